@@ -1,0 +1,63 @@
+# Helpers that every directory uses to declare its tests and benchmarks.
+#
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE] [NO_MAIN] [LABELS ...] [TIMEOUT s])
+#   One test executable, registered with CTest as one test. SANITIZE marks pure-logic and
+#   driver tests that the sanitizer build runs too; in that build the others are not built.
+#   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
+# zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
+#   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
+
+function(zeredira_add_test name)
+  cmake_parse_arguments(ARG "SANITIZE;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ZEREDIRA_BUILD_TESTS)
+    return()
+  endif()
+  if(ZEREDIRA_SANITIZE AND NOT ARG_SANITIZE)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_NO_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels ${ARG_LABELS})
+  if(ARG_SANITIZE)
+    list(APPEND labels sanitize)
+    set_property(GLOBAL APPEND PROPERTY ZEREDIRA_SANITIZE_TESTS ${name})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(zeredira_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZEREDIRA_BUILD_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  set_property(GLOBAL APPEND PROPERTY ZEREDIRA_BENCHMARKS ${name})
+endfunction()
+
+# Called once at the end of the top-level list: umbrella targets for the sanitizer run and
+# the benchmarks.
+function(zeredira_finish_test_targets)
+  get_property(sanitize_tests GLOBAL PROPERTY ZEREDIRA_SANITIZE_TESTS)
+  add_custom_target(sanitizer_tests)
+  if(sanitize_tests)
+    add_dependencies(sanitizer_tests ${sanitize_tests})
+  endif()
+  get_property(benchmarks GLOBAL PROPERTY ZEREDIRA_BENCHMARKS)
+  add_custom_target(benchmarks)
+  if(benchmarks)
+    add_dependencies(benchmarks ${benchmarks})
+  endif()
+endfunction()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # windows (Qt 6 Widgets) and the offscreen/X test platforms
+  qt6-base-dev qt6-base-dev-tools libqt6widgets6 libgl-dev xvfb xauth
+  # options database: Firebird 3 embedded
+  firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
+  # SOAP
+  gsoap libgsoap-dev
+  # files
+  libxerces-c-dev libminizip-dev zlib1g-dev
+  # TLS, download, secrets
+  libssl-dev openssl ca-certificates libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-dev
+  # text and regex
+  libboost-regex-dev libboost-dev libutfcpp-dev
+  # USB
+  libusb-1.0-0-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

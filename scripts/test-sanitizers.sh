@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the pure-logic and driver tests with AddressSanitizer + UndefinedBehaviorSanitizer
+# and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" "$@"
