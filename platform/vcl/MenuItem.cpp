@@ -13,11 +13,6 @@ MenuItem::MenuItem(QObject* parent) : QAction(parent) {
     });
 }
 
-void MenuItem::setHint(const QString& hint) {
-    setStatusTip(hint);
-    setToolTip(hint);
-}
-
 void MenuItem::setRadioItem(int groupIndex) {
     QObject* owner = parent();
     if (!owner || groupIndex < 0)

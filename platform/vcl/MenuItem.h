@@ -16,8 +16,6 @@ public:
 
     void setCaption(const QString& caption) { setText(caption); }
     QString caption() const { return text(); }
-    void setHint(const QString& hint);
-    QString hint() const { return statusTip(); }
 
     void setRadioItem(int groupIndex);
     bool isRadioItem() const { return radioGroup_ >= 0; }
