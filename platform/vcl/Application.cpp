@@ -25,7 +25,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
-void Application::setExceptionReporter(Reporter newReporter) { reporter() = std::move(newReporter); }
+void Application::setExceptionReporter(Reporter newReporter) {
+    reporter() = std::move(newReporter);
+}
 
 void Application::reportException(const std::exception_ptr& error) {
     const QString message = describeException(error);

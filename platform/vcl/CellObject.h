@@ -12,16 +12,14 @@ class CellObject {
 public:
     CellObject() = default;
 
-    template <class T>
-    static CellObject make(std::unique_ptr<T> object) {
+    template <class T> static CellObject make(std::unique_ptr<T> object) {
         CellObject holder;
         holder.type_ = &typeid(T);
         holder.object_ = std::shared_ptr<T>(std::move(object));
         return holder;
     }
 
-    template <class T>
-    T* as() const {
+    template <class T> T* as() const {
         return type_ && *type_ == typeid(T) ? static_cast<T*>(object_.get()) : nullptr;
     }
 

@@ -29,8 +29,12 @@ Qt::CursorShape screenCursor() {
     return overriding && cursor ? cursor->shape() : Qt::ArrowCursor;
 }
 
-BusyCursor::BusyCursor() : previous_(screenCursor()) { setScreenCursor(Qt::WaitCursor); }
+BusyCursor::BusyCursor() : previous_(screenCursor()) {
+    setScreenCursor(Qt::WaitCursor);
+}
 
-BusyCursor::~BusyCursor() { setScreenCursor(previous_); }
+BusyCursor::~BusyCursor() {
+    setScreenCursor(previous_);
+}
 
 } // namespace vcl

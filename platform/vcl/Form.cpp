@@ -78,7 +78,9 @@ void Form::setCloseBox(bool shown) {
     setWindowFlag(Qt::WindowSystemMenuHint, shown);
 }
 
-void Form::setStayOnTop(bool onTop) { setWindowFlag(Qt::WindowStaysOnTopHint, onTop); }
+void Form::setStayOnTop(bool onTop) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
 
 void Form::anchor(QWidget* child, int anchors) {
     const QWidget* parent = child->parentWidget();
@@ -156,8 +158,12 @@ void Form::resizeEvent(QResizeEvent* event) {
     applyAnchors();
 }
 
-void Form::accept() { setModalResult(mrOk); }
+void Form::accept() {
+    setModalResult(mrOk);
+}
 
-void Form::reject() { close(); }
+void Form::reject() {
+    close();
+}
 
 } // namespace vcl

@@ -21,13 +21,21 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
     });
 }
 
-TabSheet* PageControl::page(int index) const { return qobject_cast<TabSheet*>(widget(index)); }
+TabSheet* PageControl::page(int index) const {
+    return qobject_cast<TabSheet*>(widget(index));
+}
 
-TabSheet* PageControl::activePage() const { return qobject_cast<TabSheet*>(currentWidget()); }
+TabSheet* PageControl::activePage() const {
+    return qobject_cast<TabSheet*>(currentWidget());
+}
 
-void PageControl::setActivePage(TabSheet* page) { setCurrentWidget(page); }
+void PageControl::setActivePage(TabSheet* page) {
+    setCurrentWidget(page);
+}
 
-TabSheet::TabSheet(PageControl* pageControl) { setPageControl(pageControl); }
+TabSheet::TabSheet(PageControl* pageControl) {
+    setPageControl(pageControl);
+}
 
 void TabSheet::setPageControl(PageControl* pageControl) {
     if (pageControl_ == pageControl)
@@ -39,7 +47,9 @@ void TabSheet::setPageControl(PageControl* pageControl) {
         pageControl_->addTab(this, caption_);
 }
 
-int TabSheet::pageIndex() const { return pageControl_ ? pageControl_->indexOf(this) : -1; }
+int TabSheet::pageIndex() const {
+    return pageControl_ ? pageControl_->indexOf(this) : -1;
+}
 
 void TabSheet::setCaption(const QString& caption) {
     caption_ = caption;

@@ -9,19 +9,33 @@ Prompts* installed = nullptr;
 
 } // namespace
 
-bool Prompts::answerModal(Form&) { return false; }
+bool Prompts::answerModal(Form&) {
+    return false;
+}
 
-std::optional<QStringList> Prompts::openFiles(const OpenFilesRequest&) { return std::nullopt; }
+std::optional<QStringList> Prompts::openFiles(const OpenFilesRequest&) {
+    return std::nullopt;
+}
 
-std::optional<QString> Prompts::chooseFolder(const FolderRequest&) { return std::nullopt; }
+std::optional<QString> Prompts::chooseFolder(const FolderRequest&) {
+    return std::nullopt;
+}
 
-Prompts* prompts() { return installed; }
+Prompts* prompts() {
+    return installed;
+}
 
-void setPrompts(Prompts* prompts) { installed = prompts; }
+void setPrompts(Prompts* prompts) {
+    installed = prompts;
+}
 
-ScopedPrompts::ScopedPrompts(Prompts& prompts) : previous_(installed) { installed = &prompts; }
+ScopedPrompts::ScopedPrompts(Prompts& prompts) : previous_(installed) {
+    installed = &prompts;
+}
 
-ScopedPrompts::~ScopedPrompts() { installed = previous_; }
+ScopedPrompts::~ScopedPrompts() {
+    installed = previous_;
+}
 
 QStringList openFilesDialog(const OpenFilesRequest& request) {
     if (installed)
@@ -29,7 +43,8 @@ QStringList openFilesDialog(const OpenFilesRequest& request) {
             return *answer;
     if (request.multiple)
         return QFileDialog::getOpenFileNames(request.owner, request.title, request.folder, request.filter);
-    const QString file = QFileDialog::getOpenFileName(request.owner, request.title, request.folder, request.filter);
+    const QString file =
+        QFileDialog::getOpenFileName(request.owner, request.title, request.folder, request.filter);
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 

@@ -78,7 +78,8 @@ public:
 
     QRect checkRect(const QRect& cell, const QModelIndex& index) const {
         const auto alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-        return checkGeometry(cell, !index.data(Qt::DisplayRole).toString().isEmpty(), alignment, grid_->table());
+        return checkGeometry(cell, !index.data(Qt::DisplayRole).toString().isEmpty(), alignment,
+                             grid_->table());
     }
 
     QRect textRect(const QRect& cell, const QModelIndex& index) const {
@@ -95,7 +96,8 @@ public:
         return area;
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem item(option);
         initStyleOption(&item, index);
         const QString text = item.text;
@@ -117,8 +119,9 @@ public:
             face.initFrom(widget);
             face.rect = buttonGeometry(option.rect, *button);
             face.text = button->caption;
-            face.state = QStyle::State_Enabled |
-                         (pressed_ == QPersistentModelIndex(index) ? QStyle::State_Sunken : QStyle::State_Raised);
+            face.state =
+                QStyle::State_Enabled |
+                (pressed_ == QPersistentModelIndex(index) ? QStyle::State_Sunken : QStyle::State_Raised);
             style->drawControl(QStyle::CE_PushButton, &face, painter, widget);
         }
         if (!text.isEmpty()) {
@@ -126,7 +129,8 @@ public:
             const bool selected = item.state & QStyle::State_Selected;
             painter->save();
             painter->setFont(item.font);
-            painter->setPen(item.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->setPen(
+                item.palette.color(QPalette::Normal, selected ? QPalette::HighlightedText : QPalette::Text));
             const QString shown = QFontMetrics(item.font).elidedText(text, Qt::ElideRight, area.width());
             painter->drawText(area, int(item.displayAlignment), shown);
             painter->restore();
@@ -144,7 +148,8 @@ public:
             if (mouse->button() != Qt::LeftButton)
                 return QStyledItemDelegate::editorEvent(event, model, option, index);
             const QPoint at = mouse->position().toPoint();
-            if (const auto button = buttonOf(index); button && buttonGeometry(option.rect, *button).contains(at)) {
+            if (const auto button = buttonOf(index);
+                button && buttonGeometry(option.rect, *button).contains(at)) {
                 if (type == QEvent::MouseButtonPress) {
                     pressed_ = index;
                 } else if (type == QEvent::MouseButtonRelease && pressed_ == QPersistentModelIndex(index)) {
@@ -170,7 +175,8 @@ public:
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         const int col = index.column();
         const int row = index.row() + 1;
         if (!grid_->canEditCell(col, row))
@@ -245,7 +251,9 @@ StringGrid::StringGrid(QWidget* parent) : QWidget(parent), table_(new QTableWidg
 
 StringGrid::~StringGrid() = default;
 
-int StringGrid::colCount() const { return table_->columnCount(); }
+int StringGrid::colCount() const {
+    return table_->columnCount();
+}
 
 void StringGrid::setColCount(int count) {
     const int old = colCount();
@@ -257,7 +265,9 @@ void StringGrid::setColCount(int count) {
         fillRowItems(tableRow);
 }
 
-int StringGrid::rowCount() const { return table_->rowCount() + 1; }
+int StringGrid::rowCount() const {
+    return table_->rowCount() + 1;
+}
 
 void StringGrid::setRowCount(int count) {
     const int old = table_->rowCount();
@@ -266,7 +276,9 @@ void StringGrid::setRowCount(int count) {
         fillRowItems(tableRow);
 }
 
-void StringGrid::addRow() { setRowCount(rowCount() + 1); }
+void StringGrid::addRow() {
+    setRowCount(rowCount() + 1);
+}
 
 void StringGrid::insertRow(int row) {
     const int tableRow = std::clamp(row, 1, rowCount()) - 1;
@@ -292,9 +304,13 @@ void StringGrid::fillRowItems(int tableRow) {
     }
 }
 
-void StringGrid::setColWidth(int col, int width) { table_->setColumnWidth(col, width); }
+void StringGrid::setColWidth(int col, int width) {
+    table_->setColumnWidth(col, width);
+}
 
-int StringGrid::colWidth(int col) const { return table_->columnWidth(col); }
+int StringGrid::colWidth(int col) const {
+    return table_->columnWidth(col);
+}
 
 void StringGrid::setDefaultRowHeight(int height) {
     table_->verticalHeader()->setMinimumSectionSize(std::min(height, 8));
@@ -434,7 +450,8 @@ void StringGrid::setCellColor(int col, int row, const QColor& color) {
 
 QColor StringGrid::cellColor(int col, int row) const {
     const QTableWidgetItem* cellItem = item(col, row);
-    return cellItem && cellItem->background().style() != Qt::NoBrush ? cellItem->background().color() : QColor();
+    return cellItem && cellItem->background().style() != Qt::NoBrush ? cellItem->background().color()
+                                                                     : QColor();
 }
 
 void StringGrid::setCellFontColor(int col, int row, const QColor& color) {
@@ -444,7 +461,8 @@ void StringGrid::setCellFontColor(int col, int row, const QColor& color) {
 
 QColor StringGrid::cellFontColor(int col, int row) const {
     const QTableWidgetItem* cellItem = item(col, row);
-    return cellItem && cellItem->foreground().style() != Qt::NoBrush ? cellItem->foreground().color() : QColor();
+    return cellItem && cellItem->foreground().style() != Qt::NoBrush ? cellItem->foreground().color()
+                                                                     : QColor();
 }
 
 void StringGrid::setCellFont(int col, int row, const QFont& font) {
@@ -475,8 +493,8 @@ void StringGrid::autoSizeColumns(bool includeHeader, int padding) {
             continue;
         int width = 0;
         if (includeHeader)
-            width = table_->horizontalHeader()->fontMetrics().horizontalAdvance(cell(col, 0)) + 2 * textMargin +
-                    style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) * 2;
+            width = table_->horizontalHeader()->fontMetrics().horizontalAdvance(cell(col, 0)) +
+                    2 * textMargin + style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) * 2;
         for (int row = 1; row < rowCount(); ++row) {
             if (isGroupRow(row))
                 continue;
@@ -507,7 +525,9 @@ void StringGrid::setSortOnHeaderClick(bool enabled) {
     table_->horizontalHeader()->setSortIndicatorShown(enabled);
 }
 
-void StringGrid::setDateTimeFormat(const QString& format) { dateTimeFormat_ = format; }
+void StringGrid::setDateTimeFormat(const QString& format) {
+    dateTimeFormat_ = format;
+}
 
 std::optional<QDateTime> StringGrid::readDateTime(const QString& text) const {
     const QString trimmed = text.trimmed();
@@ -589,8 +609,10 @@ bool StringGrid::lessThan(int col, const QString& left, const QString& right) co
     case SortStyle::Numeric: {
         bool leftOk = false;
         bool rightOk = false;
-        const double a = QString(left).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&leftOk);
-        const double b = QString(right).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&rightOk);
+        const double a =
+            QString(left).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&leftOk);
+        const double b =
+            QString(right).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&rightOk);
         if (!leftOk || !rightOk)
             return !leftOk && rightOk;
         return a < b;
@@ -655,7 +677,9 @@ void StringGrid::setRowSelect(bool wholeRows) {
     table_->setSelectionBehavior(wholeRows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
 }
 
-int StringGrid::row() const { return table_->currentRow() < 0 ? -1 : table_->currentRow() + 1; }
+int StringGrid::row() const {
+    return table_->currentRow() < 0 ? -1 : table_->currentRow() + 1;
+}
 
 void StringGrid::setRow(int row) {
     if (row >= 1 && row < rowCount())
@@ -669,7 +693,9 @@ std::vector<int> StringGrid::selectedRows() const {
     return {rows.begin(), rows.end()};
 }
 
-void StringGrid::unselectRows() { table_->clearSelection(); }
+void StringGrid::unselectRows() {
+    table_->clearSelection();
+}
 
 void StringGrid::setEditing(bool enabled) {
     editing_ = enabled;

@@ -77,24 +77,16 @@ public:
     QRect buttonRect(int col, int row) const;
 
     // Owned objects of cells and rows
-    template <class T>
-    void setObject(int col, int row, std::unique_ptr<T> object) {
+    template <class T> void setObject(int col, int row, std::unique_ptr<T> object) {
         setCellObject(col, row, CellObject::make(std::move(object)));
     }
-    template <class T>
-    T* object(int col, int row) const {
-        return cellObject(col, row).as<T>();
-    }
+    template <class T> T* object(int col, int row) const { return cellObject(col, row).as<T>(); }
     bool hasObject(int col, int row) const { return !cellObject(col, row).empty(); }
     void deleteObject(int col, int row) { setCellObject(col, row, CellObject()); }
-    template <class T>
-    void setRowObject(int row, std::unique_ptr<T> object) {
+    template <class T> void setRowObject(int row, std::unique_ptr<T> object) {
         setRowCellObject(row, CellObject::make(std::move(object)));
     }
-    template <class T>
-    T* rowObject(int row) const {
-        return rowCellObject(row).as<T>();
-    }
+    template <class T> T* rowObject(int row) const { return rowCellObject(row).as<T>(); }
     void deleteRowObject(int row) { setRowCellObject(row, CellObject()); }
 
     // Look

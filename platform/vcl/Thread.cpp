@@ -63,6 +63,8 @@ QString Thread::errorMessage() const {
     return finished() ? errorMessage_ : QString();
 }
 
-void Thread::synchronize(const std::function<void()>& fn) { runOnUiThread(fn); }
+void Thread::synchronize(const std::function<void()>& fn) {
+    runOnUiThread(fn);
+}
 
 } // namespace vcl

@@ -75,7 +75,6 @@ struct ThreadDeleter {
     }
 };
 
-template <class T>
-using ThreadPtr = std::unique_ptr<T, ThreadDeleter>;
+template <class T> using ThreadPtr = std::unique_ptr<T, ThreadDeleter>;
 
 } // namespace vcl

@@ -56,7 +56,8 @@ void runOnUiThread(const std::function<void()>& fn) {
     }
     queue.changed.notify_all();
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { processSynchronizeCalls(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { processSynchronizeCalls(); }, Qt::QueuedConnection);
     {
         std::unique_lock lock(queue.mutex);
         queue.changed.wait(lock, [&] { return call.done; });

@@ -1,13 +1,14 @@
-#include "platform/vcl/Button.h"
 #include "platform/vcl/Form.h"
+
+#include "platform/vcl/Button.h"
 #include "platform/vcl/Prompts.h"
 
 #include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -54,8 +55,10 @@ TEST(Form, ModalResults) {
         int result;
     } cases[] = {
         {"button with a result", [](ProbeForm& f) { f.ok->click(); }, vcl::mrYes},
-        {"Enter presses the default button", [](ProbeForm& f) { QTest::keyClick(&f, Qt::Key_Return); }, vcl::mrYes},
-        {"Escape presses the cancel button", [](ProbeForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, vcl::mrNo},
+        {"Enter presses the default button", [](ProbeForm& f) { QTest::keyClick(&f, Qt::Key_Return); },
+         vcl::mrYes},
+        {"Escape presses the cancel button", [](ProbeForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
+         vcl::mrNo},
         {"close box", [](ProbeForm& f) { closeBox(f); }, vcl::mrCancel},
         {"close by code", [](ProbeForm& f) { f.close(); }, vcl::mrCancel},
         {"result set by code", [](ProbeForm& f) { f.setModalResult(vcl::mrOk); }, vcl::mrOk},
@@ -166,7 +169,9 @@ TEST(Prompts, AnswerModalFormsAndFileDialogsInPlaceOfTheUser) {
     EXPECT_EQ(answers.asked, 1);
     EXPECT_EQ(vcl::openFilesDialog({nullptr, QStringLiteral("Open"), {}, {}, true}).size(), 2);
     EXPECT_EQ(answers.lastTitle, QStringLiteral("Open"));
-    EXPECT_TRUE(vcl::chooseFolderDialog({nullptr, QStringLiteral("Browse for folder"), QStringLiteral("/tmp")}).isEmpty());
+    EXPECT_TRUE(
+        vcl::chooseFolderDialog({nullptr, QStringLiteral("Browse for folder"), QStringLiteral("/tmp")})
+            .isEmpty());
 }
 
 TEST(Prompts, ScopeRestoresThePreviousPrompts) {

@@ -100,13 +100,16 @@ TEST(StringGrid, MouseClicksOnCheckBoxesAndButtons) {
     ASSERT_EQ(pressed.size(), 1u);
     EXPECT_EQ(pressed[0], std::make_pair(1, 2));
     EXPECT_EQ(grid.buttonCaption(1, 2), QStringLiteral("Select..."));
-    EXPECT_LT(grid.buttonRect(1, 2).right(), grid.table()->visualItemRect(grid.table()->item(1, 1)).right() + 1);
+    EXPECT_LT(grid.buttonRect(1, 2).right(),
+              grid.table()->visualItemRect(grid.table()->item(1, 1)).right() + 1);
 }
 
 TEST(StringGrid, SortsByEachStyle) {
     vcl::StringGrid probe;
     const QString format = probe.dateTimeFormat();
-    const auto stamp = [&](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(10, 5, 3)).toString(format); };
+    const auto stamp = [&](int y, int m, int d) {
+        return QDateTime(QDate(y, m, d), QTime(10, 5, 3)).toString(format);
+    };
     struct Case {
         const char* name;
         vcl::SortStyle style;
@@ -114,14 +117,29 @@ TEST(StringGrid, SortsByEachStyle) {
         QStringList texts;
         QStringList sorted;
     } cases[] = {
-        {"text", vcl::SortStyle::AlphaNumeric, Qt::AscendingOrder, {"beta", "Alpha", "alpha", "Beta"},
+        {"text",
+         vcl::SortStyle::AlphaNumeric,
+         Qt::AscendingOrder,
+         {"beta", "Alpha", "alpha", "Beta"},
          {"Alpha", "Beta", "alpha", "beta"}},
-        {"text ignoring case", vcl::SortStyle::AlphaNumericNoCase, Qt::AscendingOrder, {"beta", "Alpha", "gamma", "alpha"},
+        {"text ignoring case",
+         vcl::SortStyle::AlphaNumericNoCase,
+         Qt::AscendingOrder,
+         {"beta", "Alpha", "gamma", "alpha"},
          {"Alpha", "alpha", "beta", "gamma"}},
-        {"numbers", vcl::SortStyle::Numeric, Qt::AscendingOrder, {"10", "9", "x", "1,5", "-2"},
+        {"numbers",
+         vcl::SortStyle::Numeric,
+         Qt::AscendingOrder,
+         {"10", "9", "x", "1,5", "-2"},
          {"x", "-2", "1,5", "9", "10"}},
-        {"numbers descending", vcl::SortStyle::Numeric, Qt::DescendingOrder, {"10", "9", "1.5"}, {"10", "9", "1.5"}},
-        {"date-times", vcl::SortStyle::DateTime, Qt::AscendingOrder,
+        {"numbers descending",
+         vcl::SortStyle::Numeric,
+         Qt::DescendingOrder,
+         {"10", "9", "1.5"},
+         {"10", "9", "1.5"}},
+        {"date-times",
+         vcl::SortStyle::DateTime,
+         Qt::AscendingOrder,
          {stamp(2024, 1, 2), stamp(2023, 12, 31), "", stamp(2023, 2, 1)},
          {"", stamp(2023, 2, 1), stamp(2023, 12, 31), stamp(2024, 1, 2)}},
     };
@@ -237,7 +255,9 @@ TEST(StringGrid, DateTimeEditorWritesTheCellAndReports) {
     vcl::StringGrid grid;
     fill(grid, {QStringLiteral("a")});
     grid.setEditing(true);
-    grid.OnGetEditorType = [](int col, int) { return col == 1 ? vcl::CellEditor::DateTime : vcl::CellEditor::None; };
+    grid.OnGetEditorType = [](int col, int) {
+        return col == 1 ? vcl::CellEditor::DateTime : vcl::CellEditor::None;
+    };
     QDateTime reported;
     grid.OnDateTimeChange = [&](int col, int row, const QDateTime& value) {
         EXPECT_EQ(col, 1);
@@ -250,7 +270,8 @@ TEST(StringGrid, DateTimeEditorWritesTheCellAndReports) {
     ASSERT_NE(editor, nullptr);
     const QDateTime value(QDate(2024, 3, 9), QTime(8, 7, 6));
     editor->setDateTime(value);
-    grid.table()->itemDelegate()->setModelData(editor, grid.table()->model(), grid.table()->indexFromItem(cell));
+    grid.table()->itemDelegate()->setModelData(editor, grid.table()->model(),
+                                               grid.table()->indexFromItem(cell));
     EXPECT_EQ(reported, value);
     EXPECT_EQ(grid.readDateTime(grid.cell(1, 1)), value);
 

@@ -1,13 +1,14 @@
+#include "platform/vcl/Thread.h"
+
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
-#include "platform/vcl/Thread.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 
 #include <QTest>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -33,7 +34,8 @@ private:
 class ReportedMessages {
 public:
     ReportedMessages() {
-        vcl::Application::setExceptionReporter([this](const QString& message) { messages.push_back(message); });
+        vcl::Application::setExceptionReporter(
+            [this](const QString& message) { messages.push_back(message); });
     }
     ~ReportedMessages() { vcl::Application::setExceptionReporter({}); }
     std::vector<QString> messages;
@@ -47,10 +49,14 @@ TEST(Thread, FinalStates) {
         QString error;
     } cases[] = {
         {"returns", [](Worker&) {}, vcl::Thread::Done, {}},
-        {"sets its own state", [](Worker& w) { w.setState(vcl::Thread::Terminated); }, vcl::Thread::Terminated, {}},
+        {"sets its own state",
+         [](Worker& w) { w.setState(vcl::Thread::Terminated); },
+         vcl::Thread::Terminated,
+         {}},
         {"throws", [](Worker&) { throw vcl::Exception(QStringLiteral("disk full")); }, vcl::Thread::Failed,
          QStringLiteral("disk full")},
-        {"throws std", [](Worker&) { throw std::runtime_error("bad"); }, vcl::Thread::Failed, QStringLiteral("bad")},
+        {"throws std", [](Worker&) { throw std::runtime_error("bad"); }, vcl::Thread::Failed,
+         QStringLiteral("bad")},
     };
     for (auto& c : cases) {
         Worker worker(c.body);
@@ -65,7 +71,9 @@ TEST(Thread, FinalStates) {
 
 TEST(Thread, NeverStartedWorkerIsFreedWithoutRunning) {
     bool ran = false;
-    { Worker worker([&](Worker&) { ran = true; }); }
+    {
+        Worker worker([&](Worker&) { ran = true; });
+    }
     EXPECT_FALSE(ran);
 }
 
@@ -112,7 +120,8 @@ TEST(Thread, SynchronizeRunsFromTheEventLoopToo) {
 }
 
 TEST(Thread, ExceptionOfASynchronisedCallReachesTheWorker) {
-    Worker worker([](Worker&) { vcl::Thread::synchronize([] { throw vcl::Exception(QStringLiteral("refused")); }); });
+    Worker worker(
+        [](Worker&) { vcl::Thread::synchronize([] { throw vcl::Exception(QStringLiteral("refused")); }); });
     worker.start();
     worker.waitFor();
     EXPECT_EQ(worker.state(), vcl::Thread::Failed);
@@ -193,8 +202,8 @@ TEST(Application, ExceptionsReachingTheEventLoopGoToTheReporter) {
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
     EXPECT_TRUE(QTest::qWaitFor([&] { return reported.messages.size() == 3; }, 5000));
     std::sort(reported.messages.begin(), reported.messages.end());
-    EXPECT_EQ(reported.messages,
-              (std::vector<QString>{QStringLiteral("event"), QStringLiteral("queued"), QStringLiteral("timer")}));
+    EXPECT_EQ(reported.messages, (std::vector<QString>{QStringLiteral("event"), QStringLiteral("queued"),
+                                                       QStringLiteral("timer")}));
 }
 
 TEST(Timer, RunsWhileEnabledAndRestartsOnNewInterval) {
