@@ -1,0 +1,91 @@
+// Option reads and writes through DBApi on a real options database file.
+#include "shell/DBApi.h"
+#include "shell/OptionsDatabase.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <stdexcept>
+
+namespace {
+
+class OptionsFile {
+public:
+    OptionsFile() {
+        if (!folder_.isValid())
+            throw std::runtime_error("no temporary folder");
+        const QString path = folder_.filePath(QStringLiteral("Data/havelmoor.ib"));
+        createOptionsDatabase(path);
+        db.open(path);
+        db.setString(QStringLiteral("NewServiceEndpointURL"),
+                     QStringLiteral("https://service.example/Tollmere"));
+        db.setInt(QStringLiteral("UseMergeTool"), 1);
+        db.setBool(QStringLiteral("ExportRRFiles"), true);
+    }
+
+    DBApi db;
+
+private:
+    QTemporaryDir folder_;
+};
+
+OptionsFile& options() {
+    static OptionsFile file;
+    return file;
+}
+
+void BM_GetStringExisting(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getString(QStringLiteral("NewServiceEndpointURL"), {}));
+}
+BENCHMARK(BM_GetStringExisting);
+
+void BM_GetIntExisting(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getInt(QStringLiteral("UseMergeTool"), 0));
+}
+BENCHMARK(BM_GetIntExisting);
+
+void BM_GetBoolExisting(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getBool(QStringLiteral("ExportRRFiles"), false));
+}
+BENCHMARK(BM_GetBoolExisting);
+
+void BM_GetStringMissing(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getString(QStringLiteral("NoSuchOption"), QStringLiteral("x")));
+}
+BENCHMARK(BM_GetStringMissing);
+
+void BM_GetIntMissing(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getInt(QStringLiteral("NoSuchOption"), -1));
+}
+BENCHMARK(BM_GetIntMissing);
+
+void BM_GetBoolMissing(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(options().db.getBool(QStringLiteral("NoSuchOption"), true));
+}
+BENCHMARK(BM_GetBoolMissing);
+
+void BM_SetStringUpdate(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state)
+        options().db.setString(QStringLiteral("ProxyAddress"),
+                               QStringLiteral("proxy%1.example").arg(++round % 2));
+}
+BENCHMARK(BM_SetStringUpdate);
+
+// Each round writes a new key once (insert) and then again (update).
+void BM_SetIntInsertThenUpdate(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        const QString key = QStringLiteral("BenchInt%1").arg(++round);
+        options().db.setInt(key, round);
+        options().db.setInt(key, -round);
+    }
+}
+BENCHMARK(BM_SetIntInsertThenUpdate);
+
+} // namespace
