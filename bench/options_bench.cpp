@@ -34,56 +34,63 @@ OptionsFile& options() {
 }
 
 void BM_GetStringExisting(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getString(QStringLiteral("NewServiceEndpointURL"), {}));
+        benchmark::DoNotOptimize(db.getString(QStringLiteral("NewServiceEndpointURL"), {}));
 }
 BENCHMARK(BM_GetStringExisting);
 
 void BM_GetIntExisting(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getInt(QStringLiteral("UseMergeTool"), 0));
+        benchmark::DoNotOptimize(db.getInt(QStringLiteral("UseMergeTool"), 0));
 }
 BENCHMARK(BM_GetIntExisting);
 
 void BM_GetBoolExisting(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getBool(QStringLiteral("ExportRRFiles"), false));
+        benchmark::DoNotOptimize(db.getBool(QStringLiteral("ExportRRFiles"), false));
 }
 BENCHMARK(BM_GetBoolExisting);
 
 void BM_GetStringMissing(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getString(QStringLiteral("NoSuchOption"), QStringLiteral("x")));
+        benchmark::DoNotOptimize(db.getString(QStringLiteral("NoSuchOption"), QStringLiteral("x")));
 }
 BENCHMARK(BM_GetStringMissing);
 
 void BM_GetIntMissing(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getInt(QStringLiteral("NoSuchOption"), -1));
+        benchmark::DoNotOptimize(db.getInt(QStringLiteral("NoSuchOption"), -1));
 }
 BENCHMARK(BM_GetIntMissing);
 
 void BM_GetBoolMissing(benchmark::State& state) {
+    DBApi& db = options().db;
     for (auto _ : state)
-        benchmark::DoNotOptimize(options().db.getBool(QStringLiteral("NoSuchOption"), true));
+        benchmark::DoNotOptimize(db.getBool(QStringLiteral("NoSuchOption"), true));
 }
 BENCHMARK(BM_GetBoolMissing);
 
 void BM_SetStringUpdate(benchmark::State& state) {
+    DBApi& db = options().db;
     int round = 0;
     for (auto _ : state)
-        options().db.setString(QStringLiteral("ProxyAddress"),
-                               QStringLiteral("proxy%1.example").arg(++round % 2));
+        db.setString(QStringLiteral("ProxyAddress"), QStringLiteral("proxy%1.example").arg(++round % 2));
 }
 BENCHMARK(BM_SetStringUpdate);
 
 // Each round writes a new key once (insert) and then again (update).
 void BM_SetIntInsertThenUpdate(benchmark::State& state) {
+    DBApi& db = options().db;
     int round = 0;
     for (auto _ : state) {
         const QString key = QStringLiteral("BenchInt%1").arg(++round);
-        options().db.setInt(key, round);
-        options().db.setInt(key, -round);
+        db.setInt(key, round);
+        db.setInt(key, -round);
     }
 }
 BENCHMARK(BM_SetIntInsertThenUpdate);

@@ -61,6 +61,8 @@ TEST_F(OptionsDatabaseTest, RefusesASharedFolderAndLeavesNothingBehind) {
 TEST_F(OptionsDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
     const char* lockFolder = std::getenv("FIREBIRD_LOCK");
     ASSERT_NE(lockFolder, nullptr);
+    if (std::string(lockFolder) != "/tmp/zeredira-firebird-" + std::to_string(::getuid()))
+        GTEST_SKIP() << "FIREBIRD_LOCK was set from outside";
     struct stat info {};
     ASSERT_EQ(::stat(lockFolder, &info), 0);
     EXPECT_EQ(info.st_uid, ::getuid());
