@@ -3,23 +3,10 @@
 #include "shell/KeychainSecretStore.h"
 #include "shell/NumberText.h"
 
-#include <QLocale>
-#include <cmath>
 
 namespace {
 
 const QString proxyPasswordKey = QStringLiteral("ProxyPassword");
-
-// The shortest text that reads back as exactly the same value, in general form with the locale's
-// decimal mark and otherwise plain ASCII (some locales write a Unicode minus sign, which the reading
-// rules do not take); plain decimal form where the general one would need an exponent.
-QString floatOptionText(double value) {
-    const QLocale plain = QLocale::c();
-    QString text = plain.toString(value, 'g', QLocale::FloatingPointShortest);
-    if (std::isfinite(value) && text.contains(u'e'))
-        text = plain.toString(value, 'f', QLocale::FloatingPointShortest);
-    return text.replace(u'.', numbertext::localeDecimalMark());
-}
 
 } // namespace
 
@@ -107,7 +94,7 @@ void DBApi::setInt(const QString& key, int value) {
 }
 
 void DBApi::setFloat(const QString& key, double value) {
-    writeOption(key, floatOptionText(value));
+    writeOption(key, numbertext::floatToText(value));
 }
 
 void DBApi::setBool(const QString& key, bool value) {
