@@ -1,5 +1,7 @@
 #include "platform/core/DateTime.h"
 
+#include "LocaleScope.h"
+
 #include <QLocale>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,15 +12,6 @@ namespace {
 TDateTime sample() {
     return TDateTime::encode(2015, 9, 11, 7, 5, 30, 7);
 }
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* name) : saved_(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 TEST(DateTime, EncodeGivesDaysSinceTheEpochDay) {
     struct Case {
@@ -163,7 +156,7 @@ TEST(DateTime, NowIsTheLocalClock) {
 
 TEST(DateTime, DisplayTextReadsBackToTheSecond) {
     for (const char* locale : {"fi_FI", "en_US", "sv_SE"}) {
-        LocaleScope scope(locale);
+        testsupport::LocaleScope scope(locale);
         const TDateTime value = TDateTime::encode(2031, 12, 24, 18, 30, 15);
         const QString text = value.toDisplayText();
         EXPECT_TRUE(text.contains("2031")) << qPrintable(text);
