@@ -50,6 +50,18 @@ void BM_TCommonNow(benchmark::State& state) {
 }
 BENCHMARK(BM_TCommonNow)->ThreadRange(1, 8)->UseRealTime();
 
+// The reference clock's own cost: a local clock that costs nothing, so the lock shows.
+void BM_TCommonNowFixedLocalClock(benchmark::State& state) {
+    static TCommon shared([] { return TDateTime(45000.5); });
+    for (auto _ : state) {
+        if (state.thread_index() == 0 && state.threads() > 1)
+            shared.setReferenceTime(TDateTime(45001.0));
+        else
+            benchmark::DoNotOptimize(shared.now());
+    }
+}
+BENCHMARK(BM_TCommonNowFixedLocalClock)->ThreadRange(1, 8)->UseRealTime();
+
 void BM_TCommonNowWithWriter(benchmark::State& state) {
     static TCommon shared;
     for (auto _ : state) {
