@@ -1,11 +1,12 @@
-# The localized controls, the message box, the progress window, the image button and the time
-# entry control, on the window layer; a demo program that shows each of them.
+# The localized controls, the message box, the progress window, the image button, the time entry
+# control and TCommon's window helpers, on the window layer; a demo program that shows each of them.
 target_sources(uploader_shell PRIVATE
   LocalizedControls.cpp
   MessageBoxScript.cpp
   TFormHVMDialog.cpp
   TFormProgress.cpp
   THVMTimePicker.cpp
+  TCommonWindowHelpers.cpp
   TImageButton.cpp)
 target_link_libraries(uploader_shell PUBLIC zeredira_vcl)
 
@@ -16,6 +17,7 @@ zeredira_add_test(shell_dialog_tests NO_MAIN
     tests/TFormProgressTest.cpp
     tests/TImageButtonTest.cpp
     tests/THVMTimePickerTest.cpp
+    tests/TCommonWindowHelpersTest.cpp
   LIBS uploader_shell vcl_test_main Qt6::Test)
 
 zeredira_add_test(shell_dialog_screenshots NO_MAIN
