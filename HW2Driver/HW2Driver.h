@@ -110,8 +110,11 @@ typedef struct HW2_AccSample {
     int32_t time; /* ms from the measurement start, drift-corrected */
 } HW2_AccSample;
 
+#pragma pack(pop)
+
 /* A downloaded measurement. The beat-to-beat intervals are the timed values (the series
- * with time marks); read them through hw2BeatIntervals. */
+ * with time marks); read them through hw2BeatIntervals. Naturally aligned: on 32-bit targets
+ * that is the packed 24-byte layout, and on 64-bit ones the pointers stay aligned. */
 typedef struct HW2_MeasurementData {
     int32_t rrCount;
     int32_t accCount;
@@ -120,8 +123,6 @@ typedef struct HW2_MeasurementData {
     uint16_t* timedValues;
     HW2_AccSample* accSamples;
 } HW2_MeasurementData;
-
-#pragma pack(pop)
 
 HW2_STATIC_ASSERT(sizeof(HW2_DeviceTime) == 7, "HW2_DeviceTime is 7 bytes");
 HW2_STATIC_ASSERT(sizeof(HW2_DeviceStatus) == 42, "HW2_DeviceStatus is 42 bytes");
@@ -137,9 +138,11 @@ HW2_STATIC_ASSERT(offsetof(HW2_DeviceSettings, accelerometerEnabled) == 79, "acc
 HW2_STATIC_ASSERT(offsetof(HW2_DeviceSettings, rawSettings54) == 86, "rawSettings54 at 86");
 HW2_STATIC_ASSERT(sizeof(HW2_AccSample) == 12, "HW2_AccSample is 12 bytes");
 HW2_STATIC_ASSERT(offsetof(HW2_AccSample, time) == 8, "time at 8");
-/* Three counts and three pointers: 24 bytes on 32-bit targets, 36 on 64-bit ones. */
-HW2_STATIC_ASSERT(sizeof(HW2_MeasurementData) == 12 + 3 * sizeof(void*), "HW2_MeasurementData layout");
-HW2_STATIC_ASSERT(offsetof(HW2_MeasurementData, rrValues) == 12, "rrValues at 12");
+/* Three counts and three pointers: 24 bytes on 32-bit targets, 40 on 64-bit ones. */
+HW2_STATIC_ASSERT(sizeof(void*) == 4 ? sizeof(HW2_MeasurementData) == 24 && offsetof(HW2_MeasurementData, rrValues) == 12
+                                     : sizeof(HW2_MeasurementData) == 40 && offsetof(HW2_MeasurementData, rrValues) == 16,
+                  "HW2_MeasurementData layout");
+HW2_STATIC_ASSERT(offsetof(HW2_MeasurementData, timedCount) == 8, "timedCount at 8");
 
 /* The beat-to-beat intervals (ms) of a downloaded measurement, as both callers take them. */
 static inline const uint16_t* hw2BeatIntervals(const HW2_MeasurementData* data, int* count) {

@@ -128,8 +128,10 @@ public:
                 if (received + packet.size() > capacity) {
                     return true;
                 }
-                std::memcpy(buffer + received, packet.data(), packet.size());
-                received += packet.size();
+                if (!packet.empty()) {
+                    std::memcpy(buffer + received, packet.data(), packet.size());
+                    received += packet.size();
+                }
                 const bool shortPacket = packet.size() < kPacketSize;
                 packets_.pop_front();
                 if (shortPacket || received == capacity) {
