@@ -100,10 +100,28 @@ int16_t axis16(const uint8_t* p) {
     return static_cast<int16_t>(static_cast<int16_t>(readU16(p)) / 4);
 }
 
+// Walks the record boundaries only, so the series can be sized once.
+void reserveSeries(std::span<const uint8_t> stream, DecodedMeasurement& out) {
+    size_t counts[3] = {0, 0, 0};
+    for (size_t at = 0; at < stream.size();) {
+        const uint8_t tag = stream[at];
+        const size_t length = recordLength(tag);
+        if (length == 0 || length > stream.size() - at) {
+            break;
+        }
+        counts[tag == kTagRr ? 0 : tag == kTagTimed ? 1 : 2] += tag != kTagSkipped;
+        at += length;
+    }
+    out.rr.reserve(counts[0]);
+    out.timed.reserve(counts[1]);
+    out.acc.reserve(counts[2]);
+}
+
 } // namespace
 
 DecodedMeasurement decodeRecordStream(uint32_t sampleIntervalUs, std::span<const uint8_t> stream) {
     DecodedMeasurement out;
+    reserveSeries(stream, out);
     SampleClock clock(sampleIntervalUs);
     size_t at = 0;
     while (at < stream.size()) {

@@ -45,7 +45,10 @@ std::string sysfsSerial(libusb_device* device) {
     }
     std::string name = std::to_string(libusb_get_bus_number(device)) + "-";
     for (int i = 0; i < depth; ++i) {
-        name += (i ? "." : "") + std::to_string(ports[i]);
+        if (i > 0) {
+            name += '.';
+        }
+        name += std::to_string(ports[i]);
     }
     std::ifstream file("/sys/bus/usb/devices/" + name + "/serial");
     std::string serial;
