@@ -139,8 +139,9 @@ HW2_STATIC_ASSERT(offsetof(HW2_DeviceSettings, rawSettings54) == 86, "rawSetting
 HW2_STATIC_ASSERT(sizeof(HW2_AccSample) == 12, "HW2_AccSample is 12 bytes");
 HW2_STATIC_ASSERT(offsetof(HW2_AccSample, time) == 8, "time at 8");
 /* Three counts and three pointers: 24 bytes on 32-bit targets, 40 on 64-bit ones. */
-HW2_STATIC_ASSERT(sizeof(void*) == 4 ? sizeof(HW2_MeasurementData) == 24 && offsetof(HW2_MeasurementData, rrValues) == 12
-                                     : sizeof(HW2_MeasurementData) == 40 && offsetof(HW2_MeasurementData, rrValues) == 16,
+HW2_STATIC_ASSERT(sizeof(void*) == 4
+                      ? sizeof(HW2_MeasurementData) == 24 && offsetof(HW2_MeasurementData, rrValues) == 12
+                      : sizeof(HW2_MeasurementData) == 40 && offsetof(HW2_MeasurementData, rrValues) == 16,
                   "HW2_MeasurementData layout");
 HW2_STATIC_ASSERT(offsetof(HW2_MeasurementData, timedCount) == 8, "timedCount at 8");
 

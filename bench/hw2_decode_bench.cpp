@@ -8,7 +8,6 @@
 #include "simulators/hw2/Simulator.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,7 +76,8 @@ private:
 void reportRates(benchmark::State& state, size_t streamBytes, size_t readsPerRun) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * streamBytes));
     state.counters["stream_MB"] = static_cast<double>(streamBytes) / 1e6;
-    state.counters["reads_per_MB"] = static_cast<double>(readsPerRun) / (static_cast<double>(streamBytes) / 1e6);
+    state.counters["reads_per_MB"] =
+        static_cast<double>(readsPerRun) / (static_cast<double>(streamBytes) / 1e6);
 }
 
 void BM_ReceiveAndDecodeDay(benchmark::State& state) {

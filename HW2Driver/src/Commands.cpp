@@ -38,7 +38,8 @@ bool writePacket(Connection& device, const Packet& packet) {
 std::optional<Reply> readPacket(Connection& device) {
     Reply reply;
     reply.bytes.fill(0);
-    if (!device.read(reply.bytes.data(), reply.bytes.size(), reply.size, timeouts().commandMs) || reply.size == 0) {
+    if (!device.read(reply.bytes.data(), reply.bytes.size(), reply.size, timeouts().commandMs) ||
+        reply.size == 0) {
         return std::nullopt;
     }
     return reply;
@@ -120,8 +121,8 @@ std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& 
             return std::nullopt;
         }
         for (size_t i = 0; i < *count; ++i) {
-            infos.push_back(toMeasurementInfo(
-                std::span<const uint8_t, kListEntrySize>(reply->bytes.data() + 2 + i * kListEntrySize, kListEntrySize)));
+            infos.push_back(toMeasurementInfo(std::span<const uint8_t, kListEntrySize>(
+                reply->bytes.data() + 2 + i * kListEntrySize, kListEntrySize)));
         }
     }
     return std::nullopt;
@@ -198,7 +199,8 @@ bool cmdFormat(Connection& device) {
     return simpleCommand(device, request(kCmdFormat), std::nullopt);
 }
 
-bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream, StreamStats* stats) {
+bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream,
+                       StreamStats* stats) {
     std::vector<uint8_t> buffer(kStreamReadSize);
     size_t total = 0;
     int emptyReads = 0;
@@ -225,7 +227,8 @@ bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t
     }
 }
 
-DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info, DecodedMeasurement& out) {
+DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info,
+                                      DecodedMeasurement& out) {
     Packet packet = request(kCmdDataRequest);
     writeU32(&packet[1], info.guid);
     const auto reply = exchange(device, packet);

@@ -61,9 +61,11 @@ struct StreamStats {
 };
 
 // Receives the data stream of an acknowledged request into the record stream.
-bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream, StreamStats* stats);
+bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream,
+                       StreamStats* stats);
 
 // Requests and receives one measurement and decodes it.
-DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info, DecodedMeasurement& out);
+DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info,
+                                      DecodedMeasurement& out);
 
 } // namespace hw2

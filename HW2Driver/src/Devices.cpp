@@ -31,7 +31,8 @@ std::mutex& recorderMutex(const std::string& serial) {
     return *entry;
 }
 
-std::unique_ptr<OpenedDevice> openFound(const std::shared_ptr<Transport>& transport, const FoundDevice& device) {
+std::unique_ptr<OpenedDevice> openFound(const std::shared_ptr<Transport>& transport,
+                                        const FoundDevice& device) {
     std::unique_lock lock(recorderMutex(device.serial));
     auto connection = transport->open(device.entry);
     if (!connection) {

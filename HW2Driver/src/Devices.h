@@ -40,7 +40,8 @@ std::vector<FoundDevice> enumerateDevices();
 // closing, so calls on the same recorder from several threads take turns.
 class OpenedDevice {
 public:
-    OpenedDevice(std::unique_lock<std::mutex> lock, std::string serial, std::unique_ptr<Connection> connection)
+    OpenedDevice(std::unique_lock<std::mutex> lock, std::string serial,
+                 std::unique_ptr<Connection> connection)
         : lock_(std::move(lock)), serial_(std::move(serial)), connection_(std::move(connection)) {}
 
     const std::string& serial() const { return serial_; }

@@ -126,9 +126,9 @@ int setDeviceTime(Device device, int timeLow, int timeHigh) {
     driverLog().append("set time (%s)", serialOf(device));
     const auto low = static_cast<uint32_t>(timeLow);
     const auto high = static_cast<uint32_t>(timeHigh);
-    const HW2_DeviceTime time{static_cast<uint8_t>(low),        static_cast<uint8_t>(low >> 8),
-                              static_cast<uint8_t>(low >> 16),  static_cast<uint8_t>(low >> 24),
-                              static_cast<uint8_t>(high),       static_cast<uint8_t>(high >> 8),
+    const HW2_DeviceTime time{static_cast<uint8_t>(low),       static_cast<uint8_t>(low >> 8),
+                              static_cast<uint8_t>(low >> 16), static_cast<uint8_t>(low >> 24),
+                              static_cast<uint8_t>(high),      static_cast<uint8_t>(high >> 8),
                               static_cast<uint8_t>(high >> 16)};
     return cmdSetTime(device->connection(), time) ? 1 : 0;
 }

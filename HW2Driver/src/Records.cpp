@@ -12,7 +12,8 @@ HW2_DeviceTime fromWireClock(const uint8_t* wire) {
 }
 
 void toWireClock(const HW2_DeviceTime& time, uint8_t* wire) {
-    const uint8_t bytes[kWireClockSize] = {time.year, 0, time.mday, time.mon, time.hour, time.wday, time.sec, time.min};
+    const uint8_t bytes[kWireClockSize] = {time.year, 0,         time.mday, time.mon,
+                                           time.hour, time.wday, time.sec,  time.min};
     std::memcpy(wire, bytes, kWireClockSize);
 }
 

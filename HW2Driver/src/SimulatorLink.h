@@ -62,8 +62,9 @@ public:
         if (buffer_.size() - start_ < 3 + size) {
             return std::nullopt;
         }
-        Frame f{buffer_[start_], std::vector<uint8_t>(buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 3),
-                                                      buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 3 + size))};
+        Frame f{buffer_[start_],
+                std::vector<uint8_t>(buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 3),
+                                     buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + 3 + size))};
         start_ += 3 + size;
         if (start_ == buffer_.size()) {
             buffer_.clear();
@@ -90,7 +91,8 @@ inline std::vector<uint8_t> encodeDeviceList(const std::vector<ListedDevice>& de
         out.insert(out.end(), {static_cast<uint8_t>(d.vendorId), static_cast<uint8_t>(d.vendorId >> 8),
                                static_cast<uint8_t>(d.productId), static_cast<uint8_t>(d.productId >> 8),
                                static_cast<uint8_t>(length)});
-        out.insert(out.end(), d.instanceId.begin(), d.instanceId.begin() + static_cast<std::ptrdiff_t>(length));
+        out.insert(out.end(), d.instanceId.begin(),
+                   d.instanceId.begin() + static_cast<std::ptrdiff_t>(length));
     }
     return out;
 }

@@ -4,15 +4,14 @@
 #include "Devices.h"
 #include "SimulatorLink.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace hw2 {
 
@@ -88,7 +87,8 @@ public:
 private:
     bool waitFor(short events, Clock::time_point deadline) {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left < 0) {
                 return false;
             }
@@ -169,7 +169,8 @@ std::vector<DeviceEntry> SocketTransport::enumerate() {
         return entries;
     }
     for (const auto& device : link::decodeDeviceList(reply->payload)) {
-        entries.push_back({makeDevicePath(device.vendorId, device.productId, device.instanceId), device.instanceId});
+        entries.push_back(
+            {makeDevicePath(device.vendorId, device.productId, device.instanceId), device.instanceId});
     }
     return entries;
 }
@@ -177,13 +178,14 @@ std::vector<DeviceEntry> SocketTransport::enumerate() {
 std::unique_ptr<Connection> SocketTransport::open(const DeviceEntry& device) {
     auto socket = Socket::connectTo(socketPath_);
     const int timeoutMs = timeouts().commandMs;
-    if (!socket ||
-        !socket->send(link::frame(link::kOpen, std::vector<uint8_t>(device.locator.begin(), device.locator.end())),
-                      timeoutMs)) {
+    if (!socket || !socket->send(link::frame(link::kOpen, std::vector<uint8_t>(device.locator.begin(),
+                                                                               device.locator.end())),
+                                 timeoutMs)) {
         return nullptr;
     }
     const auto reply = socket->receive(deadlineAfter(timeoutMs));
-    if (!reply || reply->kind != link::kOpen || reply->payload.size() != 1 || reply->payload[0] != link::kOpened) {
+    if (!reply || reply->kind != link::kOpen || reply->payload.size() != 1 ||
+        reply->payload[0] != link::kOpened) {
         return nullptr;
     }
     return std::make_unique<SocketConnection>(std::move(socket));

@@ -139,11 +139,15 @@ DecodedMeasurement decodeRecordStream(uint32_t sampleIntervalUs, std::span<const
             clock.mark(readU32(r + 8));
             break;
         case kTagAcc16:
-            out.acc.push_back(HW2_AccSample{axis16(r + 2), axis16(r + 4), axis16(r + 6), {}, clock.nextSample()});
+            out.acc.push_back(
+                HW2_AccSample{axis16(r + 2), axis16(r + 4), axis16(r + 6), {}, clock.nextSample()});
             break;
         case kTagAcc8:
-            out.acc.push_back(HW2_AccSample{static_cast<int8_t>(r[1]), static_cast<int8_t>(r[2]),
-                                            static_cast<int8_t>(r[3]), {}, clock.nextSample()});
+            out.acc.push_back(HW2_AccSample{static_cast<int8_t>(r[1]),
+                                            static_cast<int8_t>(r[2]),
+                                            static_cast<int8_t>(r[3]),
+                                            {},
+                                            clock.nextSample()});
             break;
         default:
             break;

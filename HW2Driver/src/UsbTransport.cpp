@@ -2,10 +2,9 @@
 
 #include "DevicePath.h"
 
-#include <libusb-1.0/libusb.h>
-
 #include <climits>
 #include <fstream>
+#include <libusb-1.0/libusb.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,7 +32,8 @@ constexpr int kRecorderInterface = 0;
 constexpr int kSerialDescriptorTimeoutMs = 1000;
 
 std::string locatorOf(libusb_device* device) {
-    return std::to_string(libusb_get_bus_number(device)) + ":" + std::to_string(libusb_get_device_address(device));
+    return std::to_string(libusb_get_bus_number(device)) + ":" +
+           std::to_string(libusb_get_device_address(device));
 }
 
 // The serial string as sysfs shows it, which needs no access to the device itself.
@@ -64,7 +64,8 @@ std::string descriptorSerial(libusb_device* device, uint8_t index) {
     unsigned char text[128] = {};
     const int length = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text);
     libusb_close(handle);
-    return length > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<size_t>(length)) : std::string();
+    return length > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<size_t>(length))
+                      : std::string();
 }
 
 class UsbConnection final : public Connection {
@@ -103,11 +104,13 @@ std::optional<RecorderPipes> recorderPipes(libusb_device* device) {
         return std::nullopt;
     }
     std::vector<EndpointDescription> endpoints;
-    if (config->bNumInterfaces > kRecorderInterface && config->interface[kRecorderInterface].num_altsetting > 0) {
+    if (config->bNumInterfaces > kRecorderInterface &&
+        config->interface[kRecorderInterface].num_altsetting > 0) {
         const libusb_interface_descriptor& alt = config->interface[kRecorderInterface].altsetting[0];
         for (int i = 0; i < alt.bNumEndpoints; ++i) {
-            endpoints.push_back({alt.endpoint[i].bEndpointAddress,
-                                 static_cast<uint8_t>(alt.endpoint[i].bmAttributes & LIBUSB_TRANSFER_TYPE_MASK)});
+            endpoints.push_back(
+                {alt.endpoint[i].bEndpointAddress,
+                 static_cast<uint8_t>(alt.endpoint[i].bmAttributes & LIBUSB_TRANSFER_TYPE_MASK)});
         }
     }
     libusb_free_config_descriptor(config);
@@ -135,7 +138,8 @@ public:
             if (serial.empty()) {
                 serial = descriptorSerial(device, descriptor.iSerialNumber);
             }
-            entries.push_back({makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)});
+            entries.push_back(
+                {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)});
             return false;
         });
         return entries;

@@ -1,5 +1,6 @@
 // Every command against a simulated recorder: request bytes, results, refusals and faults.
 #include "Commands.h"
+
 #include "Devices.h"
 #include "Operations.h"
 #include "SimulatorFixture.h"
@@ -78,16 +79,32 @@ TEST_F(CommandsTest, RequestBytesResultsAndRefusals) {
         int refusedResult;
     };
     const Case cases[] = {
-        {"status", [&] { return getDeviceStatus(openDeviceBySerial(kSerial), &status); }, {packet({'f'})}, 'f', 0},
-        {"settings read", [&] { return getDeviceSettings(openDeviceByIndex(0), &settings); }, {packet({'h'})}, 'h',
+        {"status",
+         [&] { return getDeviceStatus(openDeviceBySerial(kSerial), &status); },
+         {packet({'f'})},
+         'f',
          0},
-        {"settings write", [&] { return setDeviceSettings(openDeviceByIndex(0), &settings); },
-         {packet({'h'}), firstSettings, secondSettings}, 'j', 0},
-        {"clock", [&] { return setDeviceTime(openDeviceByIndex(0), 0x0A03'0F18, 0x1E2A05); },
-         {packet({'d', 0x18, 0, 0x0F, 0x03, 0x0A, 0x05, 0x2A, 0x1E})}, 'd', 0},
+        {"settings read",
+         [&] { return getDeviceSettings(openDeviceByIndex(0), &settings); },
+         {packet({'h'})},
+         'h',
+         0},
+        {"settings write",
+         [&] { return setDeviceSettings(openDeviceByIndex(0), &settings); },
+         {packet({'h'}), firstSettings, secondSettings},
+         'j',
+         0},
+        {"clock",
+         [&] { return setDeviceTime(openDeviceByIndex(0), 0x0A03'0F18, 0x1E2A05); },
+         {packet({'d', 0x18, 0, 0x0F, 0x03, 0x0A, 0x05, 0x2A, 0x1E})},
+         'd',
+         0},
         {"defaults", [&] { return setDefaultSettings(openDeviceByIndex(0)); }, {packet({'k'})}, 'k', 0},
-        {"delete one", [&] { return deleteMeasurement(openDeviceByIndex(0), 0x01020304); },
-         {packet({'D', 4, 3, 2, 1})}, 'D', 0},
+        {"delete one",
+         [&] { return deleteMeasurement(openDeviceByIndex(0), 0x01020304); },
+         {packet({'D', 4, 3, 2, 1})},
+         'D',
+         0},
         {"format", [&] { return formatDevice(openDeviceByIndex(0)); }, {packet({'J'})}, 'J', 0},
         {"delete all", [&] { return deleteAllMeasurements(openDeviceByIndex(0)); }, {packet({'I'})}, 'I', 0},
         {"reboot", [&] { return rebootDevice(openDeviceByIndex(0), 0x102); }, {packet({'l', 2})}, 'l', 1},

@@ -25,7 +25,6 @@ struct DriverLibrary {
         return f;
     }
 
-
 #define HW2_EXPORT(name) decltype(&::name) name = get<decltype(::name)>(#name)
     HW2_EXPORT(HW2_interfaceInit);
     HW2_EXPORT(HW2_interfaceExit);

@@ -1,9 +1,9 @@
-#include "Devices.h"
 #include "DriverLog.h"
+
+#include "Devices.h"
 #include "Operations.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -150,10 +150,12 @@ TEST_F(EndToEndTest, BothCallersRoads) {
         lines.emplace_back(log.data() + at);
     }
     const std::vector<std::string> opening = {"open device by index (0)", "get status (hw1234abcdef)",
-                                              "open device by serial (hw5678ghijkl)", "get status (hw5678ghijkl)"};
+                                              "open device by serial (hw5678ghijkl)",
+                                              "get status (hw5678ghijkl)"};
     ASSERT_GE(lines.size(), opening.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), opening);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "get measurement dev=hw5678ghijkl guid=201"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "get measurement dev=hw5678ghijkl guid=201"),
+              lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "delete all measurements (hw1234abcdef)"), lines.end());
     EXPECT_EQ(driver.HW2_interfaceExit(0), 0);
     EXPECT_EQ(driver.HW2_getDriverLogs(log.data()), 0);

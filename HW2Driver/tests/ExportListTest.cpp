@@ -1,7 +1,6 @@
 // The library's dynamic symbol table holds exactly the 30 exports.
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -21,16 +20,21 @@ TEST(ExportList, ExactlyTheThirtyDriverFunctions) {
     ASSERT_EQ(pclose(pipe), 0);
 
     const std::set<std::string> expected = {
-        "HW2_interfaceInit",        "HW2_interfaceExit",           "HW2_getDeviceCount",
-        "HW2_getDeviceSerialNumbers", "HW2_getDeviceStatus",       "HW2_getDeviceStatusEx",
-        "HW2_getMeasurementInfos",  "HW2_getMeasurementInfosEx",   "HW2_freeMeasurementInfos",
-        "HW2_getMeasurementData",   "HW2_getMeasurementDataEx",    "HW2_freeMeasurementData",
-        "HW2_getDeviceSettings",    "HW2_getDeviceSettingsEx",     "HW2_setDeviceSettings",
-        "HW2_setDeviceSettingsEx",  "HW2_setDeviceTime",           "HW2_setDeviceTimeEx",
-        "HW2_setDefaultSettings",   "HW2_setDefaultSettingsEx",    "HW2_deleteAllMeasurements",
-        "HW2_deleteAllMeasurementsEx", "HW2_deleteMeasurement",    "HW2_deleteMeasurementEx",
-        "HW2_rebootDevice",         "HW2_rebootDeviceEx",          "HW2_formatDevice",
-        "HW2_formatDeviceEx",       "HW2_setLogLevel",             "HW2_getDriverLogs",
+        "HW2_interfaceInit",         "HW2_interfaceExit",
+        "HW2_getDeviceCount",        "HW2_getDeviceSerialNumbers",
+        "HW2_getDeviceStatus",       "HW2_getDeviceStatusEx",
+        "HW2_getMeasurementInfos",   "HW2_getMeasurementInfosEx",
+        "HW2_freeMeasurementInfos",  "HW2_getMeasurementData",
+        "HW2_getMeasurementDataEx",  "HW2_freeMeasurementData",
+        "HW2_getDeviceSettings",     "HW2_getDeviceSettingsEx",
+        "HW2_setDeviceSettings",     "HW2_setDeviceSettingsEx",
+        "HW2_setDeviceTime",         "HW2_setDeviceTimeEx",
+        "HW2_setDefaultSettings",    "HW2_setDefaultSettingsEx",
+        "HW2_deleteAllMeasurements", "HW2_deleteAllMeasurementsEx",
+        "HW2_deleteMeasurement",     "HW2_deleteMeasurementEx",
+        "HW2_rebootDevice",          "HW2_rebootDeviceEx",
+        "HW2_formatDevice",          "HW2_formatDeviceEx",
+        "HW2_setLogLevel",           "HW2_getDriverLogs",
     };
     EXPECT_EQ(expected.size(), 30u);
     EXPECT_EQ(exported, expected);

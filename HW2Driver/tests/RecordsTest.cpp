@@ -1,10 +1,10 @@
-#include "DevicePath.h"
 #include "Records.h"
+
+#include "DevicePath.h"
 #include "UsbTransport.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 using namespace hw2;
 
@@ -76,9 +76,14 @@ TEST(ListEntry, MapsCodesFlagsClocksAndSize) {
         uint8_t gRange, width;
     };
     const Case cases[] = {
-        {0 << 1, 1, 1250, 0, 8},          {1 << 1, 2, 2500, 0, 14},        {2 << 1 | 1, 0, 5000, 0, 0},
-        {3 << 1, 3, 10000, 0, 0},         {4 << 1 | 0x30, 1, 20000, 3, 8}, {5 << 1, 1, 80000, 0, 8},
-        {6 << 1 | 0xF0, 2, 160000, 15, 14}, {7 << 1, 1, 640000, 0, 8},
+        {0 << 1, 1, 1250, 0, 8},
+        {1 << 1, 2, 2500, 0, 14},
+        {2 << 1 | 1, 0, 5000, 0, 0},
+        {3 << 1, 3, 10000, 0, 0},
+        {4 << 1 | 0x30, 1, 20000, 3, 8},
+        {5 << 1, 1, 80000, 0, 8},
+        {6 << 1 | 0xF0, 2, 160000, 15, 14},
+        {7 << 1, 1, 640000, 0, 8},
     };
     for (const Case& c : cases) {
         std::array<uint8_t, kListEntrySize> e{};
@@ -223,7 +228,8 @@ TEST(DevicePath, FilterAndSerialFollowTheWindowsPathRules) {
         EXPECT_EQ(isRecorderPath(c.path), c.recorder) << c.path;
         EXPECT_EQ(serialFromPath(c.path), c.serial) << c.path;
     }
-    EXPECT_EQ(makeDevicePath(0x2f4d, 4, "HW1234ABCDEF"), "\\\\?\\usb#vid_2f4d&pid_0004#hw1234abcdef#{6a0f4c2e-87b1-4d5e-9c3a-2f4d00040001}");
+    EXPECT_EQ(makeDevicePath(0x2f4d, 4, "HW1234ABCDEF"),
+              "\\\\?\\usb#vid_2f4d&pid_0004#hw1234abcdef#{6a0f4c2e-87b1-4d5e-9c3a-2f4d00040001}");
 }
 
 TEST(UsbPipes, BulkPipesByDirectionAndInterruptPipesInOrder) {

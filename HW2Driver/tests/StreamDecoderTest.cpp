@@ -1,4 +1,5 @@
 #include "StreamDecoder.h"
+
 #include "simulators/hw2/StreamBuilder.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +46,26 @@ TEST(DriftCorrection, SampleTimesFollowTheMarks) {
     };
     const Case cases[] = {
         {"marks in step", 20000, streamOf({S, S, M(40), S, S, M(80), S}), {20, 40, 60, 80, 100}},
-        {"correction, then a jump after two far marks", 20000,
+        {"correction, then a jump after two far marks",
+         20000,
          streamOf({S, S, S, M(60), S, S, M(1000), S, S, M(1100), S, S}),
          {20, 40, 60, 80, 100, 121, 142, 1120, 1140}},
-        {"within one step nothing changes", 80000, streamOf({S, S, M(200), S, S, S}), {80, 160, 240, 320, 400}},
-        {"1250 us counts as 1 ms, a correction pays 1 ms a sample", 1250,
-         streamOf({S, S, M(10), S, S, S, S}), {1, 2, 4, 5, 6, 7}},
-        {"a clock ahead of the marks is held back", 20000,
-         streamOf({S, S, S, S, S, M(40), S, S, S}), {20, 40, 60, 80, 100, 119, 138, 157}},
-        {"a far mark behind twice jumps back", 20000,
-         streamOf({S, S, S, S, S, S, M(0), S, M(0), S}), {20, 40, 60, 80, 100, 120, 139, 20}},
+        {"within one step nothing changes",
+         80000,
+         streamOf({S, S, M(200), S, S, S}),
+         {80, 160, 240, 320, 400}},
+        {"1250 us counts as 1 ms, a correction pays 1 ms a sample",
+         1250,
+         streamOf({S, S, M(10), S, S, S, S}),
+         {1, 2, 4, 5, 6, 7}},
+        {"a clock ahead of the marks is held back",
+         20000,
+         streamOf({S, S, S, S, S, M(40), S, S, S}),
+         {20, 40, 60, 80, 100, 119, 138, 157}},
+        {"a far mark behind twice jumps back",
+         20000,
+         streamOf({S, S, S, S, S, S, M(0), S, M(0), S}),
+         {20, 40, 60, 80, 100, 120, 139, 20}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sampleTimes(decodeRecordStream(c.intervalUs, c.stream)), c.times) << c.name;
@@ -130,14 +141,16 @@ TEST(BlockCollection, TakesDataBlocksUpToTheLastOrAnotherMark) {
     };
     const std::vector<uint8_t> end = {'8', 0};
     const Case cases[] = {
-        {"two blocks and the end block in one read", join({dataBlock(0, 1), dataBlock(2, 2), end}), 124, true},
+        {"two blocks and the end block in one read", join({dataBlock(0, 1), dataBlock(2, 2), end}), 124,
+         true},
         {"the end block alone", end, 0, true},
         {"whole blocks only: read again", join({dataBlock(0, 1), dataBlock(0, 2)}), 124, false},
         {"the last data block ends the walk", join({dataBlock(2, 1), dataBlock(0, 2)}), 62, false},
-        {"another first byte ends the walk", join({dataBlock(0, 1), dataBlock(0, 2, 'x'), dataBlock(0, 3)}), 62,
-         false},
+        {"another first byte ends the walk", join({dataBlock(0, 1), dataBlock(0, 2, 'x'), dataBlock(0, 3)}),
+         62, false},
         {"a short block that is not the end block", join({dataBlock(0, 1), {'7', 0, 1}}), 62, false},
-        {"a full-length end block is no short block", join({dataBlock(0, 1), dataBlock(0, 0, '8')}), 62, false},
+        {"a full-length end block is no short block", join({dataBlock(0, 1), dataBlock(0, 0, '8')}), 62,
+         false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> stream;

@@ -65,7 +65,8 @@ public:
 
     void expectOnly(std::initializer_list<const char*> keys) const {
         for (const auto& [key, value] : values_) {
-            if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end()) {
+            if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) ==
+                keys.end()) {
                 fail("unknown setting '" + key + "'");
             }
         }
@@ -92,15 +93,17 @@ private:
 // "2024-03-05T09:00:00" as the recorder's clock.
 HW2_DeviceTime parseTime(const Line& line, const std::string& text) {
     int y, mo, d, h, mi, s;
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6 || y < 2000 || y > 2255) {
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6 || y < 2000 ||
+        y > 2255) {
         line.fail("times are written 2024-03-05T09:00:00");
     }
     // Weekday by Sakamoto's rule.
     static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
     const int yy = mo < 3 ? y - 1 : y;
     const int wday = (yy + yy / 4 - yy / 100 + yy / 400 + offsets[(mo - 1) % 12] + d) % 7;
-    return HW2_DeviceTime{static_cast<uint8_t>(y - 2000), static_cast<uint8_t>(d), static_cast<uint8_t>(mo),
-                          static_cast<uint8_t>(h), static_cast<uint8_t>(wday), static_cast<uint8_t>(s),
+    return HW2_DeviceTime{static_cast<uint8_t>(y - 2000), static_cast<uint8_t>(d),
+                          static_cast<uint8_t>(mo),       static_cast<uint8_t>(h),
+                          static_cast<uint8_t>(wday),     static_cast<uint8_t>(s),
                           static_cast<uint8_t>(mi)};
 }
 

@@ -28,7 +28,8 @@ void putClock(uint8_t* p, const HW2_DeviceTime& t) {
 }
 
 // A 64-byte reply: leading bytes, then 0xFF.
-std::vector<uint8_t> reply(std::initializer_list<uint8_t> head, const uint8_t* payload = nullptr, size_t size = 0) {
+std::vector<uint8_t> reply(std::initializer_list<uint8_t> head, const uint8_t* payload = nullptr,
+                           size_t size = 0) {
     std::vector<uint8_t> packet(kPacketSize, 0xFF);
     std::copy(head.begin(), head.end(), packet.begin());
     if (payload) {
@@ -71,7 +72,8 @@ Measurement makeMeasurement(uint32_t id, const RecordingPlan& plan) {
     return m;
 }
 
-Recorder::Recorder(std::string instanceId) : instanceId_(std::move(instanceId)), settings_(defaultSettings()) {}
+Recorder::Recorder(std::string instanceId)
+    : instanceId_(std::move(instanceId)), settings_(defaultSettings()) {}
 
 SettingsBlock Recorder::defaultSettings() {
     SettingsBlock k{};
@@ -321,7 +323,8 @@ Answer Recorder::dataRequest(const Packet& p) {
 Answer Recorder::dataStream(const Packet& p) {
     // The start request repeats the data request with byte 1 set to 2 and id bytes 1-3 after it.
     if (!requestedId_ || p[1] != 2 || p[2] != static_cast<uint8_t>(*requestedId_ >> 8) ||
-        p[3] != static_cast<uint8_t>(*requestedId_ >> 16) || p[4] != static_cast<uint8_t>(*requestedId_ >> 24)) {
+        p[3] != static_cast<uint8_t>(*requestedId_ >> 16) ||
+        p[4] != static_cast<uint8_t>(*requestedId_ >> 24)) {
         return {};
     }
     const auto m = std::find_if(measurements_.begin(), measurements_.end(),

@@ -25,7 +25,8 @@ StreamBuilder& StreamBuilder::acc16(int16_t x, int16_t y, int16_t z) {
     put16(static_cast<uint16_t>(x));
     put16(static_cast<uint16_t>(y));
     put16(static_cast<uint16_t>(z));
-    expected_.axes.push_back({static_cast<int16_t>(x / 4), static_cast<int16_t>(y / 4), static_cast<int16_t>(z / 4)});
+    expected_.axes.push_back(
+        {static_cast<int16_t>(x / 4), static_cast<int16_t>(y / 4), static_cast<int16_t>(z / 4)});
     return *this;
 }
 
@@ -65,7 +66,8 @@ StreamBuilder buildRecording(const RecordingPlan& plan) {
         // A varied but repeatable rhythm around the mean.
         const int rr = plan.meanRrMs + static_cast<int>((i * 37) % 61) - 30;
         beatEndUs += static_cast<uint64_t>(rr) * 1000;
-        while (plan.withSamples && std::llround((samples + 1) * sampleUs) <= static_cast<long long>(beatEndUs)) {
+        while (plan.withSamples &&
+               std::llround((samples + 1) * sampleUs) <= static_cast<long long>(beatEndUs)) {
             ++samples;
             const auto phase = static_cast<int>(samples % 200);
             if (plan.fourteenBit) {

@@ -8,9 +8,9 @@ namespace hw2sim {
 
 // What a driver should decode from a record stream, time marks aside.
 struct ExpectedSeries {
-    std::vector<uint16_t> rrValues;             // tag-1 records
-    std::vector<uint16_t> beats;                // tag-5 records: the beat-to-beat intervals
-    std::vector<std::array<int16_t, 3>> axes;   // tag-10 and tag-11 samples as decoded
+    std::vector<uint16_t> rrValues;           // tag-1 records
+    std::vector<uint16_t> beats;              // tag-5 records: the beat-to-beat intervals
+    std::vector<std::array<int16_t, 3>> axes; // tag-10 and tag-11 samples as decoded
 };
 
 // Builds a measurement's record stream record by record.

@@ -2,16 +2,14 @@
 #include "Operations.h"
 #include "simulators/hw2/Config.h"
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -84,7 +82,8 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     const char* argv[] = {HW2_SIMULATOR_PROGRAM, "--socket", socketPath.c_str(), "--recorders", "3", nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, HW2_SIMULATOR_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, HW2_SIMULATOR_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
