@@ -26,7 +26,6 @@ class CommandsTest : public SimulatorFixture {
 protected:
     void SetUp() override {
         SimulatorFixture::SetUp();
-        setTimeouts({300, 300});
         recorder = simulator.addRecorder("HW1234ABCDEF");
         hw2sim::RecordingPlan plan;
         plan.beats = 40;
@@ -191,6 +190,7 @@ TEST_F(CommandsTest, UnknownIdOrRefusedRequestLeavesTheRecordAndSendsNoStartRequ
 }
 
 TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
+    setTimeouts({300, 300}); // stalls end in a time-out; every case here fails anyway
     HW2_DeviceStatus status{};
     HW2_DeviceSettings settings{};
     HW2_MeasurementData untouched{11, 22, 33, nullptr, nullptr, nullptr};

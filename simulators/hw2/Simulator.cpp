@@ -88,7 +88,7 @@ std::shared_ptr<Recorder> Simulator::claim(const std::string& instanceId, uint8_
     std::unique_lock lock(mutex_);
     // A connection that the driver has just closed may not be released here yet: wait a
     // moment for it, as a USB claim is free the moment its holder lets go.
-    released_.wait_for(lock, std::chrono::seconds(1), [&] { return claimed_.count(instanceId) == 0; });
+    released_.wait_for(lock, std::chrono::seconds(2), [&] { return claimed_.count(instanceId) == 0; });
     for (const auto& r : recorders_) {
         if (r->instanceId() != instanceId) {
             continue;
