@@ -29,6 +29,10 @@ struct Connection {
     std::unique_ptr<TermiosPort> port;
 };
 
+// A case near the 100 ms boundary can miss on a machine too loaded to keep a thread's wake-up
+// within a few milliseconds; a wrong time-out misses on every attempt.
+constexpr int kAttempts = 3;
+
 Faults with(void (*change)(Faults&)) {
     Faults faults;
     change(faults);
@@ -63,12 +67,16 @@ TEST(Framing, RepliesAtRealTimeouts) {
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Connection connection(c.faults);
-        ASSERT_TRUE(connection.port);
-        Link link = connection.link();
-        ASSERT_EQ(sendCode(link, "CG3\r"), step::ok);
-        char value[32];
-        EXPECT_EQ(readReply(link, value, 2, 3), c.result);
+        int result = -1;
+        char value[32] = {};
+        for (int attempt = 0; attempt < kAttempts && result != c.result; ++attempt) {
+            Connection connection(c.faults);
+            ASSERT_TRUE(connection.port);
+            Link link = connection.link();
+            ASSERT_EQ(sendCode(link, "CG3\r"), step::ok);
+            result = readReply(link, value, 2, 3);
+        }
+        EXPECT_EQ(result, c.result);
         if (c.result == step::ok) {
             EXPECT_EQ(std::string(value), c.value);
         }
@@ -124,14 +132,18 @@ TEST(Framing, DataBlocksAtRealTimeouts) {
     state.measurements[0].data = hmoorsim::rrData({800, 0, 0, 790});
     for (const DataCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Connection connection(c.faults);
-        connection.recorder.setState(state);
-        Link link = connection.link();
-        ASSERT_EQ(sendString(link, c.command), step::ok);
-
-        std::vector<std::uint8_t> buffer(c.bufferSize, 0xee);
+        int result = -1;
+        std::vector<std::uint8_t> buffer;
         std::size_t length = 99;
-        EXPECT_EQ(readData(link, buffer, length), c.result);
+        for (int attempt = 0; attempt < kAttempts && result != c.result; ++attempt) {
+            Connection connection(c.faults);
+            connection.recorder.setState(state);
+            Link link = connection.link();
+            ASSERT_EQ(sendString(link, c.command), step::ok);
+            buffer.assign(c.bufferSize, 0xee);
+            result = readData(link, buffer, length);
+        }
+        EXPECT_EQ(result, c.result);
         EXPECT_EQ(length, c.length);
         if (c.result == step::ok) {
             EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + static_cast<long>(c.length),

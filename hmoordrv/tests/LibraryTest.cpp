@@ -3,6 +3,7 @@
 #include "hmoordrv/hmoordrv.h"
 #include "simulators/hmoor/PtyRecorder.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -148,6 +150,20 @@ TEST(Library, LoadsDiscoversWorksAndClosesOnUnload) {
     EXPECT_EQ(second.state().measurements.size(), 1u);
 
     EXPECT_EQ(api.setEventHandler(nullptr), nullptr);
+
+    // Calls from two threads wait for each other instead of mixing their exchanges.
+    std::atomic<int> failures = 0;
+    const auto readSettingsRepeatedly = [&] {
+        for (int i = 0; i < 3; ++i) {
+            DeviceSettingsBlock block{};
+            if (api.getDeviceSettings(&block) != 0 || std::strcmp(block.serial, "HV111111") != 0)
+                ++failures;
+        }
+    };
+    std::thread other(readSettingsRepeatedly);
+    readSettingsRepeatedly();
+    other.join();
+    EXPECT_EQ(failures, 0);
 
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_TRUE(portIsFree(first.portPath()));

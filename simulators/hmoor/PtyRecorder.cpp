@@ -173,7 +173,7 @@ void PtyRecorder::reply(const std::string& command) {
     if (!pauseUntil(nowMs() + faults.markerDelayMs) || !sendAll(faults.noise.data(), faults.noise.size()) ||
         !sendAll(kSyncMarker, std::strlen(kSyncMarker)))
         return;
-    if (!waitUntilTaken() || !pauseUntil(nowMs() + faults.replyDelayMs))
+    if (faults.replyDelayMs > 0 && (!waitUntilTaken() || !pauseUntil(nowMs() + faults.replyDelayMs)))
         return;
     // One byte, a pause, the next byte, a pause, ... then the rest at once.
     std::size_t sent = 0;

@@ -88,7 +88,7 @@ std::string measurementInfo(const RecorderState& state, int number) {
     if (number < 1 || number > static_cast<int>(state.measurements.size()))
         return std::string("I:NONE") + kReplyEnd;
     const Measurement& m = state.measurements[static_cast<std::size_t>(number - 1)];
-    char head[16];
+    char head[32];
     std::snprintf(head, sizeof head, "I:%03d-------", number);
     char length[16];
     std::snprintf(length, sizeof length, "%07zu", m.data.size());
