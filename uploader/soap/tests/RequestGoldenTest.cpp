@@ -447,6 +447,18 @@ TEST(RequestFraming, givenEndpointIsKeptForLaterCalls) {
     EXPECT_NE(client.uploaderOut.httpHeader().find("\r\nHost: 127.0.0.1:8443\r\n"), std::string::npos);
 }
 
+TEST(RequestFraming, doublesAreWrittenWithSeventeenSignificantDigits) {
+    Client client;
+    ns3__SetPersonalInfoRequest r;
+    ns3__Person person;
+    double weight = 0.04;
+    person.weight = &weight;
+    r.person = &person;
+    ASSERT_EQ(client.uploader.setPersonalInfo(&r, nullptr), SOAP_OK);
+    EXPECT_NE(client.uploaderOut.body().find("<ns3:weight>0.040000000000000001</ns3:weight>"),
+              std::string::npos);
+}
+
 TEST(RequestFraming, nullRequestWritesAnEmptyBody) {
     Client client;
     ASSERT_EQ(client.uploader.getUsers(nullptr, nullptr), SOAP_OK);

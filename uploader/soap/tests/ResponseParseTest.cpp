@@ -394,7 +394,7 @@ TEST_F(ResponseParseTest, booleanTexts) {
     };
     const Row rows[] = {{"true", SOAP_OK, true},   {"false", SOAP_OK, false}, {"1", SOAP_OK, true},
                         {"0", SOAP_OK, false},     {" true ", SOAP_OK, true}, {"TRUE", SOAP_TYPE, false},
-                        {"yes", SOAP_TYPE, false}, {"2", SOAP_TYPE, false}};
+                        {"yes", SOAP_TYPE, false}, {"2", SOAP_TYPE, false},   {"", SOAP_EMPTY, false}};
     for (const Row& row : rows) {
         ns3__CheckUsernameAvailabilityResponse r;
         const std::string body = std::string("<ns3:checkUsernameAvailabilityResponse><ns3:isAvailable>") +
@@ -404,6 +404,27 @@ TEST_F(ResponseParseTest, booleanTexts) {
             EXPECT_EQ(r.isAvailable, row.value) << row.text;
         }
     }
+}
+
+TEST_F(ResponseParseTest, binaryLogo) {
+    ns2__GetCustomisationResponse valid;
+    ASSERT_EQ(readAccount(&Account::recv_getCustomisation, valid,
+                          "<ns2:getCustomisationResponse><ns2:menuColor>255</ns2:menuColor>"
+                          "<ns2:logo>AAECAwQF</ns2:logo></ns2:getCustomisationResponse>"),
+              SOAP_OK);
+    ASSERT_NE(valid.logo, nullptr);
+    ASSERT_EQ(valid.logo->__size, 6);
+    EXPECT_EQ(valid.logo->__ptr[5], 5);
+    ASSERT_NE(valid.menuColor, nullptr);
+    EXPECT_EQ(*valid.menuColor, 255);
+    // Text that is not base64 loses the logo without failing the read.
+    ns2__GetCustomisationResponse invalid;
+    ASSERT_EQ(
+        readAccount(
+            &Account::recv_getCustomisation, invalid,
+            "<ns2:getCustomisationResponse><ns2:logo>AAEC!!AAEC</ns2:logo></ns2:getCustomisationResponse>"),
+        SOAP_OK);
+    EXPECT_EQ(invalid.logo, nullptr);
 }
 
 TEST_F(ResponseParseTest, responsesThatFailToRead) {
