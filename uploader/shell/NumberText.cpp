@@ -1,6 +1,7 @@
 #include "shell/NumberText.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace numbertext {
 
@@ -65,7 +66,15 @@ QString toDecimalText(const QString& text) {
     return {};
 }
 
-QString floatToText(double value) { return plainLocale().toString(value, 'g', 15); }
+QString floatToText(double value) {
+    // Shortest text that reads back exactly; ASCII only but for the locale's decimal mark (some locales
+    // write a Unicode minus sign), and plain decimal form where the general form would need an exponent.
+    const QLocale c = QLocale::c();
+    QString text = c.toString(value, 'g', QLocale::FloatingPointShortest);
+    if (std::isfinite(value) && text.contains(u'e'))
+        text = c.toString(value, 'f', QLocale::FloatingPointShortest);
+    return text.replace(u'.', localeDecimalMark());
+}
 
 double textToFloat(const QString& text, bool* ok) { return plainLocale().toDouble(text, ok); }
 

@@ -28,7 +28,8 @@ bool isDecimal(const QString& text);
 // gives an empty text.
 QString toDecimalText(const QString& text);
 
-// General float text with the locale's decimal mark and no group separators (15 significant digits).
+// The shortest float text that reads back exactly, with the locale's decimal mark, ASCII digits and
+// minus sign, no group separators and no exponent.
 QString floatToText(double value);
 
 // Reads a float written with the locale's decimal mark; ok is false when the text does not convert.

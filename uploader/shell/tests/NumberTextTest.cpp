@@ -62,6 +62,11 @@ TEST(NumberText, FloatTextFollowsTheLocaleAndReadsBackElsewhere) {
         stored = floatToText(0.5);
         EXPECT_EQ(stored, "0,5");
         EXPECT_EQ(floatToText(12345678.25), "12345678,25"); // no group separators
+        EXPECT_EQ(floatToText(-0.5), "-0,5");                // ASCII minus, not U+2212
+        EXPECT_EQ(floatToText(1e-7), "0,0000001");           // no exponent
+        bool exact = false;
+        EXPECT_EQ(textToFloat(floatToText(5.0 / 1440), &exact), 5.0 / 1440);
+        EXPECT_TRUE(exact);
     }
     LocaleScope english("en_US");
     bool ok = false;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// A place for secrets outside the options table (the desktop keyring).
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    // Whether secrets can be kept here at all; may probe the system once.
+    virtual bool isAvailable() = 0;
+    // The stored secret, an empty text when there is none; nullopt when the store failed.
+    virtual std::optional<QString> read(const QString& key) = 0;
+    // False when the secret could not be stored.
+    virtual bool write(const QString& key, const QString& value) = 0;
+};
