@@ -53,6 +53,8 @@ public:
     void setCancelButton(QAbstractButton* button) { cancelButton_ = button; }
     QAbstractButton* cancelButton() const { return cancelButton_; }
 
+    // The child keeps its distances to the anchored edges of its parent as the client size
+    // changes; call it once the window and the child have their designed geometry.
     void anchor(QWidget* child, int anchors);
 
 protected:
