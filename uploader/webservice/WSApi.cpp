@@ -1,0 +1,340 @@
+#include "webservice/WSApi.h"
+
+#include "webservice/Conversions.h"
+#include "webservice/WSApiInternals.h"
+
+#include "wsseapi-lite.h"
+
+#include <QHostAddress>
+#include <QUrl>
+#include <QtGlobal>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr auto kFinalizeWait = std::chrono::seconds(5);
+
+thread_local QString lastFailure;
+thread_local bool lastLeft = false;
+
+// gSOAP's time-out form: whole seconds, or negative microseconds; 0 is none.
+int contextTimeout(std::chrono::milliseconds timeout) {
+    if (timeout.count() <= 0)
+        return 0;
+    if (timeout.count() % 1000 == 0)
+        return static_cast<int>(timeout.count() / 1000);
+    return -static_cast<int>(timeout.count() * 1000);
+}
+
+void applyTimeouts(struct soap* soap, std::chrono::milliseconds io, std::chrono::milliseconds connect) {
+    soap->recv_timeout = contextTimeout(io);
+    soap->send_timeout = contextTimeout(io);
+    soap->connect_timeout = contextTimeout(connect);
+    soap->accept_timeout = contextTimeout(connect);
+}
+
+const char* orNull(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
+
+std::string serviceAddress(const std::string& base, const std::string& suffix) {
+    if (!base.empty() && base.back() == '/')
+        return base + suffix;
+    return base + "/" + suffix;
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+WSApi::ProxySlot* slotOf(struct soap* soap) {
+    return static_cast<WSApi::ProxySlot*>(soap->user);
+}
+
+int countingSend(struct soap* soap, const char* data, std::size_t length) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    {
+        std::lock_guard guard(slot->socketMutex);
+        slot->activeSocket = soap->socket;
+    }
+    slot->bytesSent += length;
+    return slot->plainSend(soap, data, length);
+}
+
+int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    std::lock_guard guard(slot->socketMutex);
+    if (slot->activeSocket == socket)
+        slot->activeSocket = SOAP_INVALID_SOCKET;
+    return slot->plainClose(soap, socket);
+}
+
+// Keep-alive, UTF-8 texts both ways, and a TLS client context that verifies the server.
+template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot, const std::string& caFile) {
+    auto proxy = std::make_unique<Proxy>(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
+    struct soap* soap = proxy.get();
+    const int tls = soap_ssl_client_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3, nullptr, nullptr,
+                                            orNull(caFile), nullptr, nullptr);
+    if (tls != SOAP_OK)
+        slot.tlsError = QStringLiteral("TLS set-up failed: %1").arg(wsapi_detail::describeSoapError(soap, tls));
+    soap->user = &slot;
+    slot.plainSend = soap->fsend;
+    slot.plainClose = soap->fclosesocket;
+    soap->fsend = countingSend;
+    soap->fclosesocket = trackedClose;
+    return proxy;
+}
+
+} // namespace
+
+namespace wsapi_detail {
+
+void recordFailure(const QString& reason) {
+    lastFailure = reason;
+    qWarning("Web service: %s", qUtf8Printable(reason));
+}
+
+void recordRequestLeft(bool left) {
+    lastLeft = left;
+}
+
+void resetOutcome() {
+    lastFailure.clear();
+    lastLeft = false;
+}
+
+QString transportRefusal(const std::string& address, const std::string& proxyHost) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return QStringLiteral("\"%1\" is not an http or https address").arg(QString::fromStdString(address));
+    if (scheme == QLatin1String("http") &&
+        (!isLoopbackHost(url.host()) || (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
+        return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
+            .arg(url.host());
+    return {};
+}
+
+QString describeSoapError(struct soap* soap, int status) {
+    QString text = QStringLiteral("error %1").arg(status);
+    if (status == SOAP_NO_TAG)
+        return text + QStringLiteral(" (the response holds no element)");
+    const char** code = soap_faultcode(soap);
+    const char** string = soap_faultstring(soap);
+    if (code && *code)
+        text += QStringLiteral(" %1").arg(QString::fromUtf8(*code));
+    if (string && *string)
+        text += QStringLiteral(": %1").arg(QString::fromUtf8(*string));
+    return text;
+}
+
+} // namespace wsapi_detail
+
+WSApi::ProxySlot::~ProxySlot() {
+    if (deleteProxy)
+        deleteProxy();
+}
+
+WSApi::CallScope::CallScope(WSApi& api, Timeouts timeouts)
+    : api_(api), lock_(api.lock_), settings_(api.snapshot()), timeouts_(timeouts) {}
+
+WSApi::CallScope::~CallScope() {
+    if (!slot_)
+        return;
+    struct soap* soap = slot_->context;
+    wsapi_detail::recordRequestLeft(slot_->bytesSent > 0);
+    soap_destroy(soap);
+    soap_end(soap);
+    // Nothing may point into this call's snapshot once it is gone.
+    soap->header = nullptr;
+    *slot_->endpoint = nullptr;
+    soap->proxy_host = nullptr;
+    soap->proxy_userid = nullptr;
+    soap->proxy_passwd = nullptr;
+    applyTimeouts(soap, settings_.timeout, settings_.timeout);
+}
+
+struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string& address) {
+    if (!slot.tlsError.isEmpty()) {
+        wsapi_detail::recordFailure(slot.tlsError);
+        return nullptr;
+    }
+    if (const QString refusal = wsapi_detail::transportRefusal(address, settings_.proxyHost); !refusal.isEmpty()) {
+        wsapi_detail::recordFailure(refusal);
+        return nullptr;
+    }
+    slot_ = &slot;
+    slot.bytesSent = 0;
+    struct soap* soap = slot.context;
+    // applyProxySettings: port -1 (not set) means a direct connection.
+    const bool useProxy = !settings_.proxyHost.empty() && settings_.proxyPort >= 0;
+    soap->proxy_host = useProxy ? settings_.proxyHost.c_str() : nullptr;
+    soap->proxy_port = useProxy ? settings_.proxyPort : 0;
+    soap->proxy_userid = useProxy ? orNull(settings_.proxyUser) : nullptr;
+    soap->proxy_passwd = useProxy ? orNull(settings_.proxyPassword) : nullptr;
+    if (timeouts_ == Timeouts::Upload)
+        applyTimeouts(soap, settings_.uploadTimeout, settings_.timeout);
+    else
+        applyTimeouts(soap, settings_.timeout, settings_.timeout);
+    // A response replaces the header: the token is written again before every call.
+    soap_wsse_add_UsernameTokenText(soap, "Id", settings_.userName.c_str(), settings_.password.c_str());
+    return soap;
+}
+
+template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>() {
+    ProxySlot& slot = *api_.accountSlot_;
+    if (!slot.context) {
+        auto proxy = setUpProxy<AccountServiceBindingProxy>(slot, settings_.caFile);
+        slot.context = proxy.get();
+        slot.endpoint = &proxy->soap_endpoint;
+        slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
+    }
+    auto* proxy = static_cast<AccountServiceBindingProxy*>(slot.context);
+    if (!prepareContext(slot, settings_.accountAddress))
+        return nullptr;
+    proxy->soap_endpoint = settings_.accountAddress.c_str();
+    return proxy;
+}
+
+template <> ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>() {
+    ProxySlot& slot = *api_.uploaderSlot_;
+    if (!slot.context) {
+        auto proxy = setUpProxy<ExternalUploader63ServiceBindingProxy>(slot, settings_.caFile);
+        slot.context = proxy.get();
+        slot.endpoint = &proxy->soap_endpoint;
+        slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
+    }
+    auto* proxy = static_cast<ExternalUploader63ServiceBindingProxy*>(slot.context);
+    if (!prepareContext(slot, settings_.uploaderAddress))
+        return nullptr;
+    proxy->soap_endpoint = settings_.uploaderAddress.c_str();
+    return proxy;
+}
+
+WSApi::WSApi()
+    : settings_(std::make_unique<Settings>()), accountSlot_(std::make_unique<ProxySlot>()),
+      uploaderSlot_(std::make_unique<ProxySlot>()) {}
+
+WSApi::~WSApi() = default;
+
+WSApi& WSApi::global() {
+    static WSApi instance;
+    return instance;
+}
+
+void WSApi::initialize() {
+    static std::once_flag tlsStarted;
+    std::call_once(tlsStarted, [] { soap_ssl_init(); });
+    std::lock_guard guard(settingsMutex_);
+    settings_->proxyPort = -1;
+    settings_->timeout = defaultTimeout;
+}
+
+void WSApi::finalize() {
+    std::unique_lock call(lock_, std::defer_lock);
+    if (!call.try_lock_for(kFinalizeWait)) {
+        qWarning("Web service: a call is still running at exit; its proxy is left in place");
+        return;
+    }
+    accountSlot_ = std::make_unique<ProxySlot>();
+    uploaderSlot_ = std::make_unique<ProxySlot>();
+}
+
+WSApi::Settings WSApi::snapshot() const {
+    std::lock_guard guard(settingsMutex_);
+    return *settings_;
+}
+
+void WSApi::setServerAddress(const QString& address) {
+    std::lock_guard guard(settingsMutex_);
+    settings_->serverAddress = unicodeStringToUtf8(address);
+    settings_->accountAddress = serviceAddress(settings_->serverAddress, accountServiceSuffix);
+    settings_->uploaderAddress = serviceAddress(settings_->serverAddress, uploaderServiceSuffix);
+}
+
+QString WSApi::getServerAddress() const {
+    std::lock_guard guard(settingsMutex_);
+    return utf8ToUnicodeString(settings_->serverAddress);
+}
+
+std::string WSApi::accountServiceAddress() const {
+    std::lock_guard guard(settingsMutex_);
+    return settings_->accountAddress;
+}
+
+std::string WSApi::uploaderServiceAddress() const {
+    std::lock_guard guard(settingsMutex_);
+    return settings_->uploaderAddress;
+}
+
+void WSApi::setProxy(const QString& host, int port, const QString& user, const QString& password) {
+    std::lock_guard guard(settingsMutex_);
+    settings_->proxyHost = unicodeStringToUtf8(host);
+    settings_->proxyPort = port < 0 || port > 65535 ? -1 : port;
+    settings_->proxyUser = unicodeStringToUtf8(user);
+    settings_->proxyPassword = unicodeStringToUtf8(password);
+}
+
+int WSApi::proxyPort() const {
+    std::lock_guard guard(settingsMutex_);
+    return settings_->proxyPort;
+}
+
+void WSApi::setCredentials(const QString& userName, const QString& password) {
+    std::lock_guard guard(settingsMutex_);
+    settings_->userName = unicodeStringToUtf8(userName);
+    settings_->password = unicodeStringToUtf8(password);
+}
+
+QString WSApi::getUserName() const {
+    std::lock_guard guard(settingsMutex_);
+    return utf8ToUnicodeString(settings_->userName);
+}
+
+QString WSApi::getPassword() const {
+    std::lock_guard guard(settingsMutex_);
+    return utf8ToUnicodeString(settings_->password);
+}
+
+QString WSApi::lastError() {
+    return lastFailure;
+}
+
+bool WSApi::lastRequestLeft() {
+    return lastLeft;
+}
+
+void WSApi::abortRunningCall() {
+    for (ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()}) {
+        std::lock_guard guard(slot->socketMutex);
+        if (slot->activeSocket != SOAP_INVALID_SOCKET)
+            ::shutdown(slot->activeSocket, SHUT_RDWR);
+    }
+}
+
+void WSApi::setCaFileForTests(const QString& path) {
+    std::lock_guard guard(settingsMutex_);
+    settings_->caFile = path.toStdString();
+}
+
+void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload) {
+    std::lock_guard guard(settingsMutex_);
+    settings_->timeout = call;
+    settings_->uploadTimeout = upload;
+}
+
+void WSApi::setCallHookForTests(std::function<void(const char*)> hook) {
+    std::lock_guard call(lock_);
+    callHook_ = std::move(hook);
+}
+
+WSApi::ContextTimeouts WSApi::uploaderTimeoutsForTests() {
+    std::lock_guard call(lock_);
+    const struct soap* soap = uploaderSlot_->context;
+    if (!soap)
+        return {};
+    return {soap->recv_timeout, soap->send_timeout, soap->connect_timeout, soap->accept_timeout};
+}

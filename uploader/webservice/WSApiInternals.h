@@ -1,0 +1,131 @@
+#pragma once
+
+// Shared by the facade's source files only: the settings snapshot, the proxy slots and the one
+// exchange every operation runs.
+
+#include "webservice/WSApi.h"
+
+#include "soapAccountServiceBindingProxy.h"
+#include "soapExternalUploader63ServiceBindingProxy.h"
+
+#include <QString>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+struct WSApi::Settings {
+    std::string serverAddress;
+    std::string accountAddress = "/" + accountServiceSuffix;
+    std::string uploaderAddress = "/" + uploaderServiceSuffix;
+    std::string userName;
+    std::string password;
+    std::string proxyHost;
+    int proxyPort = -1;
+    std::string proxyUser;
+    std::string proxyPassword;
+    std::string caFile; // empty: the system's trust store
+    std::chrono::milliseconds timeout = defaultTimeout; // negative: none
+    std::chrono::milliseconds uploadTimeout = defaultUploadTimeout;
+};
+
+// One service proxy with what the facade keeps beside it.
+struct WSApi::ProxySlot {
+    struct soap* context = nullptr; // the proxy, which is its own context
+    const char** endpoint = nullptr; // the proxy's soap_endpoint, pointed at the call's snapshot
+    std::function<void()> deleteProxy;
+    QString tlsError; // why the TLS set-up failed; empty when it worked
+
+    // Counting of request bytes and the open socket, for lastRequestLeft and abortRunningCall.
+    decltype(soap::fsend) plainSend = nullptr;
+    decltype(soap::fclosesocket) plainClose = nullptr;
+    std::size_t bytesSent = 0;
+    std::mutex socketMutex;
+    SOAP_SOCKET activeSocket = SOAP_INVALID_SOCKET;
+
+    ~ProxySlot();
+};
+
+namespace wsapi_detail {
+
+// Outcome of the calling thread's last operation.
+void recordFailure(const QString& reason);
+void recordRequestLeft(bool left);
+void resetOutcome();
+
+// Why a request must not go to this address (the password would travel in clear), or empty.
+QString transportRefusal(const std::string& address, const std::string& proxyHost);
+
+// The context's error as one line of text (no message content, never a password).
+QString describeSoapError(struct soap* soap, int status);
+
+// Reads the response element. Unlike the generated receive half, a body without any element is a
+// failure: the run time would otherwise take it as an empty answer.
+template <class Response> int receiveResponse(struct soap* soap, Response& response, const char* tag) {
+    response.soap_default(soap);
+    if (soap_begin_recv(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) ||
+        soap_body_begin_in(soap))
+        return soap_closesock(soap);
+    if (soap_peek_element(soap) == SOAP_NO_TAG) {
+        soap->error = SOAP_OK;
+        if (!soap_body_end_in(soap) && !soap_envelope_end_in(soap))
+            soap_end_recv(soap);
+        soap_closesock(soap);
+        return soap->error = SOAP_NO_TAG;
+    }
+    response.soap_get(soap, tag, nullptr);
+    if (soap->error)
+        return soap_recv_fault(soap, 0);
+    if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap))
+        return soap_closesock(soap);
+    return soap_closesock(soap);
+}
+
+} // namespace wsapi_detail
+
+// Holds the lock and the prepared proxy for one call, and on every way out releases what the
+// call allocated and puts the proxy back to its resting state.
+class WSApi::CallScope {
+public:
+    CallScope(WSApi& api, Timeouts timeouts);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    template <class Proxy> Proxy* prepare();
+    const Settings& settings() const { return settings_; }
+
+private:
+    struct soap* prepareContext(ProxySlot& slot, const std::string& address);
+
+    WSApi& api_;
+    std::unique_lock<std::recursive_timed_mutex> lock_;
+    Settings settings_;
+    Timeouts timeouts_;
+    ProxySlot* slot_ = nullptr;
+};
+
+template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>();
+template <> ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>();
+
+template <class Proxy, class Request, class Response, class OnSuccess>
+bool WSApi::exchange(const char* operation, int (Proxy::*send)(const char*, const char*, Request*),
+                     Request& request, Response& response, const char* responseTag, Timeouts timeouts,
+                     OnSuccess&& onSuccess) {
+    wsapi_detail::resetOutcome();
+    CallScope scope(*this, timeouts);
+    Proxy* proxy = scope.template prepare<Proxy>();
+    if (!proxy)
+        return false;
+    if (callHook_)
+        callHook_(operation);
+    int status = (proxy->*send)(nullptr, nullptr, &request);
+    if (status == SOAP_OK)
+        status = wsapi_detail::receiveResponse(proxy, response, responseTag);
+    if (status != SOAP_OK) {
+        wsapi_detail::recordFailure(QStringLiteral("%1: %2").arg(QString::fromLatin1(operation),
+                                                                 wsapi_detail::describeSoapError(proxy, status)));
+        return false;
+    }
+    onSuccess();
+    return true;
+}
