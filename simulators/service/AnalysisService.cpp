@@ -6,6 +6,7 @@
 #include "wsseapi-lite.h"
 
 #include <algorithm>
+#include <csignal>
 #include <sys/socket.h>
 
 namespace analysis {
@@ -42,7 +43,10 @@ AnalysisService::~AnalysisService() {
 
 bool AnalysisService::start(const ServiceOptions& options) {
     static std::once_flag tlsStarted;
-    std::call_once(tlsStarted, [] { soap_ssl_init(); });
+    std::call_once(tlsStarted, [] {
+        soap_ssl_init();
+        std::signal(SIGPIPE, SIG_IGN); // a client that hangs up during a TLS write
+    });
     core_->options = options;
     struct soap* soap = newAcceptor();
     core_->acceptor = soap;

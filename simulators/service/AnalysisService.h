@@ -39,10 +39,13 @@ struct Outcome {
         EmptyBody,    // an envelope whose body holds no element
         WrongElement, // an envelope with an unexpected body element
     };
-    Kind kind = Normal;
-    int delayMs = 0;        // wait before answering (a stall when longer than the client waits)
-    std::string text;       // fault type or fault text
-    int httpStatus = 500;
+    Outcome(Kind kind = Normal, int delayMs = 0, std::string text = {}, int httpStatus = 500)
+        : kind(kind), delayMs(delayMs), text(std::move(text)), httpStatus(httpStatus) {}
+
+    Kind kind;
+    int delayMs;      // wait before answering (a stall when longer than the client waits)
+    std::string text; // fault type or fault text
+    int httpStatus;
 };
 
 struct RecordedRequest {

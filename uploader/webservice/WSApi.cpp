@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <QtGlobal>
+#include <csignal>
 #include <sys/socket.h>
 
 namespace {
@@ -227,7 +228,11 @@ WSApi& WSApi::global() {
 
 void WSApi::initialize() {
     static std::once_flag tlsStarted;
-    std::call_once(tlsStarted, [] { soap_ssl_init(); });
+    std::call_once(tlsStarted, [] {
+        soap_ssl_init();
+        // A peer that closes during a TLS write would otherwise end the program with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
     std::lock_guard guard(settingsMutex_);
     settings_->proxyPort = -1;
     settings_->timeout = defaultTimeout;

@@ -1,5 +1,7 @@
 #include "LoopbackService.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <chrono>
 
@@ -69,50 +71,56 @@ bool openssl(const QString& dir, const QStringList& arguments) {
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// A key and a certificate request for the subject, signed by the CA with the given names.
-bool issue(const QString& dir, const QString& name, const QString& subjectAltName, const QStringList& validity) {
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A key and a certificate for the subject names, signed by the CA, valid for the given dates
+// (openssl ca takes explicit start and end dates, so an expired certificate can be made too).
+bool issue(const QString& dir, const QString& name, const QString& subjectAltName, const QString& start,
+           const QString& end) {
     const QString ext = name + QStringLiteral(".ext");
-    QFile file(dir + QLatin1Char('/') + ext);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeFile(dir + "/" + ext, ("subjectAltName=" + subjectAltName + "\n").toUtf8()) ||
+        !writeFile(dir + "/index.txt", {}) || !writeFile(dir + "/serial", "1000\n") ||
+        !writeFile(dir + "/ca.cnf", "[ca]\ndefault_ca=test\n[test]\ndatabase=index.txt\nnew_certs_dir=.\n"
+                                    "serial=serial\ndefault_md=sha256\npolicy=any\n[any]\ncommonName=supplied\n"))
         return false;
-    file.write(("subjectAltName=" + subjectAltName + "\n").toUtf8());
-    file.close();
-    if (!openssl(dir, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", name + ".key", "-out", name + ".csr",
-                       "-subj", "/CN=" + name}))
+    if (!openssl(dir, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                       name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name}) ||
+        !openssl(dir, {"ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key", "-in",
+                       name + ".csr", "-out", name + ".crt", "-startdate", start, "-enddate", end, "-extfile", ext,
+                       "-notext"}))
         return false;
-    QStringList sign{"x509", "-req",         "-in",     name + ".csr", "-CA",  "ca.pem", "-CAkey",
-                     "ca.key", "-CAcreateserial", "-out", name + ".crt", "-extfile", ext};
-    sign += validity;
-    if (!openssl(dir, sign))
-        return false;
-    QFile pem(dir + "/" + name + ".pem");
-    QFile key(dir + "/" + name + ".key");
-    QFile crt(dir + "/" + name + ".crt");
-    if (!pem.open(QIODevice::WriteOnly) || !key.open(QIODevice::ReadOnly) || !crt.open(QIODevice::ReadOnly))
-        return false;
-    pem.write(key.readAll() + crt.readAll());
-    return true;
+    return writeFile(dir + "/" + name + ".pem", readFile(dir + "/" + name + ".key") + readFile(dir + "/" + name + ".crt"));
+}
+
+QString utcStamp(const QDateTime& at) {
+    return at.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('Z');
 }
 
 } // namespace
 
 TestCertificates::TestCertificates() {
     const QString dir = dir_.path();
+    const QString yesterday = utcStamp(QDateTime::currentDateTimeUtc().addDays(-1));
+    const QString tomorrow = utcStamp(QDateTime::currentDateTimeUtc().addDays(2));
     valid_ = dir_.isValid() &&
              openssl(dir, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                            "-days", "2", "-subj", "/CN=Zeredira test CA"}) &&
-             issue(dir, "server", "DNS:localhost,IP:127.0.0.1", {"-days", "2"}) &&
-             issue(dir, "other", "DNS:wrong.example", {"-days", "2"}) &&
-             issue(dir, "expired", "DNS:localhost,IP:127.0.0.1",
-                   {"-not_before", "20200101000000Z", "-not_after", "20200102000000Z"}) &&
+             issue(dir, "server", "DNS:localhost,IP:127.0.0.1", yesterday, tomorrow) &&
+             issue(dir, "other", "DNS:wrong.example", yesterday, tomorrow) &&
+             issue(dir, "expired", "DNS:localhost,IP:127.0.0.1", QStringLiteral("20200101000000Z"),
+                   QStringLiteral("20200102000000Z")) &&
              openssl(dir, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "self.key", "-out",
                            "self.crt", "-days", "2", "-subj", "/CN=localhost", "-addext",
                            "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-    if (valid_) {
-        QFile pem(dir + "/self.pem"), key(dir + "/self.key"), crt(dir + "/self.crt");
-        valid_ = pem.open(QIODevice::WriteOnly) && key.open(QIODevice::ReadOnly) && crt.open(QIODevice::ReadOnly);
-        pem.write(key.readAll() + crt.readAll());
-    }
+    valid_ = valid_ && writeFile(dir + "/self.pem", readFile(dir + "/self.key") + readFile(dir + "/self.crt"));
 }
 
 std::string TestCertificates::caFile() const {

@@ -1,0 +1,277 @@
+// The facade's connection handling against the loopback service: addresses, credentials and
+// token, keep-alive, the lock, the transport rules, TLS and the failure kinds.
+#include "LoopbackService.h"
+#include "XmlQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace wstest;
+
+namespace {
+
+bool getUsers(WSApi& api, std::vector<User*>& users) {
+    return api.getUsers(nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, nullptr, &users);
+}
+
+void deleteAll(std::vector<User*>& users) {
+    for (User* user : users)
+        delete user;
+    users.clear();
+}
+
+TEST(WSApiAddresses, suffixesFollowTheBase) {
+    struct Row {
+        const char* base;
+        const char* account;
+        const char* uploader;
+    };
+    const Row rows[] = {
+        {"https://h/x/", "https://h/x/AccountService", "https://h/x/External/Uploader63"},
+        {"https://h/x", "https://h/x/AccountService", "https://h/x/External/Uploader63"},
+        {"", "/AccountService", "/External/Uploader63"},
+    };
+    WSApi api;
+    api.initialize();
+    for (const Row& row : rows) {
+        api.setServerAddress(QString::fromUtf8(row.base));
+        EXPECT_EQ(api.getServerAddress(), QString::fromUtf8(row.base));
+        EXPECT_EQ(api.accountServiceAddress(), row.account);
+        EXPECT_EQ(api.uploaderServiceAddress(), row.uploader);
+    }
+}
+
+TEST(WSApiAddresses, proxyPortOutsideTheRangeMeansNoProxy) {
+    WSApi api;
+    api.initialize();
+    EXPECT_EQ(api.proxyPort(), -1);
+    const std::pair<int, int> rows[] = {{65535, 65535}, {0, 0}, {65536, -1}, {-5, -1}};
+    for (const auto& [given, stored] : rows) {
+        api.setProxy(QStringLiteral("proxy"), given, QString(), QString());
+        EXPECT_EQ(api.proxyPort(), stored) << given;
+    }
+}
+
+TEST(WSApiConnection, newAddressTakesEffectForExistingProxies) {
+    LoopbackService loop;
+    QString status;
+    std::vector<User*> users;
+    ASSERT_TRUE(loop.api.isAccountValid(&status));
+    ASSERT_TRUE(getUsers(loop.api, users));
+    loop.api.setServerAddress(QString::fromStdString(loop.service.baseAddress() + "v2"));
+    ASSERT_TRUE(loop.api.isAccountValid(&status));
+    ASSERT_TRUE(getUsers(loop.api, users));
+    deleteAll(users);
+    const auto requests = loop.service.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/AccountService");
+    EXPECT_EQ(requests[1].path, "/External/Uploader63");
+    EXPECT_EQ(requests[2].path, "/v2/AccountService");
+    EXPECT_EQ(requests[3].path, "/v2/External/Uploader63");
+}
+
+TEST(WSApiConnection, everyRequestCarriesTheCurrentCredentials) {
+    LoopbackService loop;
+    QString status;
+    ASSERT_TRUE(loop.api.isAccountValid(&status));
+    EXPECT_EQ(status, "Valid");
+    loop.api.setCredentials(QStringLiteral("plain"), QStringLiteral("word"));
+    ASSERT_TRUE(loop.api.isAccountValid(&status));
+    loop.api.setCredentials(QString(), QString());
+    ASSERT_TRUE(loop.api.isAccountValid(&status));
+    EXPECT_EQ(status, "Invalid credentials");
+    const auto requests = loop.service.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].userName, "demo");
+    EXPECT_EQ(requests[1].userName, "plain");
+    EXPECT_TRUE(requests[1].authenticated);
+    EXPECT_TRUE(requests[2].tokenPresent);
+    EXPECT_EQ(requests[2].userName, "");
+    EXPECT_EQ(elementText(requests[2].body, "Password"), "");
+    EXPECT_EQ(requests[0].soapAction, "");
+    EXPECT_NE(requests[0].httpHeader.find("Content-Type: text/xml; charset=utf-8"), std::string::npos);
+}
+
+TEST(WSApiConnection, wrongPasswordIsAFailedCall) {
+    LoopbackService loop;
+    loop.api.setCredentials(QStringLiteral("demo"), QStringLiteral("guess"));
+    UserAccount account;
+    account.userId = 77;
+    TDateTime serverTime;
+    int offset = 5;
+    EXPECT_FALSE(loop.api.getUserInfo(&account, &serverTime, &offset));
+    EXPECT_EQ(account.userId, 77);
+    EXPECT_EQ(offset, 5);
+    EXPECT_TRUE(WSApi::lastError().contains(QStringLiteral("authenticated")) ||
+                WSApi::lastError().contains(QStringLiteral("Authentication")))
+        << WSApi::lastError().toStdString();
+    EXPECT_TRUE(WSApi::lastRequestLeft());
+}
+
+TEST(WSApiConnection, eachServiceKeepsOneConnectionAlive) {
+    LoopbackService loop;
+    QString status;
+    std::vector<User*> users;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(loop.api.isAccountValid(&status));
+        ASSERT_TRUE(getUsers(loop.api, users));
+    }
+    deleteAll(users);
+    EXPECT_EQ(loop.service.connectionCount(), 2);
+    const auto requests = loop.service.requests();
+    for (const analysis::RecordedRequest& request : requests)
+        EXPECT_EQ(request.connectionId, requests[request.service == "account" ? 0 : 1].connectionId);
+    EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
+}
+
+TEST(WSApiConnection, callsFromSeveralThreadsNeverOverlap) {
+    LoopbackService loop;
+    loop.service.script("getUsers", {analysis::Outcome::Normal, 20}, 8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) {
+                std::vector<User*> users;
+                QString status;
+                EXPECT_TRUE(getUsers(loop.api, users));
+                EXPECT_TRUE(loop.api.isAccountValid(&status));
+                deleteAll(users);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(loop.service.requests().size(), 24u);
+    EXPECT_EQ(loop.service.maxInFlight(), 1);
+}
+
+TEST(WSApiConnection, anExceptionInsideACallLeavesTheLockFree) {
+    LoopbackService loop;
+    loop.api.setCallHookForTests([](const char* operation) {
+        if (std::string(operation) == "getUsers")
+            throw std::runtime_error("inside");
+    });
+    std::vector<User*> users;
+    EXPECT_THROW(getUsers(loop.api, users), std::runtime_error);
+    loop.api.setCallHookForTests({});
+    std::thread other([&] { EXPECT_TRUE(getUsers(loop.api, users)); });
+    other.join();
+    EXPECT_EQ(users.size(), 2u);
+    deleteAll(users);
+}
+
+TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
+    struct Row {
+        std::string base;
+        std::string proxyHost;
+        bool allowed;
+    };
+    LoopbackService loop;
+    const std::string port = std::to_string(loop.service.port());
+    const Row rows[] = {
+        {"http://127.0.0.1:" + port + "/", "", true},
+        {"http://localhost:" + port + "/", "", true},
+        {"http://zeredira.havelmoor.example/", "", false},
+        {"http://10.1.2.3:" + port + "/", "", false},
+        {"http://127.0.0.1:" + port + "/", "proxy.example", false},
+        {"ftp://127.0.0.1:" + port + "/", "", false},
+        {"127.0.0.1:" + port, "", false},
+    };
+    for (const Row& row : rows) {
+        loop.api.setServerAddress(QString::fromStdString(row.base));
+        loop.api.setProxy(QString::fromStdString(row.proxyHost), 3128, QString(), QString());
+        QString status;
+        EXPECT_EQ(loop.api.isAccountValid(&status), row.allowed) << row.base << " " << row.proxyHost;
+        if (!row.allowed) {
+            EXPECT_FALSE(WSApi::lastRequestLeft()) << row.base;
+        }
+    }
+    EXPECT_EQ(loop.service.requests().size(), 2u);
+}
+
+TEST(WSApiTransport, tlsVerifiesTheAuthorityHostAndValidity) {
+    ASSERT_TRUE(certificates().valid());
+    struct Row {
+        const char* name;
+        std::string pem;
+        std::string host;
+        bool trustTestCa;
+        bool succeeds;
+    };
+    const Row rows[] = {
+        {"trusted, by name", certificates().serverPem(), "localhost", true, true},
+        {"trusted, by address", certificates().serverPem(), "127.0.0.1", true, true},
+        {"system store only", certificates().serverPem(), "localhost", false, false},
+        {"self-signed", certificates().selfSignedPem(), "localhost", true, false},
+        {"other host's certificate", certificates().otherHostPem(), "localhost", true, false},
+        {"expired", certificates().expiredPem(), "localhost", true, false},
+    };
+    for (const Row& row : rows) {
+        LoopbackService loop(true, row.pem);
+        loop.api.setServerAddress(QString::fromStdString(loop.service.baseAddress(row.host)));
+        if (!row.trustTestCa)
+            loop.api.setCaFileForTests(QString());
+        QString status;
+        EXPECT_EQ(loop.api.isAccountValid(&status), row.succeeds) << row.name << ": "
+                                                                  << WSApi::lastError().toStdString();
+        EXPECT_EQ(loop.service.requests().size(), row.succeeds ? 1u : 0u) << row.name;
+    }
+}
+
+TEST(WSApiTransport, unreadableAuthorityFileFailsEveryCall) {
+    LoopbackService loop(true);
+    loop.api.setServerAddress(QString::fromStdString(loop.service.baseAddress("localhost")));
+    loop.api.setCaFileForTests(QStringLiteral("/nonexistent/ca.pem"));
+    QString status;
+    EXPECT_FALSE(loop.api.isAccountValid(&status));
+    EXPECT_TRUE(WSApi::lastError().contains(QStringLiteral("TLS"))) << WSApi::lastError().toStdString();
+    EXPECT_TRUE(loop.service.requests().empty());
+}
+
+// Every failure kind ends in a failed call that leaves the out-arguments alone.
+TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
+    using analysis::Outcome;
+    struct Row {
+        const char* name;
+        Outcome outcome;
+    };
+    const Row rows[] = {
+        {"server fault", {Outcome::ServerFault, 0, "down"}},
+        {"client fault", {Outcome::ClientFault, 0, "bad"}},
+        {"http error", {Outcome::HttpError, 0, "oops", 503}},
+        {"dropped connection", {Outcome::Drop}},
+        {"empty body", {Outcome::EmptyBody}},
+        {"unexpected element", {Outcome::WrongElement}},
+        {"stalled server", {Outcome::Normal, 3000}},
+    };
+    for (const Row& row : rows) {
+        LoopbackService loop;
+        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        loop.service.script("getUserInfo", row.outcome);
+        UserAccount account;
+        account.userId = 77;
+        TDateTime serverTime(5.0);
+        int offset = 5;
+        EXPECT_FALSE(loop.api.getUserInfo(&account, &serverTime, &offset)) << row.name;
+        EXPECT_EQ(account.userId, 77) << row.name;
+        EXPECT_EQ(serverTime, TDateTime(5.0)) << row.name;
+        EXPECT_EQ(offset, 5) << row.name;
+        EXPECT_FALSE(WSApi::lastError().isEmpty()) << row.name;
+        EXPECT_TRUE(WSApi::lastRequestLeft()) << row.name;
+        // The next call runs normally on a fresh or kept connection.
+        EXPECT_TRUE(loop.api.getUserInfo(&account, &serverTime, &offset)) << row.name;
+        EXPECT_EQ(account.userId, 1) << row.name;
+    }
+}
+
+TEST(WSApiFailures, refusedConnectionNeverSendsTheRequest) {
+    LoopbackService loop;
+    loop.service.stop();
+    QString status = QStringLiteral("unchanged");
+    EXPECT_FALSE(loop.api.isAccountValid(&status));
+    EXPECT_EQ(status, "unchanged");
+    EXPECT_FALSE(WSApi::lastRequestLeft());
+}
+
+} // namespace
