@@ -237,6 +237,10 @@ int CallFrame::finish() {
     return SOAP_STOP;
 }
 
+int CallFrame::answerRaw(const std::string& bodyXml) {
+    return writeRaw(200, bodyXml);
+}
+
 int CallFrame::writeRaw(int httpStatus, const std::string& body) {
     const bool envelope = httpStatus == 200;
     const std::string content =

@@ -64,6 +64,8 @@ public:
     const std::string& faultType() const { return outcome_.text; }
     // The status to return after the answer is filled (a scripted drop happens here).
     int finish();
+    // Answers with this body element as written, for answers the generated writer cannot give.
+    int answerRaw(const std::string& bodyXml);
 
 private:
     int writeRaw(int httpStatus, const std::string& body);

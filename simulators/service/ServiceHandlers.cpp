@@ -425,8 +425,10 @@ public:
             message->deviceName = text(this, a->deviceName);
             message->measurementsTask = text(this, std::string(a->measurementIds.empty() ? "None" : "All"));
             response->assessment = message;
+            return answer(frame, response, this);
         }
-        return answer(frame, response, this);
+        // The generated writer would put an empty element for the required member: answer without it.
+        return frame.answerRaw("<ns3:getAssessmentResponse/>");
     }
 
     int getGroupAssessments(ns3__GetGroupAssessmentsRequest* request,
