@@ -73,6 +73,35 @@ NewHartwatchLog logFromInfo(const HW2_MeasurementInfo& info) {
     return log;
 }
 
+bool fillFromMeasurementData(const HW2_MeasurementData& data, NewHartwatchLog& log) {
+    int beatCount = 0;
+    const std::uint16_t* beats = hw2BeatIntervals(&data, &beatCount);
+    if (beatCount < 0 || data.accCount < 0 || (data.accCount > 0 && data.accSamples == nullptr))
+        return false;
+    log.durationMs = 0;
+    log.rr->clear();
+    log.rr->reserve(std::size_t(beatCount));
+    for (int i = 0; i < beatCount; ++i) {
+        if (beats[i] == 0)
+            continue;
+        log.rr->push_back(beats[i]);
+        log.durationMs += beats[i];
+    }
+    const std::size_t samples = std::size_t(data.accCount);
+    if (log.is14Bit) {
+        log.acc16->reserve(samples);
+        for (std::size_t i = 0; i < samples; ++i)
+            log.acc16->push_back({data.accSamples[i].x, data.accSamples[i].y, data.accSamples[i].z});
+    } else {
+        log.acc8->reserve(samples);
+        for (std::size_t i = 0; i < samples; ++i) {
+            const HW2_AccSample& s = data.accSamples[i];
+            log.acc8->push_back({clampAxis(s.x), clampAxis(s.y), clampAxis(s.z)});
+        }
+    }
+    return true;
+}
+
 std::int64_t tickCount() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

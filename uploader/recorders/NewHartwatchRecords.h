@@ -65,5 +65,10 @@ std::optional<NewHartwatchInfo> infoFromStatus(const HW2_DeviceStatus& status);
 // one hour for an unreadable end clock, nothing read yet.
 NewHartwatchLog logFromInfo(const HW2_MeasurementInfo& info);
 
+// Fills a listed log from its downloaded data: the beat-to-beat intervals (the driver's second
+// series) without zeros as RR, their sum as the duration, and the samples as 16-bit axes for a
+// 14-bit log or clamped to 8 bits otherwise. False for a record whose counts have no arrays.
+bool fillFromMeasurementData(const HW2_MeasurementData& data, NewHartwatchLog& log);
+
 // The monotonic system tick count in milliseconds.
 std::int64_t tickCount();

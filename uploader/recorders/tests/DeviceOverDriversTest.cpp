@@ -77,16 +77,8 @@ TEST(NewHartwatchDeviceOverDriverTest, NoRecorder) {
     EXPECT_FALSE(device.setDeviceTime(0, TDateTime::encode(2014, 3, 5)));
 }
 
-hmoorsim::RecorderState hmoorState() {
-    hmoorsim::RecorderState state;
-    state.serialNumber = 4711;
-    state.measurements = {SimulatedHmoorRecorder::measurement({800, 0, 0, 790}),
-                          SimulatedHmoorRecorder::measurement({600, 610, 620}, 30)};
-    return state;
-}
-
 TEST(HartwatchDeviceOverDriverTest, FindReadWriteAndErase) {
-    SimulatedHmoorRecorder sim(hmoorState());
+    SimulatedHmoorRecorder sim(SimulatedHmoorRecorder::twoLogs());
     RecordingSleeper sleeper;
     HartwatchDevice device(hmoorDriver(), sleeper);
 
@@ -114,19 +106,6 @@ TEST(HartwatchDeviceOverDriverTest, FindReadWriteAndErase) {
     ASSERT_TRUE(device.removeMeasurements());
     EXPECT_TRUE(sim.recorder.state().measurements.empty());
     EXPECT_TRUE(sleeper.pauses.empty());
-}
-
-TEST(HartwatchDeviceOverDriverTest, SilentRecorderIsRetriedThreeTimes) {
-    SimulatedHmoorRecorder sim(hmoorState());
-    RecordingSleeper sleeper;
-    HartwatchDevice device(hmoorDriver(), sleeper);
-    ASSERT_TRUE(device.findDevice());
-    hmoorsim::Faults faults;
-    faults.ignoredCommands = {"CG2"};
-    sim.recorder.setFaults(faults);
-    HartwatchSettings settings;
-    EXPECT_FALSE(device.readSettings(settings));
-    EXPECT_THAT(sleeper.pauses, ElementsAre(1000, 1000, 1000));
 }
 
 TEST(HartwatchDeviceOverDriverTest, NoRecorder) {

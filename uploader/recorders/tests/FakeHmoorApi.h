@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     DeviceSettingsBlock settings{};
     std::vector<Log> logs;
     std::map<std::string, int> failuresLeft; // call name -> failures before it succeeds
+    std::set<int> brokenLogs;                // logs whose data never comes
     int failureCode = 4;
     std::vector<std::string> calls;
     std::vector<DeviceSettingsBlock> written;
@@ -51,7 +53,8 @@ public:
         return r;
     }
     int getMeasurementData(int number, void** buffer) override {
-        const int r = result("getMeasurementData");
+        const int r = brokenLogs.count(number) ? (result("getMeasurementData"), failureCode)
+                                               : result("getMeasurementData");
         if (r == 0) {
             const auto& data = logs.at(std::size_t(number - 1)).data;
             std::memcpy(*buffer, data.data(), data.size());

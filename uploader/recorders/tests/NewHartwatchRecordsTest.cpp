@@ -109,3 +109,60 @@ TEST(NewHartwatchRecordsTest, LogCopiesShareTheirSeries) {
 }
 
 } // namespace
+
+namespace {
+
+struct DownloadedData {
+    std::vector<std::uint16_t> first{1, 2, 3};
+    std::vector<std::uint16_t> beats{800, 0, 810};
+    std::vector<HW2_AccSample> samples{{-200, 5, 300, {}, 0}, {1, -2, 3, {}, 20}};
+
+    HW2_MeasurementData record() {
+        HW2_MeasurementData data{};
+        data.rrCount = int(first.size());
+        data.rrValues = first.data();
+        data.timedCount = int(beats.size());
+        data.timedValues = beats.data();
+        data.accCount = int(samples.size());
+        data.accSamples = samples.data();
+        return data;
+    }
+};
+
+TEST(NewHartwatchRecordsTest, RrIsTheSecondSeriesWithoutZeros) {
+    DownloadedData downloaded;
+    NewHartwatchLog log;
+    log.is14Bit = true;
+    ASSERT_TRUE(fillFromMeasurementData(downloaded.record(), log));
+    EXPECT_EQ(*log.rr, (std::vector<std::uint16_t>{800, 810}));
+    EXPECT_EQ(log.durationMs, 1610);
+    ASSERT_EQ(log.acc16->size(), 2u);
+    EXPECT_EQ(log.acc16->at(0), (AccData16bit{-200, 5, 300}));
+    EXPECT_TRUE(log.acc8->empty());
+}
+
+TEST(NewHartwatchRecordsTest, EightBitSamplesAreClamped) {
+    DownloadedData downloaded;
+    NewHartwatchLog log;
+    ASSERT_TRUE(fillFromMeasurementData(downloaded.record(), log));
+    ASSERT_EQ(log.acc8->size(), 2u);
+    EXPECT_EQ(log.acc8->at(0), (AccData8bit{-128, 5, 127}));
+    EXPECT_EQ(log.acc8->at(1), (AccData8bit{1, -2, 3}));
+    EXPECT_TRUE(log.acc16->empty());
+}
+
+TEST(NewHartwatchRecordsTest, CountsWithoutArrays) {
+    DownloadedData downloaded;
+    NewHartwatchLog log;
+    HW2_MeasurementData data = downloaded.record();
+    data.timedValues = nullptr; // no beats at all
+    EXPECT_TRUE(fillFromMeasurementData(data, log));
+    EXPECT_TRUE(log.rr->empty());
+    data.accSamples = nullptr;
+    EXPECT_FALSE(fillFromMeasurementData(data, log));
+    data = downloaded.record();
+    data.accCount = -1;
+    EXPECT_FALSE(fillFromMeasurementData(data, log));
+}
+
+} // namespace

@@ -59,5 +59,13 @@ public:
         return m;
     }
 
+    // Serial 4711 with two logs: 800, 0, 0, 790 from 09:02 and 600, 610, 620 from 09:30.
+    static hmoorsim::RecorderState twoLogs() {
+        hmoorsim::RecorderState state;
+        state.serialNumber = 4711;
+        state.measurements = {measurement({800, 0, 0, 790}), measurement({600, 610, 620}, 30)};
+        return state;
+    }
+
     hmoorsim::PtyRecorder recorder;
 };
