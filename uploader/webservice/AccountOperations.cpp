@@ -7,8 +7,9 @@ using Account = AccountServiceBindingProxy;
 bool WSApi::isAccountValid(QString* status) {
     ns2__IsAccountValidRequest request;
     ns2__IsAccountValidResponse response;
-    return exchange("isAccountValid", &Account::send_isAccountValid, request, response, "ns2:isAccountValidResponse",
-                    Timeouts::Call, [&] { *status = utf8ToUnicodeString(response.status); });
+    return exchange("isAccountValid", &Account::send_isAccountValid, request, response,
+                    "ns2:isAccountValidResponse", Timeouts::Call,
+                    [&] { *status = utf8ToUnicodeString(response.status); });
 }
 
 bool WSApi::checkVersion(const QString* clientProduct, const QString* clientVersion, QString* status,
@@ -17,8 +18,8 @@ bool WSApi::checkVersion(const QString* clientProduct, const QString* clientVers
     request.clientProduct = unicodeStringToUtf8(*clientProduct);
     request.clientVersion = unicodeStringToUtf8(*clientVersion);
     ns2__CheckVersionResponse response;
-    return exchange("checkVersion", &Account::send_checkVersion, request, response, "ns2:checkVersionResponse",
-                    Timeouts::Call, [&] {
+    return exchange("checkVersion", &Account::send_checkVersion, request, response,
+                    "ns2:checkVersionResponse", Timeouts::Call, [&] {
                         *status = utf8ToUnicodeString(response.status);
                         if (response.updateUrl)
                             *updateUrl = utf8ToUnicodeString(*response.updateUrl);

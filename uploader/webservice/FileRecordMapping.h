@@ -2,7 +2,6 @@
 
 #include "files/JournalRecords.h"
 #include "files/PersonalInfo.h"
-
 #include "soapH.h"
 
 // The measurement-file records that the uploader service's requests carry. Each function

@@ -14,9 +14,9 @@ bool WSApi::setPersonalInfo(std::int64_t userId, const PersonalInfo* info) {
     request.userId = userId > 0 ? &user : nullptr;
     ns3__SetPersonalInfoResponse response;
     bool noFault = false;
-    const bool exchanged = exchange("setPersonalInfo", &Uploader::send_setPersonalInfo, request, response,
-                                    "ns3:setPersonalInfoResponse", Timeouts::Call,
-                                    [&] { noFault = response.fault == nullptr; });
+    const bool exchanged =
+        exchange("setPersonalInfo", &Uploader::send_setPersonalInfo, request, response,
+                 "ns3:setPersonalInfoResponse", Timeouts::Call, [&] { noFault = response.fault == nullptr; });
     return exchanged && noFault;
 }
 

@@ -53,8 +53,8 @@ ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char a
     return packed;
 }
 
-void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName, int majorVersion,
-                        int minorVersion, const std::vector<IbiDataElement>& logs) {
+void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName,
+                        int majorVersion, int minorVersion, const std::vector<IbiDataElement>& logs) {
     for (const IbiDataElement& log : logs) {
         measurements.push_back(new ns3__Measurement);
         ns3__Measurement& message = *measurements.back();

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "recorders/IbiDataElement.h"
-#include "webservice/SeriesEncoding.h"
-
 #include "soapH.h"
+#include "webservice/SeriesEncoding.h"
 
 #include <QString>
 #include <vector>
@@ -17,7 +16,7 @@ ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char a
 
 // Appends one new message per log; deviceName null leaves the name out, negative versions too.
 // On an exception the messages already appended stay in the list for freeMeasurements.
-void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName, int majorVersion,
-                        int minorVersion, const std::vector<IbiDataElement>& logs);
+void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName,
+                        int majorVersion, int minorVersion, const std::vector<IbiDataElement>& logs);
 // Frees what encodeMeasurements allocated and empties the list.
 void freeMeasurements(std::vector<ns3__Measurement*>& measurements);

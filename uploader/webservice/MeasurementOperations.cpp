@@ -23,7 +23,7 @@ bool WSApi::createMeasurements(const std::int64_t* userId, const std::int64_t* a
     request.assessmentId = assessmentId ? &assessment : nullptr;
     request.measurement = measurements.list;
     ns3__CreateMeasurementsResponse response;
-    return exchange("createMeasurements", &ExternalUploader63ServiceBindingProxy::send_createMeasurements, request,
-                    response, "ns3:createMeasurementsResponse", Timeouts::Upload,
+    return exchange("createMeasurements", &ExternalUploader63ServiceBindingProxy::send_createMeasurements,
+                    request, response, "ns3:createMeasurementsResponse", Timeouts::Upload,
                     [&] { *ok = response.fault == nullptr; });
 }

@@ -43,8 +43,8 @@ void freeSoapUser(ns3__User& message) {
     for (std::string** text :
          {&message.address1, &message.address2, &message.address3, &message.country, &message.email,
           &message.employer, &message.firstName, &message.landlinePhone, &message.landlinePhoneCountryCode,
-          &message.lastName, &message.personName, &message.phone, &message.phoneCountryCode, &message.postCode,
-          &message.town, &message.username})
+          &message.lastName, &message.personName, &message.phone, &message.phoneCountryCode,
+          &message.postCode, &message.town, &message.username})
         deleteAndClear(*text);
     deleteAndClear(message.expirationDate);
     deleteAndClear(message.personnelGroupId);
@@ -89,8 +89,8 @@ void userAccountToSoap(const UserAccount& source, ns3__UserAccount& target) {
 }
 
 void freeSoapUserAccount(ns3__UserAccount& message) {
-    for (std::string** text : {&message.firstName, &message.lastName, &message.email, &message.phoneCountryCode,
-                               &message.phone, &message.personName})
+    for (std::string** text : {&message.firstName, &message.lastName, &message.email,
+                               &message.phoneCountryCode, &message.phone, &message.personName})
         deleteAndClear(*text);
     deleteAndClear(message.allowAdvertising);
     deleteAndClear(message.personnelGroupId);

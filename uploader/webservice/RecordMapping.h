@@ -1,8 +1,7 @@
 #pragma once
 
-#include "webservice/ServerRecords.h"
-
 #include "soapH.h"
+#include "webservice/ServerRecords.h"
 
 // Records to and from the uploader service's messages. Inbound functions expect a record in its
 // default state and set only the fields they name. Outbound functions expect a message in its

@@ -83,7 +83,8 @@ bool WSApi::updateUser(const User* user, std::int64_t* newUserId, bool* ok) {
 
 bool WSApi::getUsers(const QString* firstName, const QString* lastName, const QString* username,
                      const QString* emailAddress, const QString* personId, bool onlyPro,
-                     const bool* onlyWithOpenAssessment, const TDateTime* birthDate, std::vector<User*>* users) {
+                     const bool* onlyWithOpenAssessment, const TDateTime* birthDate,
+                     std::vector<User*>* users) {
     const auto first = nonEmptyText(firstName);
     const auto last = nonEmptyText(lastName);
     const auto name = nonEmptyText(username);
@@ -102,8 +103,8 @@ bool WSApi::getUsers(const QString* firstName, const QString* lastName, const QS
     request.onlyWithOpenAssessment = onlyWithOpenAssessment ? &openAssessmentValue : nullptr;
     request.birthDate = birthDate ? &birthDateMs : nullptr;
     ns3__GetUsersResponse response;
-    return exchange("getUsers", &Uploader::send_getUsers, request, response, "ns3:getUsersResponse", Timeouts::Call,
-                    [&] { appendRecords(response.user, users, userFromSoap); });
+    return exchange("getUsers", &Uploader::send_getUsers, request, response, "ns3:getUsersResponse",
+                    Timeouts::Call, [&] { appendRecords(response.user, users, userFromSoap); });
 }
 
 bool WSApi::setSomeDeviceStatistics(const QString* deviceName, const int* measurementCount,
@@ -159,8 +160,8 @@ bool WSApi::getAssessment(const std::int64_t* assessmentId, Assessment* assessme
     ns3__GetAssessmentRequest request;
     request.assessmentId = *assessmentId;
     ns3__GetAssessmentResponse response;
-    return exchange("getAssessment", &Uploader::send_getAssessment, request, response, "ns3:getAssessmentResponse",
-                    Timeouts::Call, [&] {
+    return exchange("getAssessment", &Uploader::send_getAssessment, request, response,
+                    "ns3:getAssessmentResponse", Timeouts::Call, [&] {
                         if (!response.assessment)
                             return;
                         Assessment read;
@@ -198,8 +199,8 @@ bool WSApi::setAssessmentDevice(const std::int64_t* assessmentId, const QString*
     request.deviceName = unicodeStringToUtf8(*deviceName);
     ns3__SetAssessmentDeviceResponse response;
     bool noFault = false;
-    const bool exchanged = exchange("setAssessmentDevice", &Uploader::send_setAssessmentDevice, request, response,
-                                    "ns3:setAssessmentDeviceResponse", Timeouts::Call,
+    const bool exchanged = exchange("setAssessmentDevice", &Uploader::send_setAssessmentDevice, request,
+                                    response, "ns3:setAssessmentDeviceResponse", Timeouts::Call,
                                     [&] { noFault = response.fault == nullptr; });
     return exchanged && noFault;
 }
@@ -209,8 +210,8 @@ bool WSApi::getReservees(const std::vector<QString>* deviceNames, std::vector<Re
     for (const QString& name : *deviceNames)
         request.deviceName.push_back(unicodeStringToUtf8(name));
     ns3__GetReserveesResponse response;
-    return exchange("getReservees", &Uploader::send_getReservees, request, response, "ns3:getReserveesResponse",
-                    Timeouts::Call, [&] {
+    return exchange("getReservees", &Uploader::send_getReservees, request, response,
+                    "ns3:getReserveesResponse", Timeouts::Call, [&] {
                         for (const ns3__Reservee* reservee : response.reservee) {
                             if (!reservee)
                                 continue;

@@ -2,7 +2,6 @@
 
 #include "webservice/Conversions.h"
 #include "webservice/WSApiInternals.h"
-
 #include "wsseapi-lite.h"
 
 #include <QHostAddress>
@@ -75,12 +74,14 @@ int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
 
 // Keep-alive, UTF-8 texts both ways, and a TLS client context that verifies the server.
 template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot, const std::string& caFile) {
-    auto proxy = std::make_unique<Proxy>(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
+    auto proxy =
+        std::make_unique<Proxy>(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING, SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
     struct soap* soap = proxy.get();
-    const int tls = soap_ssl_client_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3, nullptr, nullptr,
-                                            orNull(caFile), nullptr, nullptr);
+    const int tls = soap_ssl_client_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3, nullptr,
+                                            nullptr, orNull(caFile), nullptr, nullptr);
     if (tls != SOAP_OK)
-        slot.tlsError = QStringLiteral("TLS set-up failed: %1").arg(wsapi_detail::describeSoapError(soap, tls));
+        slot.tlsError =
+            QStringLiteral("TLS set-up failed: %1").arg(wsapi_detail::describeSoapError(soap, tls));
     soap->user = &slot;
     slot.plainSend = soap->fsend;
     slot.plainClose = soap->fclosesocket;
@@ -110,10 +111,12 @@ void resetOutcome() {
 QString transportRefusal(const std::string& address, const std::string& proxyHost) {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return QStringLiteral("\"%1\" is not an http or https address").arg(QString::fromStdString(address));
     if (scheme == QLatin1String("http") &&
-        (!isLoopbackHost(url.host()) || (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
+        (!isLoopbackHost(url.host()) ||
+         (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
         return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
             .arg(url.host());
     return {};
@@ -163,7 +166,8 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         wsapi_detail::recordFailure(slot.tlsError);
         return nullptr;
     }
-    if (const QString refusal = wsapi_detail::transportRefusal(address, settings_.proxyHost); !refusal.isEmpty()) {
+    if (const QString refusal = wsapi_detail::transportRefusal(address, settings_.proxyHost);
+        !refusal.isEmpty()) {
         wsapi_detail::recordFailure(refusal);
         return nullptr;
     }
@@ -200,7 +204,8 @@ template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountService
     return proxy;
 }
 
-template <> ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>() {
+template <>
+ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>() {
     ProxySlot& slot = *api_.uploaderSlot_;
     if (!slot.context) {
         auto proxy = setUpProxy<ExternalUploader63ServiceBindingProxy>(slot, settings_.caFile);

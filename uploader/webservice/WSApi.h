@@ -69,7 +69,8 @@ public:
 
     // Uploader service: the account and users.
     bool getUserInfo(UserAccount* account, TDateTime* serverTime, int* timeZoneOffset);
-    bool setUserInfo(const UserAccount* account, const QString* newUserName, const QString* newPassword, bool* ok);
+    bool setUserInfo(const UserAccount* account, const QString* newUserName, const QString* newPassword,
+                     bool* ok);
     // ok is written in every case.
     bool updateUser(const User* user, std::int64_t* newUserId, bool* ok);
     bool getUsers(const QString* firstName, const QString* lastName, const QString* username,
@@ -78,8 +79,9 @@ public:
     bool setPersonalInfo(std::int64_t userId, const PersonalInfo* info);
 
     // Uploader service: measurements and device statistics.
-    bool createMeasurements(const std::int64_t* userId, const std::int64_t* assessmentId, const QString* deviceName,
-                            int majorVersion, int minorVersion, bool* ok, const std::vector<IbiDataElement>* logs);
+    bool createMeasurements(const std::int64_t* userId, const std::int64_t* assessmentId,
+                            const QString* deviceName, int majorVersion, int minorVersion, bool* ok,
+                            const std::vector<IbiDataElement>* logs);
     bool setSomeDeviceStatistics(const QString* deviceName, const int* measurementCount,
                                  const std::int64_t* totalDuration);
     bool getMeasurementHeaders(std::int64_t userId, const std::int64_t* assessmentId, bool includeEdited,
@@ -91,7 +93,8 @@ public:
     bool getAssessment(const std::int64_t* assessmentId, Assessment* assessment);
     bool getGroupAssessments(const bool* includeComplete, const std::int64_t* groupAssessmentId,
                              std::vector<GroupAssessment*>* groups);
-    bool setAssessmentMeasurements(const std::int64_t* assessmentId, const std::vector<std::int64_t>* measurementIds);
+    bool setAssessmentMeasurements(const std::int64_t* assessmentId,
+                                   const std::vector<std::int64_t>* measurementIds);
     bool setAssessmentDevice(const std::int64_t* assessmentId, const QString* deviceName);
     bool getReservees(const std::vector<QString>* deviceNames, std::vector<ReserveeDevice*>* reservees);
     bool updateJournalMarkers(const std::int64_t* userId, const std::vector<JournalMarker*>* markers,
@@ -128,8 +131,9 @@ private:
     Settings snapshot() const;
     template <class Proxy> Proxy& fetchProxy(const Settings& settings);
     template <class Proxy, class Request, class Response, class OnSuccess>
-    bool exchange(const char* operation, int (Proxy::*send)(const char*, const char*, Request*), Request& request,
-                  Response& response, const char* responseTag, Timeouts timeouts, OnSuccess&& onSuccess);
+    bool exchange(const char* operation, int (Proxy::*send)(const char*, const char*, Request*),
+                  Request& request, Response& response, const char* responseTag, Timeouts timeouts,
+                  OnSuccess&& onSuccess);
 
     mutable std::mutex settingsMutex_;
     std::unique_ptr<Settings> settings_;

@@ -3,10 +3,9 @@
 // Shared by the facade's source files only: the settings snapshot, the proxy slots and the one
 // exchange every operation runs.
 
-#include "webservice/WSApi.h"
-
 #include "soapAccountServiceBindingProxy.h"
 #include "soapExternalUploader63ServiceBindingProxy.h"
+#include "webservice/WSApi.h"
 
 #include <QString>
 #include <cstddef>
@@ -23,14 +22,14 @@ struct WSApi::Settings {
     int proxyPort = -1;
     std::string proxyUser;
     std::string proxyPassword;
-    std::string caFile; // empty: the system's trust store
+    std::string caFile;                                 // empty: the system's trust store
     std::chrono::milliseconds timeout = defaultTimeout; // negative: none
     std::chrono::milliseconds uploadTimeout = defaultUploadTimeout;
 };
 
 // One service proxy with what the facade keeps beside it.
 struct WSApi::ProxySlot {
-    struct soap* context = nullptr; // the proxy, which is its own context
+    struct soap* context = nullptr;  // the proxy, which is its own context
     const char** endpoint = nullptr; // the proxy's soap_endpoint, pointed at the call's snapshot
     std::function<void()> deleteProxy;
     QString tlsError; // why the TLS set-up failed; empty when it worked
@@ -105,7 +104,8 @@ private:
 };
 
 template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>();
-template <> ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>();
+template <>
+ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>();
 
 template <class Proxy, class Request, class Response, class OnSuccess>
 bool WSApi::exchange(const char* operation, int (Proxy::*send)(const char*, const char*, Request*),
@@ -122,8 +122,8 @@ bool WSApi::exchange(const char* operation, int (Proxy::*send)(const char*, cons
     if (status == SOAP_OK)
         status = wsapi_detail::receiveResponse(proxy, response, responseTag);
     if (status != SOAP_OK) {
-        wsapi_detail::recordFailure(QStringLiteral("%1: %2").arg(QString::fromLatin1(operation),
-                                                                 wsapi_detail::describeSoapError(proxy, status)));
+        wsapi_detail::recordFailure(QStringLiteral("%1: %2").arg(
+            QString::fromLatin1(operation), wsapi_detail::describeSoapError(proxy, status)));
         return false;
     }
     onSuccess();
