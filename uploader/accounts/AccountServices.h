@@ -20,8 +20,8 @@ public:
     virtual ~AccountServices() = default;
 
     // status: "Unsupported", "OutOfDate" or another text; updateUrl only when the answer has one.
-    virtual bool checkVersion(const QString* product, const QString* version, QString* status, QString* updateUrl,
-                              Continuation onSuccess, Continuation onFailure) = 0;
+    virtual bool checkVersion(const QString* product, const QString* version, QString* status,
+                              QString* updateUrl, Continuation onSuccess, Continuation onFailure) = 0;
     // status: "Valid", "Invalid credentials" or another text.
     virtual bool isAccountValid(QString* status, Continuation onSuccess, Continuation onFailure) = 0;
     // serverTime arrives as local time of this computer.
@@ -31,8 +31,9 @@ public:
     virtual bool getTimeZoneNames(int offset, std::vector<QString>* names, Continuation onSuccess,
                                   Continuation onFailure) = 0;
     // newUserName and newPassword are sent when not null; ok is false when the answer is a fault.
-    virtual bool setUserInfo(const UserAccount* account, const QString* newUserName, const QString* newPassword,
-                             bool* ok, Continuation onSuccess, Continuation onFailure) = 0;
+    virtual bool setUserInfo(const UserAccount* account, const QString* newUserName,
+                             const QString* newPassword, bool* ok, Continuation onSuccess,
+                             Continuation onFailure) = 0;
     // result: "Success", the fault's type, or "Fault" for a fault without one.
     virtual bool resendPassword(const QString* userName, QString* result, Continuation onSuccess,
                                 Continuation onFailure) = 0;

@@ -29,12 +29,16 @@ struct LoginFlow::Attempt {
 
 LoginFlow::LoginFlow(View& view, QString applicationName, QString fileVersion)
     : view_(view), applicationName_(std::move(applicationName)), fileVersion_(std::move(fileVersion)),
-      self_(std::make_shared<LoginFlow*>(this)) {}
+      lifetime_(this) {}
 
 LoginFlow::~LoginFlow() = default;
 
 void LoginFlow::setEnvironment(Environment environment) {
     environment_ = std::move(environment);
+}
+
+QString LoginFlow::rememberedName() const {
+    return environment_.loadRememberedName ? environment_.loadRememberedName() : QString();
 }
 
 void LoginFlow::start(const QString& userName, const QString& password, bool rememberUserName) {
@@ -73,25 +77,17 @@ bool LoginFlow::hasRole(const QString& role) const {
 }
 
 AccountServices::Continuation LoginFlow::next(Step step) {
-    std::weak_ptr<LoginFlow*> self = self_;
-    std::weak_ptr<Attempt> attempt = attempt_;
-    return [self, attempt, step] {
-        const auto flow = self.lock();
-        const auto current = attempt.lock();
-        if (flow && current && (*flow)->isCurrent(*current))
-            ((*flow)->*step)(*current);
-    };
+    return lifetime_.bind(attempt_, [step](LoginFlow& flow, Attempt& attempt) {
+        if (flow.isCurrent(attempt))
+            (flow.*step)(attempt);
+    });
 }
 
 AccountServices::Continuation LoginFlow::failure() {
-    std::weak_ptr<LoginFlow*> self = self_;
-    std::weak_ptr<Attempt> attempt = attempt_;
-    return [self, attempt] {
-        const auto flow = self.lock();
-        const auto current = attempt.lock();
-        if (flow && current && (*flow)->isCurrent(*current))
-            (*flow)->checkVersionFailed();
-    };
+    return lifetime_.bind(attempt_, [](LoginFlow& flow, Attempt& attempt) {
+        if (flow.isCurrent(attempt))
+            flow.checkVersionFailed();
+    });
 }
 
 void LoginFlow::started(bool accepted) {
@@ -119,19 +115,21 @@ void LoginFlow::checkVersionSucceed(Attempt& attempt) {
         }
         view_.setControlsEnabled(false);
     }
-    started(environment_.services->isAccountValid(&attempt.accountStatus, next(&LoginFlow::isAccountValidSucceed),
-                                                  failure()));
+    started(environment_.services->isAccountValid(&attempt.accountStatus,
+                                                  next(&LoginFlow::isAccountValidSucceed), failure()));
 }
 
 void LoginFlow::isAccountValidSucceed(Attempt& attempt) {
     if (attempt.accountStatus == statusValid) {
-        started(environment_.services->getUserInfo(&attempt.account, &attempt.serverTime, &attempt.serviceOffset,
+        started(environment_.services->getUserInfo(&attempt.account, &attempt.serverTime,
+                                                   &attempt.serviceOffset,
                                                    next(&LoginFlow::getUserInfoSucceed), failure()));
         return;
     }
     attempt_.reset();
     view_.setControlsEnabled(true);
-    view_.showMessage(attempt.accountStatus == statusInvalidCredentials ? invalidCredentials : expiredAccount);
+    view_.showMessage(attempt.accountStatus == statusInvalidCredentials ? invalidCredentials
+                                                                        : expiredAccount);
 }
 
 void LoginFlow::getUserInfoSucceed(Attempt& attempt) {

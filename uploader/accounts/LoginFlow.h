@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/AccountServices.h"
+#include "accounts/FlowLifetime.h"
 
 #include <QString>
 #include <functional>
@@ -20,6 +21,7 @@ public:
     struct Environment {
         AccountServices* services = nullptr;
         // The remembered login name option.
+        std::function<QString()> loadRememberedName;
         std::function<void(const QString&)> storeRememberedName;
         std::function<void(TDateTime)> setReferenceTime;
         // This computer's offset from UTC in minutes (local = UTC + offset).
@@ -54,6 +56,8 @@ public:
     void setEnvironment(Environment environment);
     const Environment& environment() const { return environment_; }
 
+    // The remembered login name; empty when none.
+    QString rememberedName() const;
     // The dialog is shown again: not logged in.
     void reset() { loggedIn_ = false; }
     // OK: starts an attempt with the texts as typed.
@@ -97,6 +101,5 @@ private:
     bool loggedIn_ = false;
     UserAccount account_;
     std::shared_ptr<Attempt> attempt_;
-    // Continuations hold it weakly: none runs after the flow is gone.
-    std::shared_ptr<LoginFlow*> self_;
+    FlowLifetime<LoginFlow> lifetime_;
 };

@@ -63,8 +63,8 @@ public:
         call.names = names;
         return take(std::move(call), std::move(onSuccess), std::move(onFailure));
     }
-    bool setUserInfo(const UserAccount* account, const QString* newUserName, const QString* newPassword, bool* ok,
-                     Continuation onSuccess, Continuation onFailure) override {
+    bool setUserInfo(const UserAccount* account, const QString* newUserName, const QString* newPassword,
+                     bool* ok, Continuation onSuccess, Continuation onFailure) override {
         Call call = named(QStringLiteral("setUserInfo"));
         call.accountSent = *account;
         if (newUserName)

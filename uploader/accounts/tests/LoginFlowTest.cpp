@@ -37,18 +37,18 @@ struct Script {
 class LoginFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        flow.setEnvironment(
-            {&services, [this](const QString& name) { storedNames << name; },
-             [this](TDateTime time) { referenceTimes.push_back(time); }, [] { return 120; },
-             [this](const std::vector<QString>& names) {
-                 offeredZones.push_back(names);
-                 return script.chosenZone;
-             },
-             [this](const QString& url) {
-                 offeredUpdates << url;
-                 return script.updateStarted;
-             },
-             [this] { ++updateRequiredMessages; }, [this] { ++mainWindowCloses; }});
+        flow.setEnvironment({&services, [] { return QStringLiteral("remembered"); },
+                             [this](const QString& name) { storedNames << name; },
+                             [this](TDateTime time) { referenceTimes.push_back(time); }, [] { return 120; },
+                             [this](const std::vector<QString>& names) {
+                                 offeredZones.push_back(names);
+                                 return script.chosenZone;
+                             },
+                             [this](const QString& url) {
+                                 offeredUpdates << url;
+                                 return script.updateStarted;
+                             },
+                             [this] { ++updateRequiredMessages; }, [this] { ++mainWindowCloses; }});
         services.answers[QStringLiteral("checkVersion")] = [this](FakeAccountServices::Call& call) {
             *call.status = script.versionStatus;
             *call.updateUrl = updateUrl;
@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LoginBranches,
     ::testing::Values(
         BranchCase{"CurrentVersionValidAccountKnownZone", Script{}, fullChain, "", true, false, 0, 0, 0},
-        BranchCase{"EmptyVersionStatusGoesOn", with([](Script& s) { s.versionStatus = ""; }), fullChain, "", true,
-                   false, 0, 0, 0},
+        BranchCase{"EmptyVersionStatusGoesOn", with([](Script& s) { s.versionStatus = ""; }), fullChain, "",
+                   true, false, 0, 0, 0},
         BranchCase{"OutOfDateUpdateDeclinedGoesOn", with([](Script& s) { s.versionStatus = "OutOfDate"; }),
                    fullChain, "", true, false, 0, 1, 0},
         BranchCase{"OutOfDateUpdateStartedEndsProgram",
@@ -147,52 +147,84 @@ INSTANTIATE_TEST_SUITE_P(
                        s.versionStatus = "OutOfDate";
                        s.updateStarted = true;
                    }),
-                   {"checkVersion"}, "", false, true, 0, 1, 0},
-        BranchCase{"UnsupportedUpdateDeclinedEndsProgram", with([](Script& s) { s.versionStatus = "Unsupported"; }),
-                   {"checkVersion"}, "", false, true, 1, 1, 0},
+                   {"checkVersion"},
+                   "",
+                   false,
+                   true,
+                   0,
+                   1,
+                   0},
+        BranchCase{"UnsupportedUpdateDeclinedEndsProgram",
+                   with([](Script& s) { s.versionStatus = "Unsupported"; }),
+                   {"checkVersion"},
+                   "",
+                   false,
+                   true,
+                   1,
+                   1,
+                   0},
         BranchCase{"UnsupportedUpdateStartedEndsProgram",
                    with([](Script& s) {
                        s.versionStatus = "Unsupported";
                        s.updateStarted = true;
                    }),
-                   {"checkVersion"}, "", false, true, 0, 1, 0},
-        BranchCase{"VersionStatusInOtherCaseIsCurrent", with([](Script& s) { s.versionStatus = "outofdate"; }),
-                   fullChain, "", true, false, 0, 0, 0},
+                   {"checkVersion"},
+                   "",
+                   false,
+                   true,
+                   0,
+                   1,
+                   0},
+        BranchCase{"VersionStatusInOtherCaseIsCurrent",
+                   with([](Script& s) { s.versionStatus = "outofdate"; }), fullChain, "", true, false, 0, 0,
+                   0},
         BranchCase{"InvalidCredentials", with([](Script& s) { s.accountStatus = "Invalid credentials"; }),
                    untilAccount, "form_login_invalid_creds", false, false, 0, 0, 0},
         BranchCase{"ClosedAccount", with([](Script& s) { s.accountStatus = "Expired"; }), untilAccount,
                    "form_login_expired_account", false, false, 0, 0, 0},
-        BranchCase{"ValidInOtherCaseIsClosed", with([](Script& s) { s.accountStatus = "valid"; }), untilAccount,
-                   "form_login_expired_account", false, false, 0, 0, 0},
+        BranchCase{"ValidInOtherCaseIsClosed", with([](Script& s) { s.accountStatus = "valid"; }),
+                   untilAccount, "form_login_expired_account", false, false, 0, 0, 0},
         BranchCase{"ValidWithTrailingBlankIsClosed", with([](Script& s) { s.accountStatus = "Valid "; }),
                    untilAccount, "form_login_expired_account", false, false, 0, 0, 0},
         BranchCase{"ZoneInOtherCaseAskedAndCancelled",
-                   with([](Script& s) { s.accountZone = "europe/helsinki"; }), fullChain, "", true, false, 0, 0, 1},
-        BranchCase{"ZoneChosenAndSaved",
-                   with([](Script& s) {
+                   with([](Script& s) { s.accountZone = "europe/helsinki"; }), fullChain, "", true, false, 0,
+                   0, 1},
+        BranchCase{"ZoneChosenAndSaved", with([](Script& s) {
                        s.accountZone = "Asia/Tokyo";
                        s.chosenZone = "Europe/Riga";
                    }),
                    fullChain + QStringList{"setUserInfo"}, "", true, false, 0, 0, 1},
-        BranchCase{"ZoneSaveRefusedStillLogsIn",
-                   with([](Script& s) {
+        BranchCase{"ZoneSaveRefusedStillLogsIn", with([](Script& s) {
                        s.accountZone = "Asia/Tokyo";
                        s.chosenZone = "Europe/Riga";
                        s.saveOk = false;
                    }),
                    fullChain + QStringList{"setUserInfo"}, "", true, false, 0, 0, 1},
-        BranchCase{"NoZoneNamesCancelledLogsIn", with([](Script& s) { s.zoneNames.clear(); }), fullChain, "", true,
-                   false, 0, 0, 1},
-        BranchCase{"VersionCheckFails", with([](Script& s) { s.failingOperation = "checkVersion"; }),
-                   {"checkVersion"}, webServiceError, false, false, 0, 0, 0},
-        BranchCase{"AccountCheckFails", with([](Script& s) { s.failingOperation = "isAccountValid"; }), untilAccount,
-                   webServiceError, false, false, 0, 0, 0},
-        BranchCase{"UserInfoFails", with([](Script& s) { s.failingOperation = "getUserInfo"; }),
-                   {"checkVersion", "isAccountValid", "getUserInfo"}, webServiceError, false, false, 0, 0, 0},
-        BranchCase{"ZoneNamesFail", with([](Script& s) { s.failingOperation = "getTimeZoneNames"; }), fullChain,
-                   webServiceError, false, false, 0, 0, 0},
-        BranchCase{"ZoneSaveFails",
-                   with([](Script& s) {
+        BranchCase{"NoZoneNamesCancelledLogsIn", with([](Script& s) { s.zoneNames.clear(); }), fullChain, "",
+                   true, false, 0, 0, 1},
+        BranchCase{"VersionCheckFails",
+                   with([](Script& s) { s.failingOperation = "checkVersion"; }),
+                   {"checkVersion"},
+                   webServiceError,
+                   false,
+                   false,
+                   0,
+                   0,
+                   0},
+        BranchCase{"AccountCheckFails", with([](Script& s) { s.failingOperation = "isAccountValid"; }),
+                   untilAccount, webServiceError, false, false, 0, 0, 0},
+        BranchCase{"UserInfoFails",
+                   with([](Script& s) { s.failingOperation = "getUserInfo"; }),
+                   {"checkVersion", "isAccountValid", "getUserInfo"},
+                   webServiceError,
+                   false,
+                   false,
+                   0,
+                   0,
+                   0},
+        BranchCase{"ZoneNamesFail", with([](Script& s) { s.failingOperation = "getTimeZoneNames"; }),
+                   fullChain, webServiceError, false, false, 0, 0, 0},
+        BranchCase{"ZoneSaveFails", with([](Script& s) {
                        s.accountZone = "Asia/Tokyo";
                        s.chosenZone = "Europe/Riga";
                        s.failingOperation = "setUserInfo";
