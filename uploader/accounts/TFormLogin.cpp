@@ -1,0 +1,177 @@
+#include "accounts/TFormLogin.h"
+
+#include "accounts/FormTexts.h"
+#include "accounts/TFormResendCreds.h"
+#include "accounts/TFormTimeZoneSelection.h"
+#include "accounts/TLinkLabel.h"
+#include "accounts/ThreadedAccountServices.h"
+#include "platform/vcl/Cursor.h"
+#include "shell/DBApi.h"
+#include "shell/LocalizedControls.h"
+#include "shell/TCommon.h"
+#include "shell/TFormHVMDialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+TFormLogin* FormLogin = nullptr;
+
+namespace {
+
+const QString rememberedNameKey = QStringLiteral("ServiceUsername");
+
+std::optional<QString> chooseTimeZone(const std::vector<QString>& names) {
+    TFormTimeZoneSelection& dialog = *FormTimeZoneSelection;
+    dialog.setTimeZoneNames(names);
+    dialog.showModal();
+    if (dialog.result != 1)
+        return std::nullopt;
+    return dialog.getSelectedTimeZone();
+}
+
+LoginFlow::Environment programEnvironment() {
+    LoginFlow::Environment environment;
+    environment.services = &ThreadedAccountServices::global();
+    environment.loadRememberedName = [] { return dbApi().getString(rememberedNameKey, QString()); };
+    environment.storeRememberedName = [](const QString& name) { dbApi().setString(rememberedNameKey, name); };
+    environment.setReferenceTime = [](TDateTime time) { common().setReferenceTime(time); };
+    environment.timeZoneBias = [] { return TCommon::getTimeZoneBias(); };
+    environment.chooseTimeZone = chooseTimeZone;
+    environment.showUpdateRequiredMessage = [] {
+        showMessageBox(QStringLiteral("form_automatic_update_text10"),
+                       QStringLiteral("form_main_message_title"), 1, true);
+    };
+    return environment;
+}
+
+QLabel* captionOnPicture(QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
+    auto* label = new QLabel(parent);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(133, 104, 73));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+TFormLogin::TFormLogin(QWidget* owner)
+    : vcl::Form(owner), fileVersion_(TCommon::getVersionInfo(QStringLiteral("FileVersion"))),
+      flow_(*this, TCommon::getApplicationName(), fileVersion_) {
+    setObjectName(QStringLiteral("FormLogin"));
+    setClientSize(401, 335);
+    flow_.setEnvironment(programEnvironment());
+
+    ImageProduct = new QLabel(this);
+    ImageProduct->setObjectName(QStringLiteral("ImageProduct"));
+    ImageProduct->setGeometry(0, 0, 401, 202);
+    ImageProduct->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ImageProduct->setContentsMargins(0, 60, 0, 0);
+    ImageProduct->setAutoFillBackground(true);
+    QPalette picture = ImageProduct->palette();
+    picture.setColor(QPalette::Window, QColor(238, 230, 216));
+    picture.setColor(QPalette::WindowText, QColor(133, 104, 73));
+    ImageProduct->setPalette(picture);
+    QFont title = ImageProduct->font();
+    title.setPointSize(20);
+    title.setBold(true);
+    ImageProduct->setFont(title);
+    ImageProduct->setText(TCommon::getApplicationName());
+    LabelCopyright = captionOnPicture(this, QRect(10, 156, 380, 17), Qt::AlignLeft);
+    LabelVersion = captionOnPicture(this, QRect(220, 176, 170, 17), Qt::AlignRight);
+
+    LabelUsername = new THVMLabel(this, QStringLiteral("gen_username"));
+    LabelUsername->setGeometry(10, 212, 170, 17);
+    EditUsername = new QLineEdit(this);
+    EditUsername->setObjectName(QStringLiteral("EditUsername"));
+    EditUsername->setGeometry(10, 229, 170, 22);
+    LabelPassword = new THVMLabel(this, QStringLiteral("gen_password"));
+    LabelPassword->setGeometry(10, 255, 170, 17);
+    EditPassword = new QLineEdit(this);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    EditPassword->setGeometry(10, 272, 170, 22);
+    EditPassword->setEchoMode(QLineEdit::Password);
+
+    LabelMessage = new QLabel(this);
+    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    LabelMessage->setGeometry(190, 212, 201, 82);
+    LabelMessage->setAlignment(Qt::AlignCenter);
+    LabelMessage->setWordWrap(true);
+    QFont bold = LabelMessage->font();
+    bold.setBold(true);
+    LabelMessage->setFont(bold);
+
+    CheckBoxRememberMe = new THVMCheckBox(this, QStringLiteral("form_login_remember"));
+    CheckBoxRememberMe->setObjectName(QStringLiteral("CheckBoxRememberMe"));
+    CheckBoxRememberMe->setGeometry(10, 297, 220, 17);
+    LabelResendCreds = new TLinkLabel(this, QStringLiteral("form_account_text17"));
+    LabelResendCreds->setObjectName(QStringLiteral("LabelResendCreds"));
+    LabelResendCreds->setGeometry(10, 315, 220, 17);
+    LabelResendCreds->OnClick = [this](QObject*) { LabelResendCredsClick(); };
+
+    ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
+    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonOK->setGeometry(236, 302, 75, 25);
+    ButtonOK->setDefault(true);
+    ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
+    ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
+    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel->setGeometry(316, 302, 75, 25);
+    ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
+    setCancelButton(ButtonCancel);
+}
+
+void TFormLogin::FormShow() {
+    flow_.reset();
+    setWindowTitle(text(QStringLiteral("form_login_title")));
+    clearCredentials();
+    LabelMessage->clear();
+    LabelVersion->setText(text(QStringLiteral("gen_version")) + u' ' + fileVersion_);
+    refreshCaptions(this);
+    LabelCopyright->setText(text(QStringLiteral("form_about_copyright")));
+    const QString remembered = flow_.rememberedName();
+    EditUsername->setText(remembered);
+    CheckBoxRememberMe->setChecked(!remembered.isEmpty());
+    (CheckBoxRememberMe->isChecked() ? EditPassword : EditUsername)->setFocus();
+    centerOnScreen();
+}
+
+void TFormLogin::FormClose() {
+    flow_.dialogClosed();
+}
+
+void TFormLogin::ButtonOKClick() {
+    flow_.start(EditUsername->text(), EditPassword->text(), CheckBoxRememberMe->isChecked());
+}
+
+void TFormLogin::ButtonCancelClick() {
+    close();
+}
+
+void TFormLogin::LabelResendCredsClick() {
+    if (FormResendCreds)
+        FormResendCreds->showModal();
+}
+
+void TFormLogin::setControlsEnabled(bool enabled) {
+    vcl::setScreenCursor(enabled ? Qt::ArrowCursor : Qt::WaitCursor);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{LabelUsername, EditUsername, LabelPassword, EditPassword, ButtonOK,
+                                         ButtonCancel, CheckBoxRememberMe, LabelResendCreds})
+        control->setEnabled(enabled);
+}
+
+void TFormLogin::showMessage(const QString& textId) {
+    LabelMessage->setText(textId.isEmpty() ? QString() : text(textId));
+}
+
+void TFormLogin::clearCredentials() {
+    EditUsername->clear();
+    EditPassword->clear();
+}
+
+void TFormLogin::closeDialog() {
+    close();
+}

@@ -1,0 +1,78 @@
+#include "accounts/TFormResendCreds.h"
+
+#include "accounts/FormTexts.h"
+#include "accounts/ThreadedAccountServices.h"
+#include "platform/vcl/Cursor.h"
+#include "shell/LocalizedControls.h"
+#include "shell/TFormHVMDialog.h"
+
+#include <QLineEdit>
+
+TFormResendCreds* FormResendCreds = nullptr;
+
+namespace {
+
+const QString title = QStringLiteral("form_resend_credentials_text7");
+
+} // namespace
+
+TFormResendCreds::TFormResendCreds(QWidget* owner)
+    : vcl::Form(owner), resend_(*this, &ThreadedAccountServices::global()) {
+    setObjectName(QStringLiteral("FormResendCreds"));
+    setClientSize(250, 115);
+
+    LabelInfo = new THVMLabel(this, QStringLiteral("form_resend_credentials_text1"));
+    LabelInfo->setGeometry(8, 6, 234, 42);
+    LabelInfo->setWordWrap(true);
+    LabelInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LabelUsername = new THVMLabel(this, QStringLiteral("gen_username"));
+    LabelUsername->setGeometry(8, 55, 78, 17);
+    EditUsername = new QLineEdit(this);
+    EditUsername->setObjectName(QStringLiteral("EditUsername"));
+    EditUsername->setGeometry(88, 52, 154, 22);
+
+    // These two captions are not translated.
+    ButtonOK = new vcl::Button(this);
+    ButtonOK->setText(QStringLiteral("OK"));
+    ButtonOK->setGeometry(86, 82, 75, 25);
+    ButtonOK->setDefault(true);
+    ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
+    ButtonCancel = new vcl::Button(this);
+    ButtonCancel->setText(QStringLiteral("Cancel"));
+    ButtonCancel->setGeometry(167, 82, 75, 25);
+    ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
+    setCancelButton(ButtonCancel);
+}
+
+void TFormResendCreds::FormShow() {
+    setWindowTitle(text(title));
+    refreshCaptions(this);
+    EditUsername->clear();
+    EditUsername->setFocus();
+    centerOnScreen();
+}
+
+void TFormResendCreds::FormClose() {
+    resend_.abandon();
+}
+
+void TFormResendCreds::ButtonOKClick() {
+    resend_.send(EditUsername->text());
+}
+
+void TFormResendCreds::ButtonCancelClick() {
+    close();
+}
+
+void TFormResendCreds::setBusy(bool busy) {
+    vcl::setScreenCursor(busy ? Qt::WaitCursor : Qt::ArrowCursor);
+    ButtonOK->setEnabled(!busy);
+}
+
+void TFormResendCreds::showMessage(const QString& textId, CredentialResend::Icon icon) {
+    showMessageBox(textId, title, icon, true);
+}
+
+void TFormResendCreds::closeDialog() {
+    close();
+}

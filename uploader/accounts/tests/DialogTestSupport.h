@@ -1,0 +1,54 @@
+#pragma once
+
+#include "accounts/TFormTimeZoneSelection.h"
+#include "shell/LocalizedControls.h"
+#include "shell/MessageBoxScript.h"
+#include "shell/TLocalizationHandler.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QWindow>
+#include <optional>
+
+inline QString englishText(const char* identifier) {
+    return localizationHandler().getTextInLanguage(TLocalizationHandler::englishSlot,
+                                                   QString::fromLatin1(identifier));
+}
+
+// The localized controls in English, as at start-up.
+inline void useEnglishTexts() {
+    connectLocalizedControls();
+    localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
+    localizationHandler().updateAllCaptions();
+}
+
+// Closes a shown window as its title-bar button does.
+inline void closeBox(QWidget& window) {
+    QCloseEvent event;
+    QCoreApplication::sendEvent(window.windowHandle(), &event);
+}
+
+// Message boxes as MessageBoxScript answers them; the time-zone dialog picks `zoneIndex` and
+// presses OK, or is cancelled when it has none.
+class AccountPrompts : public MessageBoxScript {
+public:
+    bool answerModal(vcl::Form& form) override {
+        if (auto* zones = qobject_cast<TFormTimeZoneSelection*>(&form)) {
+            zones->result = 2;
+            QStringList names;
+            for (int i = 0; i < zones->ComboBoxTimeZone->count(); ++i)
+                names << zones->ComboBoxTimeZone->itemText(i);
+            offeredZones.push_back(names);
+            if (zoneIndex) {
+                zones->ComboBoxTimeZone->setCurrentIndex(*zoneIndex);
+                zones->result = 1;
+            }
+            return true;
+        }
+        return MessageBoxScript::answerModal(form);
+    }
+
+    std::optional<int> zoneIndex;
+    std::vector<QStringList> offeredZones;
+};
