@@ -64,12 +64,12 @@ TEST(InstallerName, NamesAreCleanedToOnePlainComponent) {
 
 TEST(InstallerSave, NewFileHasMode0600AndReplacesAnEarlierDownload) {
     QTemporaryDir folder;
-    ::umask(0);
+    const mode_t previousMask = ::umask(0); // the file's mode must not depend on it
     QString error;
     const auto first = installerfile::save(folder.path(), QStringLiteral("setup.bin"), "first", error);
     ASSERT_TRUE(first) << error.toStdString();
     const auto second = installerfile::save(folder.path(), QStringLiteral("setup.bin"), "second", error);
-    ::umask(022);
+    ::umask(previousMask);
     ASSERT_TRUE(second) << error.toStdString();
     QFile file(*second);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
