@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # independent SOAP peer of the web-service interoperability test (run as /usr/bin/python3)
+  python3-zeep
   # windows (Qt 6 Widgets) and the offscreen/X test platforms
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libgl-dev xvfb xauth
   # options database: Firebird 3 embedded

@@ -1,7 +1,6 @@
 #include "simulators/service/AnalysisService.h"
 
 #include "simulators/service/ServiceCore.h"
-
 #include "soapH.h"
 #include "wsseapi-lite.h"
 
@@ -190,7 +189,8 @@ CallFrame::CallFrame(struct soap* soap, const char* service, const char* operati
     soap->header = nullptr; // answers carry no header: never the request's token back
     request.authenticated = account_.has_value();
     core_->requests.push_back(request);
-    if (auto queued = core_->script.find(operation); queued != core_->script.end() && !queued->second.empty()) {
+    if (auto queued = core_->script.find(operation);
+        queued != core_->script.end() && !queued->second.empty()) {
         outcome_ = queued->second.front();
         queued->second.pop_front();
     }

@@ -22,7 +22,7 @@ namespace analysis {
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
-    int port = 0;               // 0: an ephemeral port
+    int port = 0;                // 0: an ephemeral port
     std::string certificateFile; // PEM with the server's key and certificate; empty: plain HTTP
     int idleTimeoutMs = 5000;    // a kept-alive connection without a request is closed after this
 };

@@ -4,7 +4,6 @@
 // frame that every operation runs through.
 
 #include "simulators/service/AnalysisService.h"
-
 #include "stdsoap2.h"
 
 #include <chrono>

@@ -11,7 +11,8 @@ namespace analysis {
 namespace {
 
 std::string text(const QJsonObject& object, const char* key, const std::string& fallback = {}) {
-    return object.contains(QLatin1String(key)) ? object.value(QLatin1String(key)).toString().toStdString() : fallback;
+    return object.contains(QLatin1String(key)) ? object.value(QLatin1String(key)).toString().toStdString()
+                                               : fallback;
 }
 
 std::optional<std::string> optionalText(const QJsonObject& object, const char* key) {
@@ -37,7 +38,8 @@ std::vector<std::string> texts(const QJsonObject& object, const char* key) {
     return result;
 }
 
-template <class Item, class Read> std::vector<Item> list(const QJsonObject& root, const char* key, Read read) {
+template <class Item, class Read>
+std::vector<Item> list(const QJsonObject& root, const char* key, Read read) {
     std::vector<Item> result;
     for (const QJsonValue& value : root.value(QLatin1String(key)).toArray())
         result.push_back(read(value.toObject()));
@@ -47,12 +49,14 @@ template <class Item, class Read> std::vector<Item> list(const QJsonObject& root
 } // namespace
 
 Account* ServiceData::findAccount(const std::string& username) {
-    auto it = std::find_if(accounts.begin(), accounts.end(), [&](const Account& a) { return a.username == username; });
+    auto it = std::find_if(accounts.begin(), accounts.end(),
+                           [&](const Account& a) { return a.username == username; });
     return it == accounts.end() ? nullptr : &*it;
 }
 
 Person* ServiceData::findPerson(std::int64_t userId) {
-    auto it = std::find_if(persons.begin(), persons.end(), [&](const Person& p) { return p.userId == userId; });
+    auto it =
+        std::find_if(persons.begin(), persons.end(), [&](const Person& p) { return p.userId == userId; });
     return it == persons.end() ? nullptr : &*it;
 }
 

@@ -43,7 +43,8 @@ struct Assessment {
     std::int64_t assessmentId = 0;
     std::int64_t userId = 0;
     std::string status = "None";
-    std::optional<std::int64_t> groupAssessmentId, authorId, assistantId, creationTime, measurementStartTimeTz;
+    std::optional<std::int64_t> groupAssessmentId, authorId, assistantId, creationTime,
+        measurementStartTimeTz;
     std::int64_t measurementsFrom = 0, measurementsTo = 0;
     std::optional<std::string> notes, deviceName;
     std::vector<std::int64_t> measurementIds;

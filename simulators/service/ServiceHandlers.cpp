@@ -1,7 +1,6 @@
 // The two services' operations over the store, and the loop that serves one connection.
 #include "simulators/service/SeriesDecoding.h"
 #include "simulators/service/ServiceCore.h"
-
 #include "soapAccountServiceBindingService.h"
 #include "soapExternalUploader63ServiceBindingService.h"
 
@@ -58,7 +57,8 @@ void setFault(struct soap* soap, ns1__Fault*& member, const std::string& type) {
 }
 
 // The service refuses the request with a fault element of the given type.
-template <class Response> int failWith(CallFrame& frame, Response* response, struct soap* soap, const char* type) {
+template <class Response>
+int failWith(CallFrame& frame, Response* response, struct soap* soap, const char* type) {
     setFault(soap, response->fault, type);
     return frame.finish();
 }
@@ -66,7 +66,8 @@ template <class Response> int failWith(CallFrame& frame, Response* response, str
 std::int64_t nowMs(const ServiceData& data) {
     if (data.fixedServerTime)
         return *data.fixedServerTime;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -114,11 +115,13 @@ public:
         return answer(frame, response, this);
     }
 
-    int getTimeZoneNames(ns2__GetTimeZoneNamesRequest* request, ns2__GetTimeZoneNamesResponse* response) override {
+    int getTimeZoneNames(ns2__GetTimeZoneNamesRequest* request,
+                         ns2__GetTimeZoneNamesResponse* response) override {
         CallFrame frame(this, "account", "getTimeZoneNames", false);
         if (frame.status())
             return frame.status();
-        if (auto found = frame.data().timeZoneNames.find(request->timeZoneOffset ? *request->timeZoneOffset : 0);
+        if (auto found =
+                frame.data().timeZoneNames.find(request->timeZoneOffset ? *request->timeZoneOffset : 0);
             found != frame.data().timeZoneNames.end())
             response->timeZoneName = found->second;
         return answer(frame, response, this);
@@ -239,8 +242,10 @@ public:
             auto matches = [](const std::string* wanted, const std::optional<std::string>& have) {
                 return !wanted || containsIgnoringCase(have, *wanted);
             };
-            if (!matches(request->firstName, person.firstName) || !matches(request->lastName, person.lastName) ||
-                !matches(request->username, person.username) || !matches(request->emailAddress, person.email) ||
+            if (!matches(request->firstName, person.firstName) ||
+                !matches(request->lastName, person.lastName) ||
+                !matches(request->username, person.username) ||
+                !matches(request->emailAddress, person.email) ||
                 (request->personId && person.personName != *request->personId) ||
                 (request->birthDate && person.birthDate != *request->birthDate))
                 continue;
@@ -265,11 +270,13 @@ public:
         return answer(frame, response, this);
     }
 
-    int setPersonalInfo(ns3__SetPersonalInfoRequest* request, ns3__SetPersonalInfoResponse* response) override {
+    int setPersonalInfo(ns3__SetPersonalInfoRequest* request,
+                        ns3__SetPersonalInfoResponse* response) override {
         CallFrame frame(this, "uploader", "setPersonalInfo", true);
         if (frame.status())
             return frame.status();
-        Person* person = frame.data().findPerson(request->userId ? *request->userId : frame.account()->userId);
+        Person* person =
+            frame.data().findPerson(request->userId ? *request->userId : frame.account()->userId);
         if (!person)
             return failWith(frame, response, this, "UserNotFound");
         if (const ns3__Person* p = request->person) {
@@ -318,7 +325,8 @@ public:
                     if (!bytes)
                         return failWith(frame, response, this, "InvalidData");
                     series.packed = *bytes;
-                    series.values = item.type.ends_with("16bit") ? unpackSigned16(*bytes) : unpackSigned8(*bytes);
+                    series.values =
+                        item.type.ends_with("16bit") ? unpackSigned16(*bytes) : unpackSigned8(*bytes);
                     m.series.push_back(std::move(series));
                 }
             decoded.push_back(std::move(m));
@@ -339,7 +347,8 @@ public:
         if (frame.status())
             return frame.status();
         for (const auto& device : request->device)
-            frame.data().deviceStatistics.push_back({device.name, device.measurementCount, device.totalDuration});
+            frame.data().deviceStatistics.push_back(
+                {device.name, device.measurementCount, device.totalDuration});
         return answer(frame, response, this);
     }
 
@@ -385,8 +394,8 @@ public:
         for (const Assessment& a : frame.data().assessments) {
             if ((request->userId && a.userId != *request->userId) ||
                 (request->groupAssessmentId && a.groupAssessmentId != *request->groupAssessmentId) ||
-                (!request->status.empty() &&
-                 std::find(request->status.begin(), request->status.end(), a.status) == request->status.end()))
+                (!request->status.empty() && std::find(request->status.begin(), request->status.end(),
+                                                       a.status) == request->status.end()))
                 continue;
             _ns3__GetAssessmentsResponse_assessment item;
             item.assessmentId = a.assessmentId;

@@ -1,10 +1,9 @@
 // Time and text conversions between the program's values and the messages' forms.
 #include "webservice/Conversions.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -65,7 +64,8 @@ TEST(TimeConversions, epochMsToDateTimeDropsMilliseconds) {
 }
 
 TEST(TimeConversions, wholeSecondsSurviveTheRoundTrip) {
-    for (const TDateTime value : {at(2008, 2, 29, 23, 59, 59), at(1999, 12, 31, 0, 0, 1), at(2038, 1, 19, 3, 14, 8)})
+    for (const TDateTime value :
+         {at(2008, 2, 29, 23, 59, 59), at(1999, 12, 31, 0, 0, 1), at(2038, 1, 19, 3, 14, 8)})
         EXPECT_TRUE(sameMillisecond(epochMsToDateTime(dateTimeToEpochMs(value)), value));
 }
 
@@ -73,7 +73,8 @@ TEST(TimeConversions, utcToLocalFollowsTheZoneAndItsDaylightRule) {
     {
         ZoneScope zone("Etc/GMT-2"); // UTC+2 without daylight saving
         EXPECT_TRUE(sameMillisecond(utcToLocalDateTime(at(2010, 1, 1, 10)), at(2010, 1, 1, 12)));
-        EXPECT_TRUE(sameMillisecond(utcToLocalDateTime(epochMsToDateTime(1262347200000)), at(2010, 1, 1, 14)));
+        EXPECT_TRUE(
+            sameMillisecond(utcToLocalDateTime(epochMsToDateTime(1262347200000)), at(2010, 1, 1, 14)));
     }
     {
         ZoneScope zone("Europe/Helsinki");
@@ -92,7 +93,9 @@ TEST(TextConversions, utf8BothWays) {
 
 TEST(TextConversions, decodingStopsAtZeroAndReplacesMalformedBytes) {
     EXPECT_EQ(utf8ToUnicodeString(std::string("ab\0cd", 5)), QStringLiteral("ab"));
-    EXPECT_EQ(utf8ToUnicodeString("a\xff" "b"), QStringLiteral("a\ufffdb"));
+    EXPECT_EQ(utf8ToUnicodeString("a\xff"
+                                  "b"),
+              QStringLiteral("a\ufffdb"));
     EXPECT_FALSE(unicodeStringToUtf8(QString(QChar(0xD800))).empty()); // a lone surrogate gives some text
 }
 

@@ -1,6 +1,7 @@
 // Measurement logs as measurement messages.
-#include "simulators/service/SeriesDecoding.h"
 #include "webservice/MeasurementEncoding.h"
+
+#include "simulators/service/SeriesDecoding.h"
 
 #include <gtest/gtest.h>
 

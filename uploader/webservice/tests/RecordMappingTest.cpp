@@ -1,10 +1,9 @@
 // Records to and from the uploader service's messages.
 #include "webservice/RecordMapping.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {

@@ -1,20 +1,27 @@
 // The series wire form, checked against the service's independent decoder.
-#include "simulators/service/SeriesDecoding.h"
 #include "webservice/SeriesEncoding.h"
 
-#include <gtest/gtest.h>
+#include "simulators/service/SeriesDecoding.h"
 
+#include <gtest/gtest.h>
 #include <random>
 
 namespace {
 
 TEST(Base64, rfc4648Vectors) {
     const std::pair<std::string, std::string> rows[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
     };
     for (const auto& [bytes, text] : rows)
-        EXPECT_EQ(encodeBase64String(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), text);
+        EXPECT_EQ(encodeBase64String(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                  text);
 }
 
 TEST(Base64, appendsToTheGivenText) {

@@ -5,7 +5,6 @@
 #include "webservice/Conversions.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <stdexcept>
 
@@ -37,8 +36,8 @@ std::vector<IbiDataElement> sampleLogs() {
     with8.gScale = 4;
     with8.accInterval = 0.1;
     for (int i = 0; i < 2000; ++i)
-        with8.acc8Samples->push_back({static_cast<std::int8_t>(random()), static_cast<std::int8_t>(-i),
-                                      static_cast<std::int8_t>(i)});
+        with8.acc8Samples->push_back(
+            {static_cast<std::int8_t>(random()), static_cast<std::int8_t>(-i), static_cast<std::int8_t>(i)});
     return {rrOnly, with16, with8};
 }
 
@@ -153,7 +152,8 @@ TEST(UploadTimeouts, restoredAfterAnException) {
     });
     const std::vector<IbiDataElement> logs{IbiDataElement()};
     bool ok = false;
-    EXPECT_THROW(loop.api.createMeasurements(nullptr, nullptr, nullptr, -1, -1, &ok, &logs), std::runtime_error);
+    EXPECT_THROW(loop.api.createMeasurements(nullptr, nullptr, nullptr, -1, -1, &ok, &logs),
+                 std::runtime_error);
     EXPECT_EQ(during.recv, 600);
     EXPECT_EQ(during.send, 600);
     EXPECT_EQ(during.connect, 15);

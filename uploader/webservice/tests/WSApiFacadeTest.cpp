@@ -4,7 +4,6 @@
 #include "XmlQuery.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <thread>
 
@@ -213,8 +212,8 @@ TEST(WSApiTransport, tlsVerifiesTheAuthorityHostAndValidity) {
         if (!row.trustTestCa)
             loop.api.setCaFileForTests(QString());
         QString status;
-        EXPECT_EQ(loop.api.isAccountValid(&status), row.succeeds) << row.name << ": "
-                                                                  << WSApi::lastError().toStdString();
+        EXPECT_EQ(loop.api.isAccountValid(&status), row.succeeds)
+            << row.name << ": " << WSApi::lastError().toStdString();
         EXPECT_EQ(loop.service.requests().size(), row.succeeds ? 1u : 0u) << row.name;
     }
 }

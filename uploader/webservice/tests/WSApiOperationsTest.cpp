@@ -6,7 +6,6 @@
 #include "webservice/Conversions.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace wstest;
@@ -44,8 +43,8 @@ TEST_P(Operations, accountServiceChecks) {
         const char* status;
         bool updateUrl;
     };
-    const VersionRow versions[] = {{"3.1.2.0", "Current", false}, {"3.0.5.0", "OutOfDate", true},
-                                   {"2.9.0.0", "Unsupported", true}};
+    const VersionRow versions[] = {
+        {"3.1.2.0", "Current", false}, {"3.0.5.0", "OutOfDate", true}, {"2.9.0.0", "Unsupported", true}};
     for (const VersionRow& row : versions) {
         const QString product = QStringLiteral("Uploader");
         const QString version = QString::fromLatin1(row.version);
@@ -64,8 +63,8 @@ TEST_P(Operations, accountServiceChecks) {
         const char* user;
         const char* result;
     };
-    for (const ResendRow& row : {ResendRow{"demo", "Success"}, ResendRow{"nobody", "UserNotFound"},
-                                 ResendRow{"plain", "Email"}}) {
+    for (const ResendRow& row :
+         {ResendRow{"demo", "Success"}, ResendRow{"nobody", "UserNotFound"}, ResendRow{"plain", "Email"}}) {
         const QString user = QString::fromLatin1(row.user);
         QString result;
         ASSERT_TRUE(loop.api.resendPassword(&user, &result));
@@ -123,7 +122,8 @@ TEST_P(Operations, userSearchRequestAndAppendedResults) {
     users.items.push_back(new User);
     const QString empty;
     const TDateTime birth = TDateTime::encode(1980, 1, 1, 18, 30);
-    ASSERT_TRUE(loop.api.getUsers(&empty, nullptr, nullptr, nullptr, nullptr, false, nullptr, &birth, &users.items));
+    ASSERT_TRUE(
+        loop.api.getUsers(&empty, nullptr, nullptr, nullptr, nullptr, false, nullptr, &birth, &users.items));
     const std::string body = lastBody("getUsers");
     EXPECT_FALSE(hasElement(body, "firstName"));
     EXPECT_FALSE(hasElement(body, "lastName"));
@@ -138,10 +138,12 @@ TEST_P(Operations, userSearchRequestAndAppendedResults) {
 
     const QString last = QStringLiteral("ij\u00e4");
     const bool open = true;
-    ASSERT_TRUE(loop.api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, true, &open, nullptr, &users.items));
+    ASSERT_TRUE(
+        loop.api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, true, &open, nullptr, &users.items));
     EXPECT_EQ(elementText(lastBody("getUsers"), "onlyWithOpenAssessment"), "true");
     EXPECT_EQ(users.items.size(), 2u); // Anna has no professional role
-    ASSERT_TRUE(loop.api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, false, &open, nullptr, &users.items));
+    ASSERT_TRUE(
+        loop.api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, false, &open, nullptr, &users.items));
     EXPECT_EQ(users.items.size(), 3u);
 }
 

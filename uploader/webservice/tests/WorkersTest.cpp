@@ -6,7 +6,6 @@
 #include "webservice/OperationWorkers.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace wstest;
@@ -82,7 +81,8 @@ TEST(Workers, uploadAnsweredWithAFaultIsSentOnce) {
         LoopbackService loop;
         loop.service.script("createMeasurements", Outcome::FaultElement, 3);
         const std::vector<IbiDataElement> logs{IbiDataElement()};
-        EXPECT_EQ(runToEnd<ThreadUploadRriData>(loop.api, nullptr, nullptr, nullptr, -1, -1, &logs, row.acceptFault),
+        EXPECT_EQ(runToEnd<ThreadUploadRriData>(loop.api, nullptr, nullptr, nullptr, -1, -1, &logs,
+                                                row.acceptFault),
                   row.status);
         EXPECT_EQ(loop.service.requests("createMeasurements").size(), 1u) << row.acceptFault;
     }
@@ -163,7 +163,8 @@ TEST(Workers, searchVariantsAndAbsentArguments) {
     EXPECT_TRUE(users.empty()); // Bert's only assessment is complete
 
     std::vector<Assessment*> assessments;
-    EXPECT_EQ(runToEnd<ThreadGetAssessments>(loop.api, nullptr, nullptr, nullptr, &assessments), vcl::Thread::Done);
+    EXPECT_EQ(runToEnd<ThreadGetAssessments>(loop.api, nullptr, nullptr, nullptr, &assessments),
+              vcl::Thread::Done);
     EXPECT_FALSE(hasElement(loop.service.requests("getAssessments").back().body, "userId"));
     EXPECT_EQ(assessments.size(), 2u);
     for (Assessment* assessment : assessments)
