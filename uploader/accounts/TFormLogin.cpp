@@ -8,7 +8,9 @@
 #include "platform/vcl/Cursor.h"
 #include "shell/DBApi.h"
 #include "shell/LocalizedControls.h"
+#include "shell/ProductPicture.h"
 #include "shell/TCommon.h"
+#include "shell/TFormAutomaticUpdate.h"
 #include "shell/TFormHVMDialog.h"
 
 #include <QLabel>
@@ -29,6 +31,13 @@ std::optional<QString> chooseTimeZone(const std::vector<QString>& names) {
     return dialog.getSelectedTimeZone();
 }
 
+bool runUpdate(const QString& updateUrl) {
+    TFormAutomaticUpdate& window = *FormAutomaticUpdate;
+    window.setUpdateUrl(updateUrl);
+    window.showModal();
+    return window.updated;
+}
+
 LoginFlow::Environment programEnvironment() {
     LoginFlow::Environment environment;
     environment.services = &ThreadedAccountServices::global();
@@ -37,6 +46,7 @@ LoginFlow::Environment programEnvironment() {
     environment.setReferenceTime = [](TDateTime time) { common().setReferenceTime(time); };
     environment.timeZoneBias = [] { return TCommon::getTimeZoneBias(); };
     environment.chooseTimeZone = chooseTimeZone;
+    environment.runUpdate = runUpdate;
     environment.showUpdateRequiredMessage = [] {
         showMessageBox(QStringLiteral("form_automatic_update_text10"),
                        QStringLiteral("form_main_message_title"), 1, true);
@@ -67,18 +77,7 @@ TFormLogin::TFormLogin(QWidget* owner)
     ImageProduct = new QLabel(this);
     ImageProduct->setObjectName(QStringLiteral("ImageProduct"));
     ImageProduct->setGeometry(0, 0, 401, 202);
-    ImageProduct->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    ImageProduct->setContentsMargins(0, 60, 0, 0);
-    ImageProduct->setAutoFillBackground(true);
-    QPalette picture = ImageProduct->palette();
-    picture.setColor(QPalette::Window, QColor(238, 230, 216));
-    picture.setColor(QPalette::WindowText, QColor(133, 104, 73));
-    ImageProduct->setPalette(picture);
-    QFont title = ImageProduct->font();
-    title.setPointSize(20);
-    title.setBold(true);
-    ImageProduct->setFont(title);
-    ImageProduct->setText(TCommon::getApplicationName());
+    ImageProduct->setPixmap(productPicture(QSize(401, 202)));
     LabelCopyright = captionOnPicture(this, QRect(10, 156, 380, 17), Qt::AlignLeft);
     LabelVersion = captionOnPicture(this, QRect(220, 176, 170, 17), Qt::AlignRight);
 

@@ -1,0 +1,182 @@
+#include "DialogTestSupport.h"
+#include "FakeAccountServices.h"
+#include "accounts/TFormResendCreds.h"
+#include "accounts/TFormSelectDate.h"
+#include "accounts/TFormTimeZoneSelection.h"
+#include "platform/vcl/Cursor.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SmallDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { useEnglishTexts(); }
+    void TearDown() override { vcl::setScreenCursor(Qt::ArrowCursor); }
+
+    // Shows the window modally and runs act once it is up.
+    void showModally(vcl::Form& form, std::function<void()> act) {
+        QTimer::singleShot(0, &form, [&form, act] {
+            act();
+            if (form.isVisible())
+                closeBox(form);
+        });
+        form.showModal();
+    }
+
+    MessageBoxScript boxes;
+    vcl::ScopedPrompts answering{boxes};
+};
+
+TEST_F(SmallDialogs, TimeZoneNamesAreListedAsReceivedWithNoneSelected) {
+    TFormTimeZoneSelection dialog;
+    dialog.setTimeZoneNames({"B zone", "A zone", "B zone"});
+    EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 3);
+    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(0), QStringLiteral("B zone"));
+    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(2), QStringLiteral("B zone"));
+    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1);
+    EXPECT_FALSE(dialog.ComboBoxTimeZone->isEditable());
+    dialog.setTimeZoneNames({"C zone"});
+    EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 1);
+}
+
+TEST_F(SmallDialogs, TimeZoneOkWithoutChoiceAsksForOneAndStaysOpen) {
+    TFormTimeZoneSelection dialog;
+    dialog.setTimeZoneNames({});
+    bool openAfterOk = false;
+    showModally(dialog, [&] {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Time zone selection"));
+        QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+        openAfterOk = dialog.isVisible();
+    });
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_time_zone_text2")});
+    EXPECT_EQ(boxes.shown()[0].title, englishText("form_time_zone_text1"));
+    EXPECT_EQ(boxes.shown()[0].icon, 2);
+    EXPECT_EQ(dialog.result, 2);
+}
+
+TEST_F(SmallDialogs, TimeZoneChosenGivesResultOneAndTheName) {
+    TFormTimeZoneSelection dialog;
+    dialog.setTimeZoneNames({"FLE Standard Time", "GTB Standard Time"});
+    showModally(dialog, [&] {
+        dialog.ComboBoxTimeZone->setCurrentIndex(1);
+        QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.result, 1);
+    EXPECT_EQ(dialog.getSelectedTimeZone(), QStringLiteral("GTB Standard Time"));
+    // Shown again and closed by its close box or Escape: result 2.
+    showModally(dialog, [&] { closeBox(dialog); });
+    EXPECT_EQ(dialog.result, 2);
+    showModally(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.result, 2);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(SmallDialogs, DateSelectionResultsAndTexts) {
+    TFormSelectDate dialog;
+    dialog.captionTextId = QStringLiteral("form_time_zone_text1");
+    dialog.labelTextId = QStringLiteral("form_time_zone_text2");
+    dialog.TheCalendar->setSelectedDate(QDate(1980, 1, 1));
+    showModally(dialog, [&] {
+        EXPECT_EQ(dialog.windowTitle(), englishText("form_time_zone_text1"));
+        EXPECT_EQ(dialog.TheLabel->text(), englishText("form_time_zone_text2"));
+        dialog.TheCalendar->setSelectedDate(QDate(1981, 2, 3));
+        QTest::mouseClick(dialog.HVMButtonOK, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.result, 1);
+    EXPECT_EQ(dialog.TheCalendar->selectedDate(), QDate(1981, 2, 3));
+
+    dialog.captionTextId = QStringLiteral("no_such_identifier");
+    dialog.labelTextId = QStringLiteral("form_account_text1");
+    showModally(dialog, [&] {
+        EXPECT_EQ(dialog.result, 2) << "reset at show";
+        EXPECT_EQ(dialog.windowTitle(), QString());
+        EXPECT_EQ(dialog.TheLabel->text(), englishText("form_account_text1"));
+        dialog.TheCalendar->setSelectedDate(QDate(1990, 5, 5));
+        QTest::mouseClick(dialog.HVMButtonCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.result, 2);
+}
+
+class ResendDialog : public SmallDialogs {
+protected:
+    void SetUp() override {
+        SmallDialogs::SetUp();
+        dialog.setServices(&services);
+        services.answers[QStringLiteral("resendPassword")] = [this](FakeAccountServices::Call& call) {
+            *call.result = result;
+            return true;
+        };
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+    void TearDown() override {
+        dialog.close();
+        SmallDialogs::TearDown();
+    }
+
+    FakeAccountServices services;
+    TFormResendCreds dialog;
+    QString result = QStringLiteral("Success");
+};
+
+TEST_F(ResendDialog, FixedButtonCaptionsAndTranslatedTexts) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Send password"));
+    EXPECT_EQ(dialog.ButtonOK->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog.LabelInfo->text(), englishText("form_resend_credentials_text1"));
+}
+
+TEST_F(ResendDialog, EmptyNameIsRefused) {
+    QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_resend_credentials_text6")});
+    EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Send password"));
+    EXPECT_TRUE(services.started.isEmpty());
+}
+
+TEST_F(ResendDialog, OkIsDisabledWhileTheRequestRunsAndSuccessCloses) {
+    dialog.EditUsername->setText(QStringLiteral("demo"));
+    QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    EXPECT_FALSE(dialog.ButtonOK->isEnabled());
+    EXPECT_TRUE(dialog.ButtonCancel->isEnabled());
+    EXPECT_EQ(vcl::screenCursor(), Qt::WaitCursor);
+    services.settle();
+    EXPECT_EQ(boxes.shown().at(0).lines, QStringList{englishText("form_resend_credentials_text3")});
+    EXPECT_EQ(boxes.shown().at(0).icon, 2);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(vcl::screenCursor(), Qt::ArrowCursor);
+}
+
+TEST_F(ResendDialog, UnknownUserKeepsTheNameForCorrectionUntilShownAgain) {
+    result = QStringLiteral("UserNotFound");
+    dialog.EditUsername->setText(QStringLiteral("nobody"));
+    QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    services.settle();
+    EXPECT_EQ(boxes.shown().at(0).lines, QStringList{englishText("form_resend_credentials_text4")});
+    EXPECT_EQ(boxes.shown().at(0).icon, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.EditUsername->text(), QStringLiteral("nobody"));
+    EXPECT_TRUE(dialog.ButtonOK->isEnabled());
+    dialog.close();
+    dialog.show();
+    EXPECT_EQ(dialog.EditUsername->text(), QString());
+}
+
+TEST_F(ResendDialog, AnswerAfterCancelShowsNothing) {
+    dialog.EditUsername->setText(QStringLiteral("demo"));
+    QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
+    QTest::mouseClick(dialog.ButtonCancel, Qt::LeftButton);
+    services.settle();
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(vcl::screenCursor(), Qt::ArrowCursor);
+}
+
+} // namespace
