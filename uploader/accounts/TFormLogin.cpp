@@ -57,6 +57,9 @@ LoginFlow::Environment programEnvironment() {
 QLabel* captionOnPicture(QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
     auto* label = new QLabel(parent);
     label->setGeometry(geometry);
+    QFont small = label->font();
+    small.setPointSize(8);
+    label->setFont(small);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();
@@ -95,7 +98,7 @@ TFormLogin::TFormLogin(QWidget* owner)
 
     LabelMessage = new QLabel(this);
     LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    LabelMessage->setGeometry(190, 212, 201, 82);
+    LabelMessage->setGeometry(190, 212, 201, 54);
     LabelMessage->setAlignment(Qt::AlignCenter);
     LabelMessage->setWordWrap(true);
     QFont bold = LabelMessage->font();
@@ -107,17 +110,17 @@ TFormLogin::TFormLogin(QWidget* owner)
     CheckBoxRememberMe->setGeometry(10, 297, 220, 17);
     LabelResendCreds = new TLinkLabel(this, QStringLiteral("form_account_text17"));
     LabelResendCreds->setObjectName(QStringLiteral("LabelResendCreds"));
-    LabelResendCreds->setGeometry(10, 315, 220, 17);
+    LabelResendCreds->setGeometry(10, 315, 381, 17);
     LabelResendCreds->OnClick = [this](QObject*) { LabelResendCredsClick(); };
 
     ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonOK->setGeometry(236, 302, 75, 25);
+    ButtonOK->setGeometry(236, 270, 75, 25);
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
     ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->setGeometry(316, 302, 75, 25);
+    ButtonCancel->setGeometry(316, 270, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
 }
