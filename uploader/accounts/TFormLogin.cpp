@@ -57,14 +57,8 @@ LoginFlow::Environment programEnvironment() {
 QLabel* captionOnPicture(QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
     auto* label = new QLabel(parent);
     label->setGeometry(geometry);
-    QFont small = label->font();
-    small.setPointSize(8);
-    label->setFont(small);
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(133, 104, 73));
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: rgb(133, 104, 73); background: transparent; font-size: 8pt;"));
     return label;
 }
 
