@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-DesktopProgram::DesktopProgram() : windows_(neighbours_.neighbours()) {}
+DesktopProgram::DesktopProgram() : windows_(neighbours_) {}
 
 void DesktopProgram::initializeWebServices() {
     neighbours_.initializeWebServices();

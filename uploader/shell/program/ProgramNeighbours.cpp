@@ -1,6 +1,8 @@
 #include "shell/program/ProgramNeighbours.h"
 
 #include "platform/vcl/UiThread.h"
+#include "shell/TFormAbout.h"
+#include "shell/TFormOption.h"
 
 #include <QCoreApplication>
 
@@ -83,10 +85,26 @@ public:
     int deviceGeneration() const override { return 0; }
 };
 
-class ClosedOptions : public OptionsWindow {
+// No service to ask: every check fails after the call.
+class UnreachableService : public VersionCheck {
 public:
-    void showModal() override {}
-    bool endpointChanged() const override { return false; }
+    bool checkVersion(const QString&, const QString&, QString*, QString*, Continuation,
+                      Continuation onFailure) override {
+        vcl::postToUiThread(std::move(onFailure), QCoreApplication::instance());
+        return true;
+    }
+};
+
+// The program's options dialog and about box, created at start-up after the main window.
+class OptionsDialog : public OptionsWindow {
+public:
+    void showModal() override { FormOption->showModal(); }
+    bool endpointChanged() const override { return FormOption->endpointChanged; }
+};
+
+class AboutBox : public ModalWindow {
+public:
+    void showModal() override { FormAbout->showModal(); }
 };
 
 class ClosedPreparation : public PreparationWindow {
@@ -138,15 +156,15 @@ public:
 
 } // namespace
 
-struct ProgramNeighbours::Unconnected {
+struct ProgramNeighbours::Connections {
     OfflineWebService webService;
     NoRecorderReader deviceReader;
     EndingFlow singleUserUpload;
     EndingFlow offlineSave;
     ClosedLogin login;
     ClosedDeviceSelection selectDevice;
-    ClosedOptions options;
-    ClosedWindow about;
+    OptionsDialog options;
+    AboutBox about;
     ClosedWindow accountInfo;
     EndingUploadWindow multiUser;
     ClosedWindow multiDeviceLoad;
@@ -160,34 +178,39 @@ struct ProgramNeighbours::Unconnected {
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
     ClosedUserSelection userSelection;
+    UnreachableService versionCheck;
 };
 
-ProgramNeighbours::ProgramNeighbours() : unconnected_(std::make_unique<Unconnected>()) {
-    Unconnected& u = *unconnected_;
-    neighbours_ = {&u.webService,
-                   &u.deviceReader,
-                   &u.singleUserUpload,
-                   &u.offlineSave,
-                   &u.login,
-                   &u.selectDevice,
-                   &u.options,
-                   &u.about,
-                   &u.accountInfo,
-                   &u.multiUser,
-                   &u.multiDeviceLoad,
-                   &u.multiLoadOffline,
-                   &u.prepareDevices,
-                   &u.multiPrepareDevices,
-                   &u.firmwareUpgrade,
-                   &u.newHartwatchConf,
-                   &u.multiNewHartwatchConf,
-                   &u.hartwatchConf,
-                   &u.hvxReader,
-                   &u.sdfReader,
-                   &u.userSelection};
+ProgramNeighbours::ProgramNeighbours() : connections_(std::make_unique<Connections>()) {
+    Connections& c = *connections_;
+    neighbours_ = {&c.webService,
+                   &c.deviceReader,
+                   &c.singleUserUpload,
+                   &c.offlineSave,
+                   &c.login,
+                   &c.selectDevice,
+                   &c.options,
+                   &c.about,
+                   &c.accountInfo,
+                   &c.multiUser,
+                   &c.multiDeviceLoad,
+                   &c.multiLoadOffline,
+                   &c.prepareDevices,
+                   &c.multiPrepareDevices,
+                   &c.firmwareUpgrade,
+                   &c.newHartwatchConf,
+                   &c.multiNewHartwatchConf,
+                   &c.hartwatchConf,
+                   &c.hvxReader,
+                   &c.sdfReader,
+                   &c.userSelection};
 }
 
 ProgramNeighbours::~ProgramNeighbours() = default;
+
+VersionCheck& ProgramNeighbours::versionCheck() {
+    return connections_->versionCheck;
+}
 
 void ProgramNeighbours::initializeWebServices() {}
 

@@ -1,7 +1,11 @@
 #include "shell/program/ProgramWindows.h"
 
+#include "shell/TFormAbout.h"
+#include "shell/TFormAutomaticUpdate.h"
 #include "shell/TFormMain.h"
+#include "shell/TFormOption.h"
 #include "shell/TFormProgress.h"
+#include "shell/program/ProgramNeighbours.h"
 
 #include <array>
 
@@ -10,23 +14,44 @@ namespace {
 // One window class: its factory sets the global pointer, forget clears it.
 struct WindowClass {
     const char* name;
-    vcl::Form* (*create)(const mainwindow::Neighbours&);
+    vcl::Form* (*create)(ProgramNeighbours&);
     void (*forget)();
 };
+
+// The about box reports through the main window and ends the program by closing it.
+vcl::Form* createAbout(ProgramNeighbours& neighbours) {
+    FormAbout = new TFormAbout;
+    FormAbout->setServices({&neighbours.versionCheck(), nullptr,
+                            [] {
+                                if (FormMain)
+                                    FormMain->showWebServiceErrorMessage();
+                            },
+                            [] {
+                                if (FormMain)
+                                    FormMain->showUpdateRequiredMessage();
+                            },
+                            [] {
+                                if (FormMain)
+                                    FormMain->close();
+                            }});
+    return FormAbout;
+}
 
 constexpr WindowClass notInProgram(const char* name) {
     return {name, nullptr, nullptr};
 }
 
 const std::array<WindowClass, 36> windowClasses{{
-    {"TFormMain", [](const mainwindow::Neighbours& n) -> vcl::Form* { return FormMain = new TFormMain(n); },
+    {"TFormMain", [](ProgramNeighbours& n) -> vcl::Form* { return FormMain = new TFormMain(n.neighbours()); },
      [] { FormMain = nullptr; }},
     notInProgram("TFormLogin"),
-    notInProgram("TFormAbout"),
-    notInProgram("TFormOption"),
-    notInProgram("TFormAutomaticUpdate"),
-    {"TFormProgress",
-     [](const mainwindow::Neighbours&) -> vcl::Form* { return FormProgress = new TFormProgress; },
+    {"TFormAbout", &createAbout, [] { FormAbout = nullptr; }},
+    {"TFormOption", [](ProgramNeighbours&) -> vcl::Form* { return FormOption = new TFormOption; },
+     [] { FormOption = nullptr; }},
+    {"TFormAutomaticUpdate",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormAutomaticUpdate = new TFormAutomaticUpdate; },
+     [] { FormAutomaticUpdate = nullptr; }},
+    {"TFormProgress", [](ProgramNeighbours&) -> vcl::Form* { return FormProgress = new TFormProgress; },
      [] { FormProgress = nullptr; }},
     notInProgram("TFormMultiUser"),
     notInProgram("TFormUserSelection"),
@@ -62,7 +87,7 @@ const std::array<WindowClass, 36> windowClasses{{
 
 } // namespace
 
-ProgramWindows::ProgramWindows(const mainwindow::Neighbours& neighbours) : neighbours_(neighbours) {}
+ProgramWindows::ProgramWindows(ProgramNeighbours& neighbours) : neighbours_(neighbours) {}
 
 ProgramWindows::~ProgramWindows() {
     destroyAll();

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "shell/MainWindowNeighbours.h"
-
 #include <QStringList>
 #include <vector>
 
+class ProgramNeighbours;
 namespace vcl {
 class Form;
 }
@@ -14,7 +13,7 @@ class Form;
 // the reverse order. A window class that is not in the program yet is skipped.
 class ProgramWindows {
 public:
-    explicit ProgramWindows(const mainwindow::Neighbours& neighbours);
+    explicit ProgramWindows(ProgramNeighbours& neighbours);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -28,7 +27,7 @@ public:
     QStringList created() const;
 
 private:
-    mainwindow::Neighbours neighbours_;
+    ProgramNeighbours& neighbours_;
     std::vector<int> created_;
     std::vector<vcl::Form*> windows_;
 };
