@@ -189,35 +189,26 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
     return soap;
 }
 
-template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>() {
-    ProxySlot& slot = *api_.accountSlot_;
+template <class Proxy> Proxy* WSApi::CallScope::prepareIn(ProxySlot& slot, const std::string& address) {
     if (!slot.context) {
-        auto proxy = setUpProxy<AccountServiceBindingProxy>(slot, settings_.caFile);
+        auto proxy = setUpProxy<Proxy>(slot, settings_.caFile);
         slot.context = proxy.get();
         slot.endpoint = &proxy->soap_endpoint;
         slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
     }
-    auto* proxy = static_cast<AccountServiceBindingProxy*>(slot.context);
-    if (!prepareContext(slot, settings_.accountAddress))
+    if (!prepareContext(slot, address))
         return nullptr;
-    proxy->soap_endpoint = settings_.accountAddress.c_str();
-    return proxy;
+    *slot.endpoint = address.c_str();
+    return static_cast<Proxy*>(slot.context);
+}
+
+template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>() {
+    return prepareIn<AccountServiceBindingProxy>(*api_.accountSlot_, settings_.accountAddress);
 }
 
 template <>
 ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>() {
-    ProxySlot& slot = *api_.uploaderSlot_;
-    if (!slot.context) {
-        auto proxy = setUpProxy<ExternalUploader63ServiceBindingProxy>(slot, settings_.caFile);
-        slot.context = proxy.get();
-        slot.endpoint = &proxy->soap_endpoint;
-        slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
-    }
-    auto* proxy = static_cast<ExternalUploader63ServiceBindingProxy*>(slot.context);
-    if (!prepareContext(slot, settings_.uploaderAddress))
-        return nullptr;
-    proxy->soap_endpoint = settings_.uploaderAddress.c_str();
-    return proxy;
+    return prepareIn<ExternalUploader63ServiceBindingProxy>(*api_.uploaderSlot_, settings_.uploaderAddress);
 }
 
 WSApi::WSApi()

@@ -94,6 +94,7 @@ public:
     const Settings& settings() const { return settings_; }
 
 private:
+    template <class Proxy> Proxy* prepareIn(ProxySlot& slot, const std::string& address);
     struct soap* prepareContext(ProxySlot& slot, const std::string& address);
 
     WSApi& api_;
