@@ -12,7 +12,7 @@ add_library(uploader_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/program/DesktopProgram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/ProgramNeighbours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program/ProgramWindows.cpp)
-target_link_libraries(uploader_program PUBLIC uploader_shell)
+target_link_libraries(uploader_program PUBLIC uploader_shell uploader_accounts)
 
 zeredira_add_test(startup_tests NO_MAIN
   SOURCES

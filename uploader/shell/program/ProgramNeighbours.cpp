@@ -1,27 +1,73 @@
 #include "shell/program/ProgramNeighbours.h"
 
+#include "accounts/TFormAccountInfo.h"
+#include "accounts/TFormLogin.h"
+#include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
+#include "shell/LocalizedControls.h"
 #include "shell/TFormAbout.h"
+#include "shell/TFormMain.h"
 #include "shell/TFormOption.h"
+#include "webservice/ThreadedWSApi.h"
+#include "webservice/WSApi.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <cstdio>
 
 namespace {
 
 using namespace mainwindow;
 
-// Keeps the settings it is given; makes no calls.
-class OfflineWebService : public WebServiceClient {
+// The program's service client.
+class ServiceClient : public WebServiceClient {
 public:
-    void setProxy(const QString&, int, const QString&, const QString&) override {}
-    void setServerAddress(const QString& baseAddress) override { address_ = baseAddress; }
-    void setCredentials(const QString& user, const QString&) override { user_ = user; }
-    QString getUserName() const override { return user_; }
-    QString getServerAddress() const override { return address_; }
+    void setProxy(const QString& host, int port, const QString& user, const QString& password) override {
+        WSApi::global().setProxy(host, port, user, password);
+    }
+    void setServerAddress(const QString& baseAddress) override { WSApi::global().setServerAddress(baseAddress); }
+    void setCredentials(const QString& user, const QString& password) override {
+        WSApi::global().setCredentials(user, password);
+    }
+    QString getUserName() const override { return WSApi::global().getUserName(); }
+    QString getServerAddress() const override { return WSApi::global().getServerAddress(); }
+};
 
-private:
-    QString address_;
-    QString user_;
+// Unattended runs write what the main window shows after the login to standard error.
+void reportMainWindow() {
+    if (!FormMain)
+        return;
+    const QString line = QStringLiteral("Main window: user \"%1\", upload file %2")
+                             .arg(FormMain->LabelUsername->text(),
+                                  FormMain->ButtonUploadFile->isEnabled() ? QStringLiteral("enabled")
+                                                                          : QStringLiteral("disabled"));
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// The program's login dialog.
+class LoginWindow : public LoginDialog {
+public:
+    void showModal() override {
+        if (!FormLogin)
+            return;
+        const auto unattended = UnattendedLogin::requested();
+        if (unattended)
+            UnattendedLogin::drive(*FormLogin, *unattended);
+        FormLogin->showModal();
+        if (unattended)
+            vcl::postToUiThread(&reportMainWindow, QCoreApplication::instance());
+    }
+    bool loggedIn() const override { return FormLogin && FormLogin->loggedIn(); }
+    bool hasRole(const QString& role) const override { return FormLogin && FormLogin->hasRole(role); }
+};
+
+class AccountWindow : public ModalWindow {
+public:
+    void showModal() override {
+        if (FormAccountInfo)
+            FormAccountInfo->showModal();
+    }
 };
 
 // Finds no recorder; the search still completes after the call that started it.
@@ -70,13 +116,6 @@ private:
 class ClosedWindow : public ModalWindow {
 public:
     void showModal() override {}
-};
-
-class ClosedLogin : public LoginDialog {
-public:
-    void showModal() override {}
-    bool loggedIn() const override { return false; }
-    bool hasRole(const QString&) const override { return false; }
 };
 
 class ClosedDeviceSelection : public DeviceSelectionWindow {
@@ -157,15 +196,15 @@ public:
 } // namespace
 
 struct ProgramNeighbours::Connections {
-    OfflineWebService webService;
+    ServiceClient webService;
     NoRecorderReader deviceReader;
     EndingFlow singleUserUpload;
     EndingFlow offlineSave;
-    ClosedLogin login;
+    LoginWindow login;
     ClosedDeviceSelection selectDevice;
     OptionsDialog options;
     AboutBox about;
-    ClosedWindow accountInfo;
+    AccountWindow accountInfo;
     EndingUploadWindow multiUser;
     ClosedWindow multiDeviceLoad;
     ClosedWindow multiLoadOffline;
@@ -212,6 +251,12 @@ VersionCheck& ProgramNeighbours::versionCheck() {
     return connections_->versionCheck;
 }
 
-void ProgramNeighbours::initializeWebServices() {}
+void ProgramNeighbours::initializeWebServices() {
+    WSApi::global().initialize();
+    ThreadedWSApi::global().initialize();
+}
 
-void ProgramNeighbours::finalizeWebServices() {}
+void ProgramNeighbours::finalizeWebServices() {
+    ThreadedWSApi::global().finalize();
+    WSApi::global().finalize();
+}

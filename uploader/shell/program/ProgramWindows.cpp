@@ -1,5 +1,10 @@
 #include "shell/program/ProgramWindows.h"
 
+#include "accounts/TFormAccountInfo.h"
+#include "accounts/TFormLogin.h"
+#include "accounts/TFormResendCreds.h"
+#include "accounts/TFormSelectDate.h"
+#include "accounts/TFormTimeZoneSelection.h"
 #include "shell/TFormAbout.h"
 #include "shell/TFormAutomaticUpdate.h"
 #include "shell/TFormMain.h"
@@ -37,6 +42,22 @@ vcl::Form* createAbout(ProgramNeighbours& neighbours) {
     return FormAbout;
 }
 
+// The login closes the program through the main window and reports a required update there.
+vcl::Form* createLogin(ProgramNeighbours&) {
+    FormLogin = new TFormLogin;
+    LoginFlow::Environment environment = FormLogin->environment();
+    environment.showUpdateRequiredMessage = [] {
+        if (FormMain)
+            FormMain->showUpdateRequiredMessage();
+    };
+    environment.closeMainWindow = [] {
+        if (FormMain)
+            FormMain->close();
+    };
+    FormLogin->setEnvironment(environment);
+    return FormLogin;
+}
+
 constexpr WindowClass notInProgram(const char* name) {
     return {name, nullptr, nullptr};
 }
@@ -44,7 +65,7 @@ constexpr WindowClass notInProgram(const char* name) {
 const std::array<WindowClass, 36> windowClasses{{
     {"TFormMain", [](ProgramNeighbours& n) -> vcl::Form* { return FormMain = new TFormMain(n.neighbours()); },
      [] { FormMain = nullptr; }},
-    notInProgram("TFormLogin"),
+    {"TFormLogin", &createLogin, [] { FormLogin = nullptr; }},
     {"TFormAbout", &createAbout, [] { FormAbout = nullptr; }},
     {"TFormOption", [](ProgramNeighbours&) -> vcl::Form* { return FormOption = new TFormOption; },
      [] { FormOption = nullptr; }},
@@ -57,7 +78,8 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormUserSelection"),
     notInProgram("TFormPrepareDevices"),
     notInProgram("TFormAddHealthUser"),
-    notInProgram("TFormSelectDate"),
+    {"TFormSelectDate", [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDate = new TFormSelectDate; },
+     [] { FormSelectDate = nullptr; }},
     notInProgram("TFormMeasurementAssociation"),
     notInProgram("TFormAssessmentSelection"),
     notInProgram("TFormHvxReader"),
@@ -65,9 +87,12 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormSdfReader"),
     notInProgram("TFormProjectGroupPreparation"),
     notInProgram("TFormUploadAssociation"),
-    notInProgram("TFormTimeZoneSelection"),
-    notInProgram("TFormAccountInfo"),
-    notInProgram("TFormResendCreds"),
+    {"TFormTimeZoneSelection", [](ProgramNeighbours&) -> vcl::Form* { return FormTimeZoneSelection = new TFormTimeZoneSelection; },
+     [] { FormTimeZoneSelection = nullptr; }},
+    {"TFormAccountInfo", [](ProgramNeighbours&) -> vcl::Form* { return FormAccountInfo = new TFormAccountInfo; },
+     [] { FormAccountInfo = nullptr; }},
+    {"TFormResendCreds", [](ProgramNeighbours&) -> vcl::Form* { return FormResendCreds = new TFormResendCreds; },
+     [] { FormResendCreds = nullptr; }},
     notInProgram("TFormHartwatchConf"),
     notInProgram("TFormHartwatchReader"),
     notInProgram("TFormHartwatchWriter"),

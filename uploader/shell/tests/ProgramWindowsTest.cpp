@@ -24,7 +24,7 @@ TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
     {
         ProgramWindows windows(neighbours);
         windows.createAll();
-        EXPECT_EQ(windows.created().mid(0, 5), (QStringList{"TFormMain", "TFormAbout", "TFormOption",
+        EXPECT_EQ(windows.created().mid(0, 6), (QStringList{"TFormMain", "TFormLogin", "TFormAbout", "TFormOption",
                                                             "TFormAutomaticUpdate", "TFormProgress"}));
         for (const QString& name : windows.created())
             EXPECT_TRUE(order.contains(name));
