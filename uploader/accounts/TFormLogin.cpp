@@ -58,7 +58,8 @@ QLabel* captionOnPicture(QWidget* parent, const QRect& geometry, Qt::Alignment a
     auto* label = new QLabel(parent);
     label->setGeometry(geometry);
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setStyleSheet(QStringLiteral("color: rgb(133, 104, 73); background: transparent; font-size: 8pt;"));
+    label->setStyleSheet(
+        QStringLiteral("color: rgb(133, 104, 73); background: transparent; font-size: 8pt;"));
     return label;
 }
 

@@ -28,16 +28,19 @@ void awaitOutcome(QPointer<TFormLogin> dialog) {
             awaitOutcome(dialog);
             return;
         }
-        if (dialog->loggedIn()) {
-            report(QStringLiteral("Login: logged in"));
+        if (dialog->loggedIn())
             return;
-        }
         report(QStringLiteral("Login: ") + dialog->LabelMessage->text());
         dialog->ButtonCancel->click();
     });
 }
 
 } // namespace
+
+void UnattendedLogin::reportClosed(const TFormLogin& dialog) {
+    if (dialog.loggedIn())
+        report(QStringLiteral("Login: logged in"));
+}
 
 std::optional<UnattendedLogin::Credentials> UnattendedLogin::requested() {
     const QString value = qEnvironmentVariable("ZEREDIRA_UNATTENDED_LOGIN");

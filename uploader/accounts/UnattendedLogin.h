@@ -7,8 +7,8 @@ class TFormLogin;
 
 // For runs of the real program without a person at the screen (its end-to-end tests): when
 // ZEREDIRA_UNATTENDED_LOGIN holds "name:password", the login dialog, once shown, gets those texts
-// typed in and OK pressed. When the attempt has ended, its outcome goes to standard error
-// ("Login: logged in", or "Login: " and the dialog's message, after which the dialog is cancelled).
+// typed in and OK pressed. A failed attempt writes "Login: " and the dialog's message to standard
+// error and cancels the dialog; reportClosed writes "Login: logged in" after a complete login.
 class UnattendedLogin {
 public:
     struct Credentials {
@@ -20,4 +20,6 @@ public:
 
     // Drives the dialog's next showing with the credentials.
     static void drive(TFormLogin& dialog, const Credentials& credentials);
+    // Called when the driven dialog has closed.
+    static void reportClosed(const TFormLogin& dialog);
 };

@@ -25,7 +25,9 @@ public:
     void setProxy(const QString& host, int port, const QString& user, const QString& password) override {
         WSApi::global().setProxy(host, port, user, password);
     }
-    void setServerAddress(const QString& baseAddress) override { WSApi::global().setServerAddress(baseAddress); }
+    void setServerAddress(const QString& baseAddress) override {
+        WSApi::global().setServerAddress(baseAddress);
+    }
     void setCredentials(const QString& user, const QString& password) override {
         WSApi::global().setCredentials(user, password);
     }
@@ -37,10 +39,11 @@ public:
 void reportMainWindow() {
     if (!FormMain)
         return;
+    const QWidget* upload = FormMain->ButtonUploadFile;
+    const bool offered = upload->isVisibleTo(FormMain) && upload->isEnabled();
     const QString line = QStringLiteral("Main window: user \"%1\", upload file %2")
                              .arg(FormMain->LabelUsername->text(),
-                                  FormMain->ButtonUploadFile->isEnabled() ? QStringLiteral("enabled")
-                                                                          : QStringLiteral("disabled"));
+                                  offered ? QStringLiteral("offered") : QStringLiteral("not offered"));
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::fflush(stderr);
 }
@@ -55,8 +58,10 @@ public:
         if (unattended)
             UnattendedLogin::drive(*FormLogin, *unattended);
         FormLogin->showModal();
-        if (unattended)
-            vcl::postToUiThread(&reportMainWindow, QCoreApplication::instance());
+        if (!unattended)
+            return;
+        UnattendedLogin::reportClosed(*FormLogin);
+        vcl::postToUiThread(&reportMainWindow, QCoreApplication::instance());
     }
     bool loggedIn() const override { return FormLogin && FormLogin->loggedIn(); }
     bool hasRole(const QString& role) const override { return FormLogin && FormLogin->hasRole(role); }

@@ -24,8 +24,9 @@ TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
     {
         ProgramWindows windows(neighbours);
         windows.createAll();
-        EXPECT_EQ(windows.created().mid(0, 6), (QStringList{"TFormMain", "TFormLogin", "TFormAbout", "TFormOption",
-                                                            "TFormAutomaticUpdate", "TFormProgress"}));
+        EXPECT_EQ(windows.created().mid(0, 6),
+                  (QStringList{"TFormMain", "TFormLogin", "TFormAbout", "TFormOption", "TFormAutomaticUpdate",
+                               "TFormProgress"}));
         for (const QString& name : windows.created())
             EXPECT_TRUE(order.contains(name));
         EXPECT_TRUE(FormMain && FormAbout && FormOption && FormAutomaticUpdate && FormProgress);
