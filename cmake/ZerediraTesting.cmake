@@ -4,6 +4,8 @@
 #   One test executable, registered with CTest as one test. SANITIZE marks pure-logic and
 #   driver tests that the sanitizer build runs too; in that build the others are not built.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
+#   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
+#   others are not built.
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
 
@@ -13,6 +15,9 @@ function(zeredira_add_test name)
     return()
   endif()
   if(ZEREDIRA_SANITIZE AND NOT ARG_SANITIZE)
+    return()
+  endif()
+  if(ZEREDIRA_TSAN AND NOT "tsan" IN_LIST ARG_LABELS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -26,6 +31,9 @@ function(zeredira_add_test name)
   if(ARG_SANITIZE)
     list(APPEND labels sanitize)
     set_property(GLOBAL APPEND PROPERTY ZEREDIRA_SANITIZE_TESTS ${name})
+  endif()
+  if("tsan" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TSAN_TESTS ${name})
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -47,13 +55,18 @@ function(zeredira_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_BENCHMARKS ${name})
 endfunction()
 
-# Called once at the end of the top-level list: umbrella targets for the sanitizer run and
+# Called once at the end of the top-level list: umbrella targets for the sanitizer runs and
 # the benchmarks.
 function(zeredira_finish_test_targets)
   get_property(sanitize_tests GLOBAL PROPERTY ZEREDIRA_SANITIZE_TESTS)
   add_custom_target(sanitizer_tests)
   if(sanitize_tests)
     add_dependencies(sanitizer_tests ${sanitize_tests})
+  endif()
+  get_property(tsan_tests GLOBAL PROPERTY ZEREDIRA_TSAN_TESTS)
+  add_custom_target(tsan_tests)
+  if(tsan_tests)
+    add_dependencies(tsan_tests ${tsan_tests})
   endif()
   get_property(benchmarks GLOBAL PROPERTY ZEREDIRA_BENCHMARKS)
   add_custom_target(benchmarks)

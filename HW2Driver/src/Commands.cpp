@@ -1,0 +1,259 @@
+#include "Commands.h"
+
+#include "Bytes.h"
+#include "Devices.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hw2 {
+
+namespace {
+
+// Replies of the list: at most 2 entries each; a recorder holds far fewer than this.
+constexpr int kMaxListReplies = 1024;
+constexpr int kMaxFailedListReads = 3;
+constexpr int kMaxSettingsReplies = 5;
+constexpr size_t kStreamReadSize = 256000;
+constexpr int kMaxEmptyStreamReads = 16;
+
+struct Reply {
+    Packet bytes{};
+    size_t size = 0;
+
+    uint8_t operator[](size_t i) const { return bytes[i]; }
+    // The payload length of a reply that carries data, when the reply really holds it.
+    std::optional<size_t> payloadLength() const {
+        if (size < 2 || bytes[1] > kMaxPayload || size < 2u + bytes[1]) {
+            return std::nullopt;
+        }
+        return bytes[1];
+    }
+};
+
+bool writePacket(Connection& device, const Packet& packet) {
+    return device.write(packet.data(), packet.size(), timeouts().commandMs);
+}
+
+std::optional<Reply> readPacket(Connection& device) {
+    Reply reply;
+    reply.bytes.fill(0);
+    if (!device.read(reply.bytes.data(), reply.bytes.size(), reply.size, timeouts().commandMs) ||
+        reply.size == 0) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+std::optional<Reply> exchange(Connection& device, const Packet& packet) {
+    if (!writePacket(device, packet)) {
+        return std::nullopt;
+    }
+    return readPacket(device);
+}
+
+// A one-packet command whose reply starts with `first` and, when given, has `second` next.
+bool simpleCommand(Connection& device, const Packet& packet, std::optional<uint8_t> second) {
+    const auto reply = exchange(device, packet);
+    if (!reply || (*reply)[0] != packet[0]) {
+        return false;
+    }
+    return !second || (reply->size >= 2 && (*reply)[1] == *second);
+}
+
+} // namespace
+
+Packet request(uint8_t command) {
+    Packet packet;
+    packet.fill(0xFF);
+    packet[0] = command;
+    return packet;
+}
+
+bool cmdGetStatus(Connection& device, StatusBlock& raw) {
+    if (!writePacket(device, request(kCmdStatus))) {
+        return false;
+    }
+    std::vector<uint8_t> joined;
+    for (int part = 0; part < 2; ++part) {
+        const auto reply = readPacket(device);
+        const auto length = reply ? reply->payloadLength() : std::nullopt;
+        if (!length) {
+            return false;
+        }
+        joined.insert(joined.end(), reply->bytes.begin() + 2, reply->bytes.begin() + 2 + *length);
+    }
+    if (joined.size() < raw.size()) {
+        return false;
+    }
+    std::copy_n(joined.begin(), raw.size(), raw.begin());
+    return true;
+}
+
+std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& device) {
+    std::vector<HW2_MeasurementInfo> infos;
+    const auto first = exchange(device, request(kCmdListStart));
+    if (!first) {
+        return std::nullopt;
+    }
+    if ((*first)[0] != kCmdListStart) {
+        return infos;
+    }
+    int failedReads = 0;
+    for (int replies = 0; replies < kMaxListReplies;) {
+        if (!writePacket(device, request(kCmdListNext))) {
+            return std::nullopt;
+        }
+        const auto reply = readPacket(device);
+        if (!reply) {
+            if (++failedReads == kMaxFailedListReads) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        failedReads = 0;
+        ++replies;
+        if ((*reply)[0] == kListEnd) {
+            return infos;
+        }
+        const auto count = reply->size >= 2 ? std::optional<size_t>((*reply)[1]) : std::nullopt;
+        if (!count || 2 + *count * kListEntrySize > reply->size) {
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < *count; ++i) {
+            infos.push_back(toMeasurementInfo(std::span<const uint8_t, kListEntrySize>(
+                reply->bytes.data() + 2 + i * kListEntrySize, kListEntrySize)));
+        }
+    }
+    return std::nullopt;
+}
+
+bool cmdGetSettings(Connection& device, SettingsBlock& raw) {
+    auto reply = exchange(device, request(kCmdGetSettings));
+    std::vector<uint8_t> collected;
+    for (int replies = 1; reply && (*reply)[0] == kCmdGetSettings; ++replies) {
+        const auto length = reply->payloadLength();
+        if (!length) {
+            return false;
+        }
+        collected.insert(collected.end(), reply->bytes.begin() + 2, reply->bytes.begin() + 2 + *length);
+        if (*length < kMaxPayload) {
+            break;
+        }
+        if (replies == kMaxSettingsReplies) {
+            return false;
+        }
+        reply = readPacket(device);
+        if (!reply) {
+            return false;
+        }
+    }
+    if (collected.size() < raw.size()) {
+        return false;
+    }
+    std::copy_n(collected.begin(), raw.size(), raw.begin());
+    return true;
+}
+
+bool cmdSetSettings(Connection& device, const SettingsBlock& raw) {
+    Packet first = request(kCmdSetSettings);
+    first[1] = kMaxPayload;
+    std::copy_n(raw.begin(), kMaxPayload, first.begin() + 2);
+    Packet second = request(kCmdSetSettings);
+    second[1] = static_cast<uint8_t>(raw.size() - kMaxPayload);
+    std::copy(raw.begin() + kMaxPayload, raw.end(), second.begin() + 2);
+    if (!writePacket(device, first)) {
+        return false;
+    }
+    return simpleCommand(device, second, 1);
+}
+
+bool cmdSetTime(Connection& device, const HW2_DeviceTime& time) {
+    Packet packet = request(kCmdSetTime);
+    toWireClock(time, &packet[1]);
+    return simpleCommand(device, packet, 0);
+}
+
+bool cmdDefaultSettings(Connection& device) {
+    return simpleCommand(device, request(kCmdDefaults), std::nullopt);
+}
+
+bool cmdDeleteAll(Connection& device) {
+    return simpleCommand(device, request(kCmdDeleteAll), 0);
+}
+
+bool cmdDeleteMeasurement(Connection& device, uint32_t id) {
+    Packet packet = request(kCmdDeleteOne);
+    writeU32(&packet[1], id);
+    const auto reply = exchange(device, packet);
+    return reply && (*reply)[0] == kCmdDeleteOne && reply->size >= 2 && (*reply)[1] != 0xFF;
+}
+
+bool cmdReboot(Connection& device, uint8_t mode) {
+    Packet packet = request(kCmdReboot);
+    packet[1] = mode;
+    return writePacket(device, packet);
+}
+
+bool cmdFormat(Connection& device) {
+    return simpleCommand(device, request(kCmdFormat), std::nullopt);
+}
+
+bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream,
+                       StreamStats* stats) {
+    std::vector<uint8_t> buffer(kStreamReadSize);
+    size_t total = 0;
+    int emptyReads = 0;
+    for (;;) {
+        size_t received = 0;
+        const bool ok = device.read(buffer.data(), buffer.size(), received, timeouts().streamMs);
+        if (stats) {
+            ++stats->reads;
+            stats->bytes += received;
+        }
+        if (!ok) {
+            return false;
+        }
+        const std::span<const uint8_t> got(buffer.data(), received);
+        collectDataBlocks(stream, got);
+        if (endsWithEndBlock(got)) {
+            return true;
+        }
+        total += received;
+        emptyReads = received == 0 ? emptyReads + 1 : 0;
+        if (total > byteLimit || emptyReads > kMaxEmptyStreamReads) {
+            return false;
+        }
+    }
+}
+
+DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info,
+                                      DecodedMeasurement& out) {
+    Packet packet = request(kCmdDataRequest);
+    writeU32(&packet[1], info.guid);
+    const auto reply = exchange(device, packet);
+    if (!reply) {
+        return kRequestFailed;
+    }
+    if ((*reply)[0] != kCmdDataRequest || reply->size < 2 || (*reply)[1] == 0xFF) {
+        return kRefused;
+    }
+    packet[0] = kCmdDataStart;
+    packet[1] = 2;
+    if (!writePacket(device, packet)) {
+        return kRequestFailed;
+    }
+    // The stream may not outgrow what the list announced by much; a recorder that keeps
+    // sending is cut off.
+    const size_t announced = info.dataSize;
+    const size_t byteLimit = std::clamp<size_t>(announced * 3, size_t{16} << 20, size_t{1} << 30);
+    std::vector<uint8_t> stream;
+    stream.reserve(std::min(announced, byteLimit));
+    if (!receiveDataStream(device, byteLimit, stream, nullptr)) {
+        return kStreamBroken;
+    }
+    out = decodeRecordStream(info.accSampleIntervalUs, stream);
+    return kDownloaded;
+}
+
+} // namespace hw2

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hmoor {
+
+// Product identifiers of the USB-serial bridges that carry recorders: the common bridge chip
+// and the recorder's own cable.
+inline constexpr std::string_view kBridgeProductIds[] = {"Pid_ea60", "Pid_8a8e"};
+// USB serial strings of recorder bridges begin with this (letters in any case).
+inline constexpr std::string_view kRecorderSerialPrefix = "HV_";
+
+// True when the text after some '&' of a USB device key ("Vid_10c4&Pid_ea60") is, as a whole,
+// one of the bridge product identifiers (letters in any case).
+bool isBridgeKey(std::string_view keyName);
+bool hasRecorderSerialPrefix(std::string_view usbSerial);
+
+// One terminal of the tty class with the USB device above it (empty ids when none).
+struct TtyPort {
+    std::string devicePath;
+    std::string vendorId;
+    std::string productId;
+    std::string usbSerial;
+};
+
+// Discovery results before any port is opened.
+inline constexpr int kPortListUnreadable = 1;
+
+// Lists <sysfsRoot>/class/tty in name order; 0, or kPortListUnreadable.
+int listTtyPorts(const std::filesystem::path& sysfsRoot, const std::filesystem::path& deviceDir,
+                 std::vector<TtyPort>& ports);
+// The device paths of recorder bridges among the ports, in order.
+std::vector<std::string> recorderBridgePorts(const std::vector<TtyPort>& ports);
+// Paths separated by ':' (empty entries dropped); null gives none.
+std::vector<std::string> overridePorts(const char* list);
+
+} // namespace hmoor

@@ -1,0 +1,33 @@
+#include "hmoordrv/Timing.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace hmoor {
+
+SystemTiming::SystemTiming(double waitScale) : waitScale_(waitScale) {}
+
+std::int64_t SystemTiming::nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemTiming::sleepMs(int ms) {
+    if (ms <= 0)
+        return;
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<std::int64_t>(ms * 1000.0 * waitScale_)));
+}
+
+double parseWaitScale(const char* text) {
+    if (text == nullptr || *text == '\0')
+        return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end != '\0' || !(value >= 0.0 && value <= 1.0))
+        return 1.0;
+    return value;
+}
+
+} // namespace hmoor

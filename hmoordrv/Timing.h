@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+namespace hmoor {
+
+// The driver's clock and sleeper; tests replace it to record or shorten the protocol's waits.
+class Timing {
+public:
+    virtual ~Timing() = default;
+    virtual std::int64_t nowMs() = 0;
+    virtual void sleepMs(int ms) = 0;
+};
+
+// Monotonic clock and real sleeps; waitScale (0 to 1) shortens every sleep.
+class SystemTiming final : public Timing {
+public:
+    explicit SystemTiming(double waitScale = 1.0);
+    std::int64_t nowMs() override;
+    void sleepMs(int ms) override;
+
+private:
+    double waitScale_;
+};
+
+// Reads a wait scale from text; anything but a number from 0 to 1 gives 1.
+double parseWaitScale(const char* text);
+
+} // namespace hmoor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "hmoordrv/Timing.h"
+#include "hmoordrv/Transport.h"
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace hmoor::test {
+
+// Real clock; every requested wait is recorded and returns at once.
+class RecordingTiming final : public Timing {
+public:
+    std::int64_t nowMs() override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    void sleepMs(int ms) override { sleeps.push_back(ms); }
+
+    bool asked(int ms) const {
+        for (const int sleep : sleeps) {
+            if (sleep == ms)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<int> sleeps;
+};
+
+// A transport that plays scripted reads and records writes; with its own clock that advances
+// only when the driver sleeps, so every wait is visible in events.
+class ScriptedLink final : public Transport, public Timing {
+public:
+    struct Read {
+        long result; // byte count, 0 empty, -1 failed
+        std::string bytes;
+    };
+
+    long read(std::uint8_t* data, std::size_t size) override {
+        if (reads.empty())
+            return whenExhausted;
+        Read& next = reads.front();
+        if (next.result <= 0) {
+            const long result = next.result;
+            reads.pop_front();
+            return result;
+        }
+        const std::size_t count = std::min(size, next.bytes.size());
+        std::copy(next.bytes.begin(), next.bytes.begin() + static_cast<long>(count), data);
+        next.bytes.erase(0, count);
+        if (next.bytes.empty())
+            reads.pop_front();
+        return static_cast<long>(count);
+    }
+    long write(const std::uint8_t* data, std::size_t size) override {
+        events.push_back("write " + std::string(reinterpret_cast<const char*>(data), size));
+        return writeResults.empty() ? static_cast<long>(size) : nextWriteResult();
+    }
+    std::int64_t nowMs() override { return clockMs; }
+    void sleepMs(int ms) override {
+        clockMs += ms;
+        events.push_back("sleep " + std::to_string(ms));
+    }
+
+    std::deque<Read> reads;
+    std::deque<long> writeResults;
+    std::vector<std::string> events;
+    std::int64_t clockMs = 0;
+    long whenExhausted = 0; // what reads return once the script is played
+
+private:
+    long nextWriteResult() {
+        const long result = writeResults.front();
+        writeResults.pop_front();
+        return result;
+    }
+};
+
+} // namespace hmoor::test

@@ -1,0 +1,110 @@
+#include "Devices.h"
+#include "Operations.h"
+#include "simulators/hw2/Config.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+TEST(SimulatorConfig, RecordersMeasurementsFaultsAndForeignDevices) {
+    std::istringstream text(R"(# two recorders
+recorder HW1234ABCDEF battery=42 free=100 total=400 firmware=2.07 clock=2024-03-05T09:07:03
+measurement id=7 beats=10 rr=900 interval=80000 width=14 grange=3 start=2024-03-05T08:00:00
+measurement id=8 beats=5 samples=no
+faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2
+device vid=0x1234 pid=0x0004 id=OTHER
+recorder HW5678ABCDEF
+)");
+    hw2sim::Simulator simulator;
+    hw2sim::loadConfig(text, simulator);
+    const auto recorders = simulator.recorders();
+    ASSERT_EQ(recorders.size(), 2u);
+    const auto& r = *recorders[0];
+    EXPECT_EQ(r.status().batteryLevel, 42);
+    EXPECT_EQ(r.status().firmwareMajor, 0x02);
+    EXPECT_EQ(r.status().firmwareMinor, 0x07);
+    EXPECT_EQ(r.clock().wday, 2) << "5 March 2024 was a Tuesday";
+    EXPECT_EQ(r.clock().sec, 3);
+    const auto measurements = r.measurements();
+    ASSERT_EQ(measurements.size(), 2u);
+    EXPECT_EQ(measurements[0].intervalCode, 5);
+    EXPECT_EQ(measurements[0].widthCode, 2);
+    EXPECT_EQ(measurements[0].gRangeCode, 3);
+    EXPECT_EQ(measurements[0].start.hour, 8);
+    EXPECT_EQ(measurements[0].expected.beats.size(), 10u);
+    EXPECT_TRUE(measurements[1].expected.axes.empty());
+    EXPECT_EQ(r.faults().stallOn, 0x66);
+    EXPECT_EQ(r.faults().refuse, (std::set<uint8_t>{0x35, 100}));
+    EXPECT_TRUE(r.faults().endlessList);
+    EXPECT_EQ(r.faults().blocksPerRead, 2);
+    EXPECT_TRUE(recorders[1]->measurements().empty());
+}
+
+TEST(SimulatorConfig, ErrorsNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"measurement id=1", "line 1: 'measurement' before any recorder"},
+        {"recorder A\nmeasurement beats=3", "line 2: a measurement needs an id"},
+        {"recorder A battery=lots", "line 1: 'battery' needs a number, not 'lots'"},
+        {"recorder A\n\nfaults shout", "line 3: unknown setting 'shout'"},
+        {"recorder A clock=yesterday", "line 1: times are written 2024-03-05T09:00:00"},
+        {"printer B", "line 1: unknown line 'printer'"},
+    };
+    for (const auto& [config, message] : cases) {
+        std::istringstream text(config);
+        hw2sim::Simulator simulator;
+        try {
+            hw2sim::loadConfig(text, simulator);
+            ADD_FAILURE() << config;
+        } catch (const hw2sim::ConfigError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+    }
+}
+
+TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
+    char pattern[] = "/tmp/hw2-program-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string socketPath = folder + "/sim.sock";
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = {HW2_SIMULATOR_PROGRAM, "--socket", socketPath.c_str(), "--recorders", "3", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, HW2_SIMULATOR_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ),
+              0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    FILE* output = fdopen(out[0], "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
+    EXPECT_EQ(std::string(line), "ready 3 recorders on " + socketPath + "\n");
+
+    setenv("HW2_SIMULATOR_SOCKET", socketPath.c_str(), 1);
+    EXPECT_EQ(hw2::getDeviceCount(), 3);
+    HW2_MeasurementInfo* infos = nullptr;
+    EXPECT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw2sim000002"), &infos), 2);
+    EXPECT_EQ(infos[0].guid, 2001u);
+    hw2::freeMeasurementInfos(&infos);
+    unsetenv("HW2_SIMULATOR_SOCKET");
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fclose(output);
+    EXPECT_FALSE(std::filesystem::exists(socketPath));
+    std::filesystem::remove_all(folder);
+}
