@@ -118,7 +118,10 @@ TEST_F(CommandsTest, RequestBytesResultsAndRefusals) {
         hw2sim::Faults refusing;
         refusing.refuse.insert(c.refusedCommand);
         recorder->setFaults(refusing);
+        recorder->clearReceived();
         EXPECT_EQ(c.call(), c.refusedResult) << c.name << " refused";
+        // The simulator records on its own thread: let the refused request arrive before the next case.
+        waitUntil([&] { return recorder->received().size() >= c.requests.size(); });
     }
 
     EXPECT_EQ(recorder->clock().hour, 0x0A);

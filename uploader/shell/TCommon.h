@@ -10,6 +10,12 @@
 #include <mutex>
 #include <vector>
 
+class QComboBox;
+class QWidget;
+namespace vcl {
+class StringGrid;
+}
+
 // The program-wide helper: the reference clock that follows the server's time after login, time
 // conversions, the rules for keeping a measurement, folders, text checks and small text tools.
 // The pure helpers are static; the clock and the files root belong to the one instance, common().
@@ -79,6 +85,14 @@ public:
     static QString getVersionInfo(const QString& key);
     static QString getApplicationName();
     static QString getDefaultServiceEndpoint();
+
+    // Window helpers, user-interface thread only: defined with the window layer.
+    static void clearGrid(vcl::StringGrid* grid);
+    static void uncheckGridCheckBoxes(vcl::StringGrid* grid);
+    static void clearComboBox(QComboBox* box);
+    static bool fillTimeZoneComboBox(QComboBox* box);
+    static void setControlsEnabled(QWidget* control, bool enabled);
+    static void browseForFolder(QString& folder, QWidget* owner);
 
     // Archives: defined with the zip routines of the file import and export.
     static bool unzipFile(const QString& archivePath, const QString& destinationDir);

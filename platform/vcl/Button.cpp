@@ -1,0 +1,18 @@
+#include "platform/vcl/Button.h"
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Form.h"
+
+namespace vcl {
+
+Button::Button(QWidget* parent) : QPushButton(parent) {
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (ModalResult != 0)
+            if (auto* form = qobject_cast<Form*>(window()))
+                form->setModalResult(ModalResult);
+        if (OnClick)
+            Application::runGuarded([this] { OnClick(this); });
+    });
+}
+
+} // namespace vcl

@@ -1,0 +1,169 @@
+#include "platform/vcl/Form.h"
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Prompts.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace vcl {
+
+struct Form::Anchored {
+    QPointer<QWidget> widget;
+    int anchors;
+    int rightMargin;
+    int bottomMargin;
+};
+
+Form::Form(QWidget* owner) : QDialog(owner) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+Form::~Form() = default;
+
+int Form::showModal() {
+    modalResult_ = mrNone;
+    if (Prompts* answerer = prompts(); answerer && answerer->answerModal(*this))
+        return modalResult_ != mrNone ? modalResult_ : mrCancel;
+    showingModal_ = true;
+    exec();
+    showingModal_ = false;
+    return modalResult_ != mrNone ? modalResult_ : mrCancel;
+}
+
+void Form::setModalResult(int result) {
+    modalResult_ = result;
+    if (result != mrNone && showingModal_)
+        QMetaObject::invokeMethod(this, &Form::closeForModalResult, Qt::QueuedConnection);
+}
+
+void Form::closeForModalResult() {
+    if (showingModal_ && isVisible() && modalResult_ != mrNone)
+        close();
+}
+
+void Form::setClientSize(int width, int height) {
+    if (sizeable_)
+        resize(width, height);
+    else
+        setFixedSize(width, height);
+    applyAnchors();
+}
+
+void Form::setSizeable(bool sizeable) {
+    sizeable_ = sizeable;
+    if (sizeable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+}
+
+void Form::centerOnScreen() {
+    const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect area = target->availableGeometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+void Form::setCloseBox(bool shown) {
+    closeBox_ = shown;
+    setWindowFlag(Qt::WindowCloseButtonHint, shown);
+    setWindowFlag(Qt::WindowSystemMenuHint, shown);
+}
+
+void Form::setStayOnTop(bool onTop) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void Form::anchor(QWidget* child, int anchors) {
+    const QWidget* parent = child->parentWidget();
+    const QSize parentSize = parent ? parent->size() : QSize();
+    anchored_.push_back({child, anchors, parentSize.width() - child->geometry().right() - 1,
+                         parentSize.height() - child->geometry().bottom() - 1});
+}
+
+void Form::applyAnchors() {
+    for (const Anchored& entry : anchored_) {
+        QWidget* child = entry.widget;
+        if (!child || !child->parentWidget())
+            continue;
+        const QSize parentSize = child->parentWidget()->size();
+        QRect box = child->geometry();
+        const int right = parentSize.width() - entry.rightMargin;
+        const int bottom = parentSize.height() - entry.bottomMargin;
+        if (entry.anchors & AnchorRight) {
+            if (entry.anchors & AnchorLeft)
+                box.setRight(right - 1);
+            else
+                box.moveRight(right - 1);
+        }
+        if (entry.anchors & AnchorBottom) {
+            if (entry.anchors & AnchorTop)
+                box.setBottom(bottom - 1);
+            else
+                box.moveBottom(bottom - 1);
+        }
+        child->setGeometry(box);
+    }
+}
+
+void Form::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Application::runGuarded([this] { FormShow(); });
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    if (event->spontaneous() && !closeBox_) {
+        event->ignore();
+        return;
+    }
+    bool allowed = true;
+    Application::runGuarded([&] { allowed = FormCloseQuery(); });
+    if (!allowed) {
+        if (showingModal_)
+            modalResult_ = mrNone;
+        event->ignore();
+        return;
+    }
+    Application::runGuarded([this] { FormClose(); });
+    if (showingModal_ && modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    event->accept();
+}
+
+void Form::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (cancelButton_ && cancelButton_->isVisible() && cancelButton_->isEnabled())
+            cancelButton_->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    applyAnchors();
+}
+
+void Form::accept() {
+    setModalResult(mrOk);
+}
+
+void Form::reject() {
+    close();
+}
+
+} // namespace vcl

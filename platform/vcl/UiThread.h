@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+// Calls onto the user-interface thread (the thread of the application object).
+namespace vcl {
+
+bool isUiThread();
+
+// Runs fn on the user-interface thread and waits for it; an exception it throws is rethrown here.
+// On the user-interface thread fn runs at once.
+void runOnUiThread(const std::function<void()>& fn);
+
+// Queues fn to run on the user-interface thread after the current handler has returned (also
+// inside nested modal loops), after delayMs when given. With a context object the call is dropped
+// when that object is destroyed first. Exceptions go to the application's last-resort handler.
+void postToUiThread(std::function<void()> fn, QObject* context = nullptr, int delayMs = 0);
+
+// Runs the waiting runOnUiThread calls of workers (user-interface thread only).
+void processSynchronizeCalls();
+
+// Blocks the calling thread until done() holds; on the user-interface thread the workers' waiting
+// calls run meanwhile, so a worker that synchronises is never dead-locked by its waiting owner.
+// done() is evaluated under the lock that signalSynchronizeWaiters() takes.
+void waitRunningSynchronizeCalls(const std::function<bool()>& done);
+
+// Applies update under that lock and wakes the waiters.
+void signalSynchronizeWaiters(const std::function<void()>& update);
+
+} // namespace vcl

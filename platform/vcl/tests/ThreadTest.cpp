@@ -1,0 +1,231 @@
+#include "platform/vcl/Thread.h"
+
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/UiThread.h"
+
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// A worker running a given body.
+class Worker : public vcl::Thread {
+public:
+    explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
+    ~Worker() override { waitFor(); }
+    using vcl::Thread::setState;
+    using vcl::Thread::terminated;
+
+protected:
+    void Execute() override { body_(*this); }
+
+private:
+    std::function<void(Worker&)> body_;
+};
+
+// Records the reporter's messages for one test.
+class ReportedMessages {
+public:
+    ReportedMessages() {
+        vcl::Application::setExceptionReporter(
+            [this](const QString& message) { messages.push_back(message); });
+    }
+    ~ReportedMessages() { vcl::Application::setExceptionReporter({}); }
+    std::vector<QString> messages;
+};
+
+TEST(Thread, FinalStates) {
+    struct Case {
+        const char* name;
+        std::function<void(Worker&)> body;
+        int state;
+        QString error;
+    } cases[] = {
+        {"returns", [](Worker&) {}, vcl::Thread::Done, {}},
+        {"sets its own state",
+         [](Worker& w) { w.setState(vcl::Thread::Terminated); },
+         vcl::Thread::Terminated,
+         {}},
+        {"throws", [](Worker&) { throw vcl::Exception(QStringLiteral("disk full")); }, vcl::Thread::Failed,
+         QStringLiteral("disk full")},
+        {"throws std", [](Worker&) { throw std::runtime_error("bad"); }, vcl::Thread::Failed,
+         QStringLiteral("bad")},
+    };
+    for (auto& c : cases) {
+        Worker worker(c.body);
+        EXPECT_EQ(worker.state(), vcl::Thread::Idle) << c.name;
+        worker.start();
+        worker.waitFor();
+        EXPECT_TRUE(worker.finished()) << c.name;
+        EXPECT_EQ(worker.state(), c.state) << c.name;
+        EXPECT_EQ(worker.errorMessage(), c.error) << c.name;
+    }
+}
+
+TEST(Thread, NeverStartedWorkerIsFreedWithoutRunning) {
+    bool ran = false;
+    {
+        Worker worker([&](Worker&) { ran = true; });
+    }
+    EXPECT_FALSE(ran);
+}
+
+TEST(Thread, FreeingARunningWorkerRequestsTerminationAndWaits) {
+    std::atomic<bool> sawRequest = false;
+    {
+        vcl::ThreadPtr<Worker> worker(new Worker([&](Worker& self) {
+            while (!self.terminated())
+                std::this_thread::yield();
+            sawRequest = true;
+        }));
+        worker->start();
+    }
+    EXPECT_TRUE(sawRequest);
+}
+
+TEST(Thread, SynchronizeRunsOnTheUiThreadWhileTheUiThreadWaitsForTheWorker) {
+    // The owner waits without an event loop; the worker's synchronised calls must still run.
+    std::vector<int> seen;
+    std::atomic<int> offUiThread = 0;
+    Worker worker([&](Worker&) {
+        for (int i = 0; i < 50; ++i)
+            vcl::Thread::synchronize([&, i] {
+                if (!vcl::isUiThread())
+                    ++offUiThread;
+                seen.push_back(i);
+            });
+    });
+    worker.start();
+    worker.waitFor();
+    EXPECT_EQ(worker.state(), vcl::Thread::Done);
+    EXPECT_EQ(offUiThread, 0);
+    ASSERT_EQ(seen.size(), 50u);
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_EQ(seen.back(), 49);
+}
+
+TEST(Thread, SynchronizeRunsFromTheEventLoopToo) {
+    bool ran = false;
+    Worker worker([&](Worker&) { vcl::Thread::synchronize([&] { ran = vcl::isUiThread(); }); });
+    worker.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.state() == vcl::Thread::Done; }, 5000));
+    EXPECT_TRUE(ran);
+}
+
+TEST(Thread, ExceptionOfASynchronisedCallReachesTheWorker) {
+    Worker worker(
+        [](Worker&) { vcl::Thread::synchronize([] { throw vcl::Exception(QStringLiteral("refused")); }); });
+    worker.start();
+    worker.waitFor();
+    EXPECT_EQ(worker.state(), vcl::Thread::Failed);
+    EXPECT_EQ(worker.errorMessage(), QStringLiteral("refused"));
+}
+
+TEST(Thread, SynchronizeOnTheUiThreadRunsAtOnce) {
+    bool ran = false;
+    vcl::Thread::synchronize([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(Thread, SelfFreeingWorkerDeletesItself) {
+    static std::atomic<bool> destroyed;
+    destroyed = false;
+    class SelfFreeing : public vcl::Thread {
+    public:
+        ~SelfFreeing() override { destroyed = true; }
+
+    protected:
+        void Execute() override {}
+    };
+    auto* worker = new SelfFreeing;
+    worker->setFreeOnTerminate(true);
+    worker->start();
+    EXPECT_TRUE(QTest::qWaitFor([] { return destroyed.load(); }, 5000));
+}
+
+TEST(UiThread, PostedCallRunsAfterTheCurrentHandler) {
+    std::vector<QString> order;
+    vcl::postToUiThread([&] {
+        vcl::postToUiThread([&] { order.push_back(QStringLiteral("posted")); });
+        order.push_back(QStringLiteral("handler end"));
+    });
+    EXPECT_TRUE(order.empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("handler end"), QStringLiteral("posted")}));
+}
+
+TEST(UiThread, PostedCallFromAWorkerAndWithDelayRunOnTheUiThread) {
+    std::atomic<int> onUi = 0;
+    Worker worker([&](Worker&) {
+        vcl::postToUiThread([&] { onUi += vcl::isUiThread(); });
+        vcl::postToUiThread([&] { onUi += vcl::isUiThread(); }, nullptr, 20);
+    });
+    worker.start();
+    worker.waitFor();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onUi == 2; }, 5000));
+}
+
+TEST(UiThread, PostedCallIsDroppedWithItsContext) {
+    bool ran = false;
+    auto context = std::make_unique<QObject>();
+    vcl::postToUiThread([&] { ran = true; }, context.get());
+    context.reset();
+    QTest::qWait(20);
+    EXPECT_FALSE(ran);
+}
+
+TEST(Application, ExceptionsReachingTheEventLoopGoToTheReporter) {
+    ReportedMessages reported;
+    // From a queued call, from a timer handler, and from a plain event handler.
+    vcl::postToUiThread([] { throw vcl::Exception(QStringLiteral("queued")); });
+    vcl::Timer timer(nullptr, 1);
+    timer.OnTimer = [&](QObject*) {
+        timer.setEnabled(false);
+        throw std::runtime_error("timer");
+    };
+    timer.setEnabled(true);
+    class Throwing : public QObject {
+    protected:
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User)
+                throw std::runtime_error("event");
+            return QObject::event(e);
+        }
+    } target;
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reported.messages.size() == 3; }, 5000));
+    std::sort(reported.messages.begin(), reported.messages.end());
+    EXPECT_EQ(reported.messages, (std::vector<QString>{QStringLiteral("event"), QStringLiteral("queued"),
+                                                       QStringLiteral("timer")}));
+}
+
+TEST(Timer, RunsWhileEnabledAndRestartsOnNewInterval) {
+    vcl::Timer timer(nullptr, 5);
+    int ticks = 0;
+    QObject* sender = nullptr;
+    timer.OnTimer = [&](QObject* s) {
+        sender = s;
+        ++ticks;
+    };
+    EXPECT_FALSE(timer.enabled());
+    timer.setEnabled(true);
+    EXPECT_TRUE(timer.enabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+    EXPECT_EQ(sender, &timer);
+    timer.setInterval(10);
+    EXPECT_TRUE(timer.enabled());
+    EXPECT_EQ(timer.interval(), 10);
+    timer.setEnabled(false);
+    const int stopped = ticks;
+    QTest::qWait(30);
+    EXPECT_EQ(ticks, stopped);
+}
+
+} // namespace
