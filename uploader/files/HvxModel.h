@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "platform/vcl/Exception.h"
 
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 
 // The records an HVX file is read into: the background information of a person, and the markers,
 // journal notes and periods of one measurement.
@@ -102,7 +102,7 @@ struct HvxPeriod {
 };
 
 // The parser could not start on the XML file.
-class HvxXmlException : public std::runtime_error {
+class HvxXmlException : public vcl::Exception {
 public:
-    HvxXmlException() : std::runtime_error("") {}
+    HvxXmlException() : vcl::Exception(QString()) {}
 };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <exception>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -37,6 +38,8 @@ void HvxReadPass::release() {
 
 int HvxReadPass::run(const WorkerHooks& hooks) {
     hooks_ = &hooks;
+    errorKind_ = NoError;
+    errorText_.clear();
     status_ = Running;
     if (!archivePath.isEmpty()) {
         const bool unzipped = unzipArchive(QFile::encodeName(archivePath).toStdString(),
@@ -58,8 +61,10 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
         fail(ParserDidNotStart, xercessetup::toQString(exception.getMessage()));
     } catch (const xercesc::SAXParseException& exception) {
         fail(DocumentError, xercessetup::toQString(exception.getMessage()));
+    } catch (const vcl::Exception& exception) {
+        fail(OtherFailure, exception.message());
     } catch (const std::exception& exception) {
-        fail(OtherFailure, QString::fromLocal8Bit(exception.what()));
+        fail(OtherFailure, QString::fromUtf8(exception.what()));
     } catch (...) {
         fail(OtherFailure, QStringLiteral("Unspecified exception"));
     }
@@ -155,7 +160,10 @@ void HvxReadPass::syncMeasurementEnd() {
         OnMeasurementRead();
 }
 
+// A terminate request ends the wait too, even without a release.
 void HvxReadPass::waitWhileHeld() {
+    constexpr std::chrono::milliseconds terminateCheck{20};
     std::unique_lock lock(holdMutex_);
-    holdChanged_.wait(lock, [this] { return !held_; });
+    while (held_ && !hooks_->isTerminated())
+        holdChanged_.wait_for(lock, terminateCheck);
 }

@@ -9,12 +9,14 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
 
 // One reading of an HVX file, as the HVX reader thread runs it: unzips the archive into the
 // working folder when one is given, parses data.xml step by step and hands the handler's
 // notifications to the window on the user-interface thread. Inside a notification the window may
-// hold() the reading and release() it later (from a server call's completion); to stop, it
-// requests termination and releases.
+// hold() the reading and release() it later (from a server call's completion); a terminate request
+// ends a hold as well.
 class HvxReadPass {
 public:
     enum Status : int { Created = 0, Running = 1, Done = 2, Failed = 3, Terminated = 4 };
