@@ -23,7 +23,7 @@ using ReaderPtr = std::unique_ptr<xercesc::SAX2XMLReader, ReaderDeleter>;
 ReaderPtr createHardenedReader();
 
 // The most entity references one document may expand.
-constexpr unsigned entityExpansionLimit = 100000;
+constexpr unsigned entityExpansionLimit = 1000;
 
 // An input source over a file opened now; nothing when it cannot be opened.
 std::unique_ptr<xercesc::InputSource> openFileSource(const QString& path);
