@@ -1,0 +1,76 @@
+#include "recorders/HartwatchThreads.h"
+
+THartwatchReader::THartwatchReader(HmoorApi& api, Sleeper& sleeper) : HartwatchDevice(api, sleeper) {}
+
+THartwatchReader::~THartwatchReader() {
+    terminate();
+    waitFor();
+}
+
+void THartwatchReader::clearLogs() {
+    logs.clear();
+}
+
+void THartwatchReader::Execute() {
+    for (int number = 1; number <= logCount; ++number) {
+        auto log = std::make_unique<HartwatchLog>();
+        log->index = number;
+        if (!readLog(*log)) {
+            clearLogs();
+            setState(Failed);
+            return;
+        }
+        logs.push_back(std::move(log));
+    }
+}
+
+THartwatchHelper::~THartwatchHelper() {
+    terminate();
+    waitFor();
+}
+
+void THartwatchHelper::Execute() {
+    if (reader == nullptr || !reader->findDevice()) {
+        outcome = NoDeviceFound;
+        return;
+    }
+    if (!reader->readSettings(settings)) {
+        outcome = SearchFailed;
+        return;
+    }
+    if (OnSettingsRead)
+        synchronize([this] { OnSettingsRead(settings, &writeBack); });
+    if (writeBack && !reader->writeSettings(settings)) {
+        outcome = SearchFailed;
+        return;
+    }
+    outcome = settings.logCount < 1 ? NoMeasurements : MeasurementsFound;
+}
+
+THartwatchReaderFinder::~THartwatchReaderFinder() {
+    terminate();
+    waitFor();
+}
+
+void THartwatchReaderFinder::Execute() {
+    if (reader != nullptr)
+        found = reader->findDevice();
+}
+
+THartwatchReaderWriter::~THartwatchReaderWriter() {
+    terminate();
+    waitFor();
+}
+
+void THartwatchReaderWriter::Execute() {
+    if (reader == nullptr || (!write && !erase))
+        return;
+    HartwatchSettings readBack;
+    if (write && !(reader->writeSettings(settings) && reader->readSettings(readBack))) {
+        result = false;
+        return;
+    }
+    if (write && erase && OnSettingsWritten)
+        synchronize([this] { OnSettingsWritten(this); });
+    result = !erase || (reader->removeMeasurements() && reader->readSettings(readBack));
+}

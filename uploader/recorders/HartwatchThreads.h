@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/vcl/Thread.h"
+#include "recorders/DeviceSearchOutcome.h"
+#include "recorders/HartwatchDevice.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Workers over the first-generation recorder. Each is created idle, given its inputs, started
+// once, polled through state() (1 running, 2 done, 3 failed) and freed by its owner; closures run
+// on the user-interface thread while the worker waits.
+
+// The driver calls, and as a worker the reading of logs 1 ... logCount. One failed log ends the
+// run in state 3 with no logs. Freeing it deletes its logs.
+class THartwatchReader : public vcl::Thread, public HartwatchDevice {
+public:
+    explicit THartwatchReader(HmoorApi& api = hmoorDriver(), Sleeper& sleeper = systemSleeper());
+    ~THartwatchReader() override;
+
+    void clearLogs();
+
+    int logCount = 0;
+    std::vector<std::unique_ptr<HartwatchLog>> logs;
+
+protected:
+    void Execute() override;
+};
+
+// The recorder search: find the recorder, read its settings, let the closure look at them and
+// ask for them to be written back. Ends in state 2; the result is in outcome.
+class THartwatchHelper : public vcl::Thread {
+public:
+    using SettingsRead = std::function<void(HartwatchSettings& settings, bool* writeBack)>;
+
+    ~THartwatchHelper() override;
+
+    HartwatchDevice* reader = nullptr; // not owned
+    HartwatchSettings settings;
+    DeviceSearchOutcome outcome = SearchFailed;
+    bool writeBack = false;
+    SettingsRead OnSettingsRead;
+
+protected:
+    void Execute() override;
+};
+
+// Only the search.
+class THartwatchReaderFinder : public vcl::Thread {
+public:
+    ~THartwatchReaderFinder() override;
+
+    HartwatchDevice* reader = nullptr; // not owned
+    bool found = false;
+
+protected:
+    void Execute() override;
+};
+
+// Writes settings and/or erases the recorder, reading the settings back after each to see that
+// it answers. result is true when every step succeeded; with both steps the closure runs
+// between the write and the erase. Ends in state 2.
+class THartwatchReaderWriter : public vcl::Thread {
+public:
+    using SettingsWritten = std::function<void(THartwatchReaderWriter* writer)>;
+
+    ~THartwatchReaderWriter() override;
+
+    HartwatchDevice* reader = nullptr; // not owned
+    HartwatchSettings settings;
+    bool write = false;
+    bool erase = false;
+    bool result = false;
+    SettingsWritten OnSettingsWritten;
+
+protected:
+    void Execute() override;
+};

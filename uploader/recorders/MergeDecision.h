@@ -1,0 +1,56 @@
+#pragma once
+
+#include "recorders/DataMerger.h"
+
+#include <functional>
+#include <vector>
+
+// The two options behind the merge decision.
+class MergeOptions {
+public:
+    static constexpr int ask = 0;
+    static constexpr int alwaysMerge = 1;
+    static constexpr int neverMerge = 2;
+
+    virtual ~MergeOptions() = default;
+    // MergeToolTimeLimit: a date-time span, 00:05:00 by default.
+    virtual TDateTime mergeTimeLimit() = 0;
+    // UseMergeTool: 0 ask, 1 merge, any other value keeps the logs apart; 0 by default.
+    virtual int useMergeTool() = 0;
+    virtual void setUseMergeTool(int value) = 0;
+};
+
+class DBApi;
+
+// The options as the options database keeps them (by default the program's one database).
+class DBApiMergeOptions : public MergeOptions {
+public:
+    DBApiMergeOptions();
+    explicit DBApiMergeOptions(DBApi& db) : db_(db) {}
+
+    TDateTime mergeTimeLimit() override;
+    int useMergeTool() override;
+    void setUseMergeTool(int value) override;
+
+private:
+    DBApi& db_;
+};
+
+// The user's answer to the merge question: merge or not, and whether to keep the answer.
+struct MergeAnswer {
+    bool merge = false;
+    bool remember = false;
+};
+
+// Asks the merge question for the given limit.
+using MergeQuestion = std::function<MergeAnswer(TDateTime limit)>;
+
+// Whether the merger's logs are to be merged: never when no pair can be merged (nothing is asked);
+// otherwise as UseMergeTool says, asking when it is 0 and storing a remembered answer (1 after
+// yes, 2 after no).
+bool decideMerge(const DataMerger& merger, MergeOptions& options, const MergeQuestion& question);
+
+// The callers' whole step: the limit from the options, the decision, and the merged logs or the
+// logs as they were.
+std::vector<IbiDataElement> mergeAsDecided(std::vector<IbiDataElement> logs, MergeOptions& options,
+                                           const MergeQuestion& question);

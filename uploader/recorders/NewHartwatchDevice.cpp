@@ -1,0 +1,64 @@
+#include "recorders/NewHartwatchDevice.h"
+
+NewHartwatchDevice::NewHartwatchDevice(Hw2Api& api) : api_(api) {}
+
+int NewHartwatchDevice::getDeviceCount() {
+    return api_.getDeviceCount();
+}
+
+int NewHartwatchDevice::getMeasurementCount(int index) {
+    HW2_MeasurementInfo* infos = nullptr;
+    const int count = api_.getMeasurementInfos(index, &infos);
+    return api_.freeMeasurementInfos(&infos) == 1 ? count : -1;
+}
+
+bool NewHartwatchDevice::getDeviceStatus(int index, NewHartwatchInfo& info) {
+    HW2_DeviceStatus status{};
+    if (api_.getDeviceStatus(index, &status) != 1)
+        return false;
+    const auto converted = infoFromStatus(status);
+    if (!converted)
+        return false;
+    info = *converted;
+    return true;
+}
+
+bool NewHartwatchDevice::setDeviceTime(int index, TDateTime time) {
+    const auto [low, high] = packClock(dateTimeToClock(time));
+    return api_.setDeviceTime(index, low, high) == 1;
+}
+
+bool NewHartwatchDevice::getSettings(int index, NewHartwatchSettings& settings) {
+    HW2_DeviceSettings driver{};
+    if (api_.getDeviceSettings(index, &driver) != 1)
+        return false;
+    settings = settingsFromDriver(driver);
+    return true;
+}
+
+bool NewHartwatchDevice::setSettings(int index, const NewHartwatchSettings& settings) {
+    HW2_DeviceSettings driver{};
+    if (api_.getDeviceSettings(index, &driver) != 1)
+        return false;
+    applySettings(settings, driver);
+    return api_.setDeviceSettings(index, &driver) == 1;
+}
+
+bool NewHartwatchDevice::getMeasurementList(int index, std::vector<NewHartwatchLog>& logs) {
+    HW2_MeasurementInfo* infos = nullptr;
+    const int count = api_.getMeasurementInfos(index, &infos);
+    for (int i = 0; infos != nullptr && i < count; ++i)
+        logs.push_back(logFromInfo(infos[i]));
+    return api_.freeMeasurementInfos(&infos) == 1;
+}
+
+bool NewHartwatchDevice::deleteAllMeasurements(int index, const QString& expectedSerial) {
+    NewHartwatchInfo present;
+    if (expectedSerial.isEmpty() || !getDeviceStatus(index, present) || present.serial != expectedSerial)
+        return false;
+    return api_.deleteAllMeasurements(index) == 1;
+}
+
+bool NewHartwatchDevice::setDefaultSettings(int index) {
+    return api_.setDefaultSettings(index) == 1;
+}

@@ -1,0 +1,91 @@
+#include "recorders/NewHartwatchThreads.h"
+
+#include "shell/TCommon.h"
+
+TNewHartwatchReader::TNewHartwatchReader(Hw2Api& api) : NewHartwatchDevice(api) {}
+
+TNewHartwatchReader::~TNewHartwatchReader() {
+    terminate();
+    waitFor();
+}
+
+void TNewHartwatchReader::reportProgress(double percent) {
+    progress = percent;
+    if (OnReadProgress)
+        synchronize([this, percent] { OnReadProgress(percent); });
+}
+
+std::unique_ptr<NewHartwatchLog> TNewHartwatchReader::download(const HW2_MeasurementInfo& info) {
+    auto log = std::make_unique<NewHartwatchLog>(logFromInfo(info));
+    HW2_MeasurementData data{};
+    const bool read = api_.getMeasurementData(deviceIndex, int(info.guid), &data) == 1 &&
+                      fillFromMeasurementData(data, *log);
+    const bool freed = api_.freeMeasurementData(&data) == 1;
+    return read && freed ? std::move(log) : nullptr;
+}
+
+void TNewHartwatchReader::Execute() {
+    reportProgress(0);
+    HW2_MeasurementInfo* infos = nullptr;
+    const int count = api_.getMeasurementInfos(deviceIndex, &infos);
+    bool failed = false;
+    for (std::size_t position = 0; position < selectedIds.size() && !terminated(); ++position) {
+        const HW2_MeasurementInfo* info = nullptr;
+        for (int i = 0; infos != nullptr && i < count && info == nullptr; ++i) {
+            if (infos[i].guid == selectedIds[position])
+                info = &infos[i];
+        }
+        if (info == nullptr)
+            continue;
+        auto log = download(*info);
+        if (!log) {
+            failed = true;
+            break;
+        }
+        logs.push_back(std::move(log));
+        reportProgress(double(position + 1) / double(selectedIds.size()) * 100.0);
+    }
+    const bool freed = api_.freeMeasurementInfos(&infos) == 1;
+    setState(freed && !failed ? Done : Failed);
+}
+
+TNewMultiHartwatchReader::TNewMultiHartwatchReader(Hw2Api& api) : api_(api) {}
+
+TNewMultiHartwatchReader::~TNewMultiHartwatchReader() {
+    terminate();
+    waitFor();
+}
+
+void TNewMultiHartwatchReader::Execute() {
+    NewHartwatchDevice device(api_);
+    const int count = device.getDeviceCount();
+    for (int index = 0; index < count; ++index) {
+        auto record = std::make_unique<NewHartwatchMultiInfo>();
+        record->deviceIndex = index;
+        record->tickCount = tickCount();
+        record->ok = device.getDeviceStatus(index, record->info) &&
+                     device.getSettings(index, record->settings) &&
+                     device.getMeasurementList(index, record->logs);
+        infos.push_back(std::move(record));
+    }
+}
+
+TNewMultiHartwatchWriter::TNewMultiHartwatchWriter(Hw2Api& api) : api_(api) {}
+
+TNewMultiHartwatchWriter::~TNewMultiHartwatchWriter() {
+    terminate();
+    waitFor();
+}
+
+void TNewMultiHartwatchWriter::Execute() {
+    NewHartwatchDevice device(api_);
+    failureCount = 0;
+    for (const RecorderAtPosition& recorder : devices) {
+        if (!device.setDeviceTime(recorder.deviceIndex, common().now())) {
+            ++failureCount;
+            continue;
+        }
+        if (!device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial))
+            ++failureCount;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/vcl/Thread.h"
+#include "recorders/NewHartwatchDevice.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Workers over HW2 recorders. Each is created idle, given its inputs, started once, polled
+// through state() (1 running, 2 done, 3 failed) and freed by its owner; progress runs on the
+// user-interface thread while the worker waits.
+
+// The single driver calls, and as a worker the reading of the selected measurements of the
+// recorder at deviceIndex, in the order of selectedIds (an id the recorder no longer lists is
+// skipped). A terminate request stops it before the next measurement with state 2 and the logs
+// read so far; a measurement that cannot be downloaded ends it in state 3, keeping the logs read
+// before. Freeing it deletes its logs.
+class TNewHartwatchReader : public vcl::Thread, public NewHartwatchDevice {
+public:
+    using ReadProgress = std::function<void(double percent)>;
+
+    explicit TNewHartwatchReader(Hw2Api& api = hw2Driver());
+    ~TNewHartwatchReader() override;
+
+    int deviceIndex = 0;
+    std::vector<std::unique_ptr<NewHartwatchLog>> logs;
+    std::vector<std::uint32_t> selectedIds;
+    std::atomic<double> progress{0}; // per cent of the selected ids done
+    ReadProgress OnReadProgress;
+
+protected:
+    void Execute() override;
+
+private:
+    void reportProgress(double percent);
+    std::unique_ptr<NewHartwatchLog> download(const HW2_MeasurementInfo& info);
+};
+
+// Status, settings and measurement list of every connected recorder, one record per driver
+// position; a recorder that could not be read has ok false. Ends in state 2.
+class TNewMultiHartwatchReader : public vcl::Thread {
+public:
+    explicit TNewMultiHartwatchReader(Hw2Api& api = hw2Driver());
+    ~TNewMultiHartwatchReader() override;
+
+    std::vector<std::unique_ptr<NewHartwatchMultiInfo>> infos;
+
+protected:
+    void Execute() override;
+
+private:
+    Hw2Api& api_;
+};
+
+// A recorder as a multi-device pass read it: its driver position and serial.
+struct RecorderAtPosition {
+    int deviceIndex = 0;
+    QString serial;
+};
+
+// Sets the clock of each listed recorder to the reference clock and erases it; a refused clock
+// leaves that recorder unerased, and a position that now holds another recorder is not erased.
+// Each failure is counted. Ends in state 2.
+class TNewMultiHartwatchWriter : public vcl::Thread {
+public:
+    explicit TNewMultiHartwatchWriter(Hw2Api& api = hw2Driver());
+    ~TNewMultiHartwatchWriter() override;
+
+    std::vector<RecorderAtPosition> devices;
+    int failureCount = 0;
+
+protected:
+    void Execute() override;
+
+private:
+    Hw2Api& api_;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "simulators/hmoor/PtyRecorder.h"
+#include "simulators/hw2/Simulator.h"
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Simulated HW2 recorders that the linked HW2Driver reaches through its simulator socket.
+class SimulatedHw2Recorders {
+public:
+    SimulatedHw2Recorders() {
+        EXPECT_TRUE(folder_.isValid());
+        EXPECT_TRUE(simulator.start(folder_.filePath("hw2.sock").toStdString()));
+        setenv("HW2_SIMULATOR_SOCKET", simulator.socketPath().c_str(), 1);
+    }
+    ~SimulatedHw2Recorders() {
+        unsetenv("HW2_SIMULATOR_SOCKET");
+        simulator.stop();
+    }
+
+    // A recorder with measurements of the given ids, alternately 14-bit and 8-bit samples.
+    std::shared_ptr<hw2sim::Recorder>
+    addRecorder(const std::string& id, std::vector<std::uint32_t> measurementIds, int beats = 120) {
+        auto recorder = simulator.addRecorder(id);
+        bool fourteenBit = true;
+        for (std::uint32_t measurementId : measurementIds) {
+            hw2sim::RecordingPlan plan;
+            plan.beats = beats;
+            plan.fourteenBit = fourteenBit;
+            fourteenBit = !fourteenBit;
+            recorder->addMeasurement(hw2sim::makeMeasurement(measurementId, plan));
+        }
+        return recorder;
+    }
+
+    hw2sim::Simulator simulator;
+
+private:
+    QTemporaryDir folder_;
+};
+
+// A simulated first-generation recorder on a pseudo-terminal, named to hmoordrv's discovery.
+class SimulatedHmoorRecorder {
+public:
+    explicit SimulatedHmoorRecorder(const hmoorsim::RecorderState& state) : recorder(state) {
+        setenv("HMOORDRV_PORTS", recorder.portPath().c_str(), 1);
+    }
+    ~SimulatedHmoorRecorder() { unsetenv("HMOORDRV_PORTS"); }
+
+    // A measurement of 2014-03-05 from 09:02 with these RR intervals.
+    static hmoorsim::Measurement measurement(const std::vector<std::uint16_t>& rr, int minute = 2) {
+        hmoorsim::Measurement m;
+        m.start = {0, minute, 9, 5, 3, 3, 14};
+        m.end = {0, minute + 10, 9, 5, 3, 3, 14};
+        m.data = hmoorsim::rrData(rr);
+        return m;
+    }
+
+    // Serial 4711 with two logs: 800, 0, 0, 790 from 09:02 and 600, 610, 620 from 09:30.
+    static hmoorsim::RecorderState twoLogs() {
+        hmoorsim::RecorderState state;
+        state.serialNumber = 4711;
+        state.measurements = {measurement({800, 0, 0, 790}), measurement({600, 610, 620}, 30)};
+        return state;
+    }
+
+    hmoorsim::PtyRecorder recorder;
+};

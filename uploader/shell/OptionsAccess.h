@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The typed option calls the option windows make; the program's DBApi stands behind it, and tests
+// put a recording store in its place.
+class OptionsAccess {
+public:
+    virtual ~OptionsAccess() = default;
+
+    virtual QString getString(const QString& key, const QString& defaultValue) = 0;
+    virtual int getInt(const QString& key, int defaultValue) = 0;
+    virtual double getFloat(const QString& key, double defaultValue) = 0;
+    virtual bool getBool(const QString& key, bool defaultValue) = 0;
+
+    virtual void setString(const QString& key, const QString& value) = 0;
+    virtual void setInt(const QString& key, int value) = 0;
+    virtual void setFloat(const QString& key, double value) = 0;
+    virtual void setBool(const QString& key, bool value) = 0;
+};
+
+// The program's options, through dbApi().
+OptionsAccess& programOptions();
