@@ -1,50 +1,16 @@
-// Entry point of the desktop program. Start-up so far: the options database in the data folder
-// (made on first use) and the stored interface language.
-#include "platform/core/ProgramFolders.h"
-#include "platform/core/VersionInfo.h"
-#include "shell/DBApi.h"
-#include "shell/OptionsDatabase.h"
-#include "shell/TLocalizationHandler.h"
-
-#include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <exception>
-
-namespace {
-
-int fail(const QString& message) {
-    QMessageBox::critical(nullptr, localizationHandler().getText("gen_application_name"), message);
-    return -1;
-}
-
-} // namespace
+// Entry point of the desktop program: the application object, then start-up, the run and the
+// shutdown. Returns -1 (exit status 255) when a start-up check fails, 0 after a normal run.
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Prompts.h"
+#include "shell/Startup.h"
+#include "shell/UnattendedPrompts.h"
+#include "shell/program/DesktopProgram.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    TLocalizationHandler& texts = localizationHandler();
-    app.setApplicationName(texts.getText("gen_application_name"));
-
-    QString folderError;
-    const QString dataDir = programfolders::dataDir();
-    if (!programfolders::createFolder(dataDir, &folderError))
-        return fail(texts.getText("gen_application_no_DBIORights1") + ": " + folderError);
-
-    const QString databasePath = dataDir + "/havelmoor.ib";
-    try {
-        if (!QFileInfo::exists(databasePath))
-            createOptionsDatabase(databasePath);
-        dbApi().open(databasePath);
-    } catch (const std::exception& error) {
-        return fail(texts.getText("gen_application_db_error") + " " + databasePath + ". " +
-                    QString::fromUtf8(error.what()));
-    }
-
-    const int languageIndex = dbApi().getInt("ApplicationLanguage", 1);
-    texts.setLanguage(TLocalizationHandler::indexToLanguage(languageIndex));
-    QMessageBox::information(nullptr, texts.getText("gen_application_name"),
-                             texts.getText("gen_application_name") + " " + texts.getText("gen_version") + " " +
-                                 versioninfo::value("FileVersion"));
-    dbApi().close();
-    return 0;
+    vcl::Application application(argc, argv);
+    UnattendedPrompts unattended;
+    if (UnattendedPrompts::requested())
+        vcl::setPrompts(&unattended);
+    DesktopProgram program;
+    return runStartup(StartupSettings::standard(), program);
 }

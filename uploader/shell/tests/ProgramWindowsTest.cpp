@@ -1,0 +1,56 @@
+#include "shell/program/ProgramWindows.h"
+
+#include "platform/vcl/Prompts.h"
+#include "shell/LocalizedControls.h"
+#include "shell/MessageBoxScript.h"
+#include "shell/TFormAbout.h"
+#include "shell/TFormAutomaticUpdate.h"
+#include "shell/TFormMain.h"
+#include "shell/TFormOption.h"
+#include "shell/TFormProgress.h"
+#include "shell/program/ProgramNeighbours.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
+    QStringList order = ProgramWindows::creationOrder();
+    ASSERT_EQ(order.size(), 36);
+    EXPECT_EQ(order.first(), QStringLiteral("TFormMain"));
+    EXPECT_EQ(order.last(), QStringLiteral("TFormHw2FirmwareUpgrade"));
+    EXPECT_EQ(order.removeDuplicates(), 0);
+
+    ProgramNeighbours neighbours;
+    {
+        ProgramWindows windows(neighbours);
+        windows.createAll();
+        EXPECT_EQ(windows.created().mid(0, 5), (QStringList{"TFormMain", "TFormAbout", "TFormOption",
+                                                            "TFormAutomaticUpdate", "TFormProgress"}));
+        for (const QString& name : windows.created())
+            EXPECT_TRUE(order.contains(name));
+        EXPECT_TRUE(FormMain && FormAbout && FormOption && FormAutomaticUpdate && FormProgress);
+        windows.destroyAll();
+        EXPECT_FALSE(FormMain || FormAbout || FormOption || FormAutomaticUpdate || FormProgress);
+        EXPECT_TRUE(windows.created().isEmpty());
+        windows.createAll();
+    }
+    EXPECT_EQ(FormMain, nullptr) << "destroyed with the owner";
+}
+
+// The about box reports a failed version check through the main window's message routine.
+TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
+    ProgramNeighbours neighbours;
+    ProgramWindows windows(neighbours);
+    windows.createAll();
+    MessageBoxScript script;
+    const vcl::ScopedPrompts answering(script);
+
+    FormAbout->ButtonCheckVersion->click();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown().front().icon, 1);
+    EXPECT_TRUE(
+        script.shown().front().lines.join(' ').startsWith("Error in connection with Havelmoor service."));
+}
