@@ -215,7 +215,12 @@ WSApi::WSApi()
     : settings_(std::make_unique<Settings>()), accountSlot_(std::make_unique<ProxySlot>()),
       uploaderSlot_(std::make_unique<ProxySlot>()) {}
 
-WSApi::~WSApi() = default;
+WSApi::~WSApi() {
+    if (proxiesAbandoned_) {
+        (void)accountSlot_.release();
+        (void)uploaderSlot_.release();
+    }
+}
 
 WSApi& WSApi::global() {
     static WSApi instance;
@@ -238,6 +243,7 @@ void WSApi::finalize() {
     std::unique_lock call(lock_, std::defer_lock);
     if (!call.try_lock_for(kFinalizeWait)) {
         qWarning("Web service: a call is still running at exit; its proxy is left in place");
+        proxiesAbandoned_ = true;
         return;
     }
     accountSlot_ = std::make_unique<ProxySlot>();
@@ -338,4 +344,12 @@ WSApi::ContextTimeouts WSApi::uploaderTimeoutsForTests() {
     if (!soap)
         return {};
     return {soap->recv_timeout, soap->send_timeout, soap->connect_timeout, soap->accept_timeout};
+}
+
+bool WSApi::contextsHoldDataForTests() {
+    std::lock_guard call(lock_);
+    for (const ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()})
+        if (slot->context && (slot->context->alist || slot->context->clist))
+            return true;
+    return false;
 }

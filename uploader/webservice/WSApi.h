@@ -119,6 +119,8 @@ public:
         int recv = 0, send = 0, connect = 0, accept = 0;
     };
     ContextTimeouts uploaderTimeoutsForTests();
+    // Whether either proxy's context still holds data of an earlier call.
+    bool contextsHoldDataForTests();
 
     // Defined only inside the facade's own sources.
     struct Settings;
@@ -141,4 +143,5 @@ private:
     std::unique_ptr<ProxySlot> accountSlot_;
     std::unique_ptr<ProxySlot> uploaderSlot_;
     std::function<void(const char*)> callHook_;
+    bool proxiesAbandoned_ = false; // finalize could not wait for a call: never delete them under it
 };

@@ -125,6 +125,19 @@ TEST(WSApiConnection, eachServiceKeepsOneConnectionAlive) {
     EXPECT_NE(requests[0].connectionId, requests[1].connectionId);
 }
 
+TEST(WSApiConnection, responseDataIsReleasedAfterEveryCall) {
+    LoopbackService loop;
+    std::vector<User*> users;
+    ASSERT_TRUE(getUsers(loop.api, users));
+    EXPECT_FALSE(loop.api.contextsHoldDataForTests());
+    loop.service.script("getUsers", analysis::Outcome::ServerFault);
+    EXPECT_FALSE(getUsers(loop.api, users));
+    EXPECT_FALSE(loop.api.contextsHoldDataForTests());
+    ASSERT_EQ(users.size(), 2u); // the records are the caller's own copies
+    EXPECT_EQ(users[0]->lastName, QStringLiteral("\u00c4ij\u00e4l\u00e4"));
+    deleteAll(users);
+}
+
 TEST(WSApiConnection, callsFromSeveralThreadsNeverOverlap) {
     LoopbackService loop;
     loop.service.script("getUsers", {analysis::Outcome::Normal, 20}, 8);

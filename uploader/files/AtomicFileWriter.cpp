@@ -1,0 +1,81 @@
+#include "files/AtomicFileWriter.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t bufferSize = 64 * 1024;
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path)
+    : targetPath_(QFile::encodeName(path).toStdString()), partPath_(targetPath_ + ".XXXXXX"),
+      buffer_(bufferSize, '\0') {
+    fd_ = ::mkstemp(partPath_.data());
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (used_ == buffer_.size() && !flush())
+            return;
+        const std::size_t piece = std::min(bytes.size(), buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, bytes.data(), piece);
+        used_ += piece;
+        bytes.remove_prefix(piece);
+    }
+}
+
+char* AtomicFileWriter::reserve(std::size_t size) {
+    if (buffer_.size() - used_ < size) {
+        flush();
+        if (buffer_.size() < size)
+            buffer_.resize(size);
+    }
+    return buffer_.data() + used_;
+}
+
+bool AtomicFileWriter::flush() {
+    const char* data = buffer_.data();
+    std::size_t left = used_;
+    used_ = 0;
+    while (!failed_ && left > 0) {
+        const ssize_t written = ::write(fd_, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        failed_ = written <= 0;
+        if (!failed_) {
+            data += written;
+            left -= std::size_t(written);
+        }
+    }
+    return !failed_;
+}
+
+bool AtomicFileWriter::commit() {
+    if (!isOpen())
+        return false;
+    const bool written = flush() && ::close(fd_) == 0;
+    fd_ = -1;
+    if (!written || std::rename(partPath_.c_str(), targetPath_.c_str()) != 0) {
+        ::unlink(partPath_.c_str());
+        return false;
+    }
+    return true;
+}
+
+void AtomicFileWriter::discard() {
+    if (!isOpen())
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(partPath_.c_str());
+}

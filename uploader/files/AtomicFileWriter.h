@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+// Writes a file through a buffer into a new file beside the target and puts it in the target's
+// place only when everything was written, so a failed write never leaves a cut-short file and
+// never destroys the file that was there.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    void write(std::string_view bytes);
+    // Room for at least size bytes at the end of the buffer; write them and then call added().
+    char* reserve(std::size_t size);
+    void added(std::size_t size) { used_ += size; }
+
+    // Writes out the rest and moves the file into place. False when anything failed; the target is
+    // then as it was.
+    bool commit();
+
+private:
+    bool flush();
+    void discard();
+
+    std::string targetPath_;
+    std::string partPath_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};

@@ -1,0 +1,169 @@
+#include "files/HvxReadPass.h"
+
+#include "files/XercesSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <exception>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+namespace {
+
+const QString dataXmlName = QStringLiteral("data.xml");
+
+} // namespace
+
+HvxReadPass::HvxReadPass() {
+    handler.onPersonInfoRead = [this](bool& accept) { personInfoReached(accept); };
+    handler.onPersonRead = [this] { personEndReached(); };
+    handler.onMeasurementRead = [this] { measurementEndReached(); };
+}
+
+void HvxReadPass::hold() {
+    const std::lock_guard lock(holdMutex_);
+    held_ = true;
+}
+
+void HvxReadPass::release() {
+    {
+        const std::lock_guard lock(holdMutex_);
+        held_ = false;
+    }
+    holdChanged_.notify_all();
+}
+
+int HvxReadPass::run(const WorkerHooks& hooks) {
+    hooks_ = &hooks;
+    errorKind_ = NoError;
+    errorText_.clear();
+    status_ = Running;
+    if (!archivePath.isEmpty()) {
+        const bool unzipped = unzipArchive(QFile::encodeName(archivePath).toStdString(),
+                                           QFile::encodeName(extractDir).toStdString(), unzipLimits) == 1;
+        if (!unzipped || !locateDataXml()) {
+            fail(UnzipFailed, QString());
+            return status_;
+        }
+    }
+    if (hooks.isTerminated()) {
+        status_ = Terminated;
+        return status_;
+    }
+    try {
+        parseFile();
+    } catch (const HvxXmlException&) {
+        fail(ParserDidNotStart, QStringLiteral("Error opening XML file for reading"));
+    } catch (const xercesc::XMLException& exception) {
+        fail(ParserDidNotStart, xercessetup::toQString(exception.getMessage()));
+    } catch (const xercesc::SAXParseException& exception) {
+        fail(DocumentError, xercessetup::toQString(exception.getMessage()));
+    } catch (const vcl::Exception& exception) {
+        fail(OtherFailure, exception.message());
+    } catch (const std::exception& exception) {
+        fail(OtherFailure, QString::fromUtf8(exception.what()));
+    } catch (...) {
+        fail(OtherFailure, QStringLiteral("Unspecified exception"));
+    }
+    if (status_ == Running)
+        status_ = hooks.isTerminated() ? Terminated : Done;
+    hooks_ = nullptr;
+    return status_;
+}
+
+// data.xml found whatever the case of its name, as the archive's own system would.
+bool HvxReadPass::locateDataXml() {
+    const QDir folder(extractDir);
+    if (QFileInfo(folder.filePath(dataXmlName)).isFile()) {
+        xmlPath = folder.filePath(dataXmlName);
+        return true;
+    }
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.compare(dataXmlName, Qt::CaseInsensitive) == 0) {
+            xmlPath = folder.filePath(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+void HvxReadPass::parseFile() {
+    xercessetup::ensureInitialized();
+    const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    const std::unique_ptr<xercesc::InputSource> source = xercessetup::openFileSource(xmlPath);
+    if (!source)
+        throw HvxXmlException();
+    if (forceLatin1)
+        source->setEncoding(u"ISO-8859-1");
+    parseProgressive(*reader, *source);
+}
+
+void HvxReadPass::parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::InputSource& source) {
+    xercesc::XMLPScanToken token;
+    if (!reader.parseFirst(source, token)) {
+        reader.parseReset(token);
+        throw HvxXmlException();
+    }
+    try {
+        while (!hooks_->isTerminated() && reader.parseNext(token)) {
+        }
+    } catch (...) {
+        reader.parseReset(token);
+        throw;
+    }
+    reader.parseReset(token);
+}
+
+void HvxReadPass::fail(int kind, const QString& text) {
+    errorKind_ = kind;
+    errorText_ = text;
+    status_ = Failed;
+}
+
+void HvxReadPass::personInfoReached(bool& accept) {
+    hooks_->runSynchronized([this] { syncPersonInfo(); });
+    waitWhileHeld();
+    accept = personAccepted;
+}
+
+void HvxReadPass::personEndReached() {
+    hooks_->runSynchronized([this] { syncPersonEnd(); });
+    waitWhileHeld();
+}
+
+// A person whose background information was not answered (none in the file, or a measurement
+// before it) never hands out measurements, so they cannot land with the previous person.
+void HvxReadPass::measurementEndReached() {
+    if (!handler.personInfoAnswered() || !personAccepted)
+        return;
+    hooks_->runSynchronized([this] { syncMeasurementEnd(); });
+    waitWhileHeld();
+}
+
+void HvxReadPass::syncPersonInfo() {
+    if (OnPersonBgRead)
+        OnPersonBgRead(personAccepted);
+}
+
+void HvxReadPass::syncPersonEnd() {
+    if (OnPersonRead)
+        OnPersonRead();
+}
+
+void HvxReadPass::syncMeasurementEnd() {
+    if (OnMeasurementRead && personAccepted)
+        OnMeasurementRead();
+}
+
+// A terminate request ends the wait too, even without a release.
+void HvxReadPass::waitWhileHeld() {
+    constexpr std::chrono::milliseconds terminateCheck{20};
+    std::unique_lock lock(holdMutex_);
+    while (held_ && !hooks_->isTerminated())
+        holdChanged_.wait_for(lock, terminateCheck);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "files/WorkerHooks.h"
+#include "files/XercesHvxHandler.h"
+#include "files/Zipper.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+
+// One reading of an HVX file, as the HVX reader thread runs it: unzips the archive into the
+// working folder when one is given, parses data.xml step by step and hands the handler's
+// notifications to the window on the user-interface thread. Inside a notification the window may
+// hold() the reading and release() it later (from a server call's completion); a terminate request
+// ends a hold as well.
+class HvxReadPass {
+public:
+    enum Status : int { Created = 0, Running = 1, Done = 2, Failed = 3, Terminated = 4 };
+    enum ErrorKind : int {
+        NoError = 0,
+        UnzipFailed = 1,
+        ParserDidNotStart = 2,
+        DocumentError = 3,
+        OtherFailure = 4
+    };
+
+    HvxReadPass();
+    virtual ~HvxReadPass() = default;
+    HvxReadPass(const HvxReadPass&) = delete;
+    HvxReadPass& operator=(const HvxReadPass&) = delete;
+
+    XercesHvxHandler handler;
+    QString archivePath; // unzipped first when not empty
+    QString extractDir;  // must exist
+    QString xmlPath;     // set from extractDir after unzipping
+    bool forceLatin1 = false;
+    UnzipLimits unzipLimits;
+
+    // Run on the user-interface thread. OnPersonBgRead answers whether the person is to be read.
+    std::function<void(bool& accept)> OnPersonBgRead;
+    std::function<void()> OnPersonRead;
+    // Only for measurements of a person whose background information was answered yes.
+    std::function<void()> OnMeasurementRead;
+
+    int status() const { return status_; }
+    // Set before the final status.
+    int errorKind() const { return errorKind_; }
+    const QString& errorText() const { return errorText_; }
+    // The window's last answer; false until the first.
+    bool personAccepted = false;
+
+    void hold();
+    void release();
+
+    // The whole reading; returns the final status (2, 3 or 4).
+    int run(const WorkerHooks& hooks);
+
+private:
+    void parseFile();
+    void parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::InputSource& source);
+    void fail(int kind, const QString& text);
+    bool locateDataXml();
+
+    void personInfoReached(bool& accept);
+    void personEndReached();
+    void measurementEndReached();
+    void syncPersonInfo();
+    void syncPersonEnd();
+    void syncMeasurementEnd();
+    void waitWhileHeld();
+
+    const WorkerHooks* hooks_ = nullptr;
+    std::atomic<int> status_{Created};
+    int errorKind_ = NoError;
+    QString errorText_;
+    std::mutex holdMutex_;
+    std::condition_variable holdChanged_;
+    bool held_ = false;
+};

@@ -1,0 +1,93 @@
+#include "files/SdfExportPass.h"
+
+#include "files/CSVExporter.h"
+#include "files/MeasurementTimeText.h"
+#include "files/SDFExporter.h"
+
+#include <QFileInfo>
+#include <mutex>
+#include <set>
+
+namespace {
+
+const QString sdfExtension = QStringLiteral(".sdf");
+const QString csvExtension = QStringLiteral(".csv");
+const QString zipExtension = QStringLiteral(".csv.zip");
+
+// Base paths whose files this program has written in this run, across every export.
+class WrittenNames {
+public:
+    // The base itself, or the base with the first free "_n", now taken.
+    QString claim(const QString& base) {
+        const std::lock_guard lock(mutex_);
+        QString candidate = base;
+        for (int n = 2; taken_.count(candidate) > 0; ++n)
+            candidate = base + u'_' + QString::number(n);
+        taken_.insert(candidate);
+        return candidate;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<QString> taken_;
+};
+
+WrittenNames& writtenNames() {
+    static WrittenNames names;
+    return names;
+}
+
+} // namespace
+
+QString SdfExportPass::basePath(const QString& folder, const QString& prefix, TDateTime start) {
+    return folder + u'/' + prefix + u'_' + measurementtime::fileNameStamp(start);
+}
+
+int SdfExportPass::run(const WorkerHooks& hooks) {
+    status_ = Running;
+    progress_ = 0.0;
+    failedFiles_.clear();
+    reportProgress(hooks);
+    const std::size_t count = items ? items->size() : 0;
+    for (std::size_t done = 0; done < count && !hooks.isTerminated(); ++done) {
+        exportRecord((*items)[done]);
+        progress_ = double(done + 1) / double(count) * 100.0;
+        reportProgress(hooks);
+    }
+    status_ = failedFiles_.isEmpty() ? Finished : SomeFilesFailed;
+    return status_;
+}
+
+void SdfExportPass::exportRecord(const IbiDataElement& record) {
+    const QString base =
+        writtenNames().claim(QFileInfo(basePath(folder, prefix, record.start)).absoluteFilePath());
+
+    SDFExporter sdf;
+    sdf.path = base + sdfExtension;
+    sdf.startTime = record.start;
+    sdf.rr = record.rr;
+    if (!sdf.exportToFile())
+        failedFiles_.append(sdf.path);
+
+    const bool hasSamples = (record.acc8Samples && !record.acc8Samples->empty()) ||
+                            (record.acc16Samples && !record.acc16Samples->empty());
+    if (!hasSamples)
+        return;
+    CSVExporter csv;
+    csv.path = base + csvExtension;
+    csv.startTime = record.start;
+    csv.is16Bit = record.acc16bit;
+    csv.gScale = record.gScale;
+    csv.samplePeriod = record.accInterval;
+    csv.acc8 = record.acc8Samples;
+    csv.acc16 = record.acc16Samples;
+    if (!csv.exportToFile())
+        failedFiles_.append(base + zipExtension);
+}
+
+void SdfExportPass::reportProgress(const WorkerHooks& hooks) {
+    if (!OnProgress)
+        return;
+    const double progress = progress_;
+    hooks.runSynchronized([this, progress] { OnProgress(progress); });
+}

@@ -1,0 +1,186 @@
+#include "files/SdfReader.h"
+
+#include "files/Cp1252.h"
+#include "files/MeasurementLimits.h"
+#include "files/MeasurementTimeText.h"
+#include "files/NumberReading.h"
+#include "files/TextLineReader.h"
+#include "shell/TCommon.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+enum class Section { None, Header, Rr };
+
+bool shouldStop(const SdfReader::TerminateCheck& terminated) {
+    return terminated && terminated();
+}
+
+// Cuts at every ";": one at the very start or end gives no piece, two in a row an empty one.
+// Returns the number of pieces; only the first pieces.size() are kept.
+template <std::size_t N>
+std::size_t splitAtSemicolons(std::string_view line, std::array<std::string_view, N>& pieces) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    auto add = [&](std::string_view piece) {
+        if (count < N)
+            pieces[count] = piece;
+        ++count;
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ';')
+            continue;
+        if (i > 0)
+            add(line.substr(start, i - start));
+        start = i + 1;
+    }
+    if (start < line.size())
+        add(line.substr(start));
+    return count;
+}
+
+// All leading digits of the value ("4G" is 4, "16G" is 16).
+std::optional<std::int32_t> readGScale(std::string_view value) {
+    const std::size_t digits = std::size_t(
+        std::find_if(value.begin(), value.end(), [](char c) { return c < '0' || c > '9'; }) - value.begin());
+    return numberreading::readInt32(value.substr(0, digits));
+}
+
+// "25.00Hz", "25,00Hz" or "25Hz": 1 / rate, the rate not 0; otherwise a count of microseconds
+// followed by two characters ("40000us").
+std::optional<double> readSamplePeriod(std::string_view value) {
+    const bool hertz = value.find("Hz") != std::string_view::npos;
+    if (value.size() < 2)
+        return std::nullopt;
+    value.remove_suffix(2);
+    if (hertz) {
+        const auto rate = numberreading::readDecimal(value);
+        if (!rate || *rate == 0.0)
+            return std::nullopt;
+        return 1.0 / *rate;
+    }
+    const auto microseconds = numberreading::readInt32(value);
+    if (!microseconds)
+        return std::nullopt;
+    return *microseconds * 0.001 * 0.001;
+}
+
+std::optional<std::int32_t> readAxis(std::string_view text) {
+    return numberreading::isInteger(text) ? numberreading::readInt32(text) : std::nullopt;
+}
+
+} // namespace
+
+int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
+                            QString& notes, const TerminateCheck& terminated) {
+    TextLineReader reader(path);
+    if (!reader.isOpen())
+        return 1;
+    Section section = Section::None;
+    std::string_view line;
+    while (!shouldStop(terminated) && reader.next(line)) {
+        if (line.empty())
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            if (line == "[HEADER]")
+                section = Section::Header;
+            else if (line == "[CUSTOM1]")
+                section = Section::Rr;
+            continue;
+        }
+        if (section == Section::Header) {
+            const std::size_t equals = line.find('=');
+            const std::string_view key =
+                equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
+            const std::string_view value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            if (key == "STARTTIME") {
+                if (const auto start = parseStartTime(cp1252::decode(value)))
+                    startTime = *start;
+            } else if (key == "NOTES") {
+                notes = cp1252::decode(value);
+            }
+        } else if (section == Section::Rr) {
+            const auto value = parseRrLine(line);
+            if (!value)
+                continue;
+            if (rr.size() >= measurementlimits::maxRrEntries)
+                break;
+            TCommon::appendRrGap(*value, rr);
+        }
+    }
+    return 0;
+}
+
+std::optional<TDateTime> SdfReader::parseStartTime(QStringView text) {
+    return measurementtime::parseStartTime(text);
+}
+
+std::optional<std::int32_t> SdfReader::parseRrLine(std::string_view line) {
+    return numberreading::readInt32(line.substr(0, line.find('\t')));
+}
+
+std::int64_t SdfReader::sumRr(const std::vector<std::uint16_t>& rr) {
+    return rrSum(rr);
+}
+
+void SdfReader::makeElements(std::vector<IbiDataElement>& elements, std::size_t n) {
+    elements.clear();
+    elements.resize(n);
+}
+
+bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
+                                     std::vector<AccData16bit>& acc16, double& samplePeriod,
+                                     std::int32_t& gScale, const TerminateCheck& terminated) {
+    TextLineReader reader(path);
+    if (!reader.isOpen())
+        return false;
+    bool haveGScale = false;
+    bool haveSampling = false;
+    bool haveSampleSize = false;
+    bool haveRow = false;
+    std::array<std::string_view, 4> pieces;
+    std::string_view line;
+    while (!shouldStop(terminated) && reader.next(line)) {
+        const std::size_t count = splitAtSemicolons(line, pieces);
+        if (count == 2) {
+            const std::string_view key = pieces[0];
+            const std::string_view value = pieces[1];
+            if (key == "GSCALE") {
+                if (const auto scale = readGScale(value)) {
+                    gScale = *scale;
+                    haveGScale = true;
+                }
+            } else if (key == "SAMPLING") {
+                if (const auto period = readSamplePeriod(value)) {
+                    samplePeriod = *period;
+                    haveSampling = true;
+                }
+            } else if (key == "SAMPLESIZE") {
+                is16Bit = value != "8bit";
+                haveSampleSize = true;
+            }
+        } else if (count == 4) {
+            const auto x = readAxis(pieces[1]);
+            const auto y = readAxis(pieces[2]);
+            const auto z = readAxis(pieces[3]);
+            if (!x || !y || !z)
+                continue;
+            if (is16Bit)
+                acc16.push_back({clamp16(*x), clamp16(*y), clamp16(*z)});
+            else
+                acc8.push_back({clamp8(*x), clamp8(*y), clamp8(*z)});
+            haveRow = true;
+        }
+    }
+    return haveGScale && haveSampling && haveSampleSize && haveRow;
+}
+
+std::int16_t SdfReader::clamp16(std::int32_t value) {
+    return std::int16_t(std::clamp<std::int32_t>(value, -32768, 32767));
+}
+
+std::int8_t SdfReader::clamp8(std::int32_t value) {
+    return std::int8_t(std::clamp<std::int32_t>(value, -128, 127));
+}

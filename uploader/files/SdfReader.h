@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+#include "recorders/IbiDataElement.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Readers of SDF files and their acceleration companions. Both read 8-bit text with CR LF or LF
+// line ends, stop at a line of more than 999 characters and ask terminated() before each line.
+class SdfReader {
+public:
+    using TerminateCheck = std::function<bool()>;
+
+    // Reads one SDF file. startTime keeps its preset unless a valid STARTTIME line is read; RR
+    // values are appended to rr (at most the per-measurement bound, then reading stops); notes
+    // are set from the NOTES line. 1 when the file cannot be opened, else 0.
+    static int parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
+                            QString& notes, const TerminateCheck& terminated = {});
+
+    // dd.mm.yyyy hh:nn.ss by position; nothing when it does not read.
+    static std::optional<TDateTime> parseStartTime(QStringView text);
+    // The integer before the first TAB (or of the whole line); nothing when it does not read.
+    static std::optional<std::int32_t> parseRrLine(std::string_view line);
+    static std::int64_t sumRr(const std::vector<std::uint16_t>& rr);
+    // n default measurement records.
+    static void makeElements(std::vector<IbiDataElement>& elements, std::size_t n);
+
+    // Reads one acceleration file. Outputs that no line sets keep their presets. True only when a
+    // usable GSCALE line, a usable SAMPLING line, a SAMPLESIZE line and at least one sample row
+    // were read; false also when the file cannot be opened.
+    static bool parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
+                                     std::vector<AccData16bit>& acc16, double& samplePeriod,
+                                     std::int32_t& gScale, const TerminateCheck& terminated = {});
+
+    static std::int16_t clamp16(std::int32_t value);
+    static std::int8_t clamp8(std::int32_t value);
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Reads an 8-bit text file line by line the way the measurement files are read: CR LF and LF end
+// a line (a lone CR stays in it), and a line of more than maxLineLength characters ends the
+// reading.
+class TextLineReader {
+public:
+    static constexpr std::size_t maxLineLength = 999;
+
+    explicit TextLineReader(const QString& path);
+
+    bool isOpen() const { return file_ != nullptr; }
+
+    // The next line without its end, valid until the next call. False at the end of the file and
+    // from a too long line on.
+    bool next(std::string_view& line);
+
+    // Whether reading ended at a too long line.
+    bool stoppedAtLongLine() const { return stoppedAtLongLine_; }
+
+private:
+    bool fill();
+    bool accept(std::string_view text, std::string_view& line);
+    bool stop(bool atLongLine);
+
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    std::string line_;
+    bool atEnd_ = false;
+    bool stoppedAtLongLine_ = false;
+};

@@ -1,0 +1,574 @@
+#include "files/XercesHvxHandler.h"
+
+#include "files/MeasurementLimits.h"
+#include "files/NumberReading.h"
+#include "shell/TCommon.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <xercesc/sax/SAXParseException.hpp>
+
+namespace hvxxml {
+
+enum class ElementName : std::uint8_t {
+    None,
+    Other,
+    Person,
+    PersonBackgroundInfo,
+    Measurement,
+    MeasurementInfo,
+    StartDate,
+    StartTime,
+    RR,
+    Speed,
+    Altitude,
+    Cadence,
+    DataSampleRate,
+    AccelerationData,
+    SampleRate,
+    ValueRangeBits,
+    Gscale,
+    Acceleration,
+    Marker,
+    MarkerName,
+    Position,
+    EndPosition,
+    JournalNote,
+    Date,
+    Text,
+    Alcohol,
+    Period,
+    Start,
+    End,
+    PeriodType,
+    SleepQuality,
+    Firstname,
+    Lastname,
+    Gender,
+    DateOfBirth,
+    Alias,
+    Height,
+    Weight,
+    ActivityClass,
+    MaxHR,
+    MinHR,
+    METmax,
+    VitalCapacity,
+    PersonalIdentifier,
+    Notes,
+    Email,
+};
+
+// Decided when the element starts.
+enum class TextRoute : std::uint8_t {
+    None,
+    PersonField,
+    MeasurementPersonField,
+    MeasurementInfo,
+    MarkerField,
+    PeriodField,
+    NoteField,
+    Rr,
+    Speed,
+    Altitude,
+    Cadence,
+    DataSampleRate,
+    AccelerationField,
+};
+
+} // namespace hvxxml
+
+namespace {
+
+using Name = hvxxml::ElementName;
+
+const std::unordered_map<std::u16string_view, Name>& knownNames() {
+    static const std::unordered_map<std::u16string_view, Name> names{
+        {u"Person", Name::Person},
+        {u"PersonBackgroundInfo", Name::PersonBackgroundInfo},
+        {u"Measurement", Name::Measurement},
+        {u"MeasurementInfo", Name::MeasurementInfo},
+        {u"StartDate", Name::StartDate},
+        {u"StartTime", Name::StartTime},
+        {u"RR", Name::RR},
+        {u"Speed", Name::Speed},
+        {u"Altitude", Name::Altitude},
+        {u"Cadence", Name::Cadence},
+        {u"DataSampleRate", Name::DataSampleRate},
+        {u"AccelerationData", Name::AccelerationData},
+        {u"SampleRate", Name::SampleRate},
+        {u"ValueRangeBits", Name::ValueRangeBits},
+        {u"Gscale", Name::Gscale},
+        {u"Acceleration", Name::Acceleration},
+        {u"Marker", Name::Marker},
+        {u"Name", Name::MarkerName},
+        {u"Position", Name::Position},
+        {u"EndPosition", Name::EndPosition},
+        {u"JournalNote", Name::JournalNote},
+        {u"Date", Name::Date},
+        {u"Text", Name::Text},
+        {u"Alcohol", Name::Alcohol},
+        {u"Period", Name::Period},
+        {u"Start", Name::Start},
+        {u"End", Name::End},
+        {u"PeriodType", Name::PeriodType},
+        {u"SleepQuality", Name::SleepQuality},
+        {u"Firstname", Name::Firstname},
+        {u"Lastname", Name::Lastname},
+        {u"Gender", Name::Gender},
+        {u"DateOfBirth", Name::DateOfBirth},
+        {u"Alias", Name::Alias},
+        {u"Height", Name::Height},
+        {u"Weight", Name::Weight},
+        {u"ActivityClass", Name::ActivityClass},
+        {u"MaxHR", Name::MaxHR},
+        {u"MinHR", Name::MinHR},
+        {u"METmax", Name::METmax},
+        {u"VitalCapacity", Name::VitalCapacity},
+        {u"PersonalIdentifier", Name::PersonalIdentifier},
+        {u"Notes", Name::Notes},
+        {u"Email", Name::Email},
+    };
+    return names;
+}
+
+Name lookUp(const XMLCh* localName) {
+    const std::u16string_view name(localName);
+    const auto found = knownNames().find(name);
+    return found == knownNames().end() ? Name::Other : found->second;
+}
+
+QString toQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+std::optional<std::int32_t> readInt(std::u16string_view text) {
+    return numberreading::readInt32(text);
+}
+
+std::optional<std::int32_t> fieldAt(std::u16string_view text, std::size_t position, std::size_t length) {
+    return readInt(text.substr(position - 1, length));
+}
+
+constexpr std::size_t dateLength = 10;
+constexpr std::size_t timeLength = 8;
+constexpr std::int32_t eightBitRange = 8;
+constexpr std::int32_t sixteenBitRange = 16;
+
+} // namespace
+
+XercesHvxHandler::XercesHvxHandler()
+    : accelerationParser_([this](std::int32_t x, std::int32_t y, std::int32_t z) { addSample(x, y, z); }) {}
+
+XercesHvxHandler::~XercesHvxHandler() = default;
+
+void XercesHvxHandler::startDocument() {
+    elementStack_.clear();
+    text_.clear();
+    measurementDepth_ = 0;
+    accelerationOpen_ = false;
+}
+
+XercesHvxHandler::Name XercesHvxHandler::nameAt(std::size_t fromTop) const {
+    return fromTop < elementStack_.size() ? elementStack_[elementStack_.size() - 1 - fromTop].name
+                                          : Name::None;
+}
+
+// The first rule that matches decides. Series and the records of a measurement are taken only
+// inside a Measurement.
+XercesHvxHandler::Route XercesHvxHandler::routeOf(Name name, Name parent, Name grandparent) const {
+    if (parent == Name::PersonBackgroundInfo && grandparent == Name::Person)
+        return Route::PersonField;
+    if (parent == Name::PersonBackgroundInfo && grandparent == Name::Measurement)
+        return Route::MeasurementPersonField;
+    if (measurementDepth_ == 0)
+        return Route::None;
+    switch (parent) {
+    case Name::MeasurementInfo:
+        return Route::MeasurementInfo;
+    case Name::Marker:
+        return Route::MarkerField;
+    case Name::Period:
+        return Route::PeriodField;
+    case Name::JournalNote:
+        return Route::NoteField;
+    default:
+        break;
+    }
+    switch (name) {
+    case Name::RR:
+        return Route::Rr;
+    case Name::Speed:
+        return Route::Speed;
+    case Name::Altitude:
+        return Route::Altitude;
+    case Name::Cadence:
+        return Route::Cadence;
+    case Name::DataSampleRate:
+        return Route::DataSampleRate;
+    default:
+        break;
+    }
+    return parent == Name::AccelerationData ? Route::AccelerationField : Route::None;
+}
+
+void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
+                                    const xercesc::Attributes&) {
+    routeText();
+    const Name name = lookUp(localName);
+    switch (name) {
+    case Name::Person:
+        resetPerson();
+        person_.emplace();
+        personAccepted_ = true;
+        personInfoAnswered_ = false;
+        break;
+    case Name::Measurement:
+        resetMeasurement();
+        measurementPerson_.emplace();
+        rr_ = std::make_shared<std::vector<std::uint16_t>>();
+        speed_ = std::make_shared<std::vector<double>>();
+        altitude_ = std::make_shared<std::vector<double>>();
+        cadence_ = std::make_shared<std::vector<double>>();
+        acc8_ = std::make_shared<std::vector<AccData8bit>>();
+        acc16_ = std::make_shared<std::vector<AccData16bit>>();
+        ++measurementDepth_;
+        break;
+    case Name::JournalNote:
+        currentNote_ = HvxNote();
+        break;
+    case Name::Marker:
+        currentMarker_ = HvxMarker();
+        break;
+    case Name::Period:
+        currentPeriod_ = HvxPeriod();
+        break;
+    default:
+        break;
+    }
+    const Route route = routeOf(name, nameAt(0), nameAt(1));
+    elementStack_.push_back({name, route});
+    if (route == Route::AccelerationField && name == Name::Acceleration) {
+        accelerationOpen_ = true;
+        accelerationParser_.begin();
+    }
+}
+
+void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+    if (elementStack_.empty())
+        return;
+    const OpenElement ended = elementStack_.back();
+    if (ended.route == Route::AccelerationField && ended.name == Name::Acceleration) {
+        accelerationParser_.finish();
+        accelerationOpen_ = false;
+    } else {
+        routeText();
+    }
+    elementStack_.pop_back();
+    switch (ended.name) {
+    case Name::PersonBackgroundInfo:
+        if (nameAt(0) == Name::Person) {
+            bool accept = true;
+            if (onPersonInfoRead)
+                onPersonInfoRead(accept);
+            personAccepted_ = accept;
+            personInfoAnswered_ = true;
+        }
+        break;
+    case Name::Person:
+        if (onPersonRead)
+            onPersonRead();
+        break;
+    case Name::Measurement:
+        if (measurementDepth_ > 0)
+            --measurementDepth_;
+        if (onMeasurementRead)
+            onMeasurementRead();
+        break;
+    case Name::JournalNote:
+        pushNote();
+        break;
+    case Name::Marker:
+        pushMarker();
+        break;
+    case Name::Period:
+        pushPeriod();
+        break;
+    default:
+        break;
+    }
+}
+
+void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
+    if (!personAccepted_ || elementStack_.empty())
+        return;
+    const OpenElement& current = elementStack_.back();
+    if (accelerationOpen_ && current.name == Name::Acceleration && current.route == Route::AccelerationField)
+        accelerationParser_.feed(chars, length);
+    else if (current.route != Route::None)
+        text_.append(chars, length);
+}
+
+void XercesHvxHandler::fatalError(const xercesc::SAXParseException& exception) {
+    throw exception;
+}
+
+void XercesHvxHandler::error(const xercesc::SAXParseException&) {}
+
+void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
+
+void XercesHvxHandler::routeText() {
+    if (text_.empty() || elementStack_.empty())
+        return;
+    const std::u16string_view text = text_;
+    const OpenElement& current = elementStack_.back();
+    switch (current.route) {
+    case Route::PersonField:
+        if (person_)
+            setPersonField(*person_, current.name, text);
+        break;
+    case Route::MeasurementPersonField:
+        if (measurementPerson_)
+            setPersonField(*measurementPerson_, current.name, text);
+        break;
+    case Route::MeasurementInfo:
+        setMeasurementInfo(current.name, text);
+        break;
+    case Route::MarkerField:
+        setMarkerField(current.name, text);
+        break;
+    case Route::PeriodField:
+        setPeriodField(current.name, text);
+        break;
+    case Route::NoteField:
+        setNoteField(current.name, text);
+        break;
+    case Route::Rr:
+        addRr(text);
+        break;
+    case Route::Speed:
+    case Route::Altitude:
+    case Route::Cadence:
+        if (const auto value = parseFloat(text)) {
+            const MISC_VECTOR& series = current.route == Route::Speed      ? speed_
+                                        : current.route == Route::Altitude ? altitude_
+                                                                           : cadence_;
+            series->push_back(*value);
+        }
+        break;
+    case Route::DataSampleRate:
+        if (const auto value = readInt(text))
+            dataSampleRate_ = *value;
+        break;
+    case Route::AccelerationField:
+        addAcceleration(current.name, text);
+        break;
+    case Route::None:
+        break;
+    }
+    text_.clear();
+}
+
+void XercesHvxHandler::resetPerson() {
+    person_.reset();
+}
+
+void XercesHvxHandler::resetMeasurement() {
+    measurementStart_ = TDateTime();
+    rrSum_ = 0;
+    dataSampleRate_ = 0;
+    valueRangeBits_ = -1;
+    gScale_ = -1;
+    sampleRate_ = -1.0;
+    currentMarker_ = HvxMarker();
+    currentNote_ = HvxNote();
+    currentPeriod_ = HvxPeriod();
+    rr_.reset();
+    speed_.reset();
+    altitude_.reset();
+    cadence_.reset();
+    acc8_.reset();
+    acc16_.reset();
+    measurementPerson_.reset();
+    markers_.clear();
+    notes_.clear();
+    periods_.clear();
+    accelerationParser_.begin();
+}
+
+void XercesHvxHandler::setPersonField(HvxPerson& target, Name field, std::u16string_view text) {
+    switch (field) {
+    case Name::Firstname:
+        target.setFirstName(toQString(text));
+        break;
+    case Name::Lastname:
+        target.setLastName(toQString(text));
+        break;
+    case Name::Alias:
+        target.setAlias(toQString(text));
+        break;
+    case Name::PersonalIdentifier:
+        target.setPersonalIdentifier(toQString(text));
+        break;
+    case Name::Notes:
+        target.setNotes(toQString(text));
+        break;
+    case Name::Email:
+        target.setEmail(toQString(text));
+        break;
+    case Name::Gender:
+        target.setIsMale(text == u"male");
+        break;
+    case Name::DateOfBirth:
+        if (const auto date = parseDate(text))
+            target.setBirthDate(*date);
+        break;
+    case Name::Height:
+    case Name::Weight:
+    case Name::MaxHR:
+    case Name::MinHR:
+        if (const auto value = readInt(text)) {
+            if (field == Name::Height)
+                target.setHeight(*value);
+            else if (field == Name::Weight)
+                target.setWeight(*value);
+            else if (field == Name::MaxHR)
+                target.setMaxHr(*value);
+            else
+                target.setMinHr(*value);
+        }
+        break;
+    case Name::ActivityClass:
+    case Name::METmax:
+    case Name::VitalCapacity:
+        if (const auto value = parseFloat(text)) {
+            if (field == Name::ActivityClass)
+                target.setActivityClass(*value);
+            else if (field == Name::METmax)
+                target.setMetMax(*value);
+            else
+                target.setVitalCapacity(*value);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void XercesHvxHandler::setMeasurementInfo(Name field, std::u16string_view text) {
+    std::optional<TDateTime> part;
+    if (field == Name::StartDate)
+        part = parseDate(text);
+    else if (field == Name::StartTime)
+        part = parseTime(text);
+    if (part)
+        measurementStart_ =
+            TDateTime::fromMilliseconds(measurementStart_.toMilliseconds() + part->toMilliseconds());
+}
+
+void XercesHvxHandler::setMarkerField(Name field, std::u16string_view text) {
+    if (field == Name::MarkerName) {
+        currentMarker_.name = toQString(text);
+    } else if (field == Name::Position || field == Name::EndPosition) {
+        if (const auto value = readInt(text))
+            (field == Name::Position ? currentMarker_.position : currentMarker_.endPosition) = *value;
+    }
+}
+
+void XercesHvxHandler::setPeriodField(Name field, std::u16string_view text) {
+    if (field == Name::SleepQuality) {
+        currentPeriod_.sleepQuality = toQString(text);
+        return;
+    }
+    std::int32_t* target = field == Name::Start        ? &currentPeriod_.start
+                           : field == Name::End        ? &currentPeriod_.end
+                           : field == Name::PeriodType ? &currentPeriod_.periodType
+                                                       : nullptr;
+    if (!target)
+        return;
+    if (const auto value = readInt(text))
+        *target = *value;
+}
+
+void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
+    if (field == Name::Date) {
+        if (const auto date = parseDate(text))
+            currentNote_.date = *date;
+    } else if (field == Name::Text) {
+        currentNote_.text = toQString(text);
+    } else if (field == Name::Alcohol) {
+        if (const auto value = readInt(text))
+            currentNote_.alcohol = *value;
+    }
+}
+
+void XercesHvxHandler::addRr(std::u16string_view text) {
+    const auto value = readInt(text);
+    if (!value || rr_->size() >= measurementlimits::maxRrEntries)
+        return;
+    TCommon::appendRrGap(*value, *rr_);
+    rrSum_ += *value;
+}
+
+void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
+    if (field == Name::SampleRate) {
+        if (const auto value = parseFloat(text))
+            sampleRate_ = *value;
+    } else if (field == Name::ValueRangeBits) {
+        if (const auto value = readInt(text))
+            valueRangeBits_ = *value;
+    } else if (field == Name::Gscale) {
+        if (const auto value = parseFloat(text); value && *value > -2147483649.0 && *value < 2147483648.0)
+            gScale_ = std::int32_t(*value);
+    }
+}
+
+// Each axis keeps the low 8 or 16 bits of its value.
+void XercesHvxHandler::addSample(std::int32_t x, std::int32_t y, std::int32_t z) {
+    if (valueRangeBits_ == eightBitRange)
+        acc8_->push_back({std::int8_t(x), std::int8_t(y), std::int8_t(z)});
+    else if (valueRangeBits_ == sixteenBitRange)
+        acc16_->push_back({std::int16_t(x), std::int16_t(y), std::int16_t(z)});
+}
+
+void XercesHvxHandler::pushMarker() {
+    if (measurementDepth_ > 0 && currentMarker_.isAcceptable())
+        markers_.push_back(currentMarker_);
+}
+
+void XercesHvxHandler::pushNote() {
+    if (measurementDepth_ > 0 && currentNote_.isAcceptable())
+        notes_.push_back(currentNote_);
+}
+
+void XercesHvxHandler::pushPeriod() {
+    if (measurementDepth_ > 0 && currentPeriod_.isAcceptable())
+        periods_.push_back(currentPeriod_);
+}
+
+std::optional<double> XercesHvxHandler::parseFloat(std::u16string_view text) {
+    return numberreading::readDecimal(text);
+}
+
+std::optional<TDateTime> XercesHvxHandler::parseDate(std::u16string_view text) {
+    if (text.size() < dateLength)
+        return TDateTime();
+    const auto day = fieldAt(text, 1, 2);
+    const auto month = fieldAt(text, 4, 2);
+    const auto year = fieldAt(text, 7, 4);
+    if (!day || !month || !year)
+        return std::nullopt;
+    return TDateTime::tryEncode({*year, *month, *day, 0, 0, 0, 0});
+}
+
+std::optional<TDateTime> XercesHvxHandler::parseTime(std::u16string_view text) {
+    if (text.size() < timeLength)
+        return TDateTime();
+    const auto hour = fieldAt(text, 1, 2);
+    const auto minute = fieldAt(text, 4, 2);
+    const auto second = fieldAt(text, 7, 2);
+    if (!hour || !minute || !second || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 ||
+        *second < 0 || *second > 59)
+        return std::nullopt;
+    return TDateTime::fromMilliseconds(((std::int64_t(*hour) * 60 + *minute) * 60 + *second) * 1000);
+}

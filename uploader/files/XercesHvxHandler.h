@@ -1,0 +1,136 @@
+#pragma once
+
+#include "files/AccelerationTextParser.h"
+#include "files/HvxModel.h"
+#include "recorders/IbiDataElement.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+namespace hvxxml {
+// The element names the handler knows, and where the text of an element goes.
+enum class ElementName : std::uint8_t;
+enum class TextRoute : std::uint8_t;
+} // namespace hvxxml
+
+// The SAX2 handler of an HVX file's data.xml: turns the events into a person's background
+// information and the series, markers, notes and periods of the measurement being read, and says
+// when a person's background information is complete, when a person ends and when a measurement
+// ends. Elements are known by their local name and those of their parent and grandparent;
+// attributes are never read; unknown elements are skipped with their text.
+//
+// The text of an element is gathered until a child element starts or the element ends, so a value
+// the parser hands over in several pieces reads as one. Acceleration text streams through a parser
+// of its own. Series, markers, notes and periods are taken only inside a Measurement.
+class XercesHvxHandler : public xercesc::DefaultHandler {
+public:
+    XercesHvxHandler();
+    ~XercesHvxHandler() override;
+    XercesHvxHandler(const XercesHvxHandler&) = delete;
+    XercesHvxHandler& operator=(const XercesHvxHandler&) = delete;
+
+    // Asked, with true preset, whether the person whose background information just ended is to be
+    // read; the answer becomes personAccepted().
+    std::function<void(bool& accept)> onPersonInfoRead;
+    std::function<void()> onPersonRead;
+    std::function<void()> onMeasurementRead;
+
+    // SAX2 content side.
+    void startDocument() override;
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
+                      const xercesc::Attributes& attributes) override;
+    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override;
+    void characters(const XMLCh* chars, XMLSize_t length) override;
+    // Error side: a fatal error ends the parse; errors and warnings are ignored.
+    void fatalError(const xercesc::SAXParseException& exception) override;
+    void error(const xercesc::SAXParseException& exception) override;
+    void warning(const xercesc::SAXParseException& exception) override;
+
+    // State read during the notifications. The person and measurement person are empty before
+    // their first element; the series are null before the first Measurement.
+    bool personAccepted() const { return personAccepted_; }
+    // Whether the current person's background information has been answered.
+    bool personInfoAnswered() const { return personInfoAnswered_; }
+    const std::optional<HvxPerson>& person() const { return person_; }
+    const std::optional<HvxPerson>& measurementPerson() const { return measurementPerson_; }
+    TDateTime measurementStart() const { return measurementStart_; }
+    const std::vector<HvxMarker>& markers() const { return markers_; }
+    const std::vector<HvxNote>& notes() const { return notes_; }
+    const std::vector<HvxPeriod>& periods() const { return periods_; }
+    const IBI_VECTOR& rr() const { return rr_; }
+    std::int64_t rrSum() const { return rrSum_; }
+    std::int32_t dataSampleRate() const { return dataSampleRate_; }
+    const MISC_VECTOR& speed() const { return speed_; }
+    const MISC_VECTOR& altitude() const { return altitude_; }
+    const MISC_VECTOR& cadence() const { return cadence_; }
+    std::int32_t valueRangeBits() const { return valueRangeBits_; }
+    std::int32_t gScale() const { return gScale_; }
+    double sampleRate() const { return sampleRate_; }
+    const ACC_8BIT_VECTOR& acc8() const { return acc8_; }
+    const ACC_16BIT_VECTOR& acc16() const { return acc16_; }
+
+    // Readers of values, shared with the tests: nothing when the text does not read.
+    static std::optional<double> parseFloat(std::u16string_view text);
+    // dd.mm.yyyy by position; a text under 10 characters gives day 0 (1899-12-30).
+    static std::optional<TDateTime> parseDate(std::u16string_view text);
+    // hh:mm:ss by position; a text under 8 characters gives 0.
+    static std::optional<TDateTime> parseTime(std::u16string_view text);
+
+private:
+    using Name = hvxxml::ElementName;
+    using Route = hvxxml::TextRoute;
+    struct OpenElement {
+        Name name;
+        Route route;
+    };
+
+    Name nameAt(std::size_t fromTop) const;
+    Route routeOf(Name name, Name parent, Name grandparent) const;
+    void routeText();
+
+    void resetPerson();
+    void resetMeasurement();
+    void setPersonField(HvxPerson& target, Name field, std::u16string_view text);
+    void setMeasurementInfo(Name field, std::u16string_view text);
+    void setMarkerField(Name field, std::u16string_view text);
+    void setPeriodField(Name field, std::u16string_view text);
+    void setNoteField(Name field, std::u16string_view text);
+    void addRr(std::u16string_view text);
+    void addAcceleration(Name field, std::u16string_view text);
+    void addSample(std::int32_t x, std::int32_t y, std::int32_t z);
+    void pushMarker();
+    void pushNote();
+    void pushPeriod();
+
+    std::vector<OpenElement> elementStack_;
+    std::u16string text_;
+    int measurementDepth_ = 0;
+    bool accelerationOpen_ = false;
+    AccelerationTextParser accelerationParser_;
+
+    bool personAccepted_ = true;
+    bool personInfoAnswered_ = false;
+    std::optional<HvxPerson> person_;
+    std::optional<HvxPerson> measurementPerson_;
+    TDateTime measurementStart_;
+    std::vector<HvxMarker> markers_;
+    std::vector<HvxNote> notes_;
+    std::vector<HvxPeriod> periods_;
+    HvxMarker currentMarker_;
+    HvxNote currentNote_;
+    HvxPeriod currentPeriod_;
+    IBI_VECTOR rr_;
+    std::int64_t rrSum_ = 0;
+    std::int32_t dataSampleRate_ = 0;
+    MISC_VECTOR speed_;
+    MISC_VECTOR altitude_;
+    MISC_VECTOR cadence_;
+    std::int32_t valueRangeBits_ = -1;
+    std::int32_t gScale_ = -1;
+    double sampleRate_ = -1.0;
+    ACC_8BIT_VECTOR acc8_;
+    ACC_16BIT_VECTOR acc16_;
+};

@@ -1,0 +1,336 @@
+#include "files/Zipper.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t transferBufferSize = 16384;
+constexpr std::size_t nameBufferSize = 256;
+constexpr int compressionLevel = 5;
+constexpr int memoryLevel = 8;
+constexpr unsigned long encryptedFlag = 0x1;
+constexpr unsigned long utf8NameFlag = 0x800;
+constexpr std::uint64_t zip64Threshold = 0xffffffffu;
+
+// Closes a file descriptor when the scope ends.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// An entry name split into the folders it lies in and its bare name (empty for a folder entry).
+struct EntryPath {
+    std::vector<std::string> folders;
+    std::string bareName;
+};
+
+// Both separators count; empty and "." parts fall away. Names that could lead out of the target
+// folder give nothing.
+std::optional<EntryPath> splitEntryName(std::string_view name) {
+    if (name.empty() || isSeparator(name.front()))
+        return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':' && isAsciiLetter(name[0]))
+        return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !isSeparator(name[i]))
+            continue;
+        const std::string_view part = name.substr(start, i - start);
+        start = i + 1;
+        if (part == "..")
+            return std::nullopt;
+        if (!part.empty() && part != ".")
+            parts.emplace_back(part);
+    }
+    EntryPath path;
+    const bool folderEntry = isSeparator(name.back());
+    if (!folderEntry) {
+        if (parts.empty())
+            return std::nullopt;
+        path.bareName = std::move(parts.back());
+        parts.pop_back();
+    }
+    path.folders = std::move(parts);
+    return path;
+}
+
+// Opens (making it when missing) each folder below root in turn, never through a link.
+Fd makeDirectories(int rootFd, const std::vector<std::string>& folders) {
+    Fd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    for (const std::string& folder : folders) {
+        if (!current.valid())
+            return current;
+        if (::mkdirat(current.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
+            return Fd();
+        current.reset(
+            ::openat(current.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return current;
+}
+
+// The entry's date and time are local time; they become the file's modification time.
+bool setFileDosTime(int fd, const tm_unz& date) {
+    std::tm local{};
+    local.tm_year = int(date.tm_year) - 1900;
+    local.tm_mon = int(date.tm_mon);
+    local.tm_mday = int(date.tm_mday);
+    local.tm_hour = int(date.tm_hour);
+    local.tm_min = int(date.tm_min);
+    local.tm_sec = int(date.tm_sec);
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == std::time_t(-1))
+        return true; // an impossible date in the archive leaves the time of writing
+    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+    return ::futimens(fd, times) == 0;
+}
+
+struct ExtractionBudget {
+    std::uint64_t bytesLeft;
+};
+
+bool copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget) {
+    std::array<char, transferBufferSize> buffer;
+    std::uint64_t copied = 0;
+    for (;;) {
+        const int read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()));
+        if (read == 0)
+            return true;
+        if (read < 0)
+            return false;
+        copied += std::uint64_t(read);
+        if (copied > declaredSize || std::uint64_t(read) > budget.bytesLeft)
+            return false;
+        budget.bytesLeft -= std::uint64_t(read);
+        if (!writeAll(fd, buffer.data(), std::size_t(read)))
+            return false;
+    }
+}
+
+// Writes the current entry to its place below rootFd; on failure nothing of it stays.
+bool extractCurrentEntry(unzFile archive, int rootFd, ExtractionBudget& budget) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    if (info.size_filename == 0 || info.size_filename >= nameBufferSize)
+        return false;
+    std::array<char, nameBufferSize> name{};
+    if (unzGetCurrentFileInfo64(archive, &info, name.data(), unsigned(name.size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+        return false;
+    const std::string_view entryName(name.data(), info.size_filename);
+    if (entryName.find('\0') != std::string_view::npos)
+        return false;
+    const std::optional<EntryPath> path = splitEntryName(entryName);
+    if (!path)
+        return false;
+
+    if (path->bareName.empty())
+        return makeDirectories(rootFd, path->folders).valid();
+
+    if ((info.flag & encryptedFlag) != 0 || info.uncompressed_size > budget.bytesLeft)
+        return false;
+    const Fd parent = makeDirectories(rootFd, path->folders);
+    if (!parent.valid())
+        return false;
+    if (unzOpenCurrentFile(archive) != UNZ_OK)
+        return false;
+    Fd file(::openat(parent.get(), path->bareName.c_str(),
+                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const bool created = file.valid();
+    bool ok = created && copyEntryData(archive, file.get(), info.uncompressed_size, budget);
+    // Closing the entry checks its CRC once it was read to the end.
+    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok;
+    ok = ok && setFileDosTime(file.get(), info.tmu_date);
+    if (created)
+        ok = ::close(file.release()) == 0 && ok;
+    if (!ok && created)
+        ::unlinkat(parent.get(), path->bareName.c_str(), 0);
+    return ok;
+}
+
+bool extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& limits) {
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
+        return false;
+    if (global.number_entry == 0)
+        return true;
+    if (global.number_entry > limits.maxEntries)
+        return false;
+    if (unzGoToFirstFile(archive) != UNZ_OK)
+        return false;
+    ExtractionBudget budget{limits.maxTotalBytes};
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        if (!extractCurrentEntry(archive, rootFd, budget))
+            return false;
+        if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK)
+            return false;
+    }
+    return true;
+}
+
+// The file's modification time as local time; zero (unset) when it cannot be read.
+tm_zip getFileDosTime(int fd) {
+    tm_zip date{};
+    struct stat status {};
+    std::tm local{};
+    if (::fstat(fd, &status) != 0 || !::localtime_r(&status.st_mtime, &local))
+        return date;
+    date.tm_sec = unsigned(local.tm_sec);
+    date.tm_min = unsigned(local.tm_min);
+    date.tm_hour = unsigned(local.tm_hour);
+    date.tm_mday = unsigned(local.tm_mday);
+    date.tm_mon = unsigned(local.tm_mon);
+    date.tm_year = unsigned(local.tm_year + 1900);
+    return date;
+}
+
+bool isAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
+    zip_fileinfo info{};
+    info.tmz_date = getFileDosTime(sourceFd);
+    const unsigned long flags = isAscii(name) ? 0 : utf8NameFlag;
+    return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
+                                   0, 0, flags, size >= zip64Threshold ? 1 : 0) == ZIP_OK;
+}
+
+bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {
+    struct stat status {};
+    if (::fstat(sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (!openZipEntry(archive, name, sourceFd, std::uint64_t(status.st_size)))
+        return false;
+    std::array<char, transferBufferSize> buffer;
+    bool ok = true;
+    for (;;) {
+        const ssize_t read = ::read(sourceFd, buffer.data(), buffer.size());
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0) {
+            ok = read == 0;
+            break;
+        }
+        if (zipWriteInFileInZip(archive, buffer.data(), unsigned(read)) != ZIP_OK) {
+            ok = false;
+            break;
+        }
+    }
+    return zipCloseFileInZip(archive) == ZIP_OK && ok;
+}
+
+// minizip cannot open an archive whose end record is all there is (it starts at offset 0).
+bool isEmptyArchive(const std::string& archivePath) {
+    constexpr std::size_t endRecordSize = 22;
+    const Fd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+    std::array<unsigned char, endRecordSize> record{};
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 ||
+        ::read(fd.get(), record.data(), record.size()) != ssize_t(record.size()))
+        return false;
+    const unsigned entries = record[10] | unsigned(record[11]) << 8;
+    const unsigned commentSize = record[20] | unsigned(record[21]) << 8;
+    return std::memcmp(record.data(), "PK\x05\x06", 4) == 0 && entries == 0 &&
+           std::uint64_t(status.st_size) == endRecordSize + commentSize;
+}
+
+} // namespace
+
+int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits) {
+    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return 0;
+    unzFile archive = unzOpen64(archivePath.c_str());
+    if (!archive)
+        return isEmptyArchive(archivePath) ? 1 : 0;
+    const bool ok = extractAllEntries(archive, root.get(), limits);
+    unzClose(archive);
+    return ok ? 1 : 0;
+}
+
+int zipSingleFile(const std::string& folder, const std::string& fileName, const std::string& archivePath) {
+    if (fileName.empty())
+        return 0;
+    const std::string sourcePath = (folder.empty() ? std::string(".") : folder) + "/" + fileName;
+    const Fd source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.valid())
+        return 0;
+
+    // The archive is written beside its final name and moved there only when complete.
+    std::string partPath = archivePath + ".XXXXXX";
+    const Fd part(::mkstemp(partPath.data()));
+    if (!part.valid())
+        return 0;
+    bool ok = false;
+    if (zipFile archive = zipOpen64(partPath.c_str(), APPEND_STATUS_CREATE)) {
+        ok = addFileToZip(archive, fileName, source.get());
+        ok = zipClose(archive, nullptr) == ZIP_OK && ok;
+    }
+    ok = ok && ::rename(partPath.c_str(), archivePath.c_str()) == 0;
+    if (!ok)
+        ::unlink(partPath.c_str());
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The program's two archive routines on minizip. Paths are native 8-bit (UTF-8) paths; the
+// process's current folder is never changed, so calls from several threads may overlap.
+
+// Bounds that one extraction may not pass; an archive that would pass one is refused.
+struct UnzipLimits {
+    std::uint64_t maxTotalBytes = std::uint64_t(8) << 30;
+    std::uint64_t maxEntries = 65535;
+};
+
+// Extracts every entry of the archive into the existing folder, in archive order. 1 when every
+// entry was extracted, 0 otherwise; extraction stops at the first entry that fails and the file of
+// that entry is removed. Refused (0): entry names that are absolute, carry a drive letter, a ".."
+// part, a NUL byte or 256 bytes or more; encrypted entries; entries that yield more bytes than
+// they declare; archives past the limits. Links are never made: every entry becomes a plain file
+// or folder, and no existing link is followed.
+int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits = {});
+
+// Writes a new archive holding folder/fileName as its one entry, named fileName, deflated at level
+// 5 and dated with the file's modification time. 1 on success. On failure no archive is left
+// behind and a file already at archivePath stays as it was.
+int zipSingleFile(const std::string& folder, const std::string& fileName, const std::string& archivePath);

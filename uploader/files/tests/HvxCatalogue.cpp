@@ -1,0 +1,217 @@
+#include "HvxCatalogue.h"
+
+#include "HvxFixtures.h"
+
+namespace testsupport {
+
+namespace {
+
+ZipEntrySpec dataXml(const std::string& xml, const std::string& name = "data.xml") {
+    ZipEntrySpec entry;
+    entry.name = name;
+    entry.data = QByteArray::fromStdString(xml);
+    return entry;
+}
+
+HvxFixture unzipFailure(const std::string& name, std::vector<ZipEntrySpec> entries) {
+    HvxFixture fixture;
+    fixture.name = name;
+    fixture.entries = std::move(entries);
+    fixture.status = 3;
+    fixture.errorKind = 1;
+    return fixture;
+}
+
+std::string rrElements(int count, const std::string& value) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "<RR>" + value + "</RR>";
+    return text;
+}
+
+std::string measurement(const std::string& content) {
+    return "<Measurement>" + content + "</Measurement>";
+}
+
+} // namespace
+
+std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
+    std::vector<HvxFixture> fixtures;
+    const std::string anna = "<Firstname>Anna</Firstname><Lastname>Virtanen</Lastname><Gender>male</Gender>"
+                             "<DateOfBirth>15.06.1980</DateOfBirth><Alias>av</Alias><Height>170</Height>"
+                             "<Weight>34</Weight><ActivityClass>3.75</ActivityClass><MaxHR>190</MaxHR>"
+                             "<MinHR>45</MinHR><METmax>12</METmax><VitalCapacity>4,5</VitalCapacity>"
+                             "<PersonalIdentifier>AB 12 34</PersonalIdentifier><Email>a@example.org</Email>";
+    const std::string m1 =
+        measurement("<MeasurementInfo><StartTime>07:05:30</StartTime><StartDate>11.09.2015</StartDate></"
+                    "MeasurementInfo>" +
+                    rrElements(151, "800") + "<Speed>1,5</Speed><Speed>2.5</Speed>" +
+                    "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</"
+                    "ValueRangeBits><Gscale>2.9</Gscale>"
+                    "<Acceleration>1,2,3;4,5,6;</Acceleration></AccelerationData>"
+                    "<Marker><Name>Sleep time</Name><Position>0</Position></Marker>"
+                    "<Marker><Name>Nap</Name><Position>0</Position></Marker>"
+                    "<Marker><Name>TV</Name><Position>1000</Position><EndPosition>1600</EndPosition></Marker>"
+                    "<Marker><Name>Computer</Name><Position>1500</Position></Marker>"
+                    "<Marker><Name>tv</Name><Position>2000</Position></Marker>"
+                    "<JournalNote><Date>11.09.2015</Date><Alcohol>2</Alcohol><Text>Hyvä</Text></JournalNote>"
+                    "<Period><Start>100</Start><End>160</End><PeriodType>0</PeriodType></Period>");
+    const std::string m2 = measurement("<MeasurementInfo><StartDate>12.09.2015</"
+                                       "StartDate><StartTime>07:00:00</StartTime></MeasurementInfo>" +
+                                       rrElements(150, "800"));
+    const std::string m1Line = "measurement rr=120800 acc=2/0 markers=5 notes=1 periods=1";
+    const std::string m2Line = "measurement rr=120000 acc=0/0 markers=0 notes=0 periods=0";
+
+    fixtures.push_back({"one person",
+                        {dataXml(hvxDocument(hvxPerson(anna, m1 + m2)))},
+                        {},
+                        {},
+                        false,
+                        {},
+                        2,
+                        0,
+                        {"person Anna Virtanen", m1Line, m2Line, "end"}});
+    fixtures.push_back(
+        {"persons, one without background data",
+         {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>", m2 + m2) +
+                              hvxPerson("<Firstname>B</Firstname>") + hvxPerson("<Firstname>C</Firstname>") +
+                              "<Person>" + m1 + "</Person>"))},
+         {},
+         {},
+         false,
+         {},
+         2,
+         0,
+         {"person A ", m2Line, m2Line, "end", "person B ", "end", "person C ", "end", "end"}});
+    const std::string latin1 =
+        hvxDocument(hvxPerson("<Firstname>M\xE4kinen</Firstname><Lastname>X</Lastname>"));
+    fixtures.push_back({"latin-1 bytes", {dataXml(latin1)}, {}, {}, false, {}, 3, 3, {}});
+    fixtures.push_back(
+        {"latin-1 bytes, forced", {dataXml(latin1)}, {}, {}, true, {}, 2, 0, {"person Mäkinen X", "end"}});
+    const std::string two =
+        hvxDocument(hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Firstname>B</Firstname>"));
+    fixtures.push_back({"truncated",
+                        {dataXml(two.substr(0, two.find("<Firstname>B") + 7))},
+                        {},
+                        {},
+                        false,
+                        {},
+                        3,
+                        3,
+                        {"person A ", "end"}});
+    fixtures.push_back({"malformed", {dataXml("<Hvx><Person></Hvx>")}, {}, {}, false, {}, 3, 3, {}});
+    HvxFixture notZip = unzipFailure("not a zip", {});
+    notZip.rawArchive = "these are random bytes, not an archive";
+    fixtures.push_back(notZip);
+    fixtures.push_back(unzipFailure("no data.xml", {dataXml("x", "other.txt")}));
+    fixtures.push_back({"empty", {dataXml("<Hvx/>")}, {}, {}, false, {}, 2, 0, {}});
+    for (const char* name : {"../../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "..\\win.txt"})
+        fixtures.push_back(
+            unzipFailure(std::string("traversal ") + name, {dataXml("<Hvx/>"), dataXml("evil", name)}));
+    ZipEntrySpec stored = dataXml("<Hvx>CORRUPTED</Hvx>");
+    stored.deflate = false;
+    HvxFixture crc = unzipFailure("bad crc", {stored});
+    crc.flipInArchive = "CORRUPTED";
+    fixtures.push_back(crc);
+
+    const QString secret = folder + "/secret.txt";
+    const std::string xxe =
+        "<!DOCTYPE Hvx SYSTEM \"http://127.0.0.1:9/x.dtd\" [\n<!ENTITY secret SYSTEM \"file://" +
+        secret.toStdString() + "\">\n]>\n";
+    fixtures.push_back(
+        {"external entity",
+         {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname><Notes>[&secret;]</Notes>"), xxe))},
+         {},
+         {},
+         false,
+         {},
+         2,
+         0,
+         {"person A  notes=[]", "end"}});
+    std::string laughs = "<!DOCTYPE Hvx [\n<!ENTITY l0 \"lol\">\n";
+    for (int level = 1; level <= 9; ++level) {
+        laughs += "<!ENTITY l" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            laughs += "&l" + std::to_string(level - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n";
+    fixtures.push_back({"entity expansion",
+                        {dataXml(hvxDocument(hvxPerson("<Notes>&l9;</Notes>"), laughs))},
+                        {},
+                        {},
+                        false,
+                        {},
+                        3,
+                        3,
+                        {}});
+    HvxFixture bomb = unzipFailure("zip bomb", {dataXml("<Hvx><Person><PersonBackgroundInfo><Notes>" +
+                                                        std::string(20 * 1024 * 1024, 'a') +
+                                                        "</Notes></PersonBackgroundInfo></Person></Hvx>")});
+    bomb.limits.maxTotalBytes = 10 * 1024 * 1024;
+    fixtures.push_back(bomb);
+    fixtures.push_back(
+        unzipFailure("long entry name", {dataXml("<Hvx/>"), dataXml("x", std::string(300, 'n'))}));
+    fixtures.push_back(
+        {"split text",
+         {dataXml(hvxDocument(hvxPerson("<Firstname>Smith</Firstname><Lastname>&amp; Sons</Lastname>",
+                                        measurement(rrElements(151, "8&#48;0")))))},
+         {},
+         {},
+         false,
+         {},
+         2,
+         0,
+         {"person Smith & Sons", "measurement rr=120800 acc=0/0 markers=0 notes=0 periods=0", "end"}});
+    fixtures.push_back({"upper-case entry",
+                        {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>")), "DATA.XML")},
+                        {},
+                        {},
+                        false,
+                        {},
+                        2,
+                        0,
+                        {"person A ", "end"}});
+    const std::string tail = measurement("<AccelerationData><ValueRangeBits>8</ValueRangeBits>"
+                                         "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData>");
+    fixtures.push_back({"acceleration tail",
+                        {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>", tail + tail)))},
+                        {},
+                        {},
+                        false,
+                        {},
+                        2,
+                        0,
+                        {"person A ", "measurement rr=0 acc=2/0 markers=0 notes=0 periods=0",
+                         "measurement rr=0 acc=2/0 markers=0 notes=0 periods=0", "end"}});
+    std::string samples;
+    for (int i = 0; i < 300000; ++i)
+        samples += std::to_string(i % 2000 - 1000) + "," + std::to_string(i % 7) + ",-" +
+                   std::to_string(i % 30000) + ";";
+    fixtures.push_back(
+        {"many samples",
+         {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>",
+                                        measurement("<AccelerationData><ValueRangeBits>16</ValueRangeBits>"
+                                                    "<Acceleration>" +
+                                                    samples + "</Acceleration></AccelerationData>"))))},
+         {},
+         {},
+         false,
+         {},
+         2,
+         0,
+         {"person A ", "measurement rr=0 acc=0/300000 markers=0 notes=0 periods=0", "end"}});
+    ZipEntrySpec link = dataXml("/etc", "link");
+    link.versionMadeBy = 3 << 8;
+    link.externalAttributes = 0120777u << 16;
+    fixtures.push_back(unzipFailure("link", {link, dataXml("x", "link/passwd")}));
+    return fixtures;
+}
+
+bool writeHvxFixture(const HvxFixture& fixture, const QString& archivePath) {
+    const bool written = fixture.rawArchive.isEmpty() ? writeZip(archivePath, fixture.entries)
+                                                      : writeFile(archivePath, fixture.rawArchive);
+    return written && (fixture.flipInArchive.isEmpty() || flipByteAt(archivePath, fixture.flipInArchive));
+}
+
+} // namespace testsupport

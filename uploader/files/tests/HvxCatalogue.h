@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ZipFixture.h"
+#include "files/Zipper.h"
+
+#include <QString>
+#include <string>
+#include <vector>
+
+// The HVX files of the tests, each with what reading it must give: the final status, the error
+// kind, and one line per notification ("person <name>[ notes=<notes>]", "measurement rr=<sum>
+// acc=<8-bit>/<16-bit> markers=<n> notes=<n> periods=<n>", "end").
+namespace testsupport {
+
+struct HvxFixture {
+    std::string name;
+    std::vector<ZipEntrySpec> entries;
+    QByteArray rawArchive;    // written as the archive instead of entries when not empty
+    QByteArray flipInArchive; // a byte of the archive to damage
+    bool forceLatin1 = false;
+    UnzipLimits limits;
+    int status = 2;
+    int errorKind = 0;
+    std::vector<std::string> notifications;
+};
+
+// Fixtures that read files name them below folder.
+std::vector<HvxFixture> hvxCatalogue(const QString& folder);
+
+bool writeHvxFixture(const HvxFixture& fixture, const QString& archivePath);
+
+} // namespace testsupport

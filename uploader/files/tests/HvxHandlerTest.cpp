@@ -1,0 +1,251 @@
+// The data.xml handler over real parses of small documents.
+#include "files/XercesHvxHandler.h"
+#include "files/XercesSetup.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+
+namespace {
+
+// A measurement as the handler holds it when the measurement ends.
+struct MeasurementSnapshot {
+    HvxPerson person;
+    TDateTime start;
+    std::vector<std::uint16_t> rr;
+    std::int64_t rrSum = 0;
+    std::vector<double> speed, altitude, cadence;
+    std::int32_t dataSampleRate = 0, valueRangeBits = 0, gScale = 0;
+    double sampleRate = 0;
+    std::vector<AccData8bit> acc8;
+    std::vector<AccData16bit> acc16;
+    std::vector<HvxMarker> markers;
+    std::vector<HvxNote> notes;
+    std::vector<HvxPeriod> periods;
+};
+
+class HandlerRun {
+public:
+    // Persons answered by position (true when the list runs out).
+    explicit HandlerRun(std::vector<bool> answers = {}) : answers_(std::move(answers)) {
+        handler.onPersonInfoRead = [this](bool& accept) {
+            persons.push_back(*handler.person());
+            if (asked_ < answers_.size())
+                accept = answers_[asked_];
+            ++asked_;
+        };
+        handler.onPersonRead = [this] { ++personEnds; };
+        handler.onMeasurementRead = [this] {
+            MeasurementSnapshot m;
+            m.person = *handler.measurementPerson();
+            m.start = handler.measurementStart();
+            m.rr = *handler.rr();
+            m.rrSum = handler.rrSum();
+            m.speed = *handler.speed();
+            m.altitude = *handler.altitude();
+            m.cadence = *handler.cadence();
+            m.dataSampleRate = handler.dataSampleRate();
+            m.valueRangeBits = handler.valueRangeBits();
+            m.gScale = handler.gScale();
+            m.sampleRate = handler.sampleRate();
+            m.acc8 = *handler.acc8();
+            m.acc16 = *handler.acc16();
+            m.markers = handler.markers();
+            m.notes = handler.notes();
+            m.periods = handler.periods();
+            measurements.push_back(m);
+        };
+    }
+
+    void parse(const std::string& xml) {
+        xercessetup::ensureInitialized();
+        const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                          u"test.xml");
+        reader->parse(source);
+    }
+
+    XercesHvxHandler handler;
+    std::vector<HvxPerson> persons;
+    std::vector<MeasurementSnapshot> measurements;
+    int personEnds = 0;
+
+private:
+    std::vector<bool> answers_;
+    std::size_t asked_ = 0;
+};
+
+std::string person(const std::string& background, const std::string& measurements = "") {
+    return "<Person><PersonBackgroundInfo>" + background + "</PersonBackgroundInfo>" + measurements +
+           "</Person>";
+}
+
+std::string document(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hvx>\n" + body + "\n</Hvx>\n";
+}
+
+TEST(HvxHandler, PersonFields) {
+    HandlerRun run;
+    run.parse(document(
+        person("<Firstname>Anna</Firstname><Lastname>Smith &amp; Sons</Lastname>"
+               "<Gender>female</Gender><DateOfBirth>15.06.1980</DateOfBirth><Alias>A</Alias>"
+               "<Height>170</Height><Weight>34</Weight><ActivityClass>3,75</ActivityClass>"
+               "<MaxHR>241</MaxHR><MinHR>45</MinHR><METmax>12</METmax><VitalCapacity>4.5</VitalCapacity>"
+               "<PersonalIdentifier>AB 12 34</PersonalIdentifier><Notes>Hyvä</Notes>"
+               "<Email>anna@example.org</Email><Unknown>x</Unknown>") +
+        person("<Gender>Male</Gender><DateOfBirth>1.1.1980</DateOfBirth>") +
+        person("<Gender>male</Gender><DateOfBirth>31.02.1980</DateOfBirth><Height> 170</Height>")));
+    ASSERT_EQ(run.persons.size(), 3u);
+    const HvxPerson& a = run.persons[0];
+    EXPECT_EQ(a.getFullName(), "Anna Smith & Sons");
+    EXPECT_FALSE(a.isMale());
+    EXPECT_TRUE(sameMillisecond(a.birthDate(), TDateTime::encode(1980, 6, 15)));
+    EXPECT_EQ(a.alias(), "A");
+    EXPECT_EQ(a.height(), 170);
+    EXPECT_EQ(a.weight(), 0);
+    EXPECT_EQ(a.activityClass(), 3.75);
+    EXPECT_EQ(a.maxHr(), -1);
+    EXPECT_EQ(a.minHr(), 45);
+    EXPECT_EQ(a.metMax(), 12.0);
+    EXPECT_EQ(a.vitalCapacity(), 4.5);
+    EXPECT_EQ(a.personalIdentifier(), "AB 12 34");
+    EXPECT_EQ(a.notes(), "Hyvä");
+    EXPECT_EQ(a.email(), "anna@example.org");
+    EXPECT_FALSE(run.persons[1].isMale());
+    EXPECT_TRUE(sameMillisecond(run.persons[1].birthDate(), TDateTime()));
+    EXPECT_TRUE(run.persons[2].isMale());
+    EXPECT_TRUE(sameMillisecond(run.persons[2].birthDate(), TDateTime::encode(1970, 1, 1)));
+    EXPECT_EQ(run.persons[2].height(), 0);
+    EXPECT_EQ(run.personEnds, 3);
+}
+
+TEST(HvxHandler, MeasurementContent) {
+    HandlerRun run;
+    const std::string measurement =
+        "<Measurement><PersonBackgroundInfo><Firstname>In</Firstname><Lastname>Measurement</Lastname>"
+        "</PersonBackgroundInfo>"
+        "<MeasurementInfo><StartTime>07:05:30</StartTime><StartDate>11.09.2015</StartDate></MeasurementInfo>"
+        "<RR>800</RR><RR>0</RR><RR>-5</RR><RR>70000</RR><RR> 812 </RR><RR>8&#48;0</RR>"
+        "<Speed>1,5</Speed><Speed>2.5</Speed><Speed>1e3</Speed><Altitude>100</Altitude><Cadence>80.5</"
+        "Cadence>"
+        "<DataSampleRate>5</DataSampleRate>"
+        "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</ValueRangeBits><Gscale>2.9</"
+        "Gscale>"
+        "<Acceleration>1,2,3;4,5&#44;6;300,-129,7;</Acceleration></AccelerationData>"
+        "<Marker><Name>Sleep time</Name><Position>0</Position></Marker>"
+        "<Marker><Position>5</Position></Marker>"
+        "<Marker><Name>TV</Name><Position>1000</Position><EndPosition>1600</EndPosition></Marker>"
+        "<JournalNote><Date>11.09.2015</Date><Alcohol>2</Alcohol><Text>Hyvä</Text></JournalNote>"
+        "<JournalNote><Date>12.09.2015</Date></JournalNote>"
+        "<Period><Start>100</Start><End>160</End><PeriodType>0</PeriodType><SleepQuality>good</"
+        "SleepQuality></Period>"
+        "<Period><Start>100</Start><End>159</End><PeriodType>0</PeriodType></Period>"
+        "</Measurement>";
+    run.parse(document(person("<Firstname>A</Firstname>", measurement)));
+    ASSERT_EQ(run.measurements.size(), 1u);
+    const MeasurementSnapshot& m = run.measurements[0];
+    EXPECT_EQ(m.person.getFullName(), "In Measurement");
+    EXPECT_TRUE(sameMillisecond(m.start, TDateTime::encode(2015, 9, 11, 7, 5, 30)));
+    EXPECT_EQ(m.rr, (std::vector<std::uint16_t>{800, 65535, 4465, 800}));
+    EXPECT_EQ(m.rrSum, 800 + 0 - 5 + 70000 + 800);
+    EXPECT_EQ(m.speed, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(m.altitude, (std::vector<double>{100}));
+    EXPECT_EQ(m.cadence, (std::vector<double>{80.5}));
+    EXPECT_EQ(m.dataSampleRate, 5);
+    EXPECT_EQ(m.sampleRate, 0.04);
+    EXPECT_EQ(m.valueRangeBits, 8);
+    EXPECT_EQ(m.gScale, 2);
+    EXPECT_EQ(m.acc8, (std::vector<AccData8bit>{{1, 2, 3}, {4, 5, 6}, {44, 127, 7}}));
+    EXPECT_TRUE(m.acc16.empty());
+    ASSERT_EQ(m.markers.size(), 2u);
+    EXPECT_EQ(m.markers[1].name, "TV");
+    EXPECT_EQ(m.markers[1].endPosition, 1600);
+    ASSERT_EQ(m.notes.size(), 1u);
+    EXPECT_EQ(m.notes[0].text, "Hyvä");
+    EXPECT_EQ(m.notes[0].alcohol, 2);
+    ASSERT_EQ(m.periods.size(), 1u);
+    EXPECT_EQ(m.periods[0].sleepQuality, "good");
+}
+
+TEST(HvxHandler, StartWithTimeOnlyAndSamplesWithoutWidth) {
+    HandlerRun run;
+    run.parse(document(
+        person("", "<Measurement><MeasurementInfo><StartTime>07:05:30</StartTime></MeasurementInfo>"
+                   "<AccelerationData><Acceleration>1,2,3;</Acceleration></AccelerationData>"
+                   "</Measurement>"
+                   "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
+                   "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData></Measurement>"
+                   "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
+                   "<Acceleration>7,8,9;-1,70000,2</Acceleration></AccelerationData></Measurement>")));
+    ASSERT_EQ(run.measurements.size(), 3u);
+    EXPECT_TRUE(sameMillisecond(run.measurements[0].start, TDateTime::encode(1899, 12, 30, 7, 5, 30)));
+    EXPECT_TRUE(run.measurements[0].acc8.empty() && run.measurements[0].acc16.empty());
+    EXPECT_EQ(run.measurements[0].valueRangeBits, -1);
+    EXPECT_EQ(run.measurements[0].sampleRate, -1.0);
+    // No triple carries from one measurement into the next.
+    EXPECT_EQ(run.measurements[1].acc16, (std::vector<AccData16bit>{{1, 2, 3}, {4, 5, 6}}));
+    EXPECT_EQ(run.measurements[2].acc16, (std::vector<AccData16bit>{{7, 8, 9}, {-1, 4464, 2}}));
+}
+
+TEST(HvxHandler, RefusedPersonsAreNotRead) {
+    HandlerRun run({false, true});
+    const std::string measurement = "<Measurement><RR>800</RR><Marker><Name>Nap</Name><Position>0</Position>"
+                                    "</Marker></Measurement>";
+    run.parse(document(person("<Firstname>No</Firstname>", measurement) +
+                       person("<Firstname>Yes</Firstname>", measurement)));
+    ASSERT_EQ(run.measurements.size(), 2u);
+    EXPECT_TRUE(run.measurements[0].rr.empty());
+    EXPECT_TRUE(run.measurements[0].markers.empty());
+    EXPECT_EQ(run.measurements[1].rr, (std::vector<std::uint16_t>{800}));
+    EXPECT_EQ(run.measurements[1].markers.size(), 1u);
+}
+
+TEST(HvxHandler, RecordsAndSeriesOutsideAMeasurementAreIgnored) {
+    HandlerRun run;
+    run.parse(
+        document("<RR>900</RR><Marker><Name>Nap</Name><Position>0</Position></Marker>" +
+                 person("", "<Measurement><RR>800</RR></Measurement><RR>700</RR>"
+                            "<Marker><Name>Nap</Name><Position>0</Position></Marker>"
+                            "<AccelerationData><ValueRangeBits>8</ValueRangeBits></AccelerationData>")));
+    ASSERT_EQ(run.measurements.size(), 1u);
+    EXPECT_EQ(*run.handler.rr(), (std::vector<std::uint16_t>{800}));
+    EXPECT_TRUE(run.handler.markers().empty());
+    EXPECT_EQ(run.handler.valueRangeBits(), -1);
+}
+
+TEST(HvxHandler, PersonWithoutBackgroundInformationIsNotAnswered) {
+    HandlerRun run({false});
+    run.parse(document(person("<Firstname>A</Firstname>") +
+                       "<Person><Measurement><RR>800</RR></Measurement></Person>"));
+    EXPECT_EQ(run.persons.size(), 1u);
+    EXPECT_FALSE(run.handler.personInfoAnswered());
+    EXPECT_TRUE(run.handler.personAccepted());
+    ASSERT_EQ(run.measurements.size(), 1u);
+}
+
+TEST(HvxHandler, MalformedDocumentsEndWithTheParseError) {
+    HandlerRun run;
+    const std::string cut = "<Hvx>" + person("<Firstname>A</Firstname>") + "<Person><Persona";
+    EXPECT_THROW(run.parse(cut), xercesc::SAXParseException);
+    EXPECT_EQ(run.persons.size(), 1u);
+    EXPECT_THROW(HandlerRun().parse("<Hvx><Person></Hvx>"), xercesc::SAXParseException);
+    EXPECT_THROW(HandlerRun().parse("not xml at all"), xercesc::SAXParseException);
+}
+
+TEST(HvxHandler, ValueReaders) {
+    EXPECT_EQ(XercesHvxHandler::parseFloat(u"1,5"), 1.5);
+    EXPECT_EQ(XercesHvxHandler::parseFloat(u"1e3"), std::nullopt);
+    EXPECT_TRUE(sameMillisecond(*XercesHvxHandler::parseDate(u"11/09/2015"), TDateTime::encode(2015, 9, 11)));
+    EXPECT_TRUE(sameMillisecond(*XercesHvxHandler::parseDate(u"1.1.1980"), TDateTime()));
+    EXPECT_EQ(XercesHvxHandler::parseDate(u"30.02.2015"), std::nullopt);
+    EXPECT_TRUE(sameMillisecond(*XercesHvxHandler::parseTime(u"23:59:59"),
+                                TDateTime::encode(1899, 12, 30, 23, 59, 59)));
+    EXPECT_TRUE(sameMillisecond(*XercesHvxHandler::parseTime(u"7:05:30"), TDateTime()));
+    EXPECT_EQ(XercesHvxHandler::parseTime(u"24:00:00"), std::nullopt);
+}
+
+} // namespace

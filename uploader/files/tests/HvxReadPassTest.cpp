@@ -1,0 +1,209 @@
+// The HVX reading over archives the tests make: statuses, error kinds, notifications, and the
+// hardening against hostile archives and documents.
+#include "files/HvxReadPass.h"
+
+#include "HvxFixtures.h"
+#include "ZipFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::hvxDocument;
+using testsupport::hvxMeasurement;
+using testsupport::hvxPerson;
+using testsupport::listTree;
+using testsupport::writeZip;
+
+namespace {
+
+// One reading with notifications answered by the test: persons by position (yes when the list
+// runs out), every notification logged.
+class HvxReading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("work"));
+        pass_.archivePath = archive();
+        pass_.extractDir = dir_.path() + "/work";
+        pass_.OnPersonBgRead = [this](bool& accept) {
+            log_.push_back("person " + pass_.handler.person()->getFullName().toStdString());
+            accept = answered_ < answers_.size() ? answers_[answered_] : true;
+            ++answered_;
+        };
+        pass_.OnPersonRead = [this] { log_.push_back("end"); };
+        pass_.OnMeasurementRead = [this] {
+            log_.push_back("measurement " + std::to_string(pass_.handler.rrSum()) + " " +
+                           pass_.handler.measurementPerson()->firstName().toStdString());
+        };
+    }
+
+    QString archive() const { return dir_.path() + "/file.hvx"; }
+    void writeHvx(const std::string& xml, const std::string& entryName = "data.xml") {
+        ASSERT_TRUE(writeZip(archive(), entryName, QByteArray::fromStdString(xml)));
+    }
+    int run() { return pass_.run(hooks_); }
+    std::vector<std::string> outside() const { return listTree(dir_.path()); }
+
+    QTemporaryDir dir_;
+    HvxReadPass pass_;
+    WorkerHooks hooks_;
+    std::vector<bool> answers_;
+    std::size_t answered_ = 0;
+    std::vector<std::string> log_;
+};
+
+TEST_F(HvxReading, PersonsAndMeasurementsInFileOrder) {
+    const std::string m1 = hvxMeasurement("11.09.2015", "07:05:30", 151, 800);
+    const std::string m2 = hvxMeasurement("12.09.2015", "07:05:30", 150, 800);
+    writeHvx(hvxDocument(hvxPerson("<Firstname>Anna</Firstname><Lastname>A</Lastname>", m1 + m2) +
+                         hvxPerson("<Firstname>Bo</Firstname><Lastname>B</Lastname>", m1) +
+                         hvxPerson("<Firstname>Cai</Firstname><Lastname>C</Lastname>", m2)));
+    answers_ = {true, false, true};
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(pass_.status(), HvxReadPass::Done);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::NoError);
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"person Anna A", "measurement 120800 ", "measurement 120000 ", "end",
+                                        "person Bo B", "end", "person Cai C", "measurement 120000 ", "end"}));
+    EXPECT_EQ(pass_.xmlPath, dir_.path() + "/work/data.xml");
+}
+
+TEST_F(HvxReading, PersonWithoutBackgroundInformationHandsOutNothing) {
+    const std::string m = hvxMeasurement("11.09.2015", "07:05:30", 151, 800);
+    writeHvx(hvxDocument(
+        hvxPerson("<Firstname>A</Firstname>", m) + "<Person>" + m + "</Person>" + "<Person>" + m +
+        "<PersonBackgroundInfo><Firstname>C</Firstname></PersonBackgroundInfo>" + m + "</Person>"));
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(log_, (std::vector<std::string>{"person A ", "measurement 120800 ", "end", "end", "person C ",
+                                              "measurement 120800 ", "end"}));
+}
+
+TEST_F(HvxReading, WithoutThePersonQuestionNothingIsAccepted) {
+    writeHvx(
+        hvxDocument(hvxPerson("<Firstname>A</Firstname>", hvxMeasurement("11.09.2015", "07:05:30", 1, 800))));
+    pass_.OnPersonBgRead = nullptr;
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(log_, std::vector<std::string>{"end"});
+    EXPECT_FALSE(pass_.personAccepted);
+}
+
+TEST_F(HvxReading, SecondReadingParsesTheExtractedFileAgain) {
+    writeHvx(hvxDocument(hvxPerson("<Firstname>M\xE4kinen</Firstname>")));
+    EXPECT_EQ(run(), HvxReadPass::Failed);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::DocumentError);
+
+    HvxReadPass second;
+    second.xmlPath = pass_.xmlPath;
+    second.forceLatin1 = true;
+    second.OnPersonBgRead = [&](bool&) {
+        log_.push_back(second.handler.person()->firstName().toStdString());
+    };
+    log_.clear();
+    EXPECT_EQ(second.run(hooks_), HvxReadPass::Done);
+    EXPECT_EQ(log_, std::vector<std::string>{"Mäkinen"});
+}
+
+TEST_F(HvxReading, MissingXmlFileDoesNotStartTheParser) {
+    pass_.archivePath.clear();
+    pass_.xmlPath = dir_.path() + "/none.xml";
+    EXPECT_EQ(run(), HvxReadPass::Failed);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::ParserDidNotStart);
+    EXPECT_EQ(pass_.errorText(), "Error opening XML file for reading");
+}
+
+// A loopback listener that only counts whether anything connected.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int port() const { return port_; }
+    bool wasContacted() const {
+        pollfd poller{fd_, POLLIN, 0};
+        return ::poll(&poller, 1, 0) > 0;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(HvxReading, ExternalEntitiesDtdsAndSchemasAreNeverFetched) {
+    const QString secret = dir_.path() + "/secret.txt";
+    ASSERT_TRUE(testsupport::writeFile(secret, "TOP-SECRET"));
+    const Listener listener;
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.port());
+    const std::string prolog = "<!DOCTYPE Hvx SYSTEM \"" + url +
+                               "/external.dtd\" [\n"
+                               "<!ENTITY secret SYSTEM \"file://" +
+                               secret.toStdString() +
+                               "\">\n"
+                               "<!ENTITY remote SYSTEM \"" +
+                               url +
+                               "/remote.txt\">\n"
+                               "<!ENTITY % parameter SYSTEM \"" +
+                               url + "/parameter.dtd\">\n%parameter;\n]>\n";
+    const std::string body =
+        "<Person xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:x " + url +
+        "/schema.xsd\"><PersonBackgroundInfo><Firstname>A</Firstname><Notes>[&secret;][&remote;]</Notes>"
+        "</PersonBackgroundInfo></Person>";
+    writeHvx(hvxDocument(body, prolog));
+    QString notes;
+    pass_.OnPersonBgRead = [&](bool&) { notes = pass_.handler.person()->notes(); };
+    const int status = run();
+    EXPECT_TRUE(status == HvxReadPass::Done || pass_.errorKind() == HvxReadPass::DocumentError);
+    EXPECT_FALSE(notes.contains("SECRET"));
+    EXPECT_FALSE(listener.wasContacted());
+}
+
+TEST_F(HvxReading, OrdinaryReferencesAreNotHeldAgainstTheExpansionBound) {
+    std::string many;
+    for (int i = 0; i < 60000; ++i)
+        many += "&amp;&#228;";
+    writeHvx(hvxDocument(hvxPerson("<Notes>" + many + "</Notes>")));
+    QString notes;
+    pass_.OnPersonBgRead = [&](bool&) { notes = pass_.handler.person()->notes(); };
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(notes.size(), 120000);
+}
+
+TEST_F(HvxReading, TerminateRequestDuringANotificationStopsBeforeTheNextStep) {
+    std::string persons;
+    for (int i = 0; i < 200; ++i)
+        persons += hvxPerson("<Firstname>P" + std::to_string(i) + "</Firstname>");
+    writeHvx(hvxDocument(persons));
+    bool terminate = false;
+    hooks_.terminated = [&] { return terminate; };
+    pass_.OnPersonBgRead = [&](bool&) {
+        log_.push_back("person");
+        terminate = true;
+    };
+    EXPECT_EQ(run(), HvxReadPass::Terminated);
+    EXPECT_GE(log_.size(), 1u);
+    EXPECT_LT(log_.size(), 200u);
+}
+
+TEST_F(HvxReading, TerminateRequestBeforeParsing) {
+    writeHvx(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));
+    hooks_.terminated = [] { return true; };
+    EXPECT_EQ(run(), HvxReadPass::Terminated);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(QFileInfo::exists(pass_.extractDir + "/data.xml"));
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The HVX records, the acceleration text reader and the journal built from an HVX measurement.
+#include "files/AccelerationTextParser.h"
+#include "files/HvxModel.h"
+#include "files/JournalCollector.h"
+#include "files/PersonalInfo.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(HvxPerson, DefaultsAndRanges) {
+    HvxPerson person;
+    EXPECT_TRUE(sameMillisecond(person.birthDate(), TDateTime::encode(1970, 1, 1)));
+    EXPECT_TRUE(person.isMale());
+    EXPECT_EQ(person.weight(), 0);
+    EXPECT_EQ(person.height(), 0);
+    EXPECT_EQ(person.activityClass(), 0.0);
+    EXPECT_EQ(person.metMax(), -1.0);
+    EXPECT_EQ(person.minHr(), -1);
+    EXPECT_EQ(person.maxHr(), -1);
+    EXPECT_EQ(person.vitalCapacity(), -1.0);
+
+    struct IntCase {
+        void (HvxPerson::*set)(std::int32_t);
+        std::int32_t (HvxPerson::*get)() const;
+        std::int32_t value;
+        std::int32_t expected;
+    } ints[] = {
+        {&HvxPerson::setWeight, &HvxPerson::weight, 34, 0},
+        {&HvxPerson::setWeight, &HvxPerson::weight, 35, 35},
+        {&HvxPerson::setWeight, &HvxPerson::weight, 250, 250},
+        {&HvxPerson::setWeight, &HvxPerson::weight, 251, 0},
+        {&HvxPerson::setHeight, &HvxPerson::height, 99, 0},
+        {&HvxPerson::setHeight, &HvxPerson::height, 100, 100},
+        {&HvxPerson::setHeight, &HvxPerson::height, 251, 0},
+        {&HvxPerson::setMinHr, &HvxPerson::minHr, 29, -1},
+        {&HvxPerson::setMinHr, &HvxPerson::minHr, 100, 100},
+        {&HvxPerson::setMinHr, &HvxPerson::minHr, 101, -1},
+        {&HvxPerson::setMaxHr, &HvxPerson::maxHr, 99, -1},
+        {&HvxPerson::setMaxHr, &HvxPerson::maxHr, 100, 100},
+        {&HvxPerson::setMaxHr, &HvxPerson::maxHr, 240, 240},
+        {&HvxPerson::setMaxHr, &HvxPerson::maxHr, 241, -1},
+    };
+    for (const auto& c : ints) {
+        HvxPerson fresh;
+        (fresh.*c.set)(c.value);
+        EXPECT_EQ((fresh.*c.get)(), c.expected) << c.value;
+    }
+    struct DoubleCase {
+        void (HvxPerson::*set)(double);
+        double (HvxPerson::*get)() const;
+        double value;
+        double expected;
+    } doubles[] = {
+        {&HvxPerson::setMetMax, &HvxPerson::metMax, 27.0, 27.0},
+        {&HvxPerson::setMetMax, &HvxPerson::metMax, 27.5, -1.0},
+        {&HvxPerson::setMetMax, &HvxPerson::metMax, 1.0, 1.0},
+        {&HvxPerson::setVitalCapacity, &HvxPerson::vitalCapacity, 0.5, -1.0},
+        {&HvxPerson::setVitalCapacity, &HvxPerson::vitalCapacity, 10.0, 10.0},
+        {&HvxPerson::setActivityClass, &HvxPerson::activityClass, -3.75, -3.75},
+    };
+    for (const auto& c : doubles) {
+        HvxPerson fresh;
+        (fresh.*c.set)(c.value);
+        EXPECT_EQ((fresh.*c.get)(), c.expected) << c.value;
+    }
+    person.setFirstName("Anna");
+    person.setLastName("Virtanen");
+    EXPECT_EQ(person.getFullName(), "Anna Virtanen");
+}
+
+TEST(HvxRecords, AcceptanceRules) {
+    auto marker = [](const char* name, int position) { return HvxMarker{name, position, -1}; };
+    EXPECT_FALSE(marker("", 10).isAcceptable());
+    EXPECT_TRUE(marker("Nap", 0).isAcceptable());
+    EXPECT_FALSE(marker("Nap", -1).isAcceptable());
+
+    const TDateTime day = TDateTime::encode(2015, 9, 11);
+    EXPECT_TRUE((HvxNote{day, 0, ""}).isAcceptable());
+    EXPECT_FALSE((HvxNote{day, -1, ""}).isAcceptable());
+    EXPECT_TRUE((HvxNote{day, -1, "text"}).isAcceptable());
+    EXPECT_FALSE((HvxNote{TDateTime::encode(1900, 1, 1), 3, "text"}).isAcceptable());
+    EXPECT_TRUE((HvxNote{TDateTime(), 3, ""}).isAcceptable());
+
+    EXPECT_FALSE((HvxPeriod{0, 100, 159, ""}).isAcceptable());
+    EXPECT_TRUE((HvxPeriod{0, 100, 160, ""}).isAcceptable());
+    EXPECT_FALSE((HvxPeriod{-1, 100, 160, ""}).isAcceptable());
+    EXPECT_FALSE((HvxPeriod{1, -1, 160, ""}).isAcceptable());
+}
+
+std::vector<std::array<int, 3>> parseAcceleration(const std::vector<std::u16string>& pieces) {
+    std::vector<std::array<int, 3>> samples;
+    AccelerationTextParser parser([&](int x, int y, int z) { samples.push_back({x, y, z}); });
+    parser.begin();
+    for (const auto& piece : pieces)
+        parser.feed(piece.data(), piece.size());
+    parser.finish();
+    return samples;
+}
+
+TEST(AccelerationText, TriplesWhateverThePieces) {
+    using Samples = std::vector<std::array<int, 3>>;
+    const Samples two{{1, 2, 3}, {4, 5, 6}};
+    struct Case {
+        std::vector<std::u16string> pieces;
+        Samples samples;
+    } cases[] = {
+        {{u"1,2,3;4,5,6;"}, two},
+        {{u"1,2,3;4,", u"5,6;"}, two},
+        {{u"1", u",2,3;", u"4,5", u",6"}, two},
+        {{u"1,2,3;4,5,6"}, two},
+        {{u"1,2,3;x;4,5,6;"}, two},
+        {{u"1,2,3,4"}, {{1, 2, 3}}},
+        {{u";;1,2,3\n-4,5,-6\n"}, {{1, 2, 3}, {-4, 5, -6}}},
+        {{u"1,2,;3,4,5"}, {{3, 4, 5}}},
+        {{u"1,2,99999999999;7,8,9"}, {{7, 8, 9}}},
+        {{u"1, 2,3;-,1,2;--1,2,3;1-,2,3"}, {}},
+        {{u"-2147483648,2147483647,0"}, {{-2147483647 - 1, 2147483647, 0}}},
+        {{u""}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseAcceleration(c.pieces), c.samples)
+            << std::string(c.pieces[0].begin(), c.pieces[0].end());
+}
+
+TEST(AccelerationText, NothingCarriesIntoTheNextText) {
+    std::vector<std::array<int, 3>> samples;
+    AccelerationTextParser parser([&](int x, int y, int z) { samples.push_back({x, y, z}); });
+    parser.begin();
+    parser.feed(u"1,2", 3);
+    parser.begin();
+    parser.feed(u"7,8,9", 5);
+    parser.finish();
+    EXPECT_EQ(samples, (std::vector<std::array<int, 3>>{{7, 8, 9}}));
+}
+
+// Scenario rows: markers, periods and notes of measurements in order; the journal they give.
+class Journal : public ::testing::Test {
+protected:
+    const TDateTime start = TDateTime::encode(2015, 9, 11, 22, 0, 0);
+    JournalCollector journal;
+
+    std::vector<std::string> markerSummary() const {
+        std::vector<std::string> rows;
+        const std::int64_t origin = start.toMilliseconds();
+        for (const JournalMarker& m : journal.journalMarkers()) {
+            std::string row = m.type.toStdString() + " " +
+                              std::to_string((m.startTime.toMilliseconds() - origin) / 1000) + "-" +
+                              std::to_string((m.endTime.toMilliseconds() - origin) / 1000);
+            if (m.description)
+                row += " d=" + m.description->toStdString();
+            if (m.quality)
+                row += " q=" + m.quality->toStdString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+};
+
+TEST_F(Journal, MarkersAndPeriods) {
+    using Rows = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::vector<HvxMarker> markers;
+        std::vector<HvxPeriod> periods;
+        Rows rows;
+    } cases[] = {
+        {"default 15 minutes", {{"Nap", 10, -1}}, {}, {"Nap 10-910"}},
+        {"same position dropped", {{"Nap", 0, -1}, {"Reading", 0, 100}}, {}, {"Nap 0-900"}},
+        {"touching end dropped", {{"TV", 0, 600}, {"Eating", 600, 700}}, {}, {"Tv 0-600"}},
+        {"covering dropped", {{"TV", 100, 200}, {"Eating", 0, 1000}}, {}, {"Tv 100-200"}},
+        {"after the end kept", {{"TV", 0, 600}, {"Eating", 601, 700}}, {}, {"Tv 0-600", "Eating 601-700"}},
+        {"sleep marker and nap both kept",
+         {{"Sleep time", 0, -1}, {"Nap", 0, -1}},
+         {},
+         {"Sleep 0-900", "Nap 0-900"}},
+        {"sleep marker drops the period", {{"Sleep time", 0, -1}}, {{0, 100, 160, "good"}}, {"Sleep 0-900"}},
+        {"nap keeps the period",
+         {{"Nap", 0, -1}},
+         {{0, 100, 160, "good"}},
+         {"Nap 0-900", "Sleep 100-160 q=good"}},
+        {"lower-case name is Other", {{"tv", 5, 6}}, {}, {"Other 5-6 d=tv"}},
+        {"period types",
+         {},
+         {{1, 0, 60, ""}, {0, 100, 200, ""}, {2, 300, 400, ""}, {7, 500, 600, ""}},
+         {"Work 0-60", "Sleep 100-200", "Sleep 300-400", "Sleep 500-600"}},
+        {"overlapping periods", {}, {{1, 0, 100, ""}, {0, 50, 300, ""}}, {"Work 0-100"}},
+    };
+    for (const auto& c : cases) {
+        journal.clear();
+        journal.collectJournal(c.markers, c.periods, {}, start);
+        EXPECT_EQ(markerSummary(), c.rows) << c.what;
+    }
+}
+
+TEST_F(Journal, KeptRecordsSpanThePersonsMeasurements) {
+    journal.collectJournal({{"Driving", 0, 100}}, {}, {}, start);
+    journal.collectJournal({{"Meeting", 0, 100}}, {}, {}, start + TDateTime(50.0 / 86400));
+    journal.collectJournal({{"Meeting", 0, 100}}, {}, {}, start + TDateTime(1.0));
+    EXPECT_EQ(journal.journalMarkers().size(), 2u);
+    EXPECT_TRUE(journal.overlapsKeptMarker(start, start, false));
+    EXPECT_FALSE(journal.overlapsKeptMarker(start, start, true));
+    journal.clear();
+    EXPECT_TRUE(journal.isEmpty());
+}
+
+TEST_F(Journal, OneNotePerDay) {
+    const TDateTime day = TDateTime::encode(2015, 9, 11);
+    journal.collectJournal({}, {}, {{day, 2, "first"}, {day + TDateTime(0.5), -1, "same day"}}, start);
+    journal.collectJournal({}, {}, {{day, 0, ""}, {day + TDateTime(1.0), -1, "next day"}}, start);
+    const auto& notes = journal.journalNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].alcoholUnits, 2);
+    EXPECT_EQ(notes[0].text, "first");
+    EXPECT_FALSE(notes[1].alcoholUnits.has_value());
+    EXPECT_EQ(notes[1].text, "next day");
+    EXPECT_FALSE(notes[0].noteId.has_value());
+}
+
+TEST(JournalRecords, DefaultsAndTypes) {
+    const JournalMarker marker;
+    EXPECT_EQ(marker.type, "Other");
+    EXPECT_TRUE(sameMillisecond(marker.startTime, TDateTime::encode(1970, 1, 1)));
+    EXPECT_FALSE(marker.markerId || marker.description || marker.quality);
+    const JournalNote note;
+    EXPECT_TRUE(sameMillisecond(note.date, TDateTime::encode(1970, 1, 1)));
+    EXPECT_FALSE(note.noteId || note.alcoholUnits || note.text);
+    const PersonalInfo info;
+    EXPECT_FALSE(info.birthDate || info.isMale || info.height || info.weight || info.activityClass ||
+                 info.maxHR || info.minHR || info.maxVO2 || info.notes || info.medication);
+
+    const std::pair<const char*, const char*> names[] = {{"Sleep time", "Sleep"},
+                                                         {"Work time", "Work"},
+                                                         {"TV", "Tv"},
+                                                         {"Visiting/guests", "Guests"},
+                                                         {"Gardening/DIY", "Diy"},
+                                                         {"Stressful situation", "Stress"},
+                                                         {"Physical activity", "Activity"},
+                                                         {"Light exercise", "LightExercise"},
+                                                         {"Hard exercise", "HardExercise"},
+                                                         {"Shower/bath", "Shower"},
+                                                         {"tv", "Other"},
+                                                         {"Sleep Time", "Other"},
+                                                         {"", "Other"}};
+    for (const auto& [name, type] : names)
+        EXPECT_EQ(JournalCollector::markerNameToType(name), type) << name;
+
+    JournalMarker work;
+    work.type = "WORK";
+    EXPECT_TRUE(isPeriodCategory(work));
+    work.type = "Nap";
+    EXPECT_FALSE(isPeriodCategory(work));
+}
+
+TEST(JournalRecords, TextPreparation) {
+    EXPECT_EQ(prepareJournalText(""), "");
+    EXPECT_EQ(prepareJournalText("Sauna"), "Sauna");
+    EXPECT_EQ(prepareJournalText("Hyvä"), "Hyv_");
+    EXPECT_EQ(prepareJournalText("äiti"), "äiti");
+    EXPECT_EQ(prepareJournalText("5 €"), "5 _");
+    EXPECT_EQ(prepareJournalText(QString::fromUtf8("ok 😀")), "ok _");
+}
+
+} // namespace

@@ -1,0 +1,363 @@
+// SDF files and their acceleration companions: exact bytes, reading rules, bad input, round trips.
+#include "ZipFixture.h"
+#include "files/CSVExporter.h"
+#include "files/SDFExporter.h"
+#include "files/SdfReader.h"
+#include "files/Zipper.h"
+#include "platform/core/tests/LocaleScope.h"
+#include "shell/TCommon.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+using Rr = std::vector<std::uint16_t>;
+
+const TDateTime exampleStart = TDateTime::encode(2015, 9, 11, 7, 5, 30, 750);
+const TDateTime presetStart = TDateTime::encode(1900, 1, 1);
+
+class SdfFiles : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.path() + "/" + name; }
+
+    struct Parsed {
+        int result = -1;
+        TDateTime start = presetStart;
+        Rr rr;
+        QString notes;
+    };
+    Parsed parse(const QByteArray& content, const SdfReader::TerminateCheck& terminated = {}) const {
+        EXPECT_TRUE(writeFile(path("in.sdf"), content));
+        Parsed parsed;
+        parsed.result =
+            SdfReader::parseSdfFile(path("in.sdf"), parsed.start, parsed.rr, parsed.notes, terminated);
+        return parsed;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(SdfFiles, WriterGoldenBytes) {
+    SDFExporter sdf;
+    sdf.path = path("basic.sdf");
+    sdf.startTime = exampleStart;
+    sdf.rr = std::make_shared<Rr>(Rr{812, 798, 65535});
+    ASSERT_TRUE(sdf.exportToFile());
+    EXPECT_EQ(readFile(sdf.path),
+              "[HEADER]\r\nNOTES=\r\nSTARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n"
+              "812\r\n798\r\n65535\r\n");
+
+    sdf.rr = std::make_shared<Rr>();
+    sdf.notes = "Hyvä yö\r\nsecond\nthird\rfourth\r\n[CUSTOM1]";
+    ASSERT_TRUE(sdf.exportToFile());
+    EXPECT_EQ(readFile(sdf.path), "[HEADER]\r\nNOTES=Hyv\xE4 y\xF6 second third fourth [CUSTOM1]\r\n"
+                                  "STARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"basic.sdf"});
+}
+
+TEST_F(SdfFiles, WriterFailuresAreReportedAndLeaveNoFile) {
+    SDFExporter sdf;
+    sdf.path = path("missing/folder/x.sdf");
+    sdf.startTime = exampleStart;
+    EXPECT_FALSE(sdf.exportToFile());
+
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("taken.sdf"));
+    sdf.path = path("taken.sdf");
+    EXPECT_FALSE(sdf.exportToFile());
+    EXPECT_TRUE(QFileInfo(sdf.path).isDir());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{});
+}
+
+TEST_F(SdfFiles, ReaderRules) {
+    const TDateTime example = TDateTime::encode(2015, 9, 11, 7, 5, 30);
+    struct Case {
+        const char* what;
+        QByteArray content;
+        Rr rr;
+        bool startSet;
+        QString notes;
+    } cases[] = {
+        {"basic",
+         "[HEADER]\r\nNOTES=\r\nSTARTTIME=11.09.2015 "
+         "07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n812\r\n798\r\n65535\r\n",
+         {812, 798, 65535},
+         true,
+         ""},
+        {"variants",
+         "ignored before any header\n[HEADER]\r\nNOTES=a=b\n[POINTS]\nSTARTTIME=11/09/2015 07:05:30\r\n"
+         "[CUSTOM1]\n70000\r\n131070\n812\tx\nabc\n-5\n0\n\n+7\n 9\n",
+         {65535, 4465, 65535, 65535, 812, 7},
+         true,
+         "a=b"},
+        {"empty", "", {}, false, ""},
+        {"rr only", "[CUSTOM1]\r\n1000\r\n", {1000}, false, ""},
+        {"bad date", "[HEADER]\nSTARTTIME=31.02.2015 07:05.30\n[CUSTOM1]\n800\n", {800}, false, ""},
+        {"cut after minutes", "[HEADER]\nSTARTTIME=11.09.2015 07:05\n", {}, false, ""},
+        {"keys are case sensitive, the last wins",
+         "[HEADER]\nstarttime=11.09.2015 07:05.30\nNOTES=one\nNOTES=two\nno equals sign\n",
+         {},
+         false,
+         "two"},
+        {"lower-case section", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n[custom1]\n800\n", {}, true, ""},
+        {"lone line feed in notes", "[HEADER]\nNOTES=first\nsecond=x\n", {}, false, "first"},
+        {"overflow", "[CUSTOM1]\n99999999999\n-99999999999\n1\n", {1}, false, ""},
+        {"header inside rr", "[CUSTOM1]\n5\n[HEADER]\n6\nSTARTTIME=11.09.2015 07:05.30\n", {5}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed parsed = parse(c.content);
+        EXPECT_EQ(parsed.result, 0);
+        EXPECT_EQ(parsed.rr, c.rr);
+        EXPECT_TRUE(sameMillisecond(parsed.start, c.startSet ? example : presetStart));
+        EXPECT_EQ(parsed.notes, c.notes);
+    }
+}
+
+TEST_F(SdfFiles, HugeValuesAndLongLines) {
+    const Parsed max = parse("[CUSTOM1]\n2147483647\n");
+    ASSERT_EQ(max.rr.size(), 32769u);
+    EXPECT_EQ(max.rr.back(), 32767);
+    EXPECT_EQ(SdfReader::sumRr(max.rr), 2147483647);
+
+    const QByteArray header = "[CUSTOM1]\n1\n2\n3\n";
+    EXPECT_EQ(parse(header + QByteArray(1000, '4') + "\n5\n").rr, (Rr{1, 2, 3}));
+    EXPECT_EQ(parse(header + QByteArray(999, 'x') + "\r\n5\n").rr, (Rr{1, 2, 3, 5}));
+
+    // A file of the largest values stops at the per-measurement bound instead of taking all memory.
+    QByteArray bomb = "[CUSTOM1]\n";
+    for (int i = 0; i < 5000; ++i)
+        bomb += "2147483647\n";
+    const Parsed bounded = parse(bomb);
+    EXPECT_EQ(bounded.result, 0);
+    EXPECT_GE(bounded.rr.size(), 50'000'000u);
+    EXPECT_LT(bounded.rr.size(), 50'040'000u);
+}
+
+TEST_F(SdfFiles, ForeignBytesAndUnopenableFiles) {
+    const Parsed bytes = parse(QByteArray("[HEADER]\r\nNOTES=M\xE4kinen \0\xC3(\x80\r\n", 30));
+    EXPECT_EQ(bytes.notes, QString::fromUtf16(u"Mäkinen \0Ã(€", 12));
+
+    const Parsed binary = parse(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    EXPECT_EQ(binary.result, 0);
+    EXPECT_TRUE(binary.rr.empty());
+
+    TDateTime start = presetStart;
+    Rr rr;
+    QString notes;
+    EXPECT_EQ(SdfReader::parseSdfFile(path("none.sdf"), start, rr, notes), 1);
+}
+
+TEST_F(SdfFiles, TerminateRequestStopsBeforeTheNextLine) {
+    int asked = 0;
+    const Parsed parsed = parse("[CUSTOM1]\n1\n2\n3\n4\n", [&] { return ++asked > 3; });
+    EXPECT_EQ(parsed.result, 0);
+    EXPECT_EQ(parsed.rr, (Rr{1, 2}));
+}
+
+TEST_F(SdfFiles, WrittenFilesReadBack) {
+    SDFExporter sdf;
+    sdf.path = path("round.sdf");
+    sdf.startTime = TDateTime::encode(2016, 2, 29, 23, 59, 58, 999);
+    sdf.notes = "Yö";
+    sdf.rr = std::make_shared<Rr>(Rr{1, 0, 812, 65535, 65534, 0, 300});
+    ASSERT_TRUE(sdf.exportToFile());
+    TDateTime start = presetStart;
+    Rr rr;
+    QString notes;
+    ASSERT_EQ(SdfReader::parseSdfFile(sdf.path, start, rr, notes), 0);
+    EXPECT_TRUE(sameMillisecond(start, TDateTime::encode(2016, 2, 29, 23, 59, 58)));
+    EXPECT_EQ(rr, (Rr{1, 812, 65535, 65534, 300}));
+    EXPECT_EQ(notes, "Yö");
+}
+
+class CsvFiles : public SdfFiles {
+protected:
+    struct Parsed {
+        bool result = false;
+        bool is16Bit = false;
+        std::vector<AccData8bit> acc8;
+        std::vector<AccData16bit> acc16;
+        double period = -1.0;
+        std::int32_t gScale = -1;
+    };
+    Parsed parseCsv(const QByteArray& content) const {
+        EXPECT_TRUE(writeFile(path("in.csv"), content));
+        return parseCsvFile(path("in.csv"));
+    }
+    static Parsed parseCsvFile(const QString& file) {
+        Parsed parsed;
+        parsed.result = SdfReader::parseAccelerationCsv(file, parsed.is16Bit, parsed.acc8, parsed.acc16,
+                                                        parsed.period, parsed.gScale);
+        return parsed;
+    }
+
+    CSVExporter example() const {
+        CSVExporter csv;
+        csv.path = path("acc8.csv");
+        csv.startTime = exampleStart;
+        csv.gScale = 4;
+        csv.samplePeriod = 0.04;
+        csv.acc8 =
+            std::make_shared<std::vector<AccData8bit>>(std::vector<AccData8bit>{{12, -3, 64}, {11, -2, 63}});
+        csv.acc16 = std::make_shared<std::vector<AccData16bit>>();
+        return csv;
+    }
+};
+
+const QByteArray exampleCsv =
+    "STARTTIME;11.09.2015 07:05.30\r\nGSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n"
+    "Cumulative time (ms);X;Y;Z\r\n0;12;-3;64\r\n40;11;-2;63\r\n";
+
+TEST_F(CsvFiles, WriterGoldenBytesInTheArchive) {
+    const testsupport::LocaleScope finnish("fi_FI");
+    const CSVExporter csv = example();
+    EXPECT_EQ(csv.samplingLine(), "SAMPLING;25.00Hz");
+    ASSERT_TRUE(csv.exportToFile());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"acc8.csv.zip"});
+    const auto entries = testsupport::listZip(path("acc8.csv.zip"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "acc8.csv");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    ASSERT_EQ(unzipArchive(QFile::encodeName(path("acc8.csv.zip")).toStdString(),
+                           QFile::encodeName(path("out")).toStdString()),
+              1);
+    EXPECT_EQ(readFile(path("out/acc8.csv")), exampleCsv);
+}
+
+TEST_F(CsvFiles, HeaderLinesAndSampleTimes) {
+    CSVExporter csv = example();
+    csv.is16Bit = true;
+    csv.gScale = 16;
+    csv.samplePeriod = 1.0 / 3.0;
+    EXPECT_EQ(csv.startTimeLine(), "STARTTIME;11.09.2015 07:05.30");
+    EXPECT_EQ(csv.gScaleLine(), "GSCALE;16G");
+    EXPECT_EQ(csv.samplingLine(), "SAMPLING;3.00Hz");
+    EXPECT_EQ(csv.sampleSizeLine(), "SAMPLESIZE;14bit");
+    csv.samplePeriod = 0.0;
+    EXPECT_EQ(csv.samplingLine(), "SAMPLING;0.00Hz");
+    csv.samplePeriod = -0.5;
+    EXPECT_EQ(csv.samplingLine(), "SAMPLING;0.00Hz");
+    csv.samplePeriod = 1.0 / 1250.0;
+    EXPECT_EQ(csv.samplingLine(), "SAMPLING;1250.00Hz");
+
+    std::vector<std::int64_t> thirds, fiftieths;
+    for (int i = 0; i < 5; ++i) {
+        thirds.push_back(CSVExporter::sampleTimeMs(i, 1.0 / 3.0));
+        fiftieths.push_back(CSVExporter::sampleTimeMs(i, 0.02));
+    }
+    EXPECT_EQ(thirds, (std::vector<std::int64_t>{0, 333, 666, 999, 1333}));
+    EXPECT_EQ(fiftieths, (std::vector<std::int64_t>{0, 20, 40, 60, 80}));
+}
+
+TEST_F(CsvFiles, FailedZipKeepsTheTextFile) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("acc8.csv.zip"));
+    EXPECT_FALSE(example().exportToFile());
+    EXPECT_EQ(readFile(path("acc8.csv")), exampleCsv);
+
+    CSVExporter nowhere = example();
+    nowhere.path = path("missing/acc.csv");
+    EXPECT_FALSE(nowhere.exportToFile());
+}
+
+TEST_F(CsvFiles, ReaderRules) {
+    const QByteArray keys = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n";
+    struct Case {
+        const char* what;
+        QByteArray content;
+        bool result;
+        bool is16Bit;
+        std::size_t acc8, acc16;
+        double period;
+        std::int32_t gScale;
+    } cases[] = {
+        {"example", exampleCsv, true, false, 2, 0, 0.04, 4},
+        {"comma rate, 14bit, clamped", "GSCALE;8G\nSAMPLING;50,00Hz\nSAMPLESIZE;14bit\n0;40000;-40000;1\n",
+         true, true, 0, 1, 0.02, 8},
+        {"whole rate", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;16bit\n0;1;2;3\n", true, true, 0, 1, 0.02, 2},
+        {"microseconds", "GSCALE;2G\nSAMPLING;20000us\nSAMPLESIZE;8BIT\n0;1;2;3\n", true, true, 0, 1, 0.02,
+         2},
+        {"zero microseconds count", "GSCALE;2G\nSAMPLING;0us\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
+         0.0, 2},
+        {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1},
+        {"no rows", keys + "Cumulative time (ms);X;Y;Z\n", false, false, 0, 0, 0.04, 4},
+        {"zero rate", "GSCALE;4G\nSAMPLING;0Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, -1.0, 4},
+        {"no sample size", "GSCALE;4G\nSAMPLING;25.00Hz\n0;1;2;3\n", false, false, 1, 0, 0.04, 4},
+        {"sixteen g", "GSCALE;16G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0, 0.04,
+         16},
+        {"g without its unit", "GSCALE;2\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
+         0.04, 2},
+        {"lower-case unit", "GSCALE;8g\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
+         0.04, 8},
+        {"g without digits", "GSCALE;G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0,
+         0.04, -1},
+        {"g too large", "GSCALE;99999999999G\nSAMPLING;1Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0,
+         1.0, -1},
+        {"bad rates", "GSCALE;4G\nSAMPLING;1e3Hz\nSAMPLING;x\nSAMPLING;.5Hz\nSAMPLESIZE;8bit\n0;1;2;3\n",
+         false, false, 1, 0, -1.0, 4},
+        {"rows before the size use the preset",
+         "0;1;2;3\nGSCALE;4G\nSAMPLING;25.00Hz\nSAMPLESIZE;14bit\n0;4;5;6\n", true, true, 1, 1, 0.04, 4},
+        {"row shapes",
+         keys +
+             "0; 12;-3;64\n0;12;;64\n0;12;-3;64;\n;0;1;2;3\n0;1;2;99999999999\n0;1;2\n0;1;2;3;4\nx;+1;2;3\n",
+         true, false, 2, 0, 0.04, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parsed parsed = parseCsv(c.content);
+        EXPECT_EQ(parsed.result, c.result);
+        EXPECT_EQ(parsed.is16Bit, c.is16Bit);
+        EXPECT_EQ(parsed.acc8.size(), c.acc8);
+        EXPECT_EQ(parsed.acc16.size(), c.acc16);
+        EXPECT_DOUBLE_EQ(parsed.period, c.period);
+        EXPECT_EQ(parsed.gScale, c.gScale);
+    }
+    EXPECT_EQ(parseCsv(keys + "0;200;-300;5\n").acc8, (std::vector<AccData8bit>{{127, -128, 5}}));
+    EXPECT_EQ(parseCsv("GSCALE;8G\nSAMPLING;50Hz\nSAMPLESIZE;14bit\n0;40000;-40000;-7\n").acc16,
+              (std::vector<AccData16bit>{{32767, -32768, -7}}));
+    EXPECT_FALSE(parseCsvFile(path("none.csv")).result);
+}
+
+TEST_F(CsvFiles, WrittenFilesReadBack) {
+    struct Case {
+        bool is16Bit;
+        double period;
+        std::int32_t gScale;
+    } cases[] = {{false, 0.04, 4}, {true, 1.0 / 3.0, 8}, {true, 0.0125, 16}, {false, 0.00125, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        CSVExporter csv;
+        csv.path = path("round.csv");
+        csv.startTime = exampleStart;
+        csv.is16Bit = c.is16Bit;
+        csv.gScale = c.gScale;
+        csv.samplePeriod = c.period;
+        csv.acc8 = std::make_shared<std::vector<AccData8bit>>();
+        csv.acc16 = std::make_shared<std::vector<AccData16bit>>();
+        for (int i = 0; i < 3000; ++i) {
+            if (c.is16Bit)
+                csv.acc16->push_back({std::int16_t(i * 11 - 16000), std::int16_t(-i), std::int16_t(i % 7)});
+            else
+                csv.acc8->push_back(
+                    {std::int8_t(i % 256 - 128), std::int8_t(i % 3), std::int8_t(-(i % 100))});
+        }
+        ASSERT_TRUE(csv.exportToFile());
+        QDir(path("out")).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+        ASSERT_TRUE(TCommon::unzipFile(path("round.csv.zip"), path("out")));
+        const Parsed parsed = parseCsvFile(path("out/round.csv"));
+        EXPECT_TRUE(parsed.result);
+        EXPECT_EQ(parsed.is16Bit, c.is16Bit);
+        EXPECT_EQ(parsed.gScale, c.gScale);
+        EXPECT_DOUBLE_EQ(parsed.period, c.period);
+        EXPECT_EQ(parsed.acc8, *csv.acc8);
+        EXPECT_EQ(parsed.acc16, *csv.acc16);
+    }
+}
+
+} // namespace

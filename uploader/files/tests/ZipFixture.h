@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Builds zip archives for tests, with whatever entry names, modes and flags a case needs.
+namespace testsupport {
+
+struct ZipEntrySpec {
+    std::string name;
+    QByteArray data;
+    bool deflate = true;
+    // DOS date fields of the entry: year, month (1-12), day, hour, minute, second; zero: unset.
+    int date[6] = {2015, 9, 11, 7, 5, 30};
+    unsigned long externalAttributes = 0;
+    unsigned long versionMadeBy = 0;
+    unsigned long flagBase = 0;
+};
+
+// Writes the archive; false when minizip refused.
+bool writeZip(const QString& path, const std::vector<ZipEntrySpec>& entries);
+
+// Convenience: one deflated entry.
+bool writeZip(const QString& path, const std::string& name, const QByteArray& data);
+
+// Flips every bit of the byte at the first occurrence of needle in the file.
+bool flipByteAt(const QString& path, const QByteArray& needle);
+
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
+
+// The entries of an archive as minizip reads them.
+struct ZipEntryInfo {
+    std::string name;
+    unsigned long method = 0;
+    unsigned long flag = 0;
+    std::uint64_t uncompressedSize = 0;
+    int date[6] = {};
+};
+std::vector<ZipEntryInfo> listZip(const QString& path);
+
+// The names below the folder (recursively, relative, sorted), links marked with " -> target".
+std::vector<std::string> listTree(const QString& folder);
+
+} // namespace testsupport

@@ -1,0 +1,257 @@
+#include "files/Zipper.h"
+
+#include "ZipFixture.h"
+#include "shell/TCommon.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+using testsupport::listTree;
+using testsupport::readFile;
+using testsupport::writeFile;
+using testsupport::writeZip;
+using testsupport::ZipEntrySpec;
+
+namespace {
+
+std::string native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QByteArray pattern(qsizetype size) {
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7919 + i / 251) & 0xff);
+    return bytes;
+}
+
+ZipEntrySpec entry(const std::string& name, const QByteArray& data = "x") {
+    ZipEntrySpec spec;
+    spec.name = name;
+    spec.data = data;
+    return spec;
+}
+
+// An archive and a target folder inside a private folder, so anything written beside the target
+// shows up in the private folder's listing.
+class Unzip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+    }
+    QString archive() const { return dir_.path() + "/archive.zip"; }
+    QString target() const { return dir_.path() + "/target"; }
+    QString at(const QString& relative) const { return target() + "/" + relative; }
+    int unzip(const UnzipLimits& limits = {}) const {
+        return unzipArchive(native(archive()), native(target()), limits);
+    }
+    std::vector<std::string> outside() const { return listTree(dir_.path()); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(Unzip, NestedEntriesGetTheirFoldersAndTimes) {
+    ZipEntrySpec nested = entry("a/b/data.xml", "<Hvx/>");
+    ZipEntrySpec folder = entry("c/", "");
+    ZipEntrySpec inFolder = entry("c/x.txt", "x");
+    ZipEntrySpec backslashed = entry("d\\e.txt", "e");
+    ZipEntrySpec dotted = entry("./f//g.txt", "g");
+    ASSERT_TRUE(writeZip(archive(), {nested, folder, inFolder, backslashed, dotted}));
+
+    ASSERT_EQ(unzip(), 1);
+    EXPECT_EQ(listTree(target()), (std::vector<std::string>{"a/", "a/b/", "a/b/data.xml", "c/", "c/x.txt",
+                                                            "d/", "d/e.txt", "f/", "f/g.txt"}));
+    EXPECT_EQ(readFile(at("a/b/data.xml")), "<Hvx/>");
+    EXPECT_EQ(QFileInfo(at("a/b/data.xml")).lastModified(), QDateTime(QDate(2015, 9, 11), QTime(7, 5, 30)));
+}
+
+TEST_F(Unzip, EmptyArchiveSucceedsAndMissingTargetFails) {
+    ASSERT_TRUE(writeZip(archive(), {}));
+    EXPECT_EQ(unzip(), 1);
+
+    ASSERT_TRUE(writeZip(archive(), "x.txt", "x"));
+    EXPECT_EQ(unzipArchive(native(archive()), native(dir_.path() + "/missing")), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/missing"));
+}
+
+TEST_F(Unzip, DamagedArchivesFail) {
+    ASSERT_TRUE(writeFile(archive(), "this is plain text, not an archive"));
+    EXPECT_EQ(unzip(), 0);
+
+    ASSERT_TRUE(writeZip(archive(), {entry("one.txt", pattern(5000)), entry("two.txt", pattern(5000))}));
+    QByteArray bytes = readFile(archive());
+    ASSERT_TRUE(writeFile(archive(), bytes.left(bytes.size() - 30)));
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_TRUE(listTree(target()).empty());
+
+    EXPECT_EQ(unzipArchive(native(dir_.path() + "/none.zip"), native(target())), 0);
+}
+
+TEST_F(Unzip, CrcMismatchFailsRemovesTheFileAndStops) {
+    ZipEntrySpec bad = entry("bad.txt", "BAD-ENTRY-PAYLOAD");
+    bad.deflate = false;
+    ASSERT_TRUE(writeZip(archive(), {entry("first.txt"), bad, entry("later.txt")}));
+    ASSERT_TRUE(testsupport::flipByteAt(archive(), "PAYLOAD"));
+
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(listTree(target()), std::vector<std::string>{"first.txt"});
+}
+
+TEST_F(Unzip, EncryptedEntryFails) {
+    ZipEntrySpec locked = entry("locked.txt", "secret");
+    locked.flagBase = 1;
+    ASSERT_TRUE(writeZip(archive(), {locked}));
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_TRUE(listTree(target()).empty());
+}
+
+TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
+    const std::string names[] = {
+        "../escape.txt",       "/abs.txt",           "a/../../b.txt", "C:\\evil.txt", "c:evil.txt",
+        "..\\win.txt",         "\\root.txt",         "a/..",          "..",           "a/b/../../../c",
+        std::string(300, 'n'), std::string(256, 'n')};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 40));
+        ASSERT_TRUE(writeZip(archive(), {entry("data.xml", "<Hvx/>"), entry(name, "evil")}));
+        EXPECT_EQ(unzip(), 0);
+        EXPECT_EQ(outside(), (std::vector<std::string>{"archive.zip", "target/", "target/data.xml"}));
+        QFile::remove(at("data.xml"));
+    }
+
+    ASSERT_TRUE(writeZip(archive(), {entry(std::string(255, 'n'), "long but allowed")}));
+    EXPECT_EQ(unzip(), 1);
+}
+
+TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
+    ZipEntrySpec link = entry("link", "/etc");
+    link.versionMadeBy = 3 << 8;
+    link.externalAttributes = (S_IFLNK | 0777u) << 16;
+    ASSERT_TRUE(writeZip(archive(), {link, entry("link/passwd", "root::0:0::/:/bin/sh")}));
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(listTree(target()), std::vector<std::string>{"link"});
+    EXPECT_EQ(readFile(at("link")), "/etc");
+
+    // A link already in the target folder is not written through, neither as a file nor a folder.
+    QFile::remove(at("link"));
+    ASSERT_TRUE(writeFile(dir_.path() + "/victim.txt", "keep"));
+    ASSERT_TRUE(QFile::link(dir_.path() + "/victim.txt", at("file-link")));
+    ASSERT_TRUE(QFile::link(dir_.path(), at("folder-link")));
+    ASSERT_TRUE(writeZip(archive(), {entry("file-link", "overwritten")}));
+    EXPECT_EQ(unzip(), 0);
+    ASSERT_TRUE(writeZip(archive(), {entry("folder-link/victim.txt", "overwritten")}));
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(readFile(dir_.path() + "/victim.txt"), "keep");
+}
+
+TEST_F(Unzip, SizeLimitsStopBombs) {
+    const QByteArray zeros(50 * 1024 * 1024, '\0');
+    ASSERT_TRUE(writeZip(archive(), "data.xml", zeros));
+    ASSERT_LT(QFileInfo(archive()).size(), 1024 * 1024);
+
+    UnzipLimits limits;
+    limits.maxTotalBytes = 10 * 1024 * 1024;
+    EXPECT_EQ(unzip(limits), 0);
+    EXPECT_TRUE(listTree(target()).empty());
+
+    // The cap counts all entries together.
+    const QByteArray six(6 * 1024 * 1024, 'a');
+    ASSERT_TRUE(writeZip(archive(), {entry("one", six), entry("two", six)}));
+    EXPECT_EQ(unzip(limits), 0);
+    EXPECT_EQ(listTree(target()), std::vector<std::string>{"one"});
+
+    limits.maxEntries = 2;
+    ASSERT_TRUE(writeZip(archive(), {entry("1"), entry("2"), entry("3")}));
+    EXPECT_EQ(unzip(limits), 0);
+}
+
+TEST_F(Unzip, EntriesThatYieldMoreThanTheyDeclareFail) {
+    ZipEntrySpec spec = entry("data.xml", QByteArray(4000, 'a'));
+    spec.deflate = false;
+    ASSERT_TRUE(writeZip(archive(), {spec}));
+    // Lower the sizes the central directory declares (its record follows the entry's data).
+    QByteArray bytes = readFile(archive());
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    bytes[central + 20] = char(0x10);
+    bytes[central + 21] = char(0);
+    bytes[central + 24] = char(0x10);
+    bytes[central + 25] = char(0);
+    ASSERT_TRUE(writeFile(archive(), bytes));
+    EXPECT_EQ(unzip(), 0);
+    EXPECT_TRUE(listTree(target()).empty());
+}
+
+class ZipSingle : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.path() + "/" + name; }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ZipSingle, RoundTripsEverySize) {
+    for (const qsizetype size : {0, 1, 16384, 16385, 1024 * 1024 + 3}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = pattern(size);
+        ASSERT_TRUE(writeFile(path("sample.csv"), data));
+        const QDateTime stamp(QDate(2016, 2, 29), QTime(23, 59, 58));
+        QFile file(path("sample.csv"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+
+        ASSERT_EQ(zipSingleFile(native(dir_.path()), "sample.csv", native(path("sample.csv.zip"))), 1);
+        const auto entries = testsupport::listZip(path("sample.csv.zip"));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, "sample.csv");
+        EXPECT_EQ(entries[0].method, unsigned(Z_DEFLATED));
+        EXPECT_EQ(entries[0].flag & 0x800, 0u);
+        EXPECT_EQ(entries[0].uncompressedSize, std::uint64_t(size));
+        EXPECT_EQ(std::vector<int>(entries[0].date, entries[0].date + 6),
+                  (std::vector<int>{2016, 2, 29, 23, 59, 58}));
+
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("out"));
+        ASSERT_EQ(unzipArchive(native(path("sample.csv.zip")), native(path("out"))), 1);
+        EXPECT_EQ(readFile(path("out/sample.csv")), data);
+        EXPECT_EQ(QFileInfo(path("out/sample.csv")).lastModified(), stamp);
+    }
+    EXPECT_EQ(listTree(dir_.path()),
+              (std::vector<std::string>{"out/", "out/sample.csv", "sample.csv", "sample.csv.zip"}));
+}
+
+TEST_F(ZipSingle, MissingFileLeavesNoArchiveAndKeepsAnOldOne) {
+    EXPECT_EQ(zipSingleFile(native(dir_.path()), "missing.csv", native(path("missing.csv.zip"))), 0);
+    EXPECT_TRUE(listTree(dir_.path()).empty());
+
+    ASSERT_TRUE(writeFile(path("old.zip"), "previous archive"));
+    EXPECT_EQ(zipSingleFile(native(dir_.path()), "missing.csv", native(path("old.zip"))), 0);
+    EXPECT_EQ(readFile(path("old.zip")), "previous archive");
+
+    ASSERT_TRUE(writeFile(path("a.csv"), "a"));
+    EXPECT_EQ(zipSingleFile(native(dir_.path()), "a.csv", native(path("no/such/folder.zip"))), 0);
+    EXPECT_EQ(listTree(dir_.path()), (std::vector<std::string>{"a.csv", "old.zip"}));
+}
+
+TEST_F(ZipSingle, CommonWrappersTakeProgramPaths) {
+    const QString folder = path("Mäkinen files");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(writeFile(folder + "/näyte.csv", "1;2;3\r\n"));
+    ASSERT_TRUE(TCommon::zipFile(folder + "/näyte.csv", folder + "/näyte.csv.zip"));
+    const auto entries = testsupport::listZip(folder + "/näyte.csv.zip");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(entries[0].name), "näyte.csv");
+    EXPECT_EQ(entries[0].flag & 0x800, 0x800u);
+
+    ASSERT_TRUE(QDir().mkpath(folder + "/out"));
+    ASSERT_TRUE(TCommon::unzipFile(folder + "/näyte.csv.zip", folder + "/out"));
+    EXPECT_EQ(readFile(folder + "/out/näyte.csv"), "1;2;3\r\n");
+    EXPECT_FALSE(TCommon::unzipFile(folder + "/none.zip", folder + "/out"));
+    EXPECT_FALSE(TCommon::zipFile(folder + "/none.csv", folder + "/none.csv.zip"));
+}
+
+} // namespace
