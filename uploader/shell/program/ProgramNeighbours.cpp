@@ -2,6 +2,7 @@
 
 #include "accounts/TFormAccountInfo.h"
 #include "accounts/TFormLogin.h"
+#include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
 #include "shell/LocalizedControls.h"
@@ -129,14 +130,23 @@ public:
     int deviceGeneration() const override { return 0; }
 };
 
-// No service to ask: every check fails after the call.
-class UnreachableService : public VersionCheck {
+// The about box's question to the analysis service, on the program's asynchronous service front.
+// The product and version texts must outlive the running check, so they are kept here.
+class ServiceVersionCheck : public VersionCheck {
 public:
-    bool checkVersion(const QString&, const QString&, QString*, QString*, Continuation,
-                      Continuation onFailure) override {
-        vcl::postToUiThread(std::move(onFailure), QCoreApplication::instance());
-        return true;
+    bool checkVersion(const QString& product, const QString& version, QString* status, QString* updateAddress,
+                      Continuation onSuccess, Continuation onFailure) override {
+        if (ThreadedWSApi::global().busy())
+            return false;
+        product_ = product;
+        version_ = version;
+        return ThreadedAccountServices::global().checkVersion(&product_, &version_, status, updateAddress,
+                                                              std::move(onSuccess), std::move(onFailure));
     }
+
+private:
+    QString product_;
+    QString version_;
 };
 
 // The program's options dialog and about box, created at start-up after the main window.
@@ -222,7 +232,7 @@ struct ProgramNeighbours::Connections {
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
     ClosedUserSelection userSelection;
-    UnreachableService versionCheck;
+    ServiceVersionCheck versionCheck;
 };
 
 ProgramNeighbours::ProgramNeighbours() : connections_(std::make_unique<Connections>()) {

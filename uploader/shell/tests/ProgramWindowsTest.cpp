@@ -9,8 +9,10 @@
 #include "shell/TFormOption.h"
 #include "shell/TFormProgress.h"
 #include "shell/program/ProgramNeighbours.h"
+#include "webservice/WSApi.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
@@ -41,14 +43,17 @@ TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
 // The about box reports a failed version check through the main window's message routine.
 TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
     ProgramNeighbours neighbours;
+    neighbours.initializeWebServices();
+    // Nothing listens on port 1 of the loopback address: the check fails without leaving the machine.
+    WSApi::global().setServerAddress("https://127.0.0.1:1/Tollmere/");
     ProgramWindows windows(neighbours);
     windows.createAll();
     MessageBoxScript script;
     const vcl::ScopedPrompts answering(script);
 
     FormAbout->ButtonCheckVersion->click();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !script.shown().empty(); }, 60000));
+    neighbours.finalizeWebServices();
 
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown().front().icon, 1);
