@@ -103,9 +103,9 @@ TDateTime TDateTime::now() {
     return fromQDateTime(QDateTime::currentDateTime());
 }
 
-QDateTime TDateTime::toQDateTime(Qt::TimeSpec spec) const {
+QDateTime TDateTime::toQDateTime(Qt::TimeSpec timeSpec) const {
     const DateTimeFields f = decode();
-    return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.millisecond), spec);
+    return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.millisecond), timeSpec);
 }
 
 TDateTime TDateTime::fromQDateTime(const QDateTime& dateTime) {

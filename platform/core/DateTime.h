@@ -55,7 +55,7 @@ public:
     TDateTime timePart() const;
 
     // Conversions take the wall-clock fields as they stand; no zone conversion is applied.
-    QDateTime toQDateTime(Qt::TimeSpec spec = Qt::LocalTime) const;
+    QDateTime toQDateTime(Qt::TimeSpec timeSpec = Qt::LocalTime) const;
     static TDateTime fromQDateTime(const QDateTime& dateTime);
 
     // Pattern tokens (case-insensitive): d dd m mm yy yyyy h hh n nn s ss z zzz; m or mm right after

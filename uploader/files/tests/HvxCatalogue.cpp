@@ -6,14 +6,14 @@ namespace testsupport {
 
 namespace {
 
-ZipEntrySpec dataXml(const std::string& xml, const std::string& name = "data.xml") {
-    ZipEntrySpec entry;
+ZipEntryPlan dataXml(const std::string& xml, const std::string& name = "data.xml") {
+    ZipEntryPlan entry;
     entry.name = name;
     entry.data = QByteArray::fromStdString(xml);
     return entry;
 }
 
-HvxFixture unzipFailure(const std::string& name, std::vector<ZipEntrySpec> entries) {
+HvxFixture unzipFailure(const std::string& name, std::vector<ZipEntryPlan> entries) {
     HvxFixture fixture;
     fixture.name = name;
     fixture.entries = std::move(entries);
@@ -108,7 +108,7 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
     for (const char* name : {"../../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "..\\win.txt"})
         fixtures.push_back(
             unzipFailure(std::string("traversal ") + name, {dataXml("<Hvx/>"), dataXml("evil", name)}));
-    ZipEntrySpec stored = dataXml("<Hvx>CORRUPTED</Hvx>");
+    ZipEntryPlan stored = dataXml("<Hvx>CORRUPTED</Hvx>");
     stored.deflate = false;
     HvxFixture crc = unzipFailure("bad crc", {stored});
     crc.flipInArchive = "CORRUPTED";
@@ -201,7 +201,7 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
          2,
          0,
          {"person A ", "measurement rr=0 acc=0/300000 markers=0 notes=0 periods=0", "end"}});
-    ZipEntrySpec link = dataXml("/etc", "link");
+    ZipEntryPlan link = dataXml("/etc", "link");
     link.versionMadeBy = 3 << 8;
     link.externalAttributes = 0120777u << 16;
     fixtures.push_back(unzipFailure("link", {link, dataXml("x", "link/passwd")}));

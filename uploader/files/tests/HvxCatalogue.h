@@ -14,7 +14,7 @@ namespace testsupport {
 
 struct HvxFixture {
     std::string name;
-    std::vector<ZipEntrySpec> entries;
+    std::vector<ZipEntryPlan> entries;
     QByteArray rawArchive;    // written as the archive instead of entries when not empty
     QByteArray flipInArchive; // a byte of the archive to damage
     bool forceLatin1 = false;

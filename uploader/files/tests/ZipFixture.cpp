@@ -10,12 +10,12 @@
 
 namespace testsupport {
 
-bool writeZip(const QString& path, const std::vector<ZipEntrySpec>& entries) {
+bool writeZip(const QString& path, const std::vector<ZipEntryPlan>& entries) {
     zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!archive)
         return false;
     bool ok = true;
-    for (const ZipEntrySpec& entry : entries) {
+    for (const ZipEntryPlan& entry : entries) {
         zip_fileinfo info{};
         info.tmz_date.tm_year = unsigned(entry.date[0]);
         info.tmz_date.tm_mon = unsigned(entry.date[1] - 1);
@@ -36,7 +36,7 @@ bool writeZip(const QString& path, const std::vector<ZipEntrySpec>& entries) {
 }
 
 bool writeZip(const QString& path, const std::string& name, const QByteArray& data) {
-    ZipEntrySpec entry;
+    ZipEntryPlan entry;
     entry.name = name;
     entry.data = data;
     return writeZip(path, {entry});

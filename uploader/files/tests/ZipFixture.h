@@ -9,7 +9,7 @@
 // Builds zip archives for tests, with whatever entry names, modes and flags a case needs.
 namespace testsupport {
 
-struct ZipEntrySpec {
+struct ZipEntryPlan {
     std::string name;
     QByteArray data;
     bool deflate = true;
@@ -21,7 +21,7 @@ struct ZipEntrySpec {
 };
 
 // Writes the archive; false when minizip refused.
-bool writeZip(const QString& path, const std::vector<ZipEntrySpec>& entries);
+bool writeZip(const QString& path, const std::vector<ZipEntryPlan>& entries);
 
 // Convenience: one deflated entry.
 bool writeZip(const QString& path, const std::string& name, const QByteArray& data);

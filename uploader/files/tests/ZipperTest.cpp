@@ -16,7 +16,7 @@ using testsupport::listTree;
 using testsupport::readFile;
 using testsupport::writeFile;
 using testsupport::writeZip;
-using testsupport::ZipEntrySpec;
+using testsupport::ZipEntryPlan;
 
 namespace {
 
@@ -31,11 +31,11 @@ QByteArray pattern(qsizetype size) {
     return bytes;
 }
 
-ZipEntrySpec entry(const std::string& name, const QByteArray& data = "x") {
-    ZipEntrySpec spec;
-    spec.name = name;
-    spec.data = data;
-    return spec;
+ZipEntryPlan entry(const std::string& name, const QByteArray& data = "x") {
+    ZipEntryPlan plan;
+    plan.name = name;
+    plan.data = data;
+    return plan;
 }
 
 // An archive and a target folder inside a private folder, so anything written beside the target
@@ -58,11 +58,11 @@ protected:
 };
 
 TEST_F(Unzip, NestedEntriesGetTheirFoldersAndTimes) {
-    ZipEntrySpec nested = entry("a/b/data.xml", "<Hvx/>");
-    ZipEntrySpec folder = entry("c/", "");
-    ZipEntrySpec inFolder = entry("c/x.txt", "x");
-    ZipEntrySpec backslashed = entry("d\\e.txt", "e");
-    ZipEntrySpec dotted = entry("./f//g.txt", "g");
+    ZipEntryPlan nested = entry("a/b/data.xml", "<Hvx/>");
+    ZipEntryPlan folder = entry("c/", "");
+    ZipEntryPlan inFolder = entry("c/x.txt", "x");
+    ZipEntryPlan backslashed = entry("d\\e.txt", "e");
+    ZipEntryPlan dotted = entry("./f//g.txt", "g");
     ASSERT_TRUE(writeZip(archive(), {nested, folder, inFolder, backslashed, dotted}));
 
     ASSERT_EQ(unzip(), 1);
@@ -95,7 +95,7 @@ TEST_F(Unzip, DamagedArchivesFail) {
 }
 
 TEST_F(Unzip, CrcMismatchFailsRemovesTheFileAndStops) {
-    ZipEntrySpec bad = entry("bad.txt", "BAD-ENTRY-PAYLOAD");
+    ZipEntryPlan bad = entry("bad.txt", "BAD-ENTRY-PAYLOAD");
     bad.deflate = false;
     ASSERT_TRUE(writeZip(archive(), {entry("first.txt"), bad, entry("later.txt")}));
     ASSERT_TRUE(testsupport::flipByteAt(archive(), "PAYLOAD"));
@@ -105,7 +105,7 @@ TEST_F(Unzip, CrcMismatchFailsRemovesTheFileAndStops) {
 }
 
 TEST_F(Unzip, EncryptedEntryFails) {
-    ZipEntrySpec locked = entry("locked.txt", "secret");
+    ZipEntryPlan locked = entry("locked.txt", "secret");
     locked.flagBase = 1;
     ASSERT_TRUE(writeZip(archive(), {locked}));
     EXPECT_EQ(unzip(), 0);
@@ -130,7 +130,7 @@ TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
 }
 
 TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
-    ZipEntrySpec link = entry("link", "/etc");
+    ZipEntryPlan link = entry("link", "/etc");
     link.versionMadeBy = 3 << 8;
     link.externalAttributes = (S_IFLNK | 0777u) << 16;
     ASSERT_TRUE(writeZip(archive(), {link, entry("link/passwd", "root::0:0::/:/bin/sh")}));
@@ -172,9 +172,9 @@ TEST_F(Unzip, SizeLimitsStopBombs) {
 }
 
 TEST_F(Unzip, EntriesThatYieldMoreThanTheyDeclareFail) {
-    ZipEntrySpec spec = entry("data.xml", QByteArray(4000, 'a'));
-    spec.deflate = false;
-    ASSERT_TRUE(writeZip(archive(), {spec}));
+    ZipEntryPlan plan = entry("data.xml", QByteArray(4000, 'a'));
+    plan.deflate = false;
+    ASSERT_TRUE(writeZip(archive(), {plan}));
     // Lower the sizes the central directory declares (its record follows the entry's data).
     QByteArray bytes = readFile(archive());
     const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
