@@ -1,6 +1,6 @@
 #include "platform/vcl/Form.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Prompts.h"
 
 #include <QAbstractButton>
@@ -117,7 +117,7 @@ void Form::applyAnchors() {
 void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        Application::runGuarded([this] { FormShow(); });
+        runGuarded([this] { FormShow(); });
 }
 
 void Form::closeEvent(QCloseEvent* event) {
@@ -130,14 +130,14 @@ void Form::closeEvent(QCloseEvent* event) {
         return;
     }
     bool allowed = true;
-    Application::runGuarded([&] { allowed = FormCloseQuery(); });
+    runGuarded([&] { allowed = FormCloseQuery(); });
     if (!allowed) {
         if (showingModal_)
             modalResult_ = mrNone;
         event->ignore();
         return;
     }
-    Application::runGuarded([this] { FormClose(); });
+    runGuarded([this] { FormClose(); });
     if (showingModal_ && modalResult_ == mrNone)
         modalResult_ = mrCancel;
     event->accept();

@@ -3,7 +3,7 @@
 #include "platform/core/InstallManifest.h"
 #include "platform/core/ProgramFolders.h"
 #include "platform/core/SingleInstanceLock.h"
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "shell/DBApi.h"
 #include "shell/LocalizedControls.h"
 #include "shell/TFormHVMDialog.h"
@@ -196,7 +196,7 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
         texts.updateAllCaptions();
         program.runMessageLoop();
     } catch (...) {
-        vcl::Application::reportException(std::current_exception());
+        vcl::reportException(std::current_exception());
     }
     program.finalizeWebServices();
     program.destroyWindows();

@@ -1,6 +1,6 @@
 #include "shell/TFormHVMDialog.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/RadioGroup.h"
 #include "shell/LocalizedControls.h"
 #include "shell/TLocalizationHandler.h"
@@ -314,7 +314,7 @@ void showMessageBox(const QString& message, const QString& title, std::uint8_t i
 }
 
 void reportExceptionsInMessageBox() {
-    vcl::Application::setExceptionReporter([](const QString& message) {
+    vcl::setExceptionReporter([](const QString& message) {
         showMessageBox(message, text(QStringLiteral("gen_application_name")), 1, false);
     });
 }

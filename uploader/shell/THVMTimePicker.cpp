@@ -1,6 +1,6 @@
 #include "shell/THVMTimePicker.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/UpDown.h"
 #include "shell/LocalizedControls.h"
 
@@ -32,7 +32,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (onKeyDown)
-            vcl::Application::runGuarded([&] { onKeyDown(event->key()); });
+            vcl::runGuarded([&] { onKeyDown(event->key()); });
         QLineEdit::keyPressEvent(event);
     }
     void keyReleaseEvent(QKeyEvent* event) override {
@@ -91,11 +91,11 @@ THVMTimePicker::THVMTimePicker(QWidget* parent) : QFrame(parent) {
 
     MemoHours->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(MemoHours, &QLineEdit::textEdited, this,
-            [this] { vcl::Application::runGuarded([this] { OnMemoHoursChange(); }); });
+            [this] { vcl::runGuarded([this] { OnMemoHoursChange(); }); });
     connect(EditMinutes, &QLineEdit::textEdited, this,
-            [this] { vcl::Application::runGuarded([this] { OnEditMinutesChange(); }); });
+            [this] { vcl::runGuarded([this] { OnEditMinutesChange(); }); });
     connect(EditSeconds, &QLineEdit::textEdited, this,
-            [this] { vcl::Application::runGuarded([this] { OnEditSecondsChange(); }); });
+            [this] { vcl::runGuarded([this] { OnEditSecondsChange(); }); });
     minutes->onExit = [this] { OnEditExit(EditMinutes); };
     seconds->onExit = [this] { OnEditExit(EditSeconds); };
     hours->onKeyDown = [this](int key) { MemoHoursKeyDown(key); };

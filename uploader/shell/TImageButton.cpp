@@ -1,6 +1,6 @@
 #include "shell/TImageButton.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -83,7 +83,7 @@ void TImageButton::mouseReleaseEvent(QMouseEvent* event) {
     doMouseUp();
     event->accept();
     if (rect().contains(event->position().toPoint()) && OnClick)
-        vcl::Application::runGuarded([this] { OnClick(this); });
+        vcl::runGuarded([this] { OnClick(this); });
 }
 
 void TImageButton::resizeEvent(QResizeEvent* event) {

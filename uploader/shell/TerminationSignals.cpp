@@ -1,6 +1,6 @@
 #include "shell/TerminationSignals.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QSocketNotifier>
 #include <csignal>
@@ -52,5 +52,5 @@ void TerminationSignals::received() {
     char signal = 0;
     while (::read(signalPipe[0], &signal, 1) == 1)
         if (action_)
-            vcl::Application::runGuarded([this, signal] { action_(signal); });
+            vcl::runGuarded([this, signal] { action_(signal); });
 }

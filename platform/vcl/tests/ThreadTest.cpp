@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 
@@ -34,10 +35,9 @@ private:
 class ReportedMessages {
 public:
     ReportedMessages() {
-        vcl::Application::setExceptionReporter(
-            [this](const QString& message) { messages.push_back(message); });
+        vcl::setExceptionReporter([this](const QString& message) { messages.push_back(message); });
     }
-    ~ReportedMessages() { vcl::Application::setExceptionReporter({}); }
+    ~ReportedMessages() { vcl::setExceptionReporter({}); }
     std::vector<QString> messages;
 };
 

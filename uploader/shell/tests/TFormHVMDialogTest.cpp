@@ -1,7 +1,7 @@
 #include "shell/TFormHVMDialog.h"
 
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/RadioGroup.h"
 #include "platform/vcl/UiThread.h"
 #include "shell/LocalizedControls.h"
@@ -252,7 +252,7 @@ TEST(TFormHVMDialog, ExceptionsReachingTheEventLoopAreShownInTheBox) {
     reportExceptionsInMessageBox();
     vcl::postToUiThread([] { throw vcl::Exception(QStringLiteral("Something failed")); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !script.shown().empty(); }, 5000));
-    vcl::Application::setExceptionReporter({});
+    vcl::setExceptionReporter({});
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].lines, QStringList{QStringLiteral("Something failed")});
     EXPECT_EQ(script.shown()[0].icon, 1);

@@ -1,6 +1,6 @@
 // The asynchronous front and delayed events on a real event loop (offscreen).
 #include "LoopbackService.h"
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "recorders/IbiDataElement.h"
 #include "webservice/TDelayedEvent.h"
 #include "webservice/ThreadedWSApi.h"
@@ -170,7 +170,7 @@ TEST(TDelayedEvent, runsAfterTheDelayWithItselfAsSender) {
 
 TEST(TDelayedEvent, runsAfterTheCurrentHandlerAndReportsExceptions) {
     std::vector<QString> reported;
-    vcl::Application::setExceptionReporter([&](const QString& message) { reported.push_back(message); });
+    vcl::setExceptionReporter([&](const QString& message) { reported.push_back(message); });
     std::vector<int> order;
     auto* throwing = new TDelayedEvent(true);
     throwing->OnEvent = [&](QObject*) {
@@ -182,7 +182,7 @@ TEST(TDelayedEvent, runsAfterTheCurrentHandlerAndReportsExceptions) {
     empty->start();
     order.push_back(1);
     ASSERT_TRUE(pumpUntil([&] { return !reported.empty(); }));
-    vcl::Application::setExceptionReporter({});
+    vcl::setExceptionReporter({});
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_TRUE(reported.front().contains(QStringLiteral("handler failed")));
 }
