@@ -4,7 +4,7 @@
 // memory each run reached.
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QDir>
 #include <QFile>

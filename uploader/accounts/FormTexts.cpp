@@ -1,7 +1,7 @@
 #include "accounts/FormTexts.h"
 
-#include "shell/LocalizedControls.h"
-#include "shell/TLocalizationHandler.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 namespace {
 

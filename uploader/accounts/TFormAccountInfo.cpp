@@ -4,9 +4,9 @@
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TCommon.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
 
 #include <QApplication>
 #include <QComboBox>

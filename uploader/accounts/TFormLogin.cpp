@@ -6,12 +6,12 @@
 #include "accounts/TLinkLabel.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/DBApi.h"
-#include "shell/LocalizedControls.h"
-#include "shell/ProductPicture.h"
-#include "shell/TCommon.h"
-#include "shell/TFormAutomaticUpdate.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/options/DBApi.h"
+#include "shell/windows/ProductPicture.h"
+#include "shell/windows/TFormAutomaticUpdate.h"
 
 #include <QLabel>
 #include <QLineEdit>

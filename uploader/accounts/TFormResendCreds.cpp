@@ -3,8 +3,8 @@
 #include "accounts/FormTexts.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
 
 #include <QLineEdit>
 

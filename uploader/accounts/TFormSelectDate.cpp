@@ -1,7 +1,7 @@
 #include "accounts/TFormSelectDate.h"
 
 #include "accounts/FormTexts.h"
-#include "shell/LocalizedControls.h"
+#include "shell/controls/LocalizedControls.h"
 
 #include <QCalendarWidget>
 

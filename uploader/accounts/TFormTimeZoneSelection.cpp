@@ -1,8 +1,8 @@
 #include "accounts/TFormTimeZoneSelection.h"
 
 #include "accounts/FormTexts.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
 
 #include <QComboBox>
 

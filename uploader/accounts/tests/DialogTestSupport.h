@@ -1,9 +1,9 @@
 #pragma once
 
 #include "accounts/TFormTimeZoneSelection.h"
-#include "shell/LocalizedControls.h"
-#include "shell/MessageBoxScript.h"
-#include "shell/TLocalizationHandler.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/MessageBoxScript.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

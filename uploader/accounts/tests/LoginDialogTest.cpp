@@ -4,7 +4,7 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TLinkLabel.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // certificate authority through OpenSSL's SSL_CERT_FILE, and its unattended login types the
 // credentials into the login dialog and reports the outcome and the main window on standard error.
 #include "platform/core/InstallManifest.h"
-#include "shell/DBApi.h"
-#include "shell/OptionsDatabase.h"
+#include "shell/options/DBApi.h"
+#include "shell/options/OptionsDatabase.h"
 #include "simulators/service/AnalysisService.h"
 #include "simulators/service/ThrowAwayCertificates.h"
 

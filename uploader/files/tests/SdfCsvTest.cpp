@@ -5,7 +5,7 @@
 #include "files/SdfReader.h"
 #include "files/Zipper.h"
 #include "platform/core/tests/LocaleScope.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 
 #include "ZipFixture.h"
 #include "files/SdfReader.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "FakeHw2Api.h"
 #include "SimulatedRecorders.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <cmath>
 #include <gmock/gmock.h>

@@ -1,0 +1,816 @@
+#include "shell/mainwindow/TFormMain.h"
+
+#include "platform/core/ShellOpener.h"
+#include "platform/vcl/Cursor.h"
+#include "platform/vcl/Prompts.h"
+#include "platform/vcl/UiThread.h"
+#include "shell/common/TCommon.h"
+#include "shell/common/TextWithValue.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/controls/TFormProgress.h"
+#include "shell/mainwindow/LanguageFlags.h"
+#include "shell/options/DBApi.h"
+#include "shell/texts/TLocalizationHandler.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+using namespace mainwindow;
+
+constexpr int rowHeight = 25;
+constexpr int prepareRowTop = 24;
+constexpr int uploadRowTop = 56;
+constexpr int uploadFileRowTop = 88;
+constexpr int firstRowTop = 24;
+constexpr int labelOffset = 5;
+const QString proRole = QStringLiteral("PRO");
+
+QString text(const char* identifier) {
+    return localizationHandler().getText(QString::fromLatin1(identifier));
+}
+
+// Entry and exit lines of a method in the window's trace log.
+class MethodTrace {
+public:
+    MethodTrace(const HVMDebug& log, const char* method) : log_(log), method_(method) {
+        log_.write(QStringLiteral("Entering TFormMain::") + QLatin1String(method_));
+    }
+    ~MethodTrace() { log_.write(QStringLiteral("Leaving TFormMain::") + QLatin1String(method_)); }
+    MethodTrace(const MethodTrace&) = delete;
+    MethodTrace& operator=(const MethodTrace&) = delete;
+
+private:
+    const HVMDebug& log_;
+    const char* method_;
+};
+
+template <class Widget> Widget* named(Widget* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* boldLabel(QWidget* parent, const char* name) {
+    auto* label = named(new QLabel(parent), name);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+QToolButton* helpButton(QWidget* parent, const char* name, int top) {
+    auto* button = named(new QToolButton(parent), name);
+    button->setText(QStringLiteral("?"));
+    button->setGeometry(198, top, rowHeight, rowHeight);
+    return button;
+}
+
+QToolButton* flagButton(QWidget* parent, const char* name, int slot, int left, QButtonGroup* group) {
+    auto* button = named(new QToolButton(parent), name);
+    button->setIcon(languageFlag(slot));
+    button->setIconSize(QSize(24, 16));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setGeometry(left, 40, 30, 24);
+    group->addButton(button);
+    return button;
+}
+
+// The height of a menu bar with captions (the captions come with the first language refresh).
+int menuBarHeight() {
+    QMenuBar probe;
+    probe.addAction(QStringLiteral("File"));
+    return probe.sizeHint().height();
+}
+
+void placeRow(QWidget* button, QWidget* help, QWidget* label, int top) {
+    button->move(button->x(), top);
+    help->move(help->x(), top);
+    label->move(label->x(), top + labelOffset);
+}
+
+} // namespace
+
+TFormMain::TFormMain(const Neighbours& neighbours, QWidget* owner)
+    : vcl::Form(owner), neighbours_(neighbours) {
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Havelmoor Zeredira"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    createMenu();
+    createControls();
+    connectHandlers();
+    const int menuHeight = menuBarHeight();
+    MainMenu->setGeometry(0, 0, designWidth, menuHeight);
+    ClientArea->setGeometry(0, menuHeight, designWidth, designHeight);
+    setClientSize(designWidth, designHeight + menuHeight);
+    centerOnScreen();
+}
+
+void TFormMain::createMenu() {
+    MainMenu = named(new QMenuBar(this), "MainMenu");
+    auto topMenu = [this](const char* name, const char* identifier) {
+        auto* item = named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
+        item->setMenu(new QMenu(this));
+        return item;
+    };
+    auto menuItem = [this](QMenu* menu, const char* name, const char* identifier) {
+        auto* item = named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
+        menu->addAction(item);
+        return item;
+    };
+
+    MenuItemFile = topMenu("MenuItemFile", "form_main_menu_file");
+    MenuItemExitProgram = menuItem(MenuItemFile->menu(), "MenuItemExitProgram", "form_main_menu_close");
+    MenuItemExitProgram->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(MenuItemExitProgram);
+
+    MenuItemTools = topMenu("MenuItemTools", "form_main_menu_tools");
+    MenuItemLanguage = named(new THVMMenuItem(this, QStringLiteral("gen_language")), "MenuItemLanguage");
+    MenuItemLanguage->setMenu(new QMenu(this));
+    MenuItemTools->menu()->addAction(MenuItemLanguage);
+    MenuItemEnglish = menuItem(MenuItemLanguage->menu(), "MenuItemEnglish", "gen_language_english");
+    MenuItemFinnish = menuItem(MenuItemLanguage->menu(), "MenuItemFinnish", "gen_language_finnish");
+    MenuItemSwedish = menuItem(MenuItemLanguage->menu(), "MenuItemSwedish", "gen_language_swedish");
+    for (THVMMenuItem* item : {MenuItemEnglish, MenuItemFinnish, MenuItemSwedish})
+        item->setRadioItem(0);
+    MenuItemAccountInfo = menuItem(MenuItemTools->menu(), "MenuItemAccountInfo", "form_account_text8");
+    MenuItemOptions = menuItem(MenuItemTools->menu(), "MenuItemOptions", "form_main_menu_options");
+
+    MenuItemHelp = topMenu("MenuItemHelp", "form_main_menu_help");
+    MenuItemAbout = menuItem(MenuItemHelp->menu(), "MenuItemAbout", "form_main_menu_about");
+
+    for (THVMMenuItem* item : {MenuItemAccountInfo, MenuItemOptions, MenuItemAbout})
+        item->AddDotsToCaption = true;
+    for (THVMMenuItem* item : {MenuItemFile, MenuItemTools, MenuItemHelp})
+        MainMenu->addAction(item);
+}
+
+void TFormMain::createControls() {
+    ClientArea = named(new QWidget(this), "ClientArea");
+
+    ButtonLog = named(new THVMButton(ClientArea, QStringLiteral("form_main_login")), "ButtonLog");
+    ButtonLog->setGeometry(8, 8, 110, rowHeight);
+    LabeLoginStatus =
+        named(new THVMLabel(ClientArea, QStringLiteral("form_main_not_logged_in")), "LabeLoginStatus");
+    LabeLoginStatus->move(126, 8 + labelOffset);
+    LabelUsername = boldLabel(ClientArea, "LabelUsername");
+    LabelServerName = named(new THVMLabel(ClientArea, QStringLiteral("form_main_server")), "LabelServerName");
+    LabelServer = boldLabel(ClientArea, "LabelServer");
+    for (QLabel* label : {static_cast<QLabel*>(LabelUsername), static_cast<QLabel*>(LabelServerName),
+                          static_cast<QLabel*>(LabelServer)})
+        label->move(label->x(), LabeLoginStatus->y());
+
+    LabelLanguage = named(new THVMLabel(ClientArea, QStringLiteral("form_main_select_lan")), "LabelLanguage");
+    LabelLanguage->setGeometry(8, 40 + labelOffset, 110, 17);
+    auto* flags = new QButtonGroup(this);
+    flags->setExclusive(true);
+    SpeedButtonFI = flagButton(ClientArea, "SpeedButtonFI", TLocalizationHandler::finnishSlot, 126, flags);
+    SpeedButtonEN = flagButton(ClientArea, "SpeedButtonEN", TLocalizationHandler::englishSlot, 158, flags);
+    SpeedButtonSE = flagButton(ClientArea, "SpeedButtonSE", TLocalizationHandler::swedishSlot, 190, flags);
+
+    GroupBoxDevice =
+        named(new THVMGroupBox(ClientArea, QStringLiteral("form_main_connected_device")), "GroupBoxDevice");
+    GroupBoxDevice->setGeometry(8, 70, 704, 76);
+    ButtonSearchDevice = named(new THVMButton(GroupBoxDevice, QStringLiteral("form_main_button_search")),
+                               "ButtonSearchDevice");
+    ButtonSearchDevice->setGeometry(12, 20, 180, rowHeight);
+    LabelTextDeviceType =
+        named(new THVMLabel(GroupBoxDevice, QStringLiteral("form_main_device_type")), "LabelTextDeviceType");
+    LabelTextDeviceType->setGeometry(210, 20 + labelOffset, 130, 17);
+    LabelDeviceType = boldLabel(GroupBoxDevice, "LabelDeviceType");
+    LabelDeviceType->setGeometry(345, 20 + labelOffset, 340, 17);
+    LabelTextDeviceSerial = named(new THVMLabel(GroupBoxDevice, QStringLiteral("form_main_device_serial")),
+                                  "LabelTextDeviceSerial");
+    LabelTextDeviceSerial->setGeometry(210, 48, 130, 17);
+    LabelDeviceSerial = boldLabel(GroupBoxDevice, "LabelDeviceSerial");
+    LabelDeviceSerial->setGeometry(345, 48, 340, 17);
+
+    GroupBoxFunctions =
+        named(new THVMGroupBox(ClientArea, QStringLiteral("form_main_functions")), "GroupBoxFunctions");
+    GroupBoxFunctions->setGeometry(8, 152, 704, 183);
+    auto functionRow = [this](THVMButton*& button, const char* buttonName, const char* buttonText,
+                              QToolButton*& help, const char* helpName, THVMLabel*& label,
+                              const char* labelName, const char* labelText, int top) {
+        button = named(new THVMButton(GroupBoxFunctions, QString::fromLatin1(buttonText)), buttonName);
+        button->setGeometry(12, top, 180, rowHeight);
+        help = helpButton(GroupBoxFunctions, helpName, top);
+        label = named(new THVMLabel(GroupBoxFunctions, QString::fromLatin1(labelText)), labelName);
+        label->setGeometry(232, top + labelOffset, 460, 17);
+    };
+    functionRow(ButtonPrepareDevice, "ButtonPrepareDevice", "form_main_button_prepare_device",
+                ButtonPrepareDeviceHelp, "ButtonPrepareDeviceHelp", LabelPrepareDevice, "LabelPrepareDevice",
+                "form_main_label_prepare_device", prepareRowTop);
+    functionRow(ButtonUploadDevice, "ButtonUploadDevice", "form_main_button_upload_measurements",
+                ButtonUploadHelp, "ButtonUploadHelp", LabelUpload, "LabelUpload",
+                "form_main_label_upload_measurement", uploadRowTop);
+    functionRow(ButtonUploadFile, "ButtonUploadFile", "form_main_button_upload_file", ButtonUploadFileHelp,
+                "ButtonUploadFileHelp", LabelSendFile, "LabelSendFile", "form_main_label_file_hvx",
+                uploadFileRowTop);
+    functionRow(ButtonConfigDevice, "ButtonConfigDevice", "form_main_button_config_tool",
+                ButtonConfigDeviceHelp, "ButtonConfigDeviceHelp", LabelConfigTool, "LabelConfigTool",
+                "form_main_label_config_device", firstRowTop);
+
+    LabelLogIn = named(new THVMLabel(GroupBoxFunctions, QStringLiteral("form_main_log_in")), "LabelLogIn");
+    LabelLogIn->setGeometry(12, 92, 680, 80);
+    LabelLogIn->setAlignment(Qt::AlignCenter);
+    LabelLogIn->setWordWrap(true);
+    QFont large = LabelLogIn->font();
+    large.setPointSize(14);
+    LabelLogIn->setFont(large);
+}
+
+void TFormMain::connectHandlers() {
+    auto onClick = [this](vcl::Button* button, void (TFormMain::*handler)()) {
+        button->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+    };
+    onClick(ButtonLog, &TFormMain::ButtonLogClick);
+    onClick(ButtonSearchDevice, &TFormMain::ButtonSearchDeviceClick);
+    onClick(ButtonUploadDevice, &TFormMain::ButtonUploadDeviceClick);
+    onClick(ButtonUploadFile, &TFormMain::ButtonUploadFileClick);
+    onClick(ButtonPrepareDevice, &TFormMain::ButtonPrepareDeviceClick);
+    onClick(ButtonConfigDevice, &TFormMain::ButtonConfigDeviceClick);
+
+    connect(ButtonUploadHelp, &QToolButton::clicked, this, &TFormMain::ButtonUploadHelpClick);
+    connect(ButtonUploadFileHelp, &QToolButton::clicked, this, &TFormMain::ButtonUploadFileHelpClick);
+    connect(ButtonPrepareDeviceHelp, &QToolButton::clicked, this, &TFormMain::ButtonPrepareDeviceHelpClick);
+    connect(ButtonConfigDeviceHelp, &QToolButton::clicked, this, &TFormMain::ButtonConfigDeviceHelpClick);
+    connect(SpeedButtonEN, &QToolButton::clicked, this, &TFormMain::MenuItemEnglishClick);
+    connect(SpeedButtonFI, &QToolButton::clicked, this, &TFormMain::MenuItemFinnishClick);
+    connect(SpeedButtonSE, &QToolButton::clicked, this, &TFormMain::MeunItemSwedishClick);
+
+    auto onMenu = [this](vcl::MenuItem* item, void (TFormMain::*handler)()) {
+        item->OnClick = [this, handler](QObject*) { (this->*handler)(); };
+    };
+    onMenu(MenuItemExitProgram, &TFormMain::MenuItemExitProgramClick);
+    onMenu(MenuItemOptions, &TFormMain::MenuItemOptionsClick);
+    onMenu(MenuItemAccountInfo, &TFormMain::MenuItemAccountInfoClick);
+    onMenu(MenuItemAbout, &TFormMain::MenuItemAboutClick);
+    onMenu(MenuItemEnglish, &TFormMain::MenuItemEnglishClick);
+    onMenu(MenuItemFinnish, &TFormMain::MenuItemFinnishClick);
+    onMenu(MenuItemSwedish, &TFormMain::MeunItemSwedishClick);
+}
+
+// ---- Showing and closing ----
+
+void TFormMain::FormShow() {
+    const MethodTrace trace(debug_, "FormShow");
+    setLoginStatus(false);
+    setButtons(false);
+    localize();
+    applyConnectionSettings();
+    vcl::postToUiThread([this] { showLoginDialog(); }, this);
+}
+
+void TFormMain::FormClose() {
+    const MethodTrace trace(debug_, "FormClose");
+    neighbours_.deviceReader->reset();
+    emit closed();
+}
+
+// ---- Login ----
+
+void TFormMain::showLoginDialog() {
+    const MethodTrace trace(debug_, "showLoginDialog");
+    neighbours_.login->showModal();
+    setLoginStatus(neighbours_.login->loggedIn());
+}
+
+void TFormMain::setLoginStatus(bool value) {
+    const MethodTrace trace(debug_, "setLoginStatus");
+    loggedIn = value;
+    if (!value)
+        neighbours_.webService->setCredentials(QString(), QString());
+    LabelLogIn->setVisible(!value);
+    LabelServerName->setVisible(value);
+    LabelServer->setVisible(value);
+    setButtons(value);
+    updateLoginLabels();
+}
+
+void TFormMain::updateLoginLabels() {
+    const MethodTrace trace(debug_, "updateLoginLabels");
+    auto assign = [](auto* control, const char* identifier) {
+        control->TextIdentifier = QString::fromLatin1(identifier);
+        control->updateCaption();
+    };
+    if (loggedIn) {
+        assign(ButtonLog, "form_main_logout");
+        assign(LabeLoginStatus, "form_main_logged_in");
+        LabelUsername->setText(neighbours_.webService->getUserName());
+        assign(LabelServerName, "form_main_server");
+        LabelServer->setText(TCommon::getHostFromUrl(neighbours_.webService->getServerAddress()));
+    } else {
+        assign(ButtonLog, "form_main_login");
+        assign(LabeLoginStatus, "form_main_not_logged_in");
+        LabelUsername->setText(QString());
+    }
+    placeLoginLabels();
+}
+
+// The login labels follow one another on their line.
+void TFormMain::placeLoginLabels() {
+    QLabel* line[] = {LabeLoginStatus, LabelUsername, LabelServerName, LabelServer};
+    const int gaps[] = {2, 10, 2};
+    for (QLabel* label : line)
+        label->adjustSize();
+    for (int i = 1; i < 4; ++i)
+        line[i]->move(line[i - 1]->x() + line[i - 1]->width() + gaps[i - 1], line[i]->y());
+}
+
+bool TFormMain::hasProRole() const {
+    return neighbours_.login->hasRole(proRole);
+}
+
+// ---- Buttons and labels ----
+
+void TFormMain::setButtons(bool isLoggedIn) {
+    const MethodTrace trace(debug_, "setButtons");
+    const bool deviceSelected = deviceType == 1 || deviceType == 2;
+    if (isLoggedIn) {
+        LabelUpload->TextIdentifier = QStringLiteral("form_main_label_upload_measurement");
+        LabelUpload->updateCaption();
+        ButtonUploadDevice->TextIdentifier = QStringLiteral("form_main_button_upload_measurements");
+        ButtonUploadDevice->updateCaption();
+        const bool pro = hasProRole();
+        ButtonUploadDevice->setEnabled(deviceType != 0);
+        ButtonPrepareDevice->setEnabled(deviceSelected && pro);
+        ButtonUploadFile->setEnabled(pro);
+        setAccountButtons(true);
+    } else {
+        ButtonUploadDevice->setEnabled(deviceSelected);
+        setAccountButtons(false);
+    }
+    ButtonConfigDevice->setEnabled(true);
+}
+
+void TFormMain::setAccountButtons(bool visible) {
+    const MethodTrace trace(debug_, "setAccountButtons");
+    MenuItemAccountInfo->setVisible(visible);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ButtonUploadFile, ButtonUploadFileHelp, LabelSendFile,
+                                         ButtonPrepareDevice, ButtonPrepareDeviceHelp, LabelPrepareDevice})
+        control->setVisible(visible);
+    const int configTop = visible ? ButtonUploadFile->y() + ButtonUploadFile->height() + 7 : firstRowTop;
+    placeRow(ButtonConfigDevice, ButtonConfigDeviceHelp, LabelConfigTool, configTop);
+    LabelUpload->TextIdentifier = visible ? QStringLiteral("form_main_label_upload_measurement")
+                                          : QStringLiteral("form_main_label_upload_measurement_offline");
+    LabelUpload->updateCaption();
+}
+
+void TFormMain::updateDeviceLabels() {
+    const MethodTrace trace(debug_, "updateDeviceLabels");
+    DeviceReader& reader = *neighbours_.deviceReader;
+    LabelTextDeviceSerial->TextIdentifier = QStringLiteral("form_main_device_serial");
+    if (deviceType == 0) {
+        LabelDeviceType->setText(text("form_main_label_no_device"));
+        LabelDeviceSerial->setText(QStringLiteral("-"));
+    } else if (deviceType == 2 && reader.getDeviceCount() > 1) {
+        LabelDeviceType->setText(reader.getDeviceTypeName());
+        LabelDeviceSerial->setText(QString::number(reader.getDeviceCount()));
+        LabelTextDeviceSerial->TextIdentifier = QStringLiteral("form_main_device_count");
+    } else {
+        LabelDeviceType->setText(reader.getDeviceTypeName());
+        LabelDeviceSerial->setText(reader.getDeviceSerial());
+    }
+    LabelTextDeviceSerial->updateCaption();
+}
+
+// ---- Language ----
+
+void TFormMain::localize() {
+    const MethodTrace trace(debug_, "localize");
+    const int slot = localizationHandler().getLanguage();
+    MenuItemEnglish->setChecked(slot == TLocalizationHandler::englishSlot);
+    MenuItemFinnish->setChecked(slot == TLocalizationHandler::finnishSlot);
+    MenuItemSwedish->setChecked(slot == TLocalizationHandler::swedishSlot);
+    const std::pair<THVMMenuItem*, QToolButton*> flags[] = {
+        {MenuItemEnglish, SpeedButtonEN}, {MenuItemFinnish, SpeedButtonFI}, {MenuItemSwedish, SpeedButtonSE}};
+    for (const auto& [item, flag] : flags)
+        if (item->isChecked())
+            flag->setChecked(true);
+    updateDeviceLabels();
+    updateLoginLabels();
+}
+
+void TFormMain::changeLanguage(int languageSlot) {
+    const MethodTrace trace(debug_, "changeLanguage");
+    dbApi().setInt(QStringLiteral("ApplicationLanguage"),
+                   TLocalizationHandler::languageToIndex(languageSlot));
+    localizationHandler().setLanguage(languageSlot);
+    localizationHandler().updateAllCaptions();
+    localize();
+}
+
+void TFormMain::MenuItemEnglishClick() {
+    changeLanguage(TLocalizationHandler::englishSlot);
+}
+
+void TFormMain::MenuItemFinnishClick() {
+    changeLanguage(TLocalizationHandler::finnishSlot);
+}
+
+void TFormMain::MeunItemSwedishClick() {
+    changeLanguage(TLocalizationHandler::swedishSlot);
+}
+
+// ---- Connection options ----
+
+void TFormMain::applyConnectionSettings() {
+    const MethodTrace trace(debug_, "applyConnectionSettings");
+    DBApi& options = dbApi();
+    const QString address = options.getString(QStringLiteral("ProxyAddress"), QString());
+    const QString portText = options.getString(QStringLiteral("ProxyPort"), QString());
+    const QString user = options.getString(QStringLiteral("ProxyUsername"), QString());
+    const QString password = options.getString(QStringLiteral("ProxyPassword"), QString());
+    const QString endpoint =
+        options.getString(QStringLiteral("NewServiceEndpointURL"), TCommon::getDefaultServiceEndpoint());
+    bool converted = false;
+    const int port = TCommon::isInteger(portText) ? portText.toInt(&converted) : 0;
+    WebServiceClient& webService = *neighbours_.webService;
+    // An integer too long for the port type is no port either.
+    if (!address.isEmpty() && converted)
+        webService.setProxy(address, port, user, password);
+    else
+        webService.setProxy(QString(), -1, QString(), QString());
+    webService.setServerAddress(endpoint);
+}
+
+// ---- Recorder selection and the connection check ----
+
+void TFormMain::setCursor(Qt::CursorShape cursor) {
+    vcl::setScreenCursor(cursor);
+}
+
+// Every control of the window; the window itself and its menus stay enabled.
+void TFormMain::setWindowControlsEnabled(bool enabled) {
+    for (QWidget* control : ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        TCommon::setControlsEnabled(control, enabled);
+}
+
+void TFormMain::ButtonSearchDeviceClick() {
+    const MethodTrace trace(debug_, "ButtonSearchDeviceClick");
+    neighbours_.selectDevice->showModal();
+    deviceType = neighbours_.selectDevice->deviceGeneration();
+    updateDeviceLabels();
+    setButtons(loggedIn);
+}
+
+void TFormMain::checkDeviceConnection(std::function<void()> action) {
+    const MethodTrace trace(debug_, "checkDeviceConnection");
+    pendingDeviceAction = std::move(action);
+    setCursor(Qt::WaitCursor);
+    setWindowControlsEnabled(false);
+    DeviceReader& reader = *neighbours_.deviceReader;
+    try {
+        reader.setOnSearchComplete([this] { onIbiDeviceSearchComplete(); });
+        if (deviceType == 1)
+            reader.findHavelmoorDevice();
+        else if (deviceType == 2)
+            reader.findNewHavelmoorDevice();
+        else
+            restoreAfterDeviceSearch();
+    } catch (...) {
+        // The search never started: no completion will give the controls back.
+        restoreAfterDeviceSearch();
+        throw;
+    }
+}
+
+void TFormMain::onIbiDeviceSearchComplete() {
+    const MethodTrace trace(debug_, "onIbiDeviceSearchComplete");
+    const int outcome = neighbours_.deviceReader->searchOutcome();
+    if (outcome == NoMeasurements || outcome == MeasurementsFound)
+        deviceFound();
+    else
+        deviceNotFound();
+}
+
+void TFormMain::deviceFound() {
+    const MethodTrace trace(debug_, "deviceFound");
+    setCursor(Qt::ArrowCursor);
+    setWindowControlsEnabled(true);
+    setButtons(loggedIn);
+    updateDeviceLabels();
+    const std::function<void()> action = std::move(pendingDeviceAction);
+    pendingDeviceAction = nullptr;
+    if (action)
+        action();
+}
+
+void TFormMain::deviceNotFound() {
+    const MethodTrace trace(debug_, "deviceNotFound");
+    setCursor(Qt::ArrowCursor);
+    setWindowControlsEnabled(true);
+    setButtons(loggedIn);
+    pendingDeviceAction = nullptr;
+    showModalMsgDlg(2, 2, textWithValue(text("form_main_text5"), LabelDeviceType->text()), false);
+    resetSelectedDevice();
+}
+
+void TFormMain::restoreAfterDeviceSearch() {
+    const MethodTrace trace(debug_, "restoreAfterDeviceSearch");
+    setCursor(Qt::ArrowCursor);
+    setWindowControlsEnabled(true);
+    setButtons(loggedIn);
+}
+
+void TFormMain::resetSelectedDevice() {
+    const MethodTrace trace(debug_, "resetSelectedDevice");
+    neighbours_.deviceReader->reset();
+    deviceType = 0;
+    setButtons(loggedIn);
+    updateDeviceLabels();
+}
+
+void TFormMain::finishDeviceOperation() {
+    const MethodTrace trace(debug_, "finishDeviceOperation");
+    neighbours_.deviceReader->reset();
+    LabelDeviceSerial->setText(QStringLiteral("-"));
+}
+
+// ---- Loading and preparing ----
+
+void TFormMain::ButtonUploadDeviceClick() {
+    const MethodTrace trace(debug_, "ButtonUploadDeviceClick");
+    if (loggedIn)
+        checkDeviceConnection([this] { uploadFromDevice(); });
+    else
+        checkDeviceConnection([this] { uploadOffline(); });
+}
+
+void TFormMain::uploadFromDevice() {
+    const MethodTrace trace(debug_, "uploadFromDevice");
+    DeviceReader& reader = *neighbours_.deviceReader;
+    if (reader.searchOutcome() == NoMeasurements) {
+        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), reader.getDeviceTypeName()),
+                        false);
+        return;
+    }
+    if (!hasProRole()) {
+        neighbours_.singleUserUpload->setOnFinished([this] { finishDeviceOperation(); });
+        neighbours_.singleUserUpload->start();
+    } else if (deviceType == 2 && reader.getDeviceCount() > 1) {
+        neighbours_.multiDeviceLoad->showModal();
+        finishDeviceOperation();
+    } else {
+        neighbours_.multiUser->setOnProcessFinished([this] { finishDeviceOperation(); });
+        neighbours_.multiUser->uploadFromDevice(deviceType);
+    }
+}
+
+void TFormMain::uploadOffline() {
+    const MethodTrace trace(debug_, "uploadOffline");
+    DeviceReader& reader = *neighbours_.deviceReader;
+    if (reader.searchOutcome() == NoMeasurements) {
+        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), reader.getDeviceTypeName()),
+                        false);
+        return;
+    }
+    if (deviceType == 2 && reader.getDeviceCount() > 1) {
+        neighbours_.multiLoadOffline->showModal();
+        finishDeviceOperation();
+    } else {
+        neighbours_.offlineSave->setOnFinished([this] { finishDeviceOperation(); });
+        neighbours_.offlineSave->start();
+    }
+}
+
+void TFormMain::ButtonPrepareDeviceClick() {
+    const MethodTrace trace(debug_, "ButtonPrepareDeviceClick");
+    checkDeviceConnection([this] { prepareDevice(); });
+}
+
+void TFormMain::prepareDevice() {
+    const MethodTrace trace(debug_, "prepareDevice");
+    if (deviceType == 2 && neighbours_.firmwareUpgrade->isUpgradeNeeded())
+        neighbours_.firmwareUpgrade->showModal();
+    if (deviceType == 1 || (deviceType == 2 && neighbours_.deviceReader->getDeviceCount() < 2)) {
+        neighbours_.prepareDevices->setMultiMode(false);
+        neighbours_.prepareDevices->showModal();
+    } else if (deviceType == 2) {
+        neighbours_.multiPrepareDevices->showModal();
+    }
+    finishDeviceOperation();
+}
+
+// ---- Configuring ----
+
+void TFormMain::ButtonConfigDeviceClick() {
+    const MethodTrace trace(debug_, "ButtonConfigDeviceClick");
+    FormProgress->setTextId(QStringLiteral("form_hartwatch_conf_text28"));
+    FormProgress->setCaptionId(QStringLiteral("form_hartwatch_conf_text27"));
+    FormProgress->setMarquee(true);
+    FormProgress->show();
+    setCursor(Qt::WaitCursor);
+    setWindowControlsEnabled(false);
+    // The search runs once the progress window has been drawn.
+    vcl::postToUiThread([this] { searchConfigurableDevices(); }, this);
+}
+
+void TFormMain::searchConfigurableDevices() {
+    const MethodTrace trace(debug_, "searchConfigurableDevices");
+    auto endSearch = [this] {
+        FormProgress->close();
+        restoreAfterDeviceSearch();
+    };
+    try {
+        if (neighbours_.newHartwatchConf->connectDevice()) {
+            endSearch();
+            if (neighbours_.firmwareUpgrade->isUpgradeNeeded())
+                neighbours_.firmwareUpgrade->showModal();
+            neighbours_.newHartwatchConf->showModal();
+        } else if (neighbours_.multiNewHartwatchConf->hasSeveralDevices()) {
+            endSearch();
+            neighbours_.multiNewHartwatchConf->showModal();
+        } else if (neighbours_.hartwatchConf->connectDevice()) {
+            endSearch();
+            neighbours_.hartwatchConf->showModal();
+        } else {
+            endSearch();
+            showMessageId(QStringLiteral("form_main_message_no_device_found"));
+            resetSelectedDevice();
+            return;
+        }
+    } catch (...) {
+        if (FormProgress->isVisible())
+            endSearch();
+        throw;
+    }
+    updateDeviceLabels();
+}
+
+// ---- Files ----
+
+void TFormMain::ButtonUploadFileClick() {
+    const MethodTrace trace(debug_, "ButtonUploadFileClick");
+    const QStringList files = vcl::openFilesDialog(
+        {this, QStringLiteral("Open file"), QDir::homePath(),
+         QStringLiteral("HVX and SDF files (*.hvx *.sdf);;HVX files (*.hvx);;SDF files (*.sdf)"), true});
+    if (files.isEmpty())
+        return;
+    const QString extension = QFileInfo(files.first()).suffix().toLower();
+    if (extension == QLatin1String("hvx"))
+        uploadHvxFile(files);
+    else if (extension == QLatin1String("sdf"))
+        uploadSdfFiles(files);
+    else
+        showMessageId(QStringLiteral("form_main_file_upload_extions"));
+}
+
+void TFormMain::uploadHvxFile(const QStringList& files) {
+    if (files.size() > 1) {
+        showMessageId(QStringLiteral("form_main_button_upload_hvx_error"));
+        return;
+    }
+    if (!hasProRole()) {
+        showMessageId(QStringLiteral("form_main_hvx_upload_no_pro_role"));
+        return;
+    }
+    neighbours_.hvxReader->setFileName(files.first());
+    neighbours_.hvxReader->showModal();
+}
+
+void TFormMain::uploadSdfFiles(const QStringList& files) {
+    UserSelectionWindow& selection = *neighbours_.userSelection;
+    selection.setResetSearch(true);
+    selection.setHideAddPerson(false);
+    selection.showModal();
+    if (selection.result() != 1)
+        return;
+    // A chosen id that the last search does not know has no user to upload for.
+    const std::optional<std::int64_t> userId = selection.getUserById(selection.selectedId());
+    if (!userId)
+        return;
+    neighbours_.sdfReader->setFiles(files);
+    neighbours_.sdfReader->setUserId(*userId);
+    neighbours_.sdfReader->showModal();
+}
+
+// ---- Log button and menus ----
+
+void TFormMain::ButtonLogClick() {
+    const MethodTrace trace(debug_, "ButtonLogClick");
+    if (!loggedIn) {
+        showLoginDialog();
+        return;
+    }
+    setLoginStatus(false);
+    TFormHVMDialog question(this);
+    question.setButtons(0);
+    question.setIcon(3);
+    question.setTitleId(QStringLiteral("form_login_title"));
+    question.setMessageId(QStringLiteral("form_main_logout_question"));
+    question.showModal();
+    if (question.result == vcl::mrYes)
+        close();
+}
+
+void TFormMain::MenuItemExitProgramClick() {
+    close();
+}
+
+void TFormMain::MenuItemOptionsClick() {
+    const MethodTrace trace(debug_, "MenuItemOptionsClick");
+    neighbours_.options->showModal();
+    localize();
+    applyConnectionSettings();
+    if (loggedIn && neighbours_.options->endpointChanged())
+        showMessageId(QStringLiteral("form_main_message_connection_settings_changed"));
+}
+
+void TFormMain::MenuItemAccountInfoClick() {
+    const MethodTrace trace(debug_, "MenuItemAccountInfoClick");
+    neighbours_.accountInfo->showModal();
+    LabelUsername->setText(neighbours_.webService->getUserName());
+    placeLoginLabels();
+}
+
+void TFormMain::MenuItemAboutClick() {
+    neighbours_.about->showModal();
+}
+
+void TFormMain::MenuItemUserGuideClick() {
+    const QString manual =
+        TCommon::getApplicationDir() + QStringLiteral("/Documents/UploaderUserManual-en.pdf");
+    if (QFileInfo::exists(manual))
+        shellopener::open(manual);
+}
+
+// ---- Help and messages ----
+
+void TFormMain::ButtonUploadHelpClick() {
+    showMessageId(loggedIn ? QStringLiteral("form_main_help_rrData")
+                           : QStringLiteral("form_main_help_rrData_offline"));
+}
+
+void TFormMain::ButtonUploadFileHelpClick() {
+    showMessageId(QStringLiteral("form_main_help_upload_file"));
+}
+
+void TFormMain::ButtonPrepareDeviceHelpClick() {
+    showMessageId(QStringLiteral("form_main_help_prepare_device"));
+}
+
+void TFormMain::ButtonConfigDeviceHelpClick() {
+    showMessageId(QStringLiteral("form_main_help_configure_device"));
+}
+
+void TFormMain::showMessageId(const QString& identifier) {
+    showModalMsgDlg(2, 2, identifier, true);
+}
+
+void TFormMain::showModalMsgDlg(int buttons, int icon, const QString& message, bool isIdentifier) {
+    const MethodTrace trace(debug_, "showModalMsgDlg");
+    TFormHVMDialog box(this);
+    box.setTitleId(QStringLiteral("form_main_message_title"));
+    if (isIdentifier)
+        box.setMessageId(message);
+    else
+        box.setMessage(message);
+    box.setButtons(buttons);
+    box.setIcon(static_cast<std::uint8_t>(icon));
+    box.showModal();
+}
+
+void TFormMain::showDeviceMessage(const QString& deviceName, int kind) {
+    const MethodTrace trace(debug_, "showDeviceMessage");
+    switch (kind) {
+    case 0:
+        showModalMsgDlg(2, 0, textWithValue(text("form_main_message_connection_problem"), deviceName), false);
+        break;
+    case 1:
+        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), deviceName), false);
+        break;
+    case 2:
+        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_device_found"), deviceName), false);
+        break;
+    case 3:
+        showMessageId(QStringLiteral("form_main_message_no_device_found"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormMain::showUploadCompletedMessage() {
+    showMessageId(QStringLiteral("form_main_message_upload_completed"));
+}
+
+void TFormMain::showWebServiceErrorMessage() {
+    showModalMsgDlg(2, 1, QStringLiteral("form_main_message_web_service_error"), true);
+}
+
+void TFormMain::showUpdateRequiredMessage() {
+    showModalMsgDlg(2, 1, QStringLiteral("form_automatic_update_text10"), true);
+}

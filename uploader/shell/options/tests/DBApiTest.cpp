@@ -1,0 +1,320 @@
+#include "shell/options/DBApi.h"
+
+#include "OptionsDatabaseFixture.h"
+
+#include <QLocale>
+#include <climits>
+#include <cstdio>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+const QString key = QStringLiteral("SomeOption");
+
+class DBApiTest : public OptionsDatabaseFixture {
+protected:
+    void SetUp() override {
+        OptionsDatabaseFixture::SetUp();
+        db.setConnectionLostHandler([this] { ++connectionLostCalls; });
+        db.open(path);
+    }
+
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    DBApi db;
+    int connectionLostCalls = 0;
+};
+
+TEST_F(DBApiTest, MissingKeyGivesDefaultAndCreatesNoRow) {
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(db.getInt(key, -1), -1);
+    EXPECT_DOUBLE_EQ(db.getFloat(key, 5.0 / 1440), 5.0 / 1440);
+    EXPECT_TRUE(db.getBool(key, true));
+    EXPECT_FALSE(db.getBool(key, false));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(DBApiTest, FirstWriteInsertsOneRowAndTheNextUpdatesIt) {
+    db.setString(key, QStringLiteral("first"));
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "first")));
+    db.setString(key, QStringLiteral("second"));
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "second")));
+    EXPECT_EQ(db.getString(key, {}), QStringLiteral("second"));
+}
+
+TEST_F(DBApiTest, EmptyStoredTextReadsAsDefaultForEveryType) {
+    db.setString(key, QString());
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "")));
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(db.getInt(key, 7), 7);
+    EXPECT_DOUBLE_EQ(db.getFloat(key, 2.5), 2.5);
+    EXPECT_TRUE(db.getBool(key, true));
+}
+
+TEST_F(DBApiTest, NullStoredValueReadsAsDefault) {
+    inspector().execute("INSERT INTO Da_Option (OptionKey) VALUES (?)", {"SomeOption"});
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+}
+
+TEST_F(DBApiTest, OnlyTheExactTextTRUEReadsAsTrue) {
+    const struct {
+        const char* stored;
+        bool expected;
+    } cases[] = {{"TRUE", true}, {"FALSE", false}, {"true", false},  {"True", false},
+                 {"1", false},   {"yes", false},   {" TRUE", false}, {"TRUE ", false}};
+    int row = 0;
+    for (const auto& c : cases) {
+        const std::string name = "Flag" + std::to_string(++row);
+        storeRaw(name, c.stored);
+        EXPECT_EQ(db.getBool(QString::fromStdString(name), true), c.expected) << '"' << c.stored << '"';
+    }
+}
+
+TEST_F(DBApiTest, TypedValuesAreStoredInTheirTextForms) {
+    db.setBool(QStringLiteral("On"), true);
+    db.setBool(QStringLiteral("Off"), false);
+    db.setInt(QStringLiteral("Negative"), -42);
+    db.setInt(QStringLiteral("Smallest"), INT_MIN);
+    db.setInt(QStringLiteral("Largest"), INT_MAX);
+    EXPECT_THAT(rows(),
+                ElementsAre(Pair("Largest", "2147483647"), Pair("Negative", "-42"), Pair("Off", "FALSE"),
+                            Pair("On", "TRUE"), Pair("Smallest", "-2147483648")));
+    EXPECT_TRUE(db.getBool(QStringLiteral("On"), false));
+    EXPECT_FALSE(db.getBool(QStringLiteral("Off"), true));
+    EXPECT_EQ(db.getInt(QStringLiteral("Negative"), 0), -42);
+    EXPECT_EQ(db.getInt(QStringLiteral("Smallest"), 0), INT_MIN);
+    EXPECT_EQ(db.getInt(QStringLiteral("Largest"), 0), INT_MAX);
+}
+
+TEST_F(DBApiTest, StoredTextThatDoesNotConvertReadsAsDefault) {
+    const char* integers[] = {"abc", "1,2,3", "12abc", "1.5", "99999999999", "--1"};
+    for (const char* stored : integers) {
+        const std::string name = std::string("Int") + stored;
+        storeRaw(name, stored);
+        EXPECT_EQ(db.getInt(QString::fromStdString(name), 17), 17) << stored;
+    }
+    const char* floats[] = {"abc", "1,2,3", "1.2.3", "0,5x", "1e5", ","};
+    for (const char* stored : floats) {
+        const std::string name = std::string("Float") + stored;
+        storeRaw(name, stored);
+        EXPECT_DOUBLE_EQ(db.getFloat(QString::fromStdString(name), 0.25), 0.25) << stored;
+    }
+}
+
+TEST_F(DBApiTest, FloatsKeepTheirValueAcrossLocales) {
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    db.setFloat(key, 0.5);
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "0,5")));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_DOUBLE_EQ(db.getFloat(key, 0), 0.5);
+
+    const double fiveMinutes = 5.0 / 1440;
+    db.setFloat(key, fiveMinutes);
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    EXPECT_EQ(db.getFloat(key, 0), fiveMinutes);
+
+    const struct {
+        const char* stored;
+        double expected;
+    } readings[] = {{"0.25", 0.25}, {"0,25", 0.25}, {"2", 2.0}, {"-1,5", -1.5}};
+    for (const auto& r : readings) {
+        const std::string name = std::string("Float") + r.stored;
+        storeRaw(name, r.stored);
+        for (const QLocale& locale :
+             {QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::English)}) {
+            QLocale::setDefault(locale);
+            EXPECT_DOUBLE_EQ(db.getFloat(QString::fromStdString(name), 0), r.expected) << r.stored;
+        }
+    }
+}
+
+// Written values read back exactly, also where the general form would need an exponent, which the
+// reading rules refuse.
+TEST_F(DBApiTest, WrittenFloatsReadBackExactly) {
+    const double values[] = {1.0 / 86400, 1e-9, 0.1 + 0.2, -123456.789, 1e20, 0.0};
+    for (double value : values) {
+        QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+        db.setFloat(key, value);
+        EXPECT_EQ(rows().at("SomeOption").find('e'), std::string::npos) << rows().at("SomeOption");
+        QLocale::setDefault(QLocale(QLocale::English));
+        EXPECT_EQ(db.getFloat(key, 42), value) << value;
+    }
+}
+
+TEST_F(DBApiTest, QuotesAndAnyTextRoundTripWithoutTouchingOtherRows) {
+    db.setString(QStringLiteral("Neighbour"), QStringLiteral("untouched"));
+    const QString texts[] = {
+        QStringLiteral("O'Brien"),          QStringLiteral("'); DROP TABLE Da_Option; --"),
+        QStringLiteral("' OR '1'='1"),      QStringLiteral("C:\\Havelmoor Files\\\"quoted\""),
+        QStringLiteral("äöå ÄÖÅ € 日本"),   QStringLiteral("  spaces around  "),
+        QStringLiteral("line\nbreak\ttab"),
+    };
+    for (const QString& text : texts) {
+        db.setString(text, text);
+        db.setString(QStringLiteral("ProxyAddress"), text);
+        EXPECT_EQ(db.getString(text, {}), text);
+        EXPECT_EQ(db.getString(QStringLiteral("ProxyAddress"), {}), text);
+    }
+    EXPECT_EQ(db.getString(QStringLiteral("Neighbour"), {}), QStringLiteral("untouched"));
+    EXPECT_EQ(rows().size(), std::size(texts) + 2);
+}
+
+TEST_F(DBApiTest, MissingTableReadsDefaultsAndDropsWrites) {
+    db.close();
+    inspector().execute("DROP TABLE Da_Option");
+    db.open(path);
+    db.setString(key, QStringLiteral("lost"));
+    db.setInt(key, 3);
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(db.getInt(key, 9), 9);
+    EXPECT_TRUE(db.getBool(key, true));
+    EXPECT_EQ(connectionLostCalls, 0);
+}
+
+TEST_F(DBApiTest, TooLongValueIsDroppedAndTheOldOneKept) {
+    db.setString(key, QStringLiteral("kept"));
+    db.setString(key, QString(9000, QChar(u'x')));
+    EXPECT_EQ(db.getString(key, {}), QStringLiteral("kept"));
+}
+
+TEST_F(DBApiTest, NothingIsReadOrWrittenWhenClosed) {
+    db.setString(key, QStringLiteral("stored"));
+    db.close();
+    db.setString(key, QStringLiteral("after close"));
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(connectionLostCalls, 0);
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "stored")));
+}
+
+TEST_F(DBApiTest, FileThatIsNotADatabaseFailsToOpen) {
+    const QString bogus = folder.filePath(QStringLiteral("Data/not-a-database.ib"));
+    QFile file(bogus);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'z'));
+    file.close();
+    DBApi other;
+    try {
+        other.open(bogus);
+        FAIL() << "open succeeded";
+    } catch (const std::runtime_error& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Cannot open the database"));
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("not-a-database.ib"));
+    }
+    EXPECT_THROW(other.open(folder.filePath(QStringLiteral("Data/missing.ib"))), std::runtime_error);
+}
+
+void dropOtherAttachments(firebird::Connection& connection) {
+    connection.execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+}
+
+TEST_F(DBApiTest, DroppedConnectionIsReestablishedBeforeTheNextStatement) {
+    db.setString(key, QStringLiteral("before"));
+    dropOtherAttachments(inspector());
+    EXPECT_EQ(db.getString(key, {}), QStringLiteral("before"));
+    dropOtherAttachments(inspector());
+    db.setString(key, QStringLiteral("after"));
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "after")));
+    EXPECT_EQ(connectionLostCalls, 0);
+}
+
+TEST_F(DBApiTest, FailedReconnectCallsTheHandler) {
+    db.setString(key, QStringLiteral("stored"));
+    dropOtherAttachments(inspector());
+    inspection.detach();
+    const QString moved = path + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(path, moved));
+    EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_EQ(connectionLostCalls, 1);
+    db.setString(key, QStringLiteral("dropped"));
+    EXPECT_EQ(connectionLostCalls, 2);
+    ASSERT_TRUE(QFile::rename(moved, path));
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "stored")));
+}
+
+using DBApiDeathTest = DBApiTest;
+
+TEST_F(DBApiDeathTest, DefaultConnectionLostHandlerEndsTheProcessWithAFailureCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    db.setConnectionLostHandler(nullptr);
+    dropOtherAttachments(inspector());
+    inspection.detach();
+    const QString moved = path + QStringLiteral(".moved");
+    ASSERT_TRUE(QFile::rename(path, moved));
+    EXPECT_EXIT(db.getInt(key, 0), ::testing::ExitedWithCode(1), "options database connection was lost");
+    ASSERT_TRUE(QFile::rename(moved, path));
+}
+
+// A secret store in memory that can be switched off or made to fail.
+class MemorySecretStore : public SecretStore {
+public:
+    bool isAvailable() override { return available; }
+    std::optional<QString> read(const QString& name) override {
+        if (failing)
+            return std::nullopt;
+        return secrets.value(name);
+    }
+    bool write(const QString& name, const QString& value) override {
+        if (failing)
+            return false;
+        secrets[name] = value;
+        return true;
+    }
+
+    bool available = true;
+    bool failing = false;
+    QMap<QString, QString> secrets;
+};
+
+class ProxyPasswordTest : public DBApiTest {
+protected:
+    void SetUp() override {
+        DBApiTest::SetUp();
+        db.setSecretStore(keyring);
+    }
+
+    const QString proxyPassword = QStringLiteral("ProxyPassword");
+    std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(ProxyPasswordTest, GoesToTheKeyringAndNeverIntoTheRow) {
+    db.setString(proxyPassword, QStringLiteral("s3cr'et"));
+    EXPECT_EQ(keyring->secrets.value(proxyPassword), QStringLiteral("s3cr'et"));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("s3cr'et"));
+}
+
+TEST_F(ProxyPasswordTest, GoesIntoTheRowWithoutKeyring) {
+    keyring->available = false;
+    db.setString(proxyPassword, QStringLiteral("s3cr'et"));
+    EXPECT_TRUE(keyring->secrets.isEmpty());
+    EXPECT_THAT(rows(), ElementsAre(Pair("ProxyPassword", "s3cr'et")));
+    EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("s3cr'et"));
+}
+
+TEST_F(ProxyPasswordTest, RowFromBeforeTheKeyringIsReadThenBlankedOnTheNextWrite) {
+    storeRaw("ProxyPassword", "old");
+    EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("old"));
+    db.setString(proxyPassword, QStringLiteral("new"));
+    EXPECT_THAT(rows(), ElementsAre(Pair("ProxyPassword", "")));
+    EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("new"));
+}
+
+TEST_F(ProxyPasswordTest, FailedKeyringWriteKeepsTheStoredPassword) {
+    db.setString(proxyPassword, QStringLiteral("kept"));
+    keyring->failing = true;
+    db.setString(proxyPassword, QStringLiteral("lost"));
+    keyring->failing = false;
+    EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("kept"));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(ProxyPasswordTest, OtherKeysNeverReachTheKeyring) {
+    db.setString(QStringLiteral("ProxyUsername"), QStringLiteral("user"));
+    EXPECT_TRUE(keyring->secrets.isEmpty());
+    EXPECT_THAT(rows(), ElementsAre(Pair("ProxyUsername", "user")));
+}
+
+} // namespace
