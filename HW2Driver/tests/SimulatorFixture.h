@@ -2,13 +2,10 @@
 
 #include "simulators/hw2/Simulator.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 // A simulator on a socket in a private temporary folder, named to the driver through the
 // environment for the length of one test.
@@ -26,13 +23,6 @@ protected:
         unsetenv("HW2_SIMULATOR_SOCKET");
         simulator.stop();
         std::filesystem::remove_all(folder_);
-    }
-
-    // For requests without a reply, which may reach the simulator after the call returned.
-    static void waitUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
 
     hw2sim::Simulator simulator;

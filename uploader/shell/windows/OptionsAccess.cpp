@@ -2,30 +2,39 @@
 
 #include "shell/options/DBApi.h"
 
-namespace {
+QString DBApiOptions::getString(const QString& key, const QString& defaultValue) {
+    return db_.getString(key, defaultValue);
+}
 
-class DBApiOptions final : public OptionsAccess {
-public:
-    QString getString(const QString& key, const QString& defaultValue) override {
-        return dbApi().getString(key, defaultValue);
-    }
-    int getInt(const QString& key, int defaultValue) override { return dbApi().getInt(key, defaultValue); }
-    double getFloat(const QString& key, double defaultValue) override {
-        return dbApi().getFloat(key, defaultValue);
-    }
-    bool getBool(const QString& key, bool defaultValue) override {
-        return dbApi().getBool(key, defaultValue);
-    }
+int DBApiOptions::getInt(const QString& key, int defaultValue) {
+    return db_.getInt(key, defaultValue);
+}
 
-    void setString(const QString& key, const QString& value) override { dbApi().setString(key, value); }
-    void setInt(const QString& key, int value) override { dbApi().setInt(key, value); }
-    void setFloat(const QString& key, double value) override { dbApi().setFloat(key, value); }
-    void setBool(const QString& key, bool value) override { dbApi().setBool(key, value); }
-};
+double DBApiOptions::getFloat(const QString& key, double defaultValue) {
+    return db_.getFloat(key, defaultValue);
+}
 
-} // namespace
+bool DBApiOptions::getBool(const QString& key, bool defaultValue) {
+    return db_.getBool(key, defaultValue);
+}
+
+void DBApiOptions::setString(const QString& key, const QString& value) {
+    db_.setString(key, value);
+}
+
+void DBApiOptions::setInt(const QString& key, int value) {
+    db_.setInt(key, value);
+}
+
+void DBApiOptions::setFloat(const QString& key, double value) {
+    db_.setFloat(key, value);
+}
+
+void DBApiOptions::setBool(const QString& key, bool value) {
+    db_.setBool(key, value);
+}
 
 OptionsAccess& programOptions() {
-    static DBApiOptions options;
+    static DBApiOptions options(dbApi());
     return options;
 }

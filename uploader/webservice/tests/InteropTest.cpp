@@ -1,8 +1,8 @@
 // Both ends checked against a SOAP peer this project did not write: python3-zeep decodes the
 // client's captured requests against a hand-written WSDL, and calls the loopback service with its
 // own WS-Security user-name token.
-#include "LoopbackService.h"
 #include "recorders/IbiDataElement.h"
+#include "testsupport/LoopbackService.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace wstest;
+using namespace testsupport;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shell/common/HVMDebug.h"
 
-#include "platform/core/tests/EnvScope.h"
+#include "testsupport/EnvScope.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "platform/core/tests/ChildProcess.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/ChildProcess.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/core/ProgramFolders.h"
-#include "platform/core/tests/EnvScope.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/EnvScope.h"
 
 #include <QDir>
 #include <QFile>

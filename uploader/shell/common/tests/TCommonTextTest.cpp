@@ -1,6 +1,6 @@
 #include "platform/core/UrlCheck.h"
-#include "platform/core/tests/LocaleScope.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/LocaleScope.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

@@ -6,24 +6,19 @@
 #include "platform/vcl/UiThread.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
+#include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
 
 enum class Action { Enter, Escape, CloseBox };
-
-void closeBox(QWidget& window) {
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window.windowHandle(), &event);
-}
 
 // Shows a box with the set, acts as the user, and closes it by its close box when the action
 // left it open. Returns the box's result and whether the action closed it.
@@ -39,10 +34,10 @@ std::pair<int, bool> answer(int buttonSet, Action action) {
         else if (action == Action::Escape)
             QTest::keyClick(target, Qt::Key_Escape);
         else
-            closeBox(box);
+            testsupport::pressCloseBox(box);
         closedByAction = !box.isVisible();
         if (box.isVisible())
-            closeBox(box);
+            testsupport::pressCloseBox(box);
     });
     box.showModal();
     return {box.result, closedByAction};
@@ -251,7 +246,7 @@ TEST(TFormHVMDialog, ExceptionsReachingTheEventLoopAreShownInTheBox) {
     vcl::ScopedPrompts scope(script);
     reportExceptionsInMessageBox();
     vcl::postToUiThread([] { throw vcl::Exception(QStringLiteral("Something failed")); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !script.shown().empty(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !script.shown().empty(); }));
     vcl::setExceptionReporter({});
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].lines, QStringList{QStringLiteral("Something failed")});

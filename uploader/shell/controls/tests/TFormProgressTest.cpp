@@ -2,11 +2,9 @@
 
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/Windows.h"
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QProgressBar>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,8 +49,7 @@ TEST(TFormProgress, OnlyItsCallerClosesIt) {
     TFormProgress progress;
     EXPECT_FALSE(progress.hasCloseBox());
     progress.show();
-    QCloseEvent closeBox;
-    QCoreApplication::sendEvent(progress.windowHandle(), &closeBox);
+    testsupport::pressCloseBox(progress);
     EXPECT_TRUE(progress.isVisible());
     progress.close();
     EXPECT_FALSE(progress.isVisible());

@@ -7,8 +7,8 @@
 #include "shell/mainwindow/UnattendedPrompts.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
-#include "shell/options/tests/NoKeyring.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/SecretStores.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ struct Installation {
         settings.databaseFile = root.filePath(QStringLiteral("Data/havelmoor.ib"));
         EXPECT_TRUE((InstallManifest{root.path(), QStringLiteral("3.1.2.0")}.write(settings.manifestFile)));
         createOptionsDatabase(settings.databaseFile);
-        dbApi().setSecretStore(std::make_shared<NoKeyring>());
+        dbApi().setSecretStore(std::make_shared<testsupport::NoKeyring>());
         store({{"Probe", "stored"}});
     }
 

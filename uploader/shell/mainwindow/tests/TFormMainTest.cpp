@@ -8,8 +8,8 @@
 #include "shell/controls/TFormProgress.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
-#include "shell/options/tests/NoKeyring.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/ProgramOptions.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -49,11 +48,7 @@ QStringList messageLines(const ScriptedPrompts& prompts) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        databasePath = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
-        createOptionsDatabase(databasePath);
-        dbApi().setSecretStore(std::make_shared<NoKeyring>());
-        dbApi().open(databasePath);
+        options = std::make_unique<testsupport::ProgramOptions>();
         connectLocalizedControls();
         localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
         progress = std::make_unique<TFormProgress>();
@@ -68,7 +63,7 @@ protected:
         form.reset();
         FormProgress = nullptr;
         progress.reset();
-        dbApi().close();
+        options.reset();
         localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
         vcl::setScreenCursor(Qt::ArrowCursor);
     }
@@ -106,8 +101,7 @@ protected:
         return names;
     }
 
-    QTemporaryDir folder;
-    QString databasePath;
+    std::unique_ptr<testsupport::ProgramOptions> options;
     FakeNeighbours fake;
     ScriptedPrompts prompts;
     vcl::ScopedPrompts answering{prompts};

@@ -1,6 +1,7 @@
 #include "shell/options/DBApi.h"
 
-#include "OptionsDatabaseFixture.h"
+#include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/SecretStores.h"
 
 #include <QLocale>
 #include <climits>
@@ -14,10 +15,10 @@ using ::testing::Pair;
 
 const QString key = QStringLiteral("SomeOption");
 
-class DBApiTest : public OptionsDatabaseFixture {
+class DBApiTest : public testsupport::OptionsDatabaseFixture {
 protected:
     void SetUp() override {
-        OptionsDatabaseFixture::SetUp();
+        testsupport::OptionsDatabaseFixture::SetUp();
         db.setConnectionLostHandler([this] { ++connectionLostCalls; });
         db.open(path);
     }
@@ -247,27 +248,6 @@ TEST_F(DBApiDeathTest, DefaultConnectionLostHandlerEndsTheProcessWithAFailureCod
     ASSERT_TRUE(QFile::rename(moved, path));
 }
 
-// A secret store in memory that can be switched off or made to fail.
-class MemorySecretStore : public SecretStore {
-public:
-    bool isAvailable() override { return available; }
-    std::optional<QString> read(const QString& name) override {
-        if (failing)
-            return std::nullopt;
-        return secrets.value(name);
-    }
-    bool write(const QString& name, const QString& value) override {
-        if (failing)
-            return false;
-        secrets[name] = value;
-        return true;
-    }
-
-    bool available = true;
-    bool failing = false;
-    QMap<QString, QString> secrets;
-};
-
 class ProxyPasswordTest : public DBApiTest {
 protected:
     void SetUp() override {
@@ -276,7 +256,7 @@ protected:
     }
 
     const QString proxyPassword = QStringLiteral("ProxyPassword");
-    std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>();
+    std::shared_ptr<testsupport::MemoryKeyring> keyring = std::make_shared<testsupport::MemoryKeyring>();
 };
 
 TEST_F(ProxyPasswordTest, GoesToTheKeyringAndNeverIntoTheRow) {

@@ -1,4 +1,4 @@
-#include "OptionsDatabaseFixture.h"
+#include "testsupport/OptionsDatabaseFixture.h"
 
 #include <QDir>
 #include <cstdlib>
@@ -14,7 +14,7 @@ mode_t permissions(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-using OptionsDatabaseTest = OptionsDatabaseFixture;
+using OptionsDatabaseTest = testsupport::OptionsDatabaseFixture;
 
 TEST_F(OptionsDatabaseTest, CreatesAnEmptyTableInAnOwnerOnlyFile) {
     EXPECT_EQ(permissions(file()), 0600u);

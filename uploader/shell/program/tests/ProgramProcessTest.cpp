@@ -1,58 +1,30 @@
-#include "platform/core/InstallManifest.h"
-#include "shell/options/OptionsDatabase.h"
+#include "testsupport/ProgramInstallation.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Starts the real program binary over a temporary installation. Message boxes are answered with
-// their presets and echoed to standard error (ZEREDIRA_UNATTENDED).
+namespace {
+
+using testsupport::ProgramInstallation;
+
+// Starts the real program binary over a temporary installation.
 class ProgramProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        manifest = home.filePath(QStringLiteral("install.ini"));
-        ASSERT_TRUE((InstallManifest{home.path(), QStringLiteral("3.1.2.0")}.write(manifest)));
-        createOptionsDatabase(home.filePath(QStringLiteral("Data/havelmoor.ib")));
-    }
-
-    void prepare(QProcess& program, const QString& manifestPath) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZEREDIRA_HOME"), home.path());
-        environment.insert(QStringLiteral("ZEREDIRA_MANIFEST"), manifestPath);
-        environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.setProgram(QStringLiteral(UPLOADER_BINARY));
-        program.setReadChannel(QProcess::StandardError);
-    }
-
-    // Reads the program's standard error until it holds the text or the program ends.
-    static bool waitForError(QProcess& program, const QString& text, QByteArray& seen) {
-        while (!seen.contains(text.toUtf8())) {
-            if (!program.waitForReadyRead(60000))
-                return false;
-            seen += program.readAllStandardError();
-        }
-        return true;
-    }
-
-    QTemporaryDir home;
-    QString manifest;
+    ProgramInstallation installation{QStringLiteral(UPLOADER_BINARY)};
 };
 
 TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTheFailureCode) {
     QProcess first;
-    prepare(first, manifest);
+    installation.prepare(first);
     first.start();
     ASSERT_TRUE(first.waitForStarted());
     // The first run's language question comes after the lock is taken.
     QByteArray firstErrors;
-    ASSERT_TRUE(waitForError(first, QStringLiteral("Select language"), firstErrors))
+    ASSERT_TRUE(ProgramInstallation::waitForError(first, QStringLiteral("Select language"), firstErrors))
         << firstErrors.toStdString();
 
     QProcess second;
-    prepare(second, manifest);
+    installation.prepare(second);
     second.start();
     ASSERT_TRUE(second.waitForFinished(60000));
     const QString errors = QString::fromUtf8(second.readAllStandardError());
@@ -72,7 +44,8 @@ TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTh
 
 TEST_F(ProgramProcessTest, MissingManifestEndsBeforeAnyWindowWithTheFailureCode) {
     QProcess program;
-    prepare(program, home.filePath(QStringLiteral("absent.ini")));
+    installation.prepare(program, {{QStringLiteral("ZEREDIRA_MANIFEST"),
+                                    installation.filePath(QStringLiteral("absent.ini"))}});
     program.start();
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString errors = QString::fromUtf8(program.readAllStandardError());
@@ -80,3 +53,5 @@ TEST_F(ProgramProcessTest, MissingManifestEndsBeforeAnyWindowWithTheFailureCode)
     EXPECT_EQ(program.exitCode(), 255);
     EXPECT_TRUE(errors.contains(QStringLiteral("System register not found"))) << errors.toStdString();
 }
+
+} // namespace

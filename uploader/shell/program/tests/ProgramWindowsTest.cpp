@@ -9,6 +9,7 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "testsupport/Waiting.h"
 #include "webservice/WSApi.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
     const vcl::ScopedPrompts answering(script);
 
     FormAbout->ButtonCheckVersion->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !script.shown().empty(); }, 60000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !script.shown().empty(); }, std::chrono::seconds(60)));
     neighbours.finalizeWebServices();
 
     ASSERT_EQ(script.shown().size(), 1u);

@@ -1,7 +1,7 @@
 #include "shell/windows/HttpsDownload.h"
 
-#include "LoopbackHttpsServer.h"
-#include "TestCertificates.h"
+#include "testsupport/LoopbackHttpsServer.h"
+#include "testsupport/TestCertificates.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ QByteArray bodyOf(qsizetype size) {
 class HttpsDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const TestCertificates& certificates = TestCertificates::get();
-        ASSERT_FALSE(certificates.authorityFile.isEmpty());
-        HttpsDownload::setTestCertificateAuthority(certificates.authorityFile);
-        server = std::make_unique<LoopbackHttpsServer>(certificates.certificateFile, certificates.keyFile);
+        const testsupport::TestCertificates& certificates = testsupport::certificates();
+        ASSERT_TRUE(certificates.valid());
+        HttpsDownload::setTestCertificateAuthority(QString::fromStdString(certificates.caFile()));
+        server = std::make_unique<testsupport::LoopbackHttpsServer>(certificates.serverPem());
     }
     void TearDown() override { HttpsDownload::setTestCertificateAuthority(QString()); }
 
@@ -32,7 +32,7 @@ protected:
         return download.run(body);
     }
 
-    std::unique_ptr<LoopbackHttpsServer> server;
+    std::unique_ptr<testsupport::LoopbackHttpsServer> server;
     HttpsDownload download;
     QByteArray body;
     std::vector<int> progress;
@@ -61,7 +61,7 @@ TEST_F(HttpsDownloadTest, ChunkedBodyArrivesWithoutPercentages) {
 
 struct FailureCase {
     const char* name;
-    LoopbackHttpsServer::Route route;
+    testsupport::LoopbackHttpsServer::Route route;
     qint64 cap;
     const char* messagePart;
 };
@@ -123,7 +123,7 @@ TEST_F(HttpsDownloadTest, AbortEndsAStalledRequest) {
 }
 
 TEST_F(HttpsDownloadTest, GivenProxyCarriesTheRequestAndItsCredentials) {
-    LoopbackConnectProxy proxy;
+    testsupport::LoopbackConnectProxy proxy;
     const QByteArray expected = bodyOf(2000);
     server->route("/setup.bin", {200, expected});
     download.setProxy(

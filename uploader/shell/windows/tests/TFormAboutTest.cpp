@@ -6,6 +6,7 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/VersionCheck.h"
+#include "testsupport/Languages.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -69,8 +70,7 @@ public:
 class AboutBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        connectLocalizedControls();
-        localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
+        testsupport::useEnglishTexts();
         about.setServices({&check, &update, [this] { calls << QStringLiteral("web service error"); },
                            [this] { calls << QStringLiteral("update required"); },
                            [this] { calls << QStringLiteral("close main window"); }});

@@ -1,13 +1,15 @@
 #include "shell/windows/TFormAutomaticUpdate.h"
 
-#include "LoopbackHttpsServer.h"
 #include "RecordingOptions.h"
-#include "TestCertificates.h"
 #include "platform/vcl/Timer.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "shell/windows/HttpsDownload.h"
+#include "testsupport/Languages.h"
+#include "testsupport/LoopbackHttpsServer.h"
+#include "testsupport/TestCertificates.h"
+#include "testsupport/Waiting.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,12 +35,11 @@ QByteArray bodyOf(qsizetype size) {
 class AutomaticUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        connectLocalizedControls();
-        localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
-        const TestCertificates& certificates = TestCertificates::get();
-        ASSERT_FALSE(certificates.authorityFile.isEmpty());
-        HttpsDownload::setTestCertificateAuthority(certificates.authorityFile);
-        server = std::make_unique<LoopbackHttpsServer>(certificates.certificateFile, certificates.keyFile);
+        testsupport::useEnglishTexts();
+        const testsupport::TestCertificates& certificates = testsupport::certificates();
+        ASSERT_TRUE(certificates.valid());
+        HttpsDownload::setTestCertificateAuthority(QString::fromStdString(certificates.caFile()));
+        server = std::make_unique<testsupport::LoopbackHttpsServer>(certificates.serverPem());
         ASSERT_TRUE(folder.isValid());
         ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
         options.rows[QStringLiteral("NewServiceEndpointURL")] = server->url(QStringLiteral("/Tollmere"));
@@ -71,12 +72,12 @@ protected:
     void download() {
         window->HVMButtonLeft->click();
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return !window->downloading() || !window->isVisible(); }, 20000));
+            testsupport::waitUntil([this] { return !window->downloading() || !window->isVisible(); }));
     }
 
     bool nothingRequested() const { return server->requests().empty(); }
 
-    std::unique_ptr<LoopbackHttpsServer> server;
+    std::unique_ptr<testsupport::LoopbackHttpsServer> server;
     QTemporaryDir folder;
     RecordingOptions options;
     QStringList opened;
@@ -155,7 +156,7 @@ TEST_F(AutomaticUpdateTest, SecondShowDeletesTheUninstalledDownloadAndOffersItAg
 
 struct FailedDownload {
     const char* name;
-    LoopbackHttpsServer::Route route;
+    testsupport::LoopbackHttpsServer::Route route;
 };
 
 // 404, stall, size cap and an empty body: the browser question, then the window closes; Yes
@@ -203,9 +204,9 @@ TEST_F(AutomaticUpdateTest, CancelClosesWithoutTheQuestion) {
     offer(server->url(QStringLiteral("/setup.bin")));
     window->HVMButtonLeft->click();
     ASSERT_TRUE(window->HVMButtonCancel->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !server->requests().empty(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !server->requests().empty(); }));
     window->HVMButtonCancel->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isVisible(); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !window->isVisible(); }));
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_FALSE(window->updated);
     EXPECT_TRUE(opened.isEmpty());
@@ -216,7 +217,7 @@ TEST_F(AutomaticUpdateTest, ClosingOrDestroyingTheWindowDuringADownloadCancelsIt
     window->setEnvironment(environment(60000));
     offer(server->url(QStringLiteral("/setup.bin")));
     window->HVMButtonLeft->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return server->requests().size() == 1; }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return server->requests().size() == 1; }));
     window->close();
     EXPECT_FALSE(window->downloading());
     QTest::qWait(0); // anything the worker posted is delivered (and dropped) now
@@ -225,7 +226,7 @@ TEST_F(AutomaticUpdateTest, ClosingOrDestroyingTheWindowDuringADownloadCancelsIt
 
     offer(server->url(QStringLiteral("/setup.bin")));
     window->HVMButtonLeft->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return server->requests().size() == 2; }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return server->requests().size() == 2; }));
     window.reset();
     QTest::qWait(0);
     EXPECT_TRUE(boxes.shown().empty());
@@ -268,7 +269,7 @@ TEST_F(AutomaticUpdateTest, RefusedAddressesAreNotRequestedNorOffered) {
 }
 
 TEST_F(AutomaticUpdateTest, ProxyOptionsAreHonoured) {
-    LoopbackConnectProxy proxy;
+    testsupport::LoopbackConnectProxy proxy;
     server->route("/setup.bin", {200, bodyOf(1000)});
     options.rows[QStringLiteral("ProxyAddress")] = QStringLiteral("127.0.0.1");
     options.rows[QStringLiteral("ProxyPort")] = QString::number(proxy.port());

@@ -9,8 +9,9 @@
 #include "shell/controls/THVMTimePicker.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
-#include "shell/options/SecretStore.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/Languages.h"
+#include "testsupport/SecretStores.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -42,8 +43,7 @@ public:
 class OptionWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        connectLocalizedControls();
-        localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
+        testsupport::useEnglishTexts();
         ASSERT_TRUE(folder.isValid());
         options.rows[QStringLiteral("PersonalFileSystemRootDir")] = folder.path();
         localizationHandler().updateAllCaptions();
@@ -181,39 +181,11 @@ TEST_F(OptionWindowTest, ClickOnTheConfirmationLabelTogglesItsCheckBox) {
     EXPECT_TRUE(form.ButtonApply->isEnabled());
 }
 
-// The program's options store, with the keyring replaced by memory.
-class MemorySecrets : public SecretStore {
-public:
-    bool isAvailable() override { return true; }
-    std::optional<QString> read(const QString& key) override { return secrets[key]; }
-    bool write(const QString& key, const QString& value) override {
-        secrets[key] = value;
-        return true;
-    }
-    std::map<QString, QString> secrets;
-};
-
-class DBApiOptions : public OptionsAccess {
-public:
-    explicit DBApiOptions(DBApi& db) : db_(db) {}
-    QString getString(const QString& k, const QString& d) override { return db_.getString(k, d); }
-    int getInt(const QString& k, int d) override { return db_.getInt(k, d); }
-    double getFloat(const QString& k, double d) override { return db_.getFloat(k, d); }
-    bool getBool(const QString& k, bool d) override { return db_.getBool(k, d); }
-    void setString(const QString& k, const QString& v) override { db_.setString(k, v); }
-    void setInt(const QString& k, int v) override { db_.setInt(k, v); }
-    void setFloat(const QString& k, double v) override { db_.setFloat(k, v); }
-    void setBool(const QString& k, bool v) override { db_.setBool(k, v); }
-
-private:
-    DBApi& db_;
-};
-
 TEST(OptionWindowStore, ProxyPasswordGoesToTheSecretStoreAndNotToTheTable) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
     createOptionsDatabase(path);
-    auto secrets = std::make_shared<MemorySecrets>();
+    auto secrets = std::make_shared<testsupport::MemoryKeyring>();
     DBApi db;
     db.setSecretStore(secrets);
     db.open(path);
@@ -227,7 +199,7 @@ TEST(OptionWindowStore, ProxyPasswordGoesToTheSecretStoreAndNotToTheTable) {
     form.EditProxyPassword->setText(QStringLiteral("pässword"));
     form.ButtonOK->click();
     EXPECT_EQ(secrets->secrets[QStringLiteral("ProxyPassword")], QStringLiteral("pässword"));
-    db.setSecretStore(std::make_shared<MemorySecrets>()); // what the table itself holds
+    db.setSecretStore(std::make_shared<testsupport::MemoryKeyring>()); // what the table itself holds
     EXPECT_EQ(db.getString(QStringLiteral("ProxyPassword"), QStringLiteral("<none>")),
               QStringLiteral("<none>"));
     EXPECT_EQ(db.getString(QStringLiteral("ProxyPort"), QString()), QStringLiteral("3128"));

@@ -1,10 +1,10 @@
-#include "simulators/service/ThrowAwayCertificates.h"
+#include "testsupport/TestCertificates.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 
-namespace analysis {
+namespace testsupport {
 
 namespace {
 
@@ -53,7 +53,7 @@ QString utcStamp(const QDateTime& at) {
 
 } // namespace
 
-ThrowAwayCertificates::ThrowAwayCertificates() {
+TestCertificates::TestCertificates() {
     const QString dir = dir_.path();
     const QString yesterday = utcStamp(QDateTime::currentDateTimeUtc().addDays(-1));
     const QString tomorrow = utcStamp(QDateTime::currentDateTimeUtc().addDays(2));
@@ -72,20 +72,25 @@ ThrowAwayCertificates::ThrowAwayCertificates() {
         valid_ && writeFile(dir + "/self.pem", readFile(dir + "/self.key") + readFile(dir + "/self.crt"));
 }
 
-std::string ThrowAwayCertificates::caFile() const {
+const TestCertificates& certificates() {
+    static const TestCertificates made;
+    return made;
+}
+
+std::string TestCertificates::caFile() const {
     return (dir_.path() + "/ca.pem").toStdString();
 }
-std::string ThrowAwayCertificates::serverPem() const {
+std::string TestCertificates::serverPem() const {
     return (dir_.path() + "/server.pem").toStdString();
 }
-std::string ThrowAwayCertificates::otherHostPem() const {
+std::string TestCertificates::otherHostPem() const {
     return (dir_.path() + "/other.pem").toStdString();
 }
-std::string ThrowAwayCertificates::selfSignedPem() const {
+std::string TestCertificates::selfSignedPem() const {
     return (dir_.path() + "/self.pem").toStdString();
 }
-std::string ThrowAwayCertificates::expiredPem() const {
+std::string TestCertificates::expiredPem() const {
     return (dir_.path() + "/expired.pem").toStdString();
 }
 
-} // namespace analysis
+} // namespace testsupport

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+namespace testsupport {
+
 // A fresh options database in a private temporary folder, and a second connection of its own for
 // looking at the rows behind the code under test.
 class OptionsDatabaseFixture : public ::testing::Test {
@@ -43,3 +45,5 @@ protected:
     QString path;
     firebird::Connection inspection;
 };
+
+} // namespace testsupport

@@ -1,4 +1,4 @@
-#include "LoopbackHttpsServer.h"
+#include "testsupport/LoopbackHttpsServer.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+namespace testsupport {
 namespace {
 
 int listenOnLoopback(int& port) {
@@ -78,13 +79,12 @@ bool sendAllPlain(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-SSL_CTX* serverContext(const QString& certificateFile, const QString& keyFile) {
+SSL_CTX* serverContext(const std::string& pemFile) {
     // Writing to a client that has gone must fail, not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    if (!context ||
-        SSL_CTX_use_certificate_chain_file(context, certificateFile.toLocal8Bit().constData()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context, keyFile.toLocal8Bit().constData(), SSL_FILETYPE_PEM) != 1) {
+    if (!context || SSL_CTX_use_certificate_chain_file(context, pemFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, pemFile.c_str(), SSL_FILETYPE_PEM) != 1) {
         SSL_CTX_free(context);
         throw std::runtime_error("cannot load the test certificate");
     }
@@ -129,8 +129,8 @@ void LoopbackListener::stop() {
     connections_.clear();
 }
 
-LoopbackHttpsServer::LoopbackHttpsServer(const QString& certificateFile, const QString& keyFile)
-    : context_(serverContext(certificateFile, keyFile)), listener_([this](int fd) { serve(fd); }) {}
+LoopbackHttpsServer::LoopbackHttpsServer(const std::string& pemFile)
+    : context_(serverContext(pemFile)), listener_([this](int fd) { serve(fd); }) {}
 
 LoopbackHttpsServer::~LoopbackHttpsServer() {
     listener_.stop();
@@ -274,3 +274,5 @@ void LoopbackConnectProxy::tunnel(int client) {
         ::close(target);
     ::close(client);
 }
+
+} // namespace testsupport

@@ -11,6 +11,9 @@
 #include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
+namespace testsupport {
 
 // A listening socket on 127.0.0.1 (an ephemeral port) that serves each connection on its own
 // thread until stop(), which wakes every waiting connection and joins them all.
@@ -37,7 +40,8 @@ private:
     std::thread acceptor_;
 };
 
-// An https server on 127.0.0.1 (an ephemeral port) for download tests. Each path answers as its
+// An https server on 127.0.0.1 (an ephemeral port) for download tests, serving the key and
+// certificate of one PEM file (see TestCertificates). Each path answers as its
 // route says; unknown paths get 404. Every request is recorded. Connections that stall are held
 // open until the client goes away or the server stops.
 class LoopbackHttpsServer {
@@ -54,7 +58,7 @@ public:
         std::string headers; // the header lines as received
     };
 
-    LoopbackHttpsServer(const QString& certificateFile, const QString& keyFile);
+    explicit LoopbackHttpsServer(const std::string& pemFile);
     ~LoopbackHttpsServer();
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
@@ -67,7 +71,7 @@ public:
 
 private:
     void serve(int fd);
-    void respond(struct ssl_st* ssl, int fd, const std::string& path);
+    void respond(SSL* ssl, int fd, const std::string& path);
     // Waits until the client closes the connection or the server stops.
     void holdOpen(int fd);
 
@@ -97,3 +101,5 @@ private:
     std::vector<LoopbackHttpsServer::Request> requests_;
     LoopbackListener listener_;
 };
+
+} // namespace testsupport

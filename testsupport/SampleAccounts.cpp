@@ -1,10 +1,8 @@
-#include "LoopbackService.h"
+#include "testsupport/SampleAccounts.h"
 
-#include <chrono>
+namespace testsupport {
 
-namespace wstest {
-
-analysis::ServiceData sampleData() {
+analysis::ServiceData sampleServiceData() {
     analysis::ServiceData data;
     analysis::Account demo;
     demo.userId = 1;
@@ -59,21 +57,4 @@ analysis::ServiceData sampleData() {
     return data;
 }
 
-const analysis::ThrowAwayCertificates& certificates() {
-    static analysis::ThrowAwayCertificates made;
-    return made;
-}
-
-LoopbackService::LoopbackService(bool https, const std::string& pem) {
-    analysis::ServiceOptions options;
-    if (https)
-        options.certificateFile = pem.empty() ? certificates().serverPem() : pem;
-    service.start(options);
-    api.initialize();
-    api.setServerAddress(QString::fromStdString(service.baseAddress(https ? "localhost" : "127.0.0.1")));
-    api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
-    api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
-    api.setTimeoutsForTests(std::chrono::seconds(5), std::chrono::seconds(5));
-}
-
-} // namespace wstest
+} // namespace testsupport

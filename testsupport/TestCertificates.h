@@ -3,13 +3,13 @@
 #include <QTemporaryDir>
 #include <string>
 
-namespace analysis {
+namespace testsupport {
 
-// A throw-away certificate authority and a server certificate for localhost and 127.0.0.1, made
-// with the openssl program in a private temporary folder.
-class ThrowAwayCertificates {
+// A throw-away certificate authority and server certificates it signed, made with the openssl
+// program in a private temporary folder. Each PEM file holds a key and its certificate.
+class TestCertificates {
 public:
-    ThrowAwayCertificates();
+    TestCertificates();
     bool valid() const { return valid_; }
     std::string caFile() const;
     std::string serverPem() const;     // key and certificate, signed by the CA
@@ -22,4 +22,7 @@ private:
     bool valid_ = false;
 };
 
-} // namespace analysis
+// The process's certificates, made on first use.
+const TestCertificates& certificates();
+
+} // namespace testsupport

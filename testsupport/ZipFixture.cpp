@@ -1,4 +1,4 @@
-#include "ZipFixture.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
