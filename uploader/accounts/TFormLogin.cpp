@@ -10,6 +10,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
+#include "shell/texts/TLocalizationHandler.h"
 #include "shell/windows/ProductPicture.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 
@@ -49,7 +50,7 @@ LoginFlow::Environment programEnvironment() {
     environment.runUpdate = runUpdate;
     environment.showUpdateRequiredMessage = [] {
         showMessageBox(QStringLiteral("form_automatic_update_text10"),
-                       QStringLiteral("form_main_message_title"), 1, true);
+                       QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
     };
     return environment;
 }
@@ -122,12 +123,12 @@ TFormLogin::TFormLogin(QWidget* owner)
 
 void TFormLogin::FormShow() {
     flow_.reset();
-    setWindowTitle(text(QStringLiteral("form_login_title")));
+    setWindowTitle(localizedText(QStringLiteral("form_login_title")));
     clearCredentials();
     LabelMessage->clear();
-    LabelVersion->setText(text(QStringLiteral("gen_version")) + u' ' + fileVersion_);
+    LabelVersion->setText(localizedText(QStringLiteral("gen_version")) + u' ' + fileVersion_);
     refreshCaptions(this);
-    LabelCopyright->setText(text(QStringLiteral("form_about_copyright")));
+    LabelCopyright->setText(localizedText(QStringLiteral("form_about_copyright")));
     const QString remembered = flow_.rememberedName();
     EditUsername->setText(remembered);
     CheckBoxRememberMe->setChecked(!remembered.isEmpty());
@@ -161,7 +162,7 @@ void TFormLogin::setControlsEnabled(bool enabled) {
 }
 
 void TFormLogin::showMessage(const QString& textId) {
-    LabelMessage->setText(textId.isEmpty() ? QString() : text(textId));
+    LabelMessage->setText(textId.isEmpty() ? QString() : localizedText(textId));
 }
 
 void TFormLogin::clearCredentials() {

@@ -87,7 +87,7 @@ TEST_F(AccountInfoDialog, ShortPasswordIsRefusedWithFocusOnIt) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].lines, QStringList{testsupport::englishText("form_account_text12")});
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Account information"));
-    EXPECT_EQ(boxes.shown()[0].icon, 2);
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(window.focusWidget(), window.EditAccountNewPasswordOne);
     EXPECT_EQ(services.started.size(), 2);
 }
@@ -138,7 +138,7 @@ TEST_F(AccountInfoDialog, FailedLoadShowsTheServiceErrorWithEmptyFields) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].lines,
               QStringList{testsupport::englishText("form_main_message_web_service_error")});
-    EXPECT_EQ(boxes.shown()[0].icon, 0);
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Warning);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.ButtonOK->isEnabled());
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);

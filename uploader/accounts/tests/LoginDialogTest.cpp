@@ -182,7 +182,7 @@ TEST_F(LoginDialogTest, UnsupportedVersionWithoutUpdateEndsTheProgram) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].lines,
               QStringList{testsupport::englishText("form_automatic_update_text10")});
-    EXPECT_EQ(prompts.shown()[0].icon, 1);
+    EXPECT_EQ(prompts.shown()[0].icon, DialogIcon::Error);
     EXPECT_EQ(mainWindowCloses, 1);
     EXPECT_FALSE(login.isVisible());
     EXPECT_FALSE(login.loggedIn());

@@ -45,8 +45,7 @@ TEST(AccountScreenshots, WindowsInEachLanguage) {
         testsupport::useLanguage(language.slot);
         login.show();
         login.EditPassword->setText(QStringLiteral("secret"));
-        login.LabelMessage->setText(
-            localizationHandler().getText(QStringLiteral("form_login_invalid_creds")));
+        login.LabelMessage->setText(localizedText(QStringLiteral("form_login_invalid_creds")));
         testsupport::saveScreenshot(login, QStringLiteral("accounts-login"), language.code);
         login.close();
         services.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));

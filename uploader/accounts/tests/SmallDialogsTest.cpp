@@ -60,7 +60,7 @@ TEST_F(SmallDialogs, TimeZoneOkWithoutChoiceAsksForOneAndStaysOpen) {
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].lines, QStringList{testsupport::englishText("form_time_zone_text2")});
     EXPECT_EQ(boxes.shown()[0].title, testsupport::englishText("form_time_zone_text1"));
-    EXPECT_EQ(boxes.shown()[0].icon, 2);
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(dialog.result, 2);
 }
 
@@ -153,7 +153,7 @@ TEST_F(ResendDialog, OkIsDisabledWhileTheRequestRunsAndSuccessCloses) {
     services.settle();
     EXPECT_EQ(boxes.shown().at(0).lines,
               QStringList{testsupport::englishText("form_resend_credentials_text3")});
-    EXPECT_EQ(boxes.shown().at(0).icon, 2);
+    EXPECT_EQ(boxes.shown().at(0).icon, DialogIcon::Information);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(vcl::screenCursor(), Qt::ArrowCursor);
 }
@@ -165,7 +165,7 @@ TEST_F(ResendDialog, UnknownUserKeepsTheNameForCorrectionUntilShownAgain) {
     services.settle();
     EXPECT_EQ(boxes.shown().at(0).lines,
               QStringList{testsupport::englishText("form_resend_credentials_text4")});
-    EXPECT_EQ(boxes.shown().at(0).icon, 0);
+    EXPECT_EQ(boxes.shown().at(0).icon, DialogIcon::Warning);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.EditUsername->text(), QStringLiteral("nobody"));
     EXPECT_TRUE(dialog.ButtonOK->isEnabled());

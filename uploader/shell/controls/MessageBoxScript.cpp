@@ -6,8 +6,8 @@ bool MessageBoxScript::answerModal(vcl::Form& form) {
     auto* box = qobject_cast<TFormHVMDialog*>(&form);
     if (!box)
         return false;
-    shown_.push_back({box->title(), box->messageLines(), box->iconKind(), box->buttonSet(),
-                      box->checkBoxText(), box->radioItems()});
+    shown_.push_back({box->title(), box->messageLines(), box->icon(), box->buttonSet(), box->checkBoxText(),
+                      box->radioItems()});
     if (answers_.empty())
         return true;
     const Answer answer = answers_.front();

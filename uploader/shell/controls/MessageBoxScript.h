@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/vcl/Prompts.h"
+#include "shell/controls/DialogChoices.h"
 
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <vector>
 
 // Answers the message boxes a flow opens in place of the user, in order, and records what each
@@ -21,8 +23,8 @@ public:
     struct Shown {
         QString title;
         QStringList lines;
-        int icon = -1;
-        int buttons = -1;
+        std::optional<DialogIcon> icon;
+        std::optional<DialogButtons> buttons;
         QString checkBoxText;
         QStringList radioItems;
     };

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int minimumRadioTextWidth = 255;
 
-QString text(const QString& identifier) {
-    return localizationHandler().getText(identifier);
-}
-
 int bottomOf(const QWidget* widget) {
     return widget->y() + widget->height();
 }
@@ -84,7 +80,7 @@ TFormHVMDialog::TFormHVMDialog(QWidget* owner) : vcl::Form(owner) {
 }
 
 void TFormHVMDialog::setTitleId(const QString& identifier) {
-    setWindowTitle(text(identifier));
+    setWindowTitle(localizedText(identifier));
 }
 
 void TFormHVMDialog::setTitle(const QString& title) {
@@ -92,7 +88,7 @@ void TFormHVMDialog::setTitle(const QString& title) {
 }
 
 void TFormHVMDialog::setMessageId(const QString& identifier) {
-    addMessageLine(text(identifier));
+    addMessageLine(localizedText(identifier));
 }
 
 void TFormHVMDialog::setMessage(const QString& message) {
@@ -138,23 +134,23 @@ int TFormHVMDialog::memoLineCount() const {
 
 void TFormHVMDialog::setCheckBoxTextId(const QString& identifier) {
     HVMCheckBox->TextIdentifier = identifier;
-    HVMCheckBox->setText(text(identifier));
+    HVMCheckBox->setText(localizedText(identifier));
     HVMCheckBox->show();
 }
 
-void TFormHVMDialog::setButtons(int buttonSet) {
+void TFormHVMDialog::setButtons(DialogButtons buttonSet) {
     const auto configure = [this](THVMBitBtn* button, const QString& identifier, const QIcon& glyph,
                                   int modalResult) {
         button->TextIdentifier = identifier;
-        button->setText(text(identifier));
+        button->setText(localizedText(identifier));
         button->setIcon(glyph);
         button->ModalResult = modalResult;
         button->show();
     };
     switch (buttonSet) {
-    case 0:
-    case 1: {
-        const bool yesNo = buttonSet == 0;
+    case DialogButtons::YesNo:
+    case DialogButtons::OkCancel: {
+        const bool yesNo = buttonSet == DialogButtons::YesNo;
         configure(HVMBitBtnLeft, yesNo ? QStringLiteral("gen_button_yes") : QStringLiteral("gen_button_ok"),
                   glyphOk_, yesNo ? vcl::mrYes : vcl::mrOk);
         configure(HVMBitBtnRight,
@@ -166,7 +162,7 @@ void TFormHVMDialog::setButtons(int buttonSet) {
         result = yesNo ? vcl::mrNo : vcl::mrCancel;
         break;
     }
-    case 2:
+    case DialogButtons::Ok:
         HVMBitBtnLeft->hide();
         configure(HVMBitBtnRight, QStringLiteral("gen_button_ok"), glyphOk_, vcl::mrOk);
         HVMBitBtnLeft->setDefault(false);
@@ -174,7 +170,7 @@ void TFormHVMDialog::setButtons(int buttonSet) {
         setCancelButton(HVMBitBtnRight);
         result = vcl::mrOk;
         break;
-    case 3:
+    case DialogButtons::None:
         HVMBitBtnLeft->hide();
         HVMBitBtnRight->hide();
         HVMBitBtnRight->ModalResult = vcl::mrOk;
@@ -189,17 +185,18 @@ void TFormHVMDialog::setButtons(int buttonSet) {
     buttonSet_ = buttonSet;
 }
 
-void TFormHVMDialog::setIcon(std::uint8_t kind) {
+void TFormHVMDialog::setIcon(DialogIcon icon) {
     QLabel* const images[] = {ImageWarning, ImageError, ImageInformation, ImageQuestion};
     for (QLabel* image : images)
         image->hide();
-    if (kind >= std::size(images)) {
-        iconKind_ = -1;
+    const auto index = static_cast<std::size_t>(icon);
+    if (index >= std::size(images)) {
+        icon_.reset();
         return;
     }
-    images[kind]->move(8, 8);
-    images[kind]->show();
-    iconKind_ = kind;
+    images[index]->move(8, 8);
+    images[index]->show();
+    icon_ = icon;
 }
 
 void TFormHVMDialog::setRadioItems(const QStringList& items) {
@@ -270,7 +267,7 @@ void TFormHVMDialog::arrangeControls() {
 }
 
 void TFormHVMDialog::FormShow() {
-    RadioGroup->setTitle(text(QStringLiteral("gen_select")));
+    RadioGroup->setTitle(localizedText(QStringLiteral("gen_select")));
     arrangeControls();
     centerOnScreen();
     if (HVMBitBtnLeft->isDefault() && !HVMBitBtnLeft->isHidden())
@@ -299,7 +296,7 @@ void TFormHVMDialog::HVMBitBtnRightClick() {
     close();
 }
 
-void showMessageBox(const QString& message, const QString& title, std::uint8_t icon, bool byIdentifier) {
+void showMessageBox(const QString& message, const QString& title, DialogIcon icon, bool byIdentifier) {
     TFormHVMDialog box;
     if (byIdentifier) {
         box.setMessageId(message);
@@ -308,13 +305,14 @@ void showMessageBox(const QString& message, const QString& title, std::uint8_t i
         box.setMessage(message);
         box.setTitle(title);
     }
-    box.setButtons(2);
+    box.setButtons(DialogButtons::Ok);
     box.setIcon(icon);
     box.showModal();
 }
 
 void reportExceptionsInMessageBox() {
     vcl::setExceptionReporter([](const QString& message) {
-        showMessageBox(message, text(QStringLiteral("gen_application_name")), 1, false);
+        showMessageBox(message, localizedText(QStringLiteral("gen_application_name")), DialogIcon::Error,
+                       false);
     });
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/vcl/Form.h"
+#include "shell/controls/DialogChoices.h"
 
 #include <QIcon>
 #include <QStringList>
-#include <cstdint>
+#include <optional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -14,9 +15,8 @@ namespace vcl {
 class RadioGroup;
 }
 
-// The program's one message and question box: title, message lines, icon (0 warning, 1 error,
-// 2 information, 3 question), button set (0 Yes/No, 1 OK/Cancel, 2 OK only, 3 none), an optional
-// check box and an optional radio list. Each use creates one, shows it modally, reads `result`
+// The program's one message and question box: title, message lines, icon, button set, an
+// optional check box and an optional radio list. Each use creates one, shows it modally, reads `result`
 // (1 OK, 2 Cancel, 6 Yes, 7 No; the button set's preset when the box is closed otherwise) and
 // frees it.
 class TFormHVMDialog : public vcl::Form {
@@ -33,8 +33,8 @@ public:
     void setMessageId(const QString& identifier);
     void setMessage(const QString& message);
     void setCheckBoxTextId(const QString& identifier);
-    void setButtons(int buttonSet);
-    void setIcon(std::uint8_t kind);
+    void setButtons(DialogButtons buttonSet);
+    void setIcon(DialogIcon icon);
     void setRadioItems(const QStringList& items);
 
     bool isChecked() const;
@@ -47,8 +47,8 @@ public:
     // What the box shows, for answering it in place of the user.
     QString title() const { return windowTitle(); }
     const QStringList& messageLines() const { return lines_; }
-    int iconKind() const { return iconKind_; }
-    int buttonSet() const { return buttonSet_; }
+    std::optional<DialogIcon> icon() const { return icon_; }
+    std::optional<DialogButtons> buttonSet() const { return buttonSet_; }
     QString checkBoxText() const;
     QStringList radioItems() const;
     void setChecked(bool checked);
@@ -78,15 +78,15 @@ private:
 
     QStringList lines_;
     int memoLinesAtLastAdjustment_ = 0;
-    int iconKind_ = -1;
-    int buttonSet_ = -1;
+    std::optional<DialogIcon> icon_;
+    std::optional<DialogButtons> buttonSet_;
     QIcon glyphOk_;
     QIcon glyphCancel_;
 };
 
 // A modal notice with an OK button; message and title are text identifiers when byIdentifier
 // is set, literal texts otherwise.
-void showMessageBox(const QString& message, const QString& title, std::uint8_t icon, bool byIdentifier);
+void showMessageBox(const QString& message, const QString& title, DialogIcon icon, bool byIdentifier);
 
 // Shows an exception that reaches the event loop in the message box (error icon, the program's
 // name as title).

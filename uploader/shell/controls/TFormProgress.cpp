@@ -31,11 +31,11 @@ TFormProgress::TFormProgress(QWidget* owner) : vcl::Form(owner) {
 // The label keeps the identifier, so a language switch relabels it instead of emptying it.
 void TFormProgress::setTextId(const QString& identifier) {
     LabelText->TextIdentifier = identifier;
-    LabelText->setText(localizationHandler().getText(identifier));
+    LabelText->setText(localizedText(identifier));
 }
 
 void TFormProgress::setCaptionId(const QString& identifier) {
-    setWindowTitle(localizationHandler().getText(identifier));
+    setWindowTitle(localizedText(identifier));
 }
 
 void TFormProgress::setCaption(const QString& caption) {

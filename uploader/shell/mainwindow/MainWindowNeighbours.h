@@ -67,10 +67,14 @@ public:
     virtual bool hasRole(const QString& role) const = 0;
 };
 
-// The recorder selection: 0 none, 1 first generation, 2 second generation.
+// The generation of the selected recorder type: first (serial, hmoordrv) or second (USB,
+// HW2Driver).
+enum class RecorderGeneration { None, First, Second };
+
+// The recorder selection.
 class DeviceSelectionWindow : public ModalWindow {
 public:
-    virtual int deviceGeneration() const = 0;
+    virtual RecorderGeneration deviceGeneration() const = 0;
 };
 
 class OptionsWindow : public ModalWindow {
@@ -84,8 +88,7 @@ class UploadWindow {
 public:
     virtual ~UploadWindow() = default;
     virtual void setOnProcessFinished(Closure closure) = 0;
-    // 1 first generation, 2 second generation.
-    virtual void uploadFromDevice(int deviceType) = 0;
+    virtual void uploadFromDevice(RecorderGeneration deviceType) = 0;
 };
 
 class PreparationWindow : public ModalWindow {

@@ -24,17 +24,13 @@ const QString languageKey = QStringLiteral("ApplicationLanguage");
 const QString unitsKey = QStringLiteral("MeasurementUnits");
 const QString applicationNameId = QStringLiteral("gen_application_name");
 
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
 // A start-up failure: OK only, owned by the application, titled with the program's name.
-void showFailure(std::uint8_t icon, const QString& message) {
+void showFailure(const QString& message) {
     TFormHVMDialog box;
     box.setTitleId(applicationNameId);
     box.setMessage(message);
-    box.setButtons(2);
-    box.setIcon(icon);
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Error);
     box.showModal();
 }
 
@@ -69,12 +65,12 @@ bool isAlreadyRunning(const StartupSettings& settings, std::unique_ptr<SingleIns
     if (!lock->heldElsewhere())
         return false;
     lock.reset();
-    const QString name = text("gen_application_name");
+    const QString name = localizedText("gen_application_name");
     TFormHVMDialog box;
     box.setTitle(name);
-    box.setMessage(name + QStringLiteral(" ") + text("gen_application_running").toLower());
-    box.setButtons(2);
-    box.setIcon(0);
+    box.setMessage(name + QStringLiteral(" ") + localizedText("gen_application_running").toLower());
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Warning);
     box.showModal();
     return true;
 }
@@ -85,8 +81,8 @@ bool checkInstallRegistry(const StartupSettings& settings) {
     TFormHVMDialog box;
     box.setTitleId(applicationNameId);
     box.setMessageId(QStringLiteral("gen_application_no_registry"));
-    box.setButtons(2);
-    box.setIcon(1);
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Error);
     box.showModal();
     return false;
 }
@@ -95,7 +91,7 @@ bool checkRequiredFiles(const StartupSettings& settings) {
     for (const QString& relativePath : settings.requiredFiles) {
         if (QFileInfo(settings.installRoot + u'/' + relativePath).isFile())
             continue;
-        showFailure(1, textWithValue(text("gen_application_file_missing"), relativePath));
+        showFailure(textWithValue(localizedText("gen_application_file_missing"), relativePath));
         return false;
     }
     return true;
@@ -107,8 +103,9 @@ bool checkDataFolderWritable(const StartupSettings& settings) {
     written = written && probe.write("test\n") == 5 && probe.flush();
     probe.close();
     if (!written) {
-        showFailure(1, text("gen_application_no_DBIORights1") + QStringLiteral(": ") + settings.dataDir +
-                           QStringLiteral(". ") + text("gen_application_no_DBIORights2"));
+        showFailure(localizedText("gen_application_no_DBIORights1") + QStringLiteral(": ") +
+                    settings.dataDir + QStringLiteral(". ") +
+                    localizedText("gen_application_no_DBIORights2"));
         return false;
     }
     probe.remove();
@@ -120,8 +117,8 @@ bool openLocalDatabase(const StartupSettings& settings) {
         dbApi().open(settings.databaseFile);
         return true;
     } catch (const std::exception&) {
-        showFailure(1, text("gen_application_db_error") + QStringLiteral(" ") + settings.databaseFile +
-                           QStringLiteral(". ") + text("gen_contact_software_provider"));
+        showFailure(localizedText("gen_application_db_error") + QStringLiteral(" ") + settings.databaseFile +
+                    QStringLiteral(". ") + localizedText("gen_contact_software_provider"));
         return false;
     }
 }
@@ -132,8 +129,8 @@ int askApplicationLanguage() {
     box.setMessage(
         texts.getTextInLanguage(TLocalizationHandler::englishSlot, QStringLiteral("form_options_text2")));
     box.setTitleId(applicationNameId);
-    box.setButtons(2);
-    box.setIcon(3);
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Question);
     box.setRadioItems(
         {texts.getTextInLanguage(TLocalizationHandler::finnishSlot, QStringLiteral("gen_language_finnish")),
          texts.getTextInLanguage(TLocalizationHandler::englishSlot, QStringLiteral("gen_language_english")),
@@ -147,11 +144,11 @@ void askMeasurementUnits() {
     if (dbApi().getInt(unitsKey, -1) != -1)
         return;
     TFormHVMDialog box;
-    box.setRadioItems({text("form_options_text23"), text("form_options_text24")});
+    box.setRadioItems({localizedText("form_options_text23"), localizedText("form_options_text24")});
     box.setMessageId(QStringLiteral("form_options_text25"));
     box.setTitleId(QStringLiteral("form_options_text22"));
-    box.setButtons(1);
-    box.setIcon(3);
+    box.setButtons(DialogButtons::OkCancel);
+    box.setIcon(DialogIcon::Question);
     box.showModal();
     dbApi().setInt(unitsKey, box.getSelectedIndex());
 }
@@ -161,8 +158,8 @@ void endAfterDatabaseConnectionLost() {
     box.setTitleId(applicationNameId);
     box.setMessageId(QStringLiteral("gen_application_db_connection_lost"));
     box.setMessageId(QStringLiteral("gen_application_restart"));
-    box.setButtons(2);
-    box.setIcon(1);
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Error);
     box.showModal();
     // The windows and workers are still alive: no clean-up may run behind them.
     std::_Exit(1);

@@ -36,10 +36,6 @@ constexpr int firstRowTop = 24;
 constexpr int labelOffset = 5;
 const QString proRole = QStringLiteral("PRO");
 
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
 // Entry and exit lines of a method in the window's trace log.
 class MethodTrace {
 public:
@@ -336,14 +332,14 @@ bool TFormMain::hasProRole() const {
 
 void TFormMain::setButtons(bool isLoggedIn) {
     const MethodTrace trace(debug_, "setButtons");
-    const bool deviceSelected = deviceType == 1 || deviceType == 2;
+    const bool deviceSelected = deviceType != RecorderGeneration::None;
     if (isLoggedIn) {
         LabelUpload->TextIdentifier = QStringLiteral("form_main_label_upload_measurement");
         LabelUpload->updateCaption();
         ButtonUploadDevice->TextIdentifier = QStringLiteral("form_main_button_upload_measurements");
         ButtonUploadDevice->updateCaption();
         const bool pro = hasProRole();
-        ButtonUploadDevice->setEnabled(deviceType != 0);
+        ButtonUploadDevice->setEnabled(deviceSelected);
         ButtonPrepareDevice->setEnabled(deviceSelected && pro);
         ButtonUploadFile->setEnabled(pro);
         setAccountButtons(true);
@@ -372,10 +368,10 @@ void TFormMain::updateDeviceLabels() {
     const MethodTrace trace(debug_, "updateDeviceLabels");
     DeviceReader& reader = *neighbours_.deviceReader;
     LabelTextDeviceSerial->TextIdentifier = QStringLiteral("form_main_device_serial");
-    if (deviceType == 0) {
-        LabelDeviceType->setText(text("form_main_label_no_device"));
+    if (deviceType == RecorderGeneration::None) {
+        LabelDeviceType->setText(localizedText("form_main_label_no_device"));
         LabelDeviceSerial->setText(QStringLiteral("-"));
-    } else if (deviceType == 2 && reader.getDeviceCount() > 1) {
+    } else if (deviceType == RecorderGeneration::Second && reader.getDeviceCount() > 1) {
         LabelDeviceType->setText(reader.getDeviceTypeName());
         LabelDeviceSerial->setText(QString::number(reader.getDeviceCount()));
         LabelTextDeviceSerial->TextIdentifier = QStringLiteral("form_main_device_count");
@@ -474,9 +470,9 @@ void TFormMain::checkDeviceConnection(std::function<void()> action) {
     DeviceReader& reader = *neighbours_.deviceReader;
     try {
         reader.setOnSearchComplete([this] { onIbiDeviceSearchComplete(); });
-        if (deviceType == 1)
+        if (deviceType == RecorderGeneration::First)
             reader.findHavelmoorDevice();
-        else if (deviceType == 2)
+        else if (deviceType == RecorderGeneration::Second)
             reader.findNewHavelmoorDevice();
         else
             restoreAfterDeviceSearch();
@@ -514,7 +510,8 @@ void TFormMain::deviceNotFound() {
     setWindowControlsEnabled(true);
     setButtons(loggedIn);
     pendingDeviceAction = nullptr;
-    showModalMsgDlg(2, 2, textWithValue(text("form_main_text5"), LabelDeviceType->text()), false);
+    showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information,
+                    textWithValue(localizedText("form_main_text5"), LabelDeviceType->text()), false);
     resetSelectedDevice();
 }
 
@@ -528,7 +525,7 @@ void TFormMain::restoreAfterDeviceSearch() {
 void TFormMain::resetSelectedDevice() {
     const MethodTrace trace(debug_, "resetSelectedDevice");
     neighbours_.deviceReader->reset();
-    deviceType = 0;
+    deviceType = RecorderGeneration::None;
     setButtons(loggedIn);
     updateDeviceLabels();
 }
@@ -553,14 +550,15 @@ void TFormMain::uploadFromDevice() {
     const MethodTrace trace(debug_, "uploadFromDevice");
     DeviceReader& reader = *neighbours_.deviceReader;
     if (reader.searchOutcome() == NoMeasurements) {
-        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), reader.getDeviceTypeName()),
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information,
+                        textWithValue(localizedText("form_main_message_no_logs"), reader.getDeviceTypeName()),
                         false);
         return;
     }
     if (!hasProRole()) {
         neighbours_.singleUserUpload->setOnFinished([this] { finishDeviceOperation(); });
         neighbours_.singleUserUpload->start();
-    } else if (deviceType == 2 && reader.getDeviceCount() > 1) {
+    } else if (deviceType == RecorderGeneration::Second && reader.getDeviceCount() > 1) {
         neighbours_.multiDeviceLoad->showModal();
         finishDeviceOperation();
     } else {
@@ -573,11 +571,12 @@ void TFormMain::uploadOffline() {
     const MethodTrace trace(debug_, "uploadOffline");
     DeviceReader& reader = *neighbours_.deviceReader;
     if (reader.searchOutcome() == NoMeasurements) {
-        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), reader.getDeviceTypeName()),
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information,
+                        textWithValue(localizedText("form_main_message_no_logs"), reader.getDeviceTypeName()),
                         false);
         return;
     }
-    if (deviceType == 2 && reader.getDeviceCount() > 1) {
+    if (deviceType == RecorderGeneration::Second && reader.getDeviceCount() > 1) {
         neighbours_.multiLoadOffline->showModal();
         finishDeviceOperation();
     } else {
@@ -593,12 +592,13 @@ void TFormMain::ButtonPrepareDeviceClick() {
 
 void TFormMain::prepareDevice() {
     const MethodTrace trace(debug_, "prepareDevice");
-    if (deviceType == 2 && neighbours_.firmwareUpgrade->isUpgradeNeeded())
+    if (deviceType == RecorderGeneration::Second && neighbours_.firmwareUpgrade->isUpgradeNeeded())
         neighbours_.firmwareUpgrade->showModal();
-    if (deviceType == 1 || (deviceType == 2 && neighbours_.deviceReader->getDeviceCount() < 2)) {
+    if (deviceType == RecorderGeneration::First ||
+        (deviceType == RecorderGeneration::Second && neighbours_.deviceReader->getDeviceCount() < 2)) {
         neighbours_.prepareDevices->setMultiMode(false);
         neighbours_.prepareDevices->showModal();
-    } else if (deviceType == 2) {
+    } else if (deviceType == RecorderGeneration::Second) {
         neighbours_.multiPrepareDevices->showModal();
     }
     finishDeviceOperation();
@@ -707,8 +707,8 @@ void TFormMain::ButtonLogClick() {
     }
     setLoginStatus(false);
     TFormHVMDialog question(this);
-    question.setButtons(0);
-    question.setIcon(3);
+    question.setButtons(DialogButtons::YesNo);
+    question.setIcon(DialogIcon::Question);
     question.setTitleId(QStringLiteral("form_login_title"));
     question.setMessageId(QStringLiteral("form_main_logout_question"));
     question.showModal();
@@ -767,10 +767,11 @@ void TFormMain::ButtonConfigDeviceHelpClick() {
 }
 
 void TFormMain::showMessageId(const QString& identifier) {
-    showModalMsgDlg(2, 2, identifier, true);
+    showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information, identifier, true);
 }
 
-void TFormMain::showModalMsgDlg(int buttons, int icon, const QString& message, bool isIdentifier) {
+void TFormMain::showModalMsgDlg(DialogButtons buttons, DialogIcon icon, const QString& message,
+                                bool isIdentifier) {
     const MethodTrace trace(debug_, "showModalMsgDlg");
     TFormHVMDialog box(this);
     box.setTitleId(QStringLiteral("form_main_message_title"));
@@ -779,26 +780,28 @@ void TFormMain::showModalMsgDlg(int buttons, int icon, const QString& message, b
     else
         box.setMessage(message);
     box.setButtons(buttons);
-    box.setIcon(static_cast<std::uint8_t>(icon));
+    box.setIcon(icon);
     box.showModal();
 }
 
-void TFormMain::showDeviceMessage(const QString& deviceName, int kind) {
+void TFormMain::showDeviceMessage(const QString& deviceName, DeviceMessage kind) {
     const MethodTrace trace(debug_, "showDeviceMessage");
     switch (kind) {
-    case 0:
-        showModalMsgDlg(2, 0, textWithValue(text("form_main_message_connection_problem"), deviceName), false);
+    case DeviceMessage::ConnectionProblem:
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Warning,
+                        textWithValue(localizedText("form_main_message_connection_problem"), deviceName),
+                        false);
         break;
-    case 1:
-        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_no_logs"), deviceName), false);
+    case DeviceMessage::NoLogs:
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information,
+                        textWithValue(localizedText("form_main_message_no_logs"), deviceName), false);
         break;
-    case 2:
-        showModalMsgDlg(2, 2, textWithValue(text("form_main_message_device_found"), deviceName), false);
+    case DeviceMessage::Found:
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Information,
+                        textWithValue(localizedText("form_main_message_device_found"), deviceName), false);
         break;
-    case 3:
+    case DeviceMessage::NoneFound:
         showMessageId(QStringLiteral("form_main_message_no_device_found"));
-        break;
-    default:
         break;
     }
 }
@@ -808,9 +811,11 @@ void TFormMain::showUploadCompletedMessage() {
 }
 
 void TFormMain::showWebServiceErrorMessage() {
-    showModalMsgDlg(2, 1, QStringLiteral("form_main_message_web_service_error"), true);
+    showModalMsgDlg(DialogButtons::Ok, DialogIcon::Error,
+                    QStringLiteral("form_main_message_web_service_error"), true);
 }
 
 void TFormMain::showUpdateRequiredMessage() {
-    showModalMsgDlg(2, 1, QStringLiteral("form_automatic_update_text10"), true);
+    showModalMsgDlg(DialogButtons::Ok, DialogIcon::Error, QStringLiteral("form_automatic_update_text10"),
+                    true);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Form.h"
 #include "shell/common/HVMDebug.h"
+#include "shell/controls/DialogChoices.h"
 #include "shell/mainwindow/MainWindowNeighbours.h"
 
 #include <QStringList>
@@ -29,10 +30,10 @@ public:
     explicit TFormMain(const mainwindow::Neighbours& neighbours, QWidget* owner = nullptr);
 
     // Message routines. Boxes are owned by the main window, titled form_main_message_title.
-    void showModalMsgDlg(int buttons, int icon, const QString& text, bool isIdentifier);
-    // 0 connection problem (warning), 1 no measurements, 2 recorder found, 3 no recorder found;
-    // any other kind shows nothing.
-    void showDeviceMessage(const QString& deviceName, int kind);
+    void showModalMsgDlg(DialogButtons buttons, DialogIcon icon, const QString& text, bool isIdentifier);
+    enum class DeviceMessage { ConnectionProblem, NoLogs, Found, NoneFound };
+    // A connection problem is a warning, the others are information.
+    void showDeviceMessage(const QString& deviceName, DeviceMessage kind);
     void showUploadCompletedMessage();
     void showWebServiceErrorMessage();
     void showUpdateRequiredMessage();
@@ -50,8 +51,7 @@ public:
     void MenuItemUserGuideClick();
 
     bool loggedIn = false;
-    // 0 no recorder selected, 1 first generation, 2 second generation.
-    int deviceType = 0;
+    mainwindow::RecorderGeneration deviceType = mainwindow::RecorderGeneration::None;
     std::function<void()> pendingDeviceAction;
 
     QWidget* ClientArea;

@@ -145,3 +145,7 @@ TLocalizationHandler& localizationHandler() {
     static TLocalizationHandler handler;
     return handler;
 }
+
+QString localizedText(const QString& identifier) {
+    return localizationHandler().getText(identifier);
+}

@@ -65,3 +65,10 @@ private:
 
 // The program-wide handler, built from the embedded table on first use.
 TLocalizationHandler& localizationHandler();
+
+// The text of an identifier in the current language, from the program-wide handler; empty when
+// the table has none.
+QString localizedText(const QString& identifier);
+inline QString localizedText(const char* identifier) {
+    return localizedText(QString::fromLatin1(identifier));
+}

@@ -80,8 +80,8 @@ void TFormAbout::ButtonCheckVersionClick() {
 void TFormAbout::onCheckVersionSucceed() {
     if (status_ != outOfDate && status_ != unsupported) {
         TFormHVMDialog box(this);
-        box.setButtons(2);
-        box.setIcon(2);
+        box.setButtons(DialogButtons::Ok);
+        box.setIcon(DialogIcon::Information);
         box.setTitleId(QStringLiteral("form_automatic_update_text13"));
         box.setMessageId(QStringLiteral("form_automatic_update_text14"));
         box.showModal();

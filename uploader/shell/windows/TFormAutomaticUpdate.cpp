@@ -18,13 +18,7 @@
 
 TFormAutomaticUpdate* FormAutomaticUpdate = nullptr;
 
-namespace {
-
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
-} // namespace
+namespace {} // namespace
 
 TFormAutomaticUpdate::TFormAutomaticUpdate(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormAutomaticUpdate"));
@@ -97,8 +91,8 @@ void TFormAutomaticUpdate::setStatus(const QString& status) {
 }
 
 void TFormAutomaticUpdate::FormShow() {
-    setWindowTitle(text("form_automatic_update"));
-    HVMButtonCancel->setText(text("gen_button_cancel"));
+    setWindowTitle(localizedText("form_automatic_update"));
+    HVMButtonCancel->setText(localizedText("gen_button_cancel"));
     const QString folder =
         environment_.saveFolder.isEmpty() ? programfolders::runTempDir() : environment_.saveFolder;
     if (const QString name = installerfile::cleanFileName(fileName_); !folder.isEmpty() && !name.isEmpty()) {
@@ -109,9 +103,9 @@ void TFormAutomaticUpdate::FormShow() {
     savedPath_.clear();
     updated = false;
     cancelled_ = false;
-    setStatus(text("form_automatic_update_text1"));
-    HVMButtonLeft->setText(text("form_automatic_update_text2"));
-    HVMButtonRight->setText(text("form_automatic_update_text3"));
+    setStatus(localizedText("form_automatic_update_text1"));
+    HVMButtonLeft->setText(localizedText("form_automatic_update_text2"));
+    HVMButtonRight->setText(localizedText("form_automatic_update_text3"));
     HVMButtonLeft->show();
     HVMButtonRight->show();
     HVMButtonCancel->hide();
@@ -143,7 +137,7 @@ void TFormAutomaticUpdate::startDownload() {
 
     HVMButtonLeft->hide();
     HVMButtonRight->hide();
-    HVMButtonCancel->setText(text("gen_button_cancel"));
+    HVMButtonCancel->setText(localizedText("gen_button_cancel"));
     HVMButtonCancel->show();
     ProgressBar->setValue(0);
     ProgressBar->show();
@@ -177,13 +171,13 @@ void TFormAutomaticUpdate::startDownload() {
 }
 
 void TFormAutomaticUpdate::refuseDownload(const QString& reason) {
-    setStatus(text("form_automatic_update_text9"));
+    setStatus(localizedText("form_automatic_update_text9"));
     TFormHVMDialog box(this);
     box.setTitle(windowTitle());
     box.setMessageId(QStringLiteral("form_automatic_update_text9"));
     box.setMessage(reason);
-    box.setIcon(0);
-    box.setButtons(2);
+    box.setIcon(DialogIcon::Warning);
+    box.setButtons(DialogButtons::Ok);
     box.showModal();
     close();
 }
@@ -205,7 +199,7 @@ void TFormAutomaticUpdate::TimerDownloadTimer() {
 }
 
 void TFormAutomaticUpdate::onDownloadProgress(int percent) {
-    setStatus(text("form_automatic_update_text8") + u' ' + QString::number(percent) + u'%');
+    setStatus(localizedText("form_automatic_update_text8") + u' ' + QString::number(percent) + u'%');
     ProgressBar->setValue(percent);
 }
 
@@ -223,9 +217,9 @@ void TFormAutomaticUpdate::onDownloadComplete(const QString&, bool error) {
     if (!saved)
         return failDownload();
     savedPath_ = *saved;
-    setStatus(text("form_automatic_update_text4"));
-    HVMButtonLeft->setText(text("form_automatic_update_text5"));
-    HVMButtonRight->setText(text("form_automatic_update_text6"));
+    setStatus(localizedText("form_automatic_update_text4"));
+    HVMButtonLeft->setText(localizedText("form_automatic_update_text5"));
+    HVMButtonRight->setText(localizedText("form_automatic_update_text6"));
     HVMButtonLeft->show();
     HVMButtonRight->show();
     HVMButtonCancel->hide();
@@ -233,11 +227,11 @@ void TFormAutomaticUpdate::onDownloadComplete(const QString&, bool error) {
 
 void TFormAutomaticUpdate::failDownload() {
     stream_.clear();
-    setStatus(text("form_automatic_update_text9"));
+    setStatus(localizedText("form_automatic_update_text9"));
     if (!cancelled_) {
         TFormHVMDialog question(this);
-        question.setButtons(0);
-        question.setIcon(0);
+        question.setButtons(DialogButtons::YesNo);
+        question.setIcon(DialogIcon::Warning);
         question.setTitle(windowTitle());
         question.setMessageId(QStringLiteral("form_automatic_update_text11"));
         question.showModal();

@@ -174,7 +174,7 @@ void TFormOption::setOptions(OptionsAccess& options) {
 }
 
 void TFormOption::localizeLists() {
-    setWindowTitle(localizationHandler().getText(optionsTitle));
+    setWindowTitle(localizedText(optionsTitle));
     fillList(RadioGroupLanguage, "form_options_text2",
              {"gen_language_finnish", "gen_language_english", "gen_language_swedish"});
     fillList(RadioGroupMerging, "form_options_text13",
@@ -242,7 +242,7 @@ void TFormOption::switchLanguage(int languageIndex) {
 bool TFormOption::applyOptions() {
     const QString refusal = editor_->apply(typedValues());
     if (!refusal.isEmpty()) {
-        showMessageBox(refusal, optionsTitle, 0, true);
+        showMessageBox(refusal, optionsTitle, DialogIcon::Warning, true);
         return false;
     }
     endpointChanged = editor_->endpointChanged();
@@ -283,7 +283,7 @@ void TFormOption::HVMButtonBrowseForProfileFilesRootFolderClick() {
         EnableButtonApply();
         break;
     case OptionsEditor::FolderChoice::TooLong:
-        showMessageBox(QStringLiteral("gen_too_long_path"), optionsTitle, 0, true);
+        showMessageBox(QStringLiteral("gen_too_long_path"), optionsTitle, DialogIcon::Warning, true);
         break;
     case OptionsEditor::FolderChoice::Unchanged:
         break;

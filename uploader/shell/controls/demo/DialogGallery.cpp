@@ -17,8 +17,8 @@
 
 namespace {
 
-std::unique_ptr<TFormHVMDialog> box(const QString& titleId, const QStringList& messageIds, int buttons,
-                                    std::uint8_t icon) {
+std::unique_ptr<TFormHVMDialog> box(const QString& titleId, const QStringList& messageIds,
+                                    DialogButtons buttons, DialogIcon icon) {
     auto dialog = std::make_unique<TFormHVMDialog>();
     dialog->setTitleId(titleId);
     for (const QString& id : messageIds)
@@ -37,8 +37,8 @@ std::unique_ptr<QWidget> languageQuestion() {
     dialog->setRadioItems({texts.getTextInLanguage(0, QStringLiteral("gen_language_finnish")),
                            texts.getTextInLanguage(1, QStringLiteral("gen_language_english")),
                            texts.getTextInLanguage(3, QStringLiteral("gen_language_swedish"))});
-    dialog->setButtons(1);
-    dialog->setIcon(3);
+    dialog->setButtons(DialogButtons::OkCancel);
+    dialog->setIcon(DialogIcon::Question);
     dialog->arrangeControls();
     return dialog;
 }
@@ -146,25 +146,30 @@ std::vector<GalleryItem> buildDialogGallery() {
     items.push_back({QStringLiteral("message_yes_no_question"),
                      [] {
                          auto question = box(QStringLiteral("form_merge_tool_text1"),
-                                             {QStringLiteral("form_merge_tool_text2")}, 0, 3);
+                                             {QStringLiteral("form_merge_tool_text2")}, DialogButtons::YesNo,
+                                             DialogIcon::Question);
                          question->setCheckBoxTextId(QStringLiteral("form_merge_tool_text3"));
                          return question;
                      }(),
                      true});
-    items.push_back({QStringLiteral("message_ok_cancel_warning"),
-                     box(QStringLiteral("form_multi_user_upload_text1"),
-                         {QStringLiteral("form_multi_user_upload_text8")}, 1, 0),
-                     true});
-    items.push_back({QStringLiteral("message_ok_error"),
-                     box(QStringLiteral("form_main_message_title"),
-                         {QStringLiteral("form_main_message_web_service_error")}, 2, 1),
-                     true});
+    items.push_back(
+        {QStringLiteral("message_ok_cancel_warning"),
+         box(QStringLiteral("form_multi_user_upload_text1"), {QStringLiteral("form_multi_user_upload_text8")},
+             DialogButtons::OkCancel, DialogIcon::Warning),
+         true});
+    items.push_back(
+        {QStringLiteral("message_ok_error"),
+         box(QStringLiteral("form_main_message_title"),
+             {QStringLiteral("form_main_message_web_service_error")}, DialogButtons::Ok, DialogIcon::Error),
+         true});
     items.push_back({QStringLiteral("message_ok_information"),
                      box(QStringLiteral("form_main_message_title"),
-                         {QStringLiteral("form_main_message_upload_completed")}, 2, 2),
+                         {QStringLiteral("form_main_message_upload_completed")}, DialogButtons::Ok,
+                         DialogIcon::Information),
                      true});
     items.push_back({QStringLiteral("message_no_buttons"),
-                     box(QStringLiteral("gen_application_name"), {QStringLiteral("form_main_text1")}, 3, 2),
+                     box(QStringLiteral("gen_application_name"), {QStringLiteral("form_main_text1")},
+                         DialogButtons::None, DialogIcon::Information),
                      false});
     items.push_back({QStringLiteral("message_radio_list"), languageQuestion(), true});
     items.push_back({QStringLiteral("progress_window"), progressWindow(), false});

@@ -22,7 +22,7 @@ enum class Action { Enter, Escape, CloseBox };
 
 // Shows a box with the set, acts as the user, and closes it by its close box when the action
 // left it open. Returns the box's result and whether the action closed it.
-std::pair<int, bool> answer(int buttonSet, Action action) {
+std::pair<int, bool> answer(DialogButtons buttonSet, Action action) {
     TFormHVMDialog box;
     box.setMessage(QStringLiteral("Question?"));
     box.setButtons(buttonSet);
@@ -44,42 +44,50 @@ std::pair<int, bool> answer(int buttonSet, Action action) {
 }
 
 TEST(TFormHVMDialog, ResultsOfEveryButtonSet) {
+    using enum DialogButtons;
     struct Case {
-        int set;
+        DialogButtons set;
         Action action;
         int result;
         bool closes;
     } cases[] = {
-        {0, Action::Enter, vcl::mrYes, true},     {0, Action::Escape, vcl::mrNo, true},
-        {0, Action::CloseBox, vcl::mrNo, true},   {1, Action::Enter, vcl::mrOk, true},
-        {1, Action::Escape, vcl::mrCancel, true}, {1, Action::CloseBox, vcl::mrCancel, true},
-        {2, Action::Enter, vcl::mrOk, true},      {2, Action::Escape, vcl::mrOk, true},
-        {2, Action::CloseBox, vcl::mrOk, true},   {3, Action::Enter, vcl::mrOk, false},
-        {3, Action::Escape, vcl::mrOk, false},    {3, Action::CloseBox, vcl::mrOk, true},
+        {YesNo, Action::Enter, vcl::mrYes, true},
+        {YesNo, Action::Escape, vcl::mrNo, true},
+        {YesNo, Action::CloseBox, vcl::mrNo, true},
+        {OkCancel, Action::Enter, vcl::mrOk, true},
+        {OkCancel, Action::Escape, vcl::mrCancel, true},
+        {OkCancel, Action::CloseBox, vcl::mrCancel, true},
+        {Ok, Action::Enter, vcl::mrOk, true},
+        {Ok, Action::Escape, vcl::mrOk, true},
+        {Ok, Action::CloseBox, vcl::mrOk, true},
+        {None, Action::Enter, vcl::mrOk, false},
+        {None, Action::Escape, vcl::mrOk, false},
+        {None, Action::CloseBox, vcl::mrOk, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "set " << int(c.set) << " action " << int(c.action));
         const auto [result, closed] = answer(c.set, c.action);
-        EXPECT_EQ(result, c.result) << "set " << c.set << " action " << int(c.action);
-        EXPECT_EQ(closed, c.closes) << "set " << c.set << " action " << int(c.action);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(closed, c.closes);
     }
 }
 
 TEST(TFormHVMDialog, ButtonSetsAndPresets) {
     TFormHVMDialog box;
     EXPECT_EQ(box.result, 0);
-    box.setButtons(7); // unknown: nothing changes
+    box.setButtons(static_cast<DialogButtons>(7)); // outside the set: nothing changes
     EXPECT_EQ(box.result, 0);
     EXPECT_TRUE(box.HVMBitBtnLeft->isHidden());
     EXPECT_TRUE(box.HVMBitBtnRight->isHidden());
-    box.setButtons(0);
+    box.setButtons(DialogButtons::YesNo);
     EXPECT_EQ(box.result, vcl::mrNo);
     EXPECT_EQ(box.HVMBitBtnLeft->text(), QStringLiteral("Yes"));
     EXPECT_EQ(box.HVMBitBtnRight->text(), QStringLiteral("No"));
-    box.setButtons(1);
+    box.setButtons(DialogButtons::OkCancel);
     EXPECT_EQ(box.result, vcl::mrCancel);
     EXPECT_EQ(box.HVMBitBtnLeft->text(), QStringLiteral("OK"));
     EXPECT_EQ(box.HVMBitBtnRight->text(), QStringLiteral("Cancel"));
-    box.setButtons(2);
+    box.setButtons(DialogButtons::Ok);
     EXPECT_EQ(box.result, vcl::mrOk);
     EXPECT_TRUE(box.HVMBitBtnLeft->isHidden());
     EXPECT_FALSE(box.HVMBitBtnRight->isHidden());
@@ -88,18 +96,18 @@ TEST(TFormHVMDialog, ButtonSetsAndPresets) {
 TEST(TFormHVMDialog, NoticeLayout) {
     TFormHVMDialog box;
     box.setMessage(QStringLiteral("Done."));
-    box.setIcon(2);
-    box.setButtons(2);
+    box.setIcon(DialogIcon::Information);
+    box.setButtons(DialogButtons::Ok);
     box.arrangeControls();
     EXPECT_EQ(box.clientHeight(), 91);
     EXPECT_EQ(box.HVMBitBtnRight->y(), 50);
     EXPECT_EQ(box.Memo->height(), 26);
     EXPECT_FALSE(box.ImageInformation->isHidden());
     EXPECT_EQ(box.ImageInformation->pos(), QPoint(8, 8));
-    EXPECT_EQ(box.iconKind(), 2);
-    box.setIcon(9);
+    EXPECT_EQ(box.icon(), DialogIcon::Information);
+    box.setIcon(static_cast<DialogIcon>(9)); // outside the set: no icon
     EXPECT_TRUE(box.ImageInformation->isHidden());
-    EXPECT_EQ(box.iconKind(), -1);
+    EXPECT_EQ(box.icon(), std::nullopt);
 }
 
 TEST(TFormHVMDialog, MemoGrowsFromThreeDisplayLines) {
@@ -111,7 +119,7 @@ TEST(TFormHVMDialog, MemoGrowsFromThreeDisplayLines) {
     box.setMessage(QStringLiteral("Three"));
     EXPECT_EQ(box.memoLineCount(), 3);
     EXPECT_EQ(box.Memo->height(), 3 * lineHeight);
-    box.setButtons(0);
+    box.setButtons(DialogButtons::YesNo);
     box.arrangeControls();
     const int buttonsTop = 8 + 3 * lineHeight + 8 + 8;
     EXPECT_EQ(box.HVMBitBtnLeft->y(), buttonsTop);
@@ -159,7 +167,7 @@ TEST(TFormHVMDialog, RadioListAndCheckBox) {
     EXPECT_EQ(box.RadioGroup->size(), QSize(291, 120));
     EXPECT_EQ(box.getSelectedIndex(), 0);
     EXPECT_EQ(box.clientWidth(), 355);
-    box.setButtons(1);
+    box.setButtons(DialogButtons::OkCancel);
     EXPECT_EQ(box.HVMBitBtnRight->x(), 214 + 48);
     box.setCheckBoxTextId(QStringLiteral("gen_select"));
     box.arrangeControls();
@@ -181,7 +189,7 @@ TEST(TFormHVMDialog, RadioListAndCheckBox) {
 TEST(TFormHVMDialog, HeightIsAtLeast48) {
     TFormHVMDialog box;
     box.Memo->hide();
-    box.setButtons(3);
+    box.setButtons(DialogButtons::None);
     box.arrangeControls();
     EXPECT_EQ(box.clientHeight(), 48);
 }
@@ -189,7 +197,7 @@ TEST(TFormHVMDialog, HeightIsAtLeast48) {
 TEST(TFormHVMDialog, ShowSetsTheRadioCaptionAndStaysOnTop) {
     TFormHVMDialog box;
     box.setRadioItems({QStringLiteral("x")});
-    box.setButtons(2);
+    box.setButtons(DialogButtons::Ok);
     QTimer::singleShot(0, &box, [&] { box.HVMBitBtnRight->click(); });
     box.showModal();
     EXPECT_EQ(box.RadioGroup->title(), QStringLiteral("Select"));
@@ -205,8 +213,8 @@ TEST(MessageBoxScript, AnswersBoxesAndRecordsThem) {
     TFormHVMDialog question;
     question.setTitle(QStringLiteral("Merge"));
     question.setMessage(QStringLiteral("Merge them?"));
-    question.setButtons(0);
-    question.setIcon(3);
+    question.setButtons(DialogButtons::YesNo);
+    question.setIcon(DialogIcon::Question);
     question.setCheckBoxTextId(QStringLiteral("gen_select"));
     question.setRadioItems({QStringLiteral("a"), QStringLiteral("b")});
     question.showModal();
@@ -214,20 +222,21 @@ TEST(MessageBoxScript, AnswersBoxesAndRecordsThem) {
     EXPECT_TRUE(question.isChecked());
     EXPECT_EQ(question.getSelectedIndex(), 1);
 
-    showMessageBox(QStringLiteral("form_main_text1"), QStringLiteral("gen_application_name"), 2, true);
-    showMessageBox(QStringLiteral("Plain"), QStringLiteral("Title"), 0, false);
+    showMessageBox(QStringLiteral("form_main_text1"), QStringLiteral("gen_application_name"),
+                   DialogIcon::Information, true);
+    showMessageBox(QStringLiteral("Plain"), QStringLiteral("Title"), DialogIcon::Warning, false);
     ASSERT_EQ(script.shown().size(), 3u);
     const auto& merge = script.shown()[0];
     EXPECT_EQ(merge.title, QStringLiteral("Merge"));
     EXPECT_EQ(merge.lines, QStringList{QStringLiteral("Merge them?")});
-    EXPECT_EQ(merge.icon, 3);
-    EXPECT_EQ(merge.buttons, 0);
+    EXPECT_EQ(merge.icon, DialogIcon::Question);
+    EXPECT_EQ(merge.buttons, DialogButtons::YesNo);
     EXPECT_EQ(merge.checkBoxText, QStringLiteral("Select"));
     EXPECT_EQ(merge.radioItems.size(), 2);
     const auto& notice = script.shown()[1];
     EXPECT_EQ(notice.title, QStringLiteral("Havelmoor Zeredira"));
     EXPECT_TRUE(notice.lines.at(0).startsWith(QStringLiteral("Measurements are being uploaded")));
-    EXPECT_EQ(notice.buttons, 2);
+    EXPECT_EQ(notice.buttons, DialogButtons::Ok);
     EXPECT_EQ(script.shown()[2].lines, QStringList{QStringLiteral("Plain")});
 }
 
@@ -235,7 +244,7 @@ TEST(MessageBoxScript, UnansweredBoxKeepsItsPreset) {
     MessageBoxScript script;
     vcl::ScopedPrompts scope(script);
     TFormHVMDialog box;
-    box.setButtons(0);
+    box.setButtons(DialogButtons::YesNo);
     box.showModal();
     EXPECT_EQ(box.result, vcl::mrNo);
     EXPECT_EQ(script.shown().size(), 1u);
@@ -250,7 +259,7 @@ TEST(TFormHVMDialog, ExceptionsReachingTheEventLoopAreShownInTheBox) {
     vcl::setExceptionReporter({});
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].lines, QStringList{QStringLiteral("Something failed")});
-    EXPECT_EQ(script.shown()[0].icon, 1);
+    EXPECT_EQ(script.shown()[0].icon, DialogIcon::Error);
     EXPECT_EQ(script.shown()[0].title, QStringLiteral("Havelmoor Zeredira"));
 }
 

@@ -90,6 +90,18 @@ private:
 };
 
 // The modal part every fake window shares.
+inline QString generationName(RecorderGeneration generation) {
+    switch (generation) {
+    case RecorderGeneration::First:
+        return QStringLiteral("first");
+    case RecorderGeneration::Second:
+        return QStringLiteral("second");
+    case RecorderGeneration::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
 template <class Interface> class FakeModal : public Interface {
 public:
     FakeModal(QStringList& log, QString name) : log(log), name(std::move(name)) {}
@@ -119,8 +131,8 @@ public:
 class FakeDeviceSelection : public FakeModal<DeviceSelectionWindow> {
 public:
     using FakeModal::FakeModal;
-    int deviceGeneration() const override { return generation; }
-    int generation = 0;
+    RecorderGeneration deviceGeneration() const override { return generation; }
+    RecorderGeneration generation = RecorderGeneration::None;
 };
 
 class FakeOptions : public FakeModal<OptionsWindow> {
@@ -134,8 +146,8 @@ class FakeUploadWindow : public UploadWindow {
 public:
     explicit FakeUploadWindow(QStringList& log) : log_(log) {}
     void setOnProcessFinished(Closure closure) override { onFinished_ = std::move(closure); }
-    void uploadFromDevice(int deviceType) override {
-        log_ << QStringLiteral("multiUser.uploadFromDevice(%1)").arg(deviceType);
+    void uploadFromDevice(RecorderGeneration deviceType) override {
+        log_ << QStringLiteral("multiUser.uploadFromDevice(%1)").arg(generationName(deviceType));
         if (Closure closure = onFinished_)
             vcl::postToUiThread(std::move(closure));
     }

@@ -23,7 +23,7 @@ TEST(MainWindowScreenshots, OnePerLanguage) {
     fake.login.loginSucceeds = true;
     fake.login.pro = true;
     fake.login.onShow = [&] { fake.webService.user = QStringLiteral("anna.analyst"); };
-    fake.selectDevice.generation = 2;
+    fake.selectDevice.generation = mainwindow::RecorderGeneration::Second;
     fake.deviceReader.count = 2;
     TFormMain window(fake.neighbours());
     localizationHandler().updateAllCaptions();

@@ -97,7 +97,7 @@ struct FailureCase {
     const char* name;
     std::function<void(Installation&, std::unique_ptr<SingleInstanceLock>&)> breakInstallation;
     std::function<QString(const StartupSettings&)> message;
-    int icon;
+    DialogIcon icon;
 };
 
 TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps) {
@@ -106,23 +106,28 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
          [](Installation& i, auto& lock) {
              lock = std::make_unique<SingleInstanceLock>(i.settings.lockFile);
          },
-         [](const StartupSettings&) { return QStringLiteral("Havelmoor Zeredira is already running."); }, 0},
+         [](const StartupSettings&) { return QStringLiteral("Havelmoor Zeredira is already running."); },
+         DialogIcon::Warning},
         {"no manifest", [](Installation& i, auto&) { QFile::remove(i.settings.manifestFile); },
-         [](const StartupSettings&) { return QStringLiteral("System register not found"); }, 1},
+         [](const StartupSettings&) { return QStringLiteral("System register not found"); },
+         DialogIcon::Error},
         {"manifest without version",
          [](Installation& i, auto&) {
              ASSERT_TRUE((InstallManifest{i.root.path(), QString()}.write(i.settings.manifestFile)));
          },
-         [](const StartupSettings&) { return QStringLiteral("System register not found"); }, 1},
+         [](const StartupSettings&) { return QStringLiteral("System register not found"); },
+         DialogIcon::Error},
         {"two required files missing",
          [](Installation& i, auto&) {
              i.settings.requiredFiles = {QStringLiteral("Data/havelmoor.ib"),
                                          QStringLiteral("lib/intl/fbintl.so"),
                                          QStringLiteral("Data/missing.ib")};
          },
-         [](const StartupSettings&) { return QStringLiteral("File lib/intl/fbintl.so not found"); }, 1},
+         [](const StartupSettings&) { return QStringLiteral("File lib/intl/fbintl.so not found"); },
+         DialogIcon::Error},
         {"database file missing", [](Installation& i, auto&) { QFile::remove(i.settings.databaseFile); },
-         [](const StartupSettings&) { return QStringLiteral("File Data/havelmoor.ib not found"); }, 1},
+         [](const StartupSettings&) { return QStringLiteral("File Data/havelmoor.ib not found"); },
+         DialogIcon::Error},
         {"data folder not writable",
          // A folder where the probe file goes fails the write even for root.
          [](Installation& i, auto&) {
@@ -132,7 +137,7 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
              return QStringLiteral("The system has no write access to database folder: ") + s.dataDir +
                     QStringLiteral(". Check write access.");
          },
-         1},
+         DialogIcon::Error},
         {"broken database",
          [](Installation& i, auto&) {
              QFile file(i.settings.databaseFile);
@@ -143,7 +148,7 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
              return QStringLiteral("Database error while initializing file ") + s.databaseFile +
                     QStringLiteral(". Please contact software provider.");
          },
-         1},
+         DialogIcon::Error},
     };
     for (const FailureCase& failure : cases) {
         SCOPED_TRACE(failure.name);
@@ -162,7 +167,7 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
         EXPECT_EQ(box.title, QStringLiteral("Havelmoor Zeredira"));
         EXPECT_EQ(box.lines, QStringList{failure.message(broken.settings)});
         EXPECT_EQ(box.icon, failure.icon);
-        EXPECT_EQ(box.buttons, 2);
+        EXPECT_EQ(box.buttons, DialogButtons::Ok);
         EXPECT_TRUE(notRun.steps.isEmpty());
         EXPECT_FALSE(QFileInfo(broken.settings.dataDir + QStringLiteral("/test.txt")).isFile());
     }
@@ -179,13 +184,13 @@ TEST_F(StartupTest, FirstRunAsksTheLanguageInEnglishThenTheUnitsInTheChosenLangu
     EXPECT_EQ(language.title, QStringLiteral("Havelmoor Zeredira"));
     EXPECT_EQ(language.lines, QStringList{QStringLiteral("Select language")});
     EXPECT_EQ(language.radioItems, (QStringList{"Suomi", "English", "Svenska"}));
-    EXPECT_EQ(language.icon, 3);
-    EXPECT_EQ(language.buttons, 2);
+    EXPECT_EQ(language.icon, DialogIcon::Question);
+    EXPECT_EQ(language.buttons, DialogButtons::Ok);
     const auto& units = script.shown()[1];
     EXPECT_EQ(units.title, QStringLiteral("Måttenheter"));
     EXPECT_EQ(units.lines, QStringList{QStringLiteral("Välj vilka måttenheter som ska användas.")});
     EXPECT_EQ(units.radioItems, (QStringList{"SI-enheter", "Brittiska enheter"}));
-    EXPECT_EQ(units.buttons, 1);
+    EXPECT_EQ(units.buttons, DialogButtons::OkCancel);
     EXPECT_EQ(program.languageWhileRunning, TLocalizationHandler::swedishSlot);
     EXPECT_EQ(install.stored("ApplicationLanguage"), 2);
     EXPECT_EQ(install.stored("MeasurementUnits"), 1);

@@ -80,7 +80,7 @@ protected:
         return *form;
     }
 
-    void selectDevice(int generation) {
+    void selectDevice(RecorderGeneration generation) {
         fake.selectDevice.generation = generation;
         form->ButtonSearchDevice->click();
     }
@@ -114,19 +114,35 @@ TEST_F(MainWindowTest, ButtonsFollowLoginStateRoleAndSelectedRecorder) {
         const char* name;
         bool loggedIn;
         bool pro;
-        int generation;
+        RecorderGeneration generation;
         QStringList available;
     } cases[] = {
-        {"logged out, no recorder", false, true, 0, {"ButtonConfigDevice"}},
-        {"logged out, first generation", false, false, 1, {"ButtonUploadDevice", "ButtonConfigDevice"}},
-        {"logged out, second generation", false, true, 2, {"ButtonUploadDevice", "ButtonConfigDevice"}},
-        {"logged in, no recorder", true, false, 0, {"ButtonConfigDevice"}},
-        {"logged in PRO, no recorder", true, true, 0, {"ButtonUploadFile", "ButtonConfigDevice"}},
-        {"logged in, recorder", true, false, 2, {"ButtonUploadDevice", "ButtonConfigDevice"}},
+        {"logged out, no recorder", false, true, RecorderGeneration::None, {"ButtonConfigDevice"}},
+        {"logged out, first generation",
+         false,
+         false,
+         RecorderGeneration::First,
+         {"ButtonUploadDevice", "ButtonConfigDevice"}},
+        {"logged out, second generation",
+         false,
+         true,
+         RecorderGeneration::Second,
+         {"ButtonUploadDevice", "ButtonConfigDevice"}},
+        {"logged in, no recorder", true, false, RecorderGeneration::None, {"ButtonConfigDevice"}},
+        {"logged in PRO, no recorder",
+         true,
+         true,
+         RecorderGeneration::None,
+         {"ButtonUploadFile", "ButtonConfigDevice"}},
+        {"logged in, recorder",
+         true,
+         false,
+         RecorderGeneration::Second,
+         {"ButtonUploadDevice", "ButtonConfigDevice"}},
         {"logged in PRO, recorder",
          true,
          true,
-         1,
+         RecorderGeneration::First,
          {"ButtonPrepareDevice", "ButtonUploadDevice", "ButtonUploadFile", "ButtonConfigDevice"}},
     };
     for (const Case& c : cases) {
@@ -276,7 +292,7 @@ TEST_F(MainWindowTest, ChangedServiceAddressAsksForANewLoginOnlyWhileLoggedIn) {
 
 TEST_F(MainWindowTest, UnpluggedRecorderIsReportedAndTheSelectionReset) {
     TFormMain& window = open(false);
-    selectDevice(2);
+    selectDevice(RecorderGeneration::Second);
     fake.deviceReader.outcome = NoDeviceFound;
 
     window.ButtonUploadDevice->click();
@@ -285,7 +301,7 @@ TEST_F(MainWindowTest, UnpluggedRecorderIsReportedAndTheSelectionReset) {
     settle();
 
     EXPECT_EQ(messageLines(prompts), QStringList{"The device Havelmoor Hartwatch 2 is no longer connected."});
-    EXPECT_EQ(window.deviceType, 0);
+    EXPECT_EQ(window.deviceType, RecorderGeneration::None);
     EXPECT_EQ(window.LabelDeviceType->text(), QStringLiteral("No selected device"));
     EXPECT_EQ(window.LabelDeviceSerial->text(), QStringLiteral("-"));
     EXPECT_TRUE(window.ButtonSearchDevice->isEnabled());
@@ -300,29 +316,50 @@ TEST_F(MainWindowTest, LoadingChoosesTheFlowByLoginRoleAndRecorderCount) {
         const char* name;
         bool loggedIn;
         bool pro;
-        int generation;
+        RecorderGeneration generation;
         int count;
         int outcome;
         QString flow;
         QStringList messages;
     } cases[] = {
-        {"PRO, several", true, true, 2, 2, MeasurementsFound, "multiDeviceLoad", {}},
-        {"not PRO, several", true, false, 2, 2, MeasurementsFound, "singleUser.start", {}},
-        {"PRO, one", true, true, 2, 1, MeasurementsFound, "multiUser.uploadFromDevice(2)", {}},
+        {"PRO, several", true, true, RecorderGeneration::Second, 2, MeasurementsFound, "multiDeviceLoad", {}},
+        {"not PRO, several",
+         true,
+         false,
+         RecorderGeneration::Second,
+         2,
+         MeasurementsFound,
+         "singleUser.start",
+         {}},
+        {"PRO, one",
+         true,
+         true,
+         RecorderGeneration::Second,
+         1,
+         MeasurementsFound,
+         "multiUser.uploadFromDevice(second)",
+         {}},
         {"PRO, first generation",
          true,
          true,
-         1,
+         RecorderGeneration::First,
          0,
          NoMeasurements,
          "",
          {"Havelmoor Hartwatch does not contain any measurements."}},
-        {"offline, several", false, false, 2, 3, MeasurementsFound, "multiLoadOffline", {}},
-        {"offline, one", false, false, 1, 0, MeasurementsFound, "offline.start", {}},
+        {"offline, several",
+         false,
+         false,
+         RecorderGeneration::Second,
+         3,
+         MeasurementsFound,
+         "multiLoadOffline",
+         {}},
+        {"offline, one", false, false, RecorderGeneration::First, 0, MeasurementsFound, "offline.start", {}},
         {"offline, empty",
          false,
          false,
-         2,
+         RecorderGeneration::Second,
          1,
          NoMeasurements,
          "",
@@ -333,8 +370,9 @@ TEST_F(MainWindowTest, LoadingChoosesTheFlowByLoginRoleAndRecorderCount) {
         prompts = ScriptedPrompts();
         fake.deviceReader.count = c.count;
         fake.deviceReader.outcome = c.outcome;
-        fake.deviceReader.typeName = c.generation == 1 ? QStringLiteral("Havelmoor Hartwatch")
-                                                       : QStringLiteral("Havelmoor Hartwatch 2");
+        fake.deviceReader.typeName = c.generation == RecorderGeneration::First
+                                         ? QStringLiteral("Havelmoor Hartwatch")
+                                         : QStringLiteral("Havelmoor Hartwatch 2");
         TFormMain& window = open(c.loggedIn, c.pro);
         selectDevice(c.generation);
         EXPECT_EQ(window.LabelTextDeviceSerial->text(),
@@ -363,17 +401,21 @@ TEST_F(MainWindowTest, LoadingChoosesTheFlowByLoginRoleAndRecorderCount) {
 
 TEST_F(MainWindowTest, PreparingOffersFirmwareFirstAndPicksSingleOrMultiPreparation) {
     struct Case {
-        int generation;
+        RecorderGeneration generation;
         int count;
         bool firmware;
         QStringList calls;
     } cases[] = {
-        {2, 1, true, {"firmwareUpgrade", "setMultiMode(0)", "prepareDevices", "reader.reset"}},
-        {2, 3, false, {"multiPrepareDevices", "reader.reset"}},
-        {1, 0, true, {"setMultiMode(0)", "prepareDevices", "reader.reset"}},
+        {RecorderGeneration::Second,
+         1,
+         true,
+         {"firmwareUpgrade", "setMultiMode(0)", "prepareDevices", "reader.reset"}},
+        {RecorderGeneration::Second, 3, false, {"multiPrepareDevices", "reader.reset"}},
+        {RecorderGeneration::First, 0, true, {"setMultiMode(0)", "prepareDevices", "reader.reset"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.generation * 10 + c.count);
+        SCOPED_TRACE(fakes::generationName(c.generation).toStdString() + " generation, " +
+                     std::to_string(c.count));
         fake.deviceReader.count = c.count;
         fake.firmwareUpgrade.needed = c.firmware;
         TFormMain& window = open(true, true);
@@ -411,7 +453,7 @@ TEST_F(MainWindowTest, ConfigurationSearchesBehindTheProgressWindowAndOpensTheFo
         bool progressShownWhileSearching = false;
         fake.newHartwatchConf.onConnect = [&] { progressShownWhileSearching = FormProgress->isVisible(); };
         TFormMain& window = open(false);
-        selectDevice(2);
+        selectDevice(RecorderGeneration::Second);
         fake.log.clear();
 
         window.ButtonConfigDevice->click();
@@ -424,7 +466,7 @@ TEST_F(MainWindowTest, ConfigurationSearchesBehindTheProgressWindowAndOpensTheFo
         EXPECT_TRUE(window.ButtonSearchDevice->isEnabled());
         EXPECT_EQ(messageLines(prompts), c.messages);
         if (c.tool.isEmpty())
-            EXPECT_EQ(window.deviceType, 0) << "the selection is reset";
+            EXPECT_EQ(window.deviceType, RecorderGeneration::None) << "the selection is reset";
         else
             EXPECT_TRUE(fake.log.contains(c.tool)) << fake.log.join(' ').toStdString();
     }
@@ -504,7 +546,7 @@ TEST_F(MainWindowTest, LogoutClearsCredentialsFirstAndOnlyYesClosesTheProgram) {
         prompts = ScriptedPrompts();
         prompts.push({answer});
         TFormMain& window = open(true, true);
-        selectDevice(2);
+        selectDevice(RecorderGeneration::Second);
         fake.log.clear();
         QSignalSpy closed(&window, &TFormMain::closed);
 
@@ -513,7 +555,7 @@ TEST_F(MainWindowTest, LogoutClearsCredentialsFirstAndOnlyYesClosesTheProgram) {
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown().front().title, QStringLiteral("Login"));
         EXPECT_EQ(prompts.shown().front().lines, QStringList{"Do you want to close the program?"});
-        EXPECT_EQ(prompts.shown().front().buttons, 0);
+        EXPECT_EQ(prompts.shown().front().buttons, DialogButtons::YesNo);
         EXPECT_EQ(fake.log.first(), QStringLiteral("setCredentials()"));
         EXPECT_FALSE(window.loggedIn);
         EXPECT_EQ(availableFunctions(), (QStringList{"ButtonUploadDevice", "ButtonConfigDevice"}));
@@ -553,15 +595,17 @@ TEST_F(MainWindowTest, HelpButtonsAndMessageRoutinesShowTheirTexts) {
     TFormMain& window = open(false);
     window.ButtonUploadHelp->click();
     window.ButtonConfigDeviceHelp->click();
-    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch"), 0);
-    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch"), 1);
-    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch 2"), 2);
-    window.showDeviceMessage(QStringLiteral("ignored"), 3);
-    window.showDeviceMessage(QStringLiteral("ignored"), 4);
+    using Message = TFormMain::DeviceMessage;
+    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch"), Message::ConnectionProblem);
+    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch"), Message::NoLogs);
+    window.showDeviceMessage(QStringLiteral("Havelmoor Hartwatch 2"), Message::Found);
+    window.showDeviceMessage(QStringLiteral("ignored"), Message::NoneFound);
+    window.showDeviceMessage(QStringLiteral("ignored"), static_cast<Message>(4)); // shows nothing
     window.showUploadCompletedMessage();
     window.showWebServiceErrorMessage();
     window.showUpdateRequiredMessage();
-    window.showModalMsgDlg(1, 3, QStringLiteral("A literal %s stays as it is."), false);
+    window.showModalMsgDlg(DialogButtons::OkCancel, DialogIcon::Question,
+                           QStringLiteral("A literal %s stays as it is."), false);
 
     EXPECT_EQ(
         messageLines(prompts),
@@ -574,13 +618,16 @@ TEST_F(MainWindowTest, HelpButtonsAndMessageRoutinesShowTheirTexts) {
             "Error in connection with Havelmoor service. Try again in few moments. If the problem "
             "persists, please contact the support.",
             "This program can not be used unless the update is installed.", "A literal %s stays as it is."}));
-    std::vector<int> icons;
+    std::vector<std::optional<DialogIcon>> icons;
     for (const auto& box : prompts.shown()) {
         icons.push_back(box.icon);
         EXPECT_EQ(box.title, QStringLiteral("Havelmoor Zeredira"));
     }
-    EXPECT_EQ(icons, (std::vector<int>{2, 2, 0, 2, 2, 2, 2, 1, 1, 3}));
-    EXPECT_EQ(prompts.shown().back().buttons, 1);
+    using enum DialogIcon;
+    EXPECT_EQ(icons, (std::vector<std::optional<DialogIcon>>{Information, Information, Warning, Information,
+                                                             Information, Information, Information, Error,
+                                                             Error, Question}));
+    EXPECT_EQ(prompts.shown().back().buttons, DialogButtons::OkCancel);
 }
 
 TEST_F(MainWindowTest, WindowHasTheDesignedFixedClientArea) {

@@ -57,7 +57,7 @@ TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
     neighbours.finalizeWebServices();
 
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown().front().icon, 1);
+    EXPECT_EQ(script.shown().front().icon, DialogIcon::Error);
     EXPECT_TRUE(
         script.shown().front().lines.join(' ').startsWith("Error in connection with Havelmoor service."));
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
 // Takes the check and lets the test answer it.
 class FakeVersionCheck : public VersionCheck {
 public:
@@ -96,8 +92,8 @@ TEST_F(AboutBoxTest, ShowsVersionAndCopyright) {
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(about.LabelVersion->text(),
               QStringLiteral("Version ") + TCommon::getVersionInfo(QStringLiteral("FileVersion")));
-    EXPECT_EQ(about.LabelCopyright->text(), text("form_about_copyright"));
-    EXPECT_EQ(about.ButtonCheckVersion->text(), text("form_automatic_update_text12"));
+    EXPECT_EQ(about.LabelCopyright->text(), localizedText("form_about_copyright"));
+    EXPECT_EQ(about.ButtonCheckVersion->text(), localizedText("form_automatic_update_text12"));
 }
 
 TEST_F(AboutBoxTest, CheckSendsTheProgramsNameAndVersion) {
@@ -113,10 +109,10 @@ TEST_F(AboutBoxTest, AnyOtherStatusSaysTheVersionIsCurrent) {
         checkAnswered(QString::fromLatin1(status));
         ASSERT_FALSE(prompts.shown().empty());
         const MessageBoxScript::Shown& box = prompts.shown().back();
-        EXPECT_EQ(box.title, text("form_automatic_update_text13"));
-        EXPECT_EQ(box.lines, QStringList{text("form_automatic_update_text14")});
-        EXPECT_EQ(box.icon, 2);
-        EXPECT_EQ(box.buttons, 2);
+        EXPECT_EQ(box.title, localizedText("form_automatic_update_text13"));
+        EXPECT_EQ(box.lines, QStringList{localizedText("form_automatic_update_text14")});
+        EXPECT_EQ(box.icon, DialogIcon::Information);
+        EXPECT_EQ(box.buttons, DialogButtons::Ok);
     }
     EXPECT_TRUE(prompts.offered.isEmpty());
     EXPECT_TRUE(about.isVisible());

@@ -21,10 +21,6 @@
 
 namespace {
 
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
 QByteArray bodyOf(qsizetype size) {
     QByteArray body(size, '\0');
     for (qsizetype i = 0; i < size; ++i)
@@ -88,10 +84,10 @@ protected:
 
 TEST_F(AutomaticUpdateTest, ShowOffersTheDownload) {
     offer(server->url(QStringLiteral("/files/setup.bin")));
-    EXPECT_EQ(window->windowTitle(), text("form_automatic_update"));
-    EXPECT_EQ(window->HVMLabelStatus->text(), text("form_automatic_update_text1"));
-    EXPECT_EQ(window->HVMButtonLeft->text(), text("form_automatic_update_text2"));
-    EXPECT_EQ(window->HVMButtonRight->text(), text("form_automatic_update_text3"));
+    EXPECT_EQ(window->windowTitle(), localizedText("form_automatic_update"));
+    EXPECT_EQ(window->HVMLabelStatus->text(), localizedText("form_automatic_update_text1"));
+    EXPECT_EQ(window->HVMButtonLeft->text(), localizedText("form_automatic_update_text2"));
+    EXPECT_EQ(window->HVMButtonRight->text(), localizedText("form_automatic_update_text3"));
     EXPECT_TRUE(window->HVMButtonLeft->isVisible() && window->HVMButtonRight->isVisible());
     EXPECT_FALSE(window->HVMButtonCancel->isVisible());
     window->HVMButtonRight->click();
@@ -110,9 +106,9 @@ TEST_F(AutomaticUpdateTest, DownloadedInstallerIsSavedPrivatelyAndOpenedOnlyOnIn
         offer(server->url(QStringLiteral("/files/setup v2.bin")));
         download();
         ASSERT_TRUE(window->isVisible()) << "a successful download keeps the window open";
-        EXPECT_EQ(window->HVMLabelStatus->text(), text("form_automatic_update_text4"));
-        EXPECT_EQ(window->HVMButtonLeft->text(), text("form_automatic_update_text5"));
-        EXPECT_EQ(window->HVMButtonRight->text(), text("form_automatic_update_text6"));
+        EXPECT_EQ(window->HVMLabelStatus->text(), localizedText("form_automatic_update_text4"));
+        EXPECT_EQ(window->HVMButtonLeft->text(), localizedText("form_automatic_update_text5"));
+        EXPECT_EQ(window->HVMButtonRight->text(), localizedText("form_automatic_update_text6"));
         EXPECT_FALSE(window->HVMButtonCancel->isVisible());
         if (!chunked) {
             EXPECT_EQ(window->ProgressBar->value(), 100);
@@ -150,7 +146,7 @@ TEST_F(AutomaticUpdateTest, SecondShowDeletesTheUninstalledDownloadAndOffersItAg
     offer(server->url(QStringLiteral("/setup.bin")));
     EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_TRUE(window->savedPath().isEmpty());
-    EXPECT_EQ(window->HVMButtonLeft->text(), text("form_automatic_update_text2"));
+    EXPECT_EQ(window->HVMButtonLeft->text(), localizedText("form_automatic_update_text2"));
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -180,11 +176,11 @@ TEST_F(AutomaticUpdateTest, FailedDownloadAsksToOpenTheAddressInTheBrowser) {
             EXPECT_FALSE(window->isVisible());
             ASSERT_FALSE(boxes.shown().empty());
             const MessageBoxScript::Shown& question = boxes.shown().back();
-            EXPECT_EQ(question.lines, QStringList{text("form_automatic_update_text11")});
-            EXPECT_EQ(question.buttons, 0);
-            EXPECT_EQ(question.icon, 0);
-            EXPECT_EQ(question.title, text("form_automatic_update"));
-            EXPECT_EQ(window->HVMLabelStatus->text(), text("form_automatic_update_text9"));
+            EXPECT_EQ(question.lines, QStringList{localizedText("form_automatic_update_text11")});
+            EXPECT_EQ(question.buttons, DialogButtons::YesNo);
+            EXPECT_EQ(question.icon, DialogIcon::Warning);
+            EXPECT_EQ(question.title, localizedText("form_automatic_update"));
+            EXPECT_EQ(window->HVMLabelStatus->text(), localizedText("form_automatic_update_text9"));
             EXPECT_EQ(boxes.unanswered(), 0u);
             if (answer == vcl::mrYes) {
                 EXPECT_EQ(opened, QStringList{server->url(QStringLiteral("/setup.bin"))});
@@ -259,9 +255,9 @@ TEST_F(AutomaticUpdateTest, RefusedAddressesAreNotRequestedNorOffered) {
         EXPECT_FALSE(window->downloading());
         ASSERT_EQ(boxes.shown().size(), before + 1);
         const MessageBoxScript::Shown& box = boxes.shown().back();
-        EXPECT_EQ(box.buttons, 2) << "a notice, not the browser question";
+        EXPECT_EQ(box.buttons, DialogButtons::Ok) << "a notice, not the browser question";
         ASSERT_EQ(box.lines.size(), 2);
-        EXPECT_EQ(box.lines[0], text("form_automatic_update_text9"));
+        EXPECT_EQ(box.lines[0], localizedText("form_automatic_update_text9"));
         EXPECT_FALSE(window->updated);
     }
     EXPECT_TRUE(nothingRequested());

@@ -21,10 +21,6 @@
 
 namespace {
 
-QString text(const char* identifier) {
-    return localizationHandler().getText(QString::fromLatin1(identifier));
-}
-
 void pick(vcl::RadioGroup* group, int index) {
     group->findChildren<QRadioButton*>().at(index)->click();
 }
@@ -65,7 +61,7 @@ protected:
 };
 
 TEST_F(OptionWindowTest, ShowLoadsTheOptionsInEnglishWithApplyDisabled) {
-    EXPECT_EQ(form.windowTitle(), text("form_options_text1"));
+    EXPECT_EQ(form.windowTitle(), localizedText("form_options_text1"));
     EXPECT_EQ(form.TabSheetGeneral->caption(), QStringLiteral("General"));
     EXPECT_EQ(form.RadioGroupLanguage->items(),
               (QStringList{QStringLiteral("Finnish"), QStringLiteral("English"), QStringLiteral("Swedish")}));
@@ -88,10 +84,10 @@ TEST_F(OptionWindowTest, RefusedSetShowsItsWarningAndStoresNothing) {
     ASSERT_TRUE(form.ButtonApply->isEnabled());
     form.ButtonApply->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].lines, QStringList{text("form_options_text31")});
-    EXPECT_EQ(prompts.shown()[0].title, text("form_options_text1"));
-    EXPECT_EQ(prompts.shown()[0].icon, 0);
-    EXPECT_EQ(prompts.shown()[0].buttons, 2);
+    EXPECT_EQ(prompts.shown()[0].lines, QStringList{localizedText("form_options_text31")});
+    EXPECT_EQ(prompts.shown()[0].title, localizedText("form_options_text1"));
+    EXPECT_EQ(prompts.shown()[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(prompts.shown()[0].buttons, DialogButtons::Ok);
     EXPECT_TRUE(options.log.isEmpty());
     EXPECT_TRUE(form.ButtonApply->isEnabled());
 
@@ -166,7 +162,7 @@ TEST_F(OptionWindowTest, BrowseTakesAFolderOfAtMost150Characters) {
     prompts.folderChoice = tooLong;
     form.HVMButtonBrowseForProfileFilesRootFolder->click();
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].lines, QStringList{text("gen_too_long_path")});
+    EXPECT_EQ(prompts.shown()[0].lines, QStringList{localizedText("gen_too_long_path")});
     EXPECT_EQ(form.EditProfileFilesRootFolder->text(), chosen);
 
     prompts.folderChoice.clear(); // cancelled
