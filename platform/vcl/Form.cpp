@@ -54,6 +54,14 @@ void Form::setClientSize(int width, int height) {
     applyAnchors();
 }
 
+void Form::useDesignedFont(int pointSize, const QString& family) {
+    QFont designed = font();
+    if (!family.isEmpty())
+        designed.setFamily(family);
+    designed.setPointSize(pointSize);
+    setFont(designed);
+}
+
 void Form::setSizeable(bool sizeable) {
     sizeable_ = sizeable;
     if (sizeable) {

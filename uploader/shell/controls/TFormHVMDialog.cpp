@@ -24,9 +24,7 @@ int bottomOf(const QWidget* widget) {
 TFormHVMDialog::TFormHVMDialog(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormHVMDialog"));
     setStayOnTop(true);
-    QFont designed = font();
-    designed.setPointSize(8);
-    setFont(designed);
+    useDesignedFont(8);
     setClientSize(307, 172);
 
     Memo = new QPlainTextEdit(this);

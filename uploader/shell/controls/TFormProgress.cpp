@@ -12,9 +12,7 @@ TFormProgress::TFormProgress(QWidget* owner) : vcl::Form(owner) {
     setWindowTitle(QStringLiteral("FormProgress"));
     setCloseBox(false);
     setCursor(Qt::WaitCursor);
-    QFont designed = font();
-    designed.setPointSize(8);
-    setFont(designed);
+    useDesignedFont(8);
     setClientSize(268, 91);
 
     LabelText = new THVMLabel(this);

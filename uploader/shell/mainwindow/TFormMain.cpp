@@ -2,6 +2,7 @@
 
 #include "platform/core/ShellOpener.h"
 #include "platform/vcl/Cursor.h"
+#include "platform/vcl/Design.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/UiThread.h"
 #include "shell/common/TCommon.h"
@@ -51,13 +52,9 @@ private:
     const char* method_;
 };
 
-template <class Widget> Widget* named(Widget* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel* boldLabel(QWidget* parent, const char* name) {
-    auto* label = named(new QLabel(parent), name);
+// Placed by a QRect, or by a QPoint when it sizes itself.
+template <class Place> QLabel* boldLabel(QWidget* parent, const char* name, const Place& place) {
+    auto* label = vcl::create<QLabel>(parent, name, place);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -65,19 +62,17 @@ QLabel* boldLabel(QWidget* parent, const char* name) {
 }
 
 QToolButton* helpButton(QWidget* parent, const char* name, int top) {
-    auto* button = named(new QToolButton(parent), name);
+    auto* button = vcl::create<QToolButton>(parent, name, {198, top, rowHeight, rowHeight});
     button->setText(QStringLiteral("?"));
-    button->setGeometry(198, top, rowHeight, rowHeight);
     return button;
 }
 
 QToolButton* flagButton(QWidget* parent, const char* name, int slot, int left, QButtonGroup* group) {
-    auto* button = named(new QToolButton(parent), name);
+    auto* button = vcl::create<QToolButton>(parent, name, {left, 40, 30, 24});
     button->setIcon(languageFlag(slot));
     button->setIconSize(QSize(24, 16));
     button->setCheckable(true);
     button->setAutoRaise(true);
-    button->setGeometry(left, 40, 30, 24);
     group->addButton(button);
     return button;
 }
@@ -114,14 +109,14 @@ TFormMain::TFormMain(const Neighbours& neighbours, QWidget* owner)
 }
 
 void TFormMain::createMenu() {
-    MainMenu = named(new QMenuBar(this), "MainMenu");
+    MainMenu = vcl::named(new QMenuBar(this), "MainMenu");
     auto topMenu = [this](const char* name, const char* identifier) {
-        auto* item = named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
+        auto* item = vcl::named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
         item->setMenu(new QMenu(this));
         return item;
     };
     auto menuItem = [this](QMenu* menu, const char* name, const char* identifier) {
-        auto* item = named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
+        auto* item = vcl::named(new THVMMenuItem(this, QString::fromLatin1(identifier)), name);
         menu->addAction(item);
         return item;
     };
@@ -132,7 +127,7 @@ void TFormMain::createMenu() {
     addAction(MenuItemExitProgram);
 
     MenuItemTools = topMenu("MenuItemTools", "form_main_menu_tools");
-    MenuItemLanguage = named(new THVMMenuItem(this, QStringLiteral("gen_language")), "MenuItemLanguage");
+    MenuItemLanguage = vcl::named(new THVMMenuItem(this, QStringLiteral("gen_language")), "MenuItemLanguage");
     MenuItemLanguage->setMenu(new QMenu(this));
     MenuItemTools->menu()->addAction(MenuItemLanguage);
     MenuItemEnglish = menuItem(MenuItemLanguage->menu(), "MenuItemEnglish", "gen_language_english");
@@ -153,56 +148,51 @@ void TFormMain::createMenu() {
 }
 
 void TFormMain::createControls() {
-    ClientArea = named(new QWidget(this), "ClientArea");
+    ClientArea = vcl::named(new QWidget(this), "ClientArea");
 
-    ButtonLog = named(new THVMButton(ClientArea, QStringLiteral("form_main_login")), "ButtonLog");
-    ButtonLog->setGeometry(8, 8, 110, rowHeight);
-    LabeLoginStatus =
-        named(new THVMLabel(ClientArea, QStringLiteral("form_main_not_logged_in")), "LabeLoginStatus");
-    LabeLoginStatus->move(126, 8 + labelOffset);
-    LabelUsername = boldLabel(ClientArea, "LabelUsername");
-    LabelServerName = named(new THVMLabel(ClientArea, QStringLiteral("form_main_server")), "LabelServerName");
-    LabelServer = boldLabel(ClientArea, "LabelServer");
-    for (QLabel* label : {static_cast<QLabel*>(LabelUsername), static_cast<QLabel*>(LabelServerName),
-                          static_cast<QLabel*>(LabelServer)})
-        label->move(label->x(), LabeLoginStatus->y());
+    ButtonLog = vcl::create<THVMButton>(ClientArea, "ButtonLog", {8, 8, 110, rowHeight},
+                                        QStringLiteral("form_main_login"));
+    // The login labels size themselves; the user name and server follow the status text.
+    const int loginLabelsTop = 8 + labelOffset;
+    LabeLoginStatus = vcl::create<THVMLabel>(ClientArea, "LabeLoginStatus", {126, loginLabelsTop},
+                                             QStringLiteral("form_main_not_logged_in"));
+    LabelUsername = boldLabel(ClientArea, "LabelUsername", QPoint(0, loginLabelsTop));
+    LabelServerName = vcl::create<THVMLabel>(ClientArea, "LabelServerName", {0, loginLabelsTop},
+                                             QStringLiteral("form_main_server"));
+    LabelServer = boldLabel(ClientArea, "LabelServer", QPoint(0, loginLabelsTop));
 
-    LabelLanguage = named(new THVMLabel(ClientArea, QStringLiteral("form_main_select_lan")), "LabelLanguage");
-    LabelLanguage->setGeometry(8, 40 + labelOffset, 110, 17);
+    LabelLanguage = vcl::create<THVMLabel>(ClientArea, "LabelLanguage", {8, 40 + labelOffset, 110, 17},
+                                           QStringLiteral("form_main_select_lan"));
     auto* flags = new QButtonGroup(this);
     flags->setExclusive(true);
     SpeedButtonFI = flagButton(ClientArea, "SpeedButtonFI", TLocalizationHandler::finnishSlot, 126, flags);
     SpeedButtonEN = flagButton(ClientArea, "SpeedButtonEN", TLocalizationHandler::englishSlot, 158, flags);
     SpeedButtonSE = flagButton(ClientArea, "SpeedButtonSE", TLocalizationHandler::swedishSlot, 190, flags);
 
-    GroupBoxDevice =
-        named(new THVMGroupBox(ClientArea, QStringLiteral("form_main_connected_device")), "GroupBoxDevice");
-    GroupBoxDevice->setGeometry(8, 70, 704, 76);
-    ButtonSearchDevice = named(new THVMButton(GroupBoxDevice, QStringLiteral("form_main_button_search")),
-                               "ButtonSearchDevice");
-    ButtonSearchDevice->setGeometry(12, 20, 180, rowHeight);
+    GroupBoxDevice = vcl::create<THVMGroupBox>(ClientArea, "GroupBoxDevice", {8, 70, 704, 76},
+                                               QStringLiteral("form_main_connected_device"));
+    ButtonSearchDevice =
+        vcl::create<THVMButton>(GroupBoxDevice, "ButtonSearchDevice", {12, 20, 180, rowHeight},
+                                QStringLiteral("form_main_button_search"));
     LabelTextDeviceType =
-        named(new THVMLabel(GroupBoxDevice, QStringLiteral("form_main_device_type")), "LabelTextDeviceType");
-    LabelTextDeviceType->setGeometry(210, 20 + labelOffset, 130, 17);
-    LabelDeviceType = boldLabel(GroupBoxDevice, "LabelDeviceType");
-    LabelDeviceType->setGeometry(345, 20 + labelOffset, 340, 17);
-    LabelTextDeviceSerial = named(new THVMLabel(GroupBoxDevice, QStringLiteral("form_main_device_serial")),
-                                  "LabelTextDeviceSerial");
-    LabelTextDeviceSerial->setGeometry(210, 48, 130, 17);
-    LabelDeviceSerial = boldLabel(GroupBoxDevice, "LabelDeviceSerial");
-    LabelDeviceSerial->setGeometry(345, 48, 340, 17);
+        vcl::create<THVMLabel>(GroupBoxDevice, "LabelTextDeviceType", {210, 20 + labelOffset, 130, 17},
+                               QStringLiteral("form_main_device_type"));
+    LabelDeviceType = boldLabel(GroupBoxDevice, "LabelDeviceType", QRect(345, 20 + labelOffset, 340, 17));
+    LabelTextDeviceSerial =
+        vcl::create<THVMLabel>(GroupBoxDevice, "LabelTextDeviceSerial", {210, 48, 130, 17},
+                               QStringLiteral("form_main_device_serial"));
+    LabelDeviceSerial = boldLabel(GroupBoxDevice, "LabelDeviceSerial", QRect(345, 48, 340, 17));
 
-    GroupBoxFunctions =
-        named(new THVMGroupBox(ClientArea, QStringLiteral("form_main_functions")), "GroupBoxFunctions");
-    GroupBoxFunctions->setGeometry(8, 152, 704, 183);
+    GroupBoxFunctions = vcl::create<THVMGroupBox>(ClientArea, "GroupBoxFunctions", {8, 152, 704, 183},
+                                                  QStringLiteral("form_main_functions"));
     auto functionRow = [this](THVMButton*& button, const char* buttonName, const char* buttonText,
                               QToolButton*& help, const char* helpName, THVMLabel*& label,
                               const char* labelName, const char* labelText, int top) {
-        button = named(new THVMButton(GroupBoxFunctions, QString::fromLatin1(buttonText)), buttonName);
-        button->setGeometry(12, top, 180, rowHeight);
+        button = vcl::create<THVMButton>(GroupBoxFunctions, buttonName, {12, top, 180, rowHeight},
+                                         QString::fromLatin1(buttonText));
         help = helpButton(GroupBoxFunctions, helpName, top);
-        label = named(new THVMLabel(GroupBoxFunctions, QString::fromLatin1(labelText)), labelName);
-        label->setGeometry(232, top + labelOffset, 460, 17);
+        label = vcl::create<THVMLabel>(GroupBoxFunctions, labelName, {232, top + labelOffset, 460, 17},
+                                       QString::fromLatin1(labelText));
     };
     functionRow(ButtonPrepareDevice, "ButtonPrepareDevice", "form_main_button_prepare_device",
                 ButtonPrepareDeviceHelp, "ButtonPrepareDeviceHelp", LabelPrepareDevice, "LabelPrepareDevice",
@@ -217,8 +207,8 @@ void TFormMain::createControls() {
                 ButtonConfigDeviceHelp, "ButtonConfigDeviceHelp", LabelConfigTool, "LabelConfigTool",
                 "form_main_label_config_device", firstRowTop);
 
-    LabelLogIn = named(new THVMLabel(GroupBoxFunctions, QStringLiteral("form_main_log_in")), "LabelLogIn");
-    LabelLogIn->setGeometry(12, 92, 680, 80);
+    LabelLogIn = vcl::create<THVMLabel>(GroupBoxFunctions, "LabelLogIn", {12, 92, 680, 80},
+                                        QStringLiteral("form_main_log_in"));
     LabelLogIn->setAlignment(Qt::AlignCenter);
     LabelLogIn->setWordWrap(true);
     QFont large = LabelLogIn->font();

@@ -1,7 +1,9 @@
 #include "shell/windows/ProductPicture.h"
 
+#include "platform/vcl/Design.h"
 #include "shell/common/TCommon.h"
 
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -20,4 +22,18 @@ QPixmap productPicture(QSize size) {
     painter.drawText(picture.rect().adjusted(0, 0, 0, -size.height() / 4), Qt::AlignCenter,
                      TCommon::getApplicationName());
     return picture;
+}
+
+QLabel* productPictureCaption(QWidget* parent, const char* name, const QRect& geometry,
+                              Qt::Alignment alignment) {
+    auto* label = vcl::create<QLabel>(parent, name, geometry);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(133, 104, 73));
+    label->setPalette(palette);
+    QFont small = label->font();
+    small.setPointSize(8);
+    label->setFont(small);
+    return label;
 }

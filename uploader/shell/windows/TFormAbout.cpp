@@ -1,5 +1,6 @@
 #include "shell/windows/TFormAbout.h"
 
+#include "platform/vcl/Design.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
@@ -17,43 +18,28 @@ namespace {
 const QString outOfDate = QStringLiteral("OutOfDate");
 const QString unsupported = QStringLiteral("Unsupported");
 
-QLabel* makeCaptionLabel(QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
-    auto* label = new QLabel(parent);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(133, 104, 73));
-    label->setPalette(palette);
-    return label;
-}
-
 } // namespace
 
 TFormAbout::TFormAbout(QWidget* owner)
     : vcl::Form(owner), applicationName_(TCommon::getApplicationName()),
       version_(TCommon::getVersionInfo(QStringLiteral("FileVersion"))) {
     setObjectName(QStringLiteral("FormAbout"));
-    QFont designed(QStringLiteral("Tahoma"));
-    designed.setPointSize(8);
-    setFont(designed);
+    useDesignedFont(8, QStringLiteral("Tahoma"));
     setClientSize(401, 233);
 
-    ImageProduct = new QLabel(this);
-    ImageProduct->setGeometry(0, 0, 401, 202);
+    ImageProduct = vcl::create<QLabel>(this, "ImageProduct", {0, 0, 401, 202});
     ImageProduct->setPixmap(productPicture(QSize(401, 202)));
 
     // A line above the version: the copyright text is longer in this platform's fonts than designed.
-    LabelCopyright = makeCaptionLabel(this, QRect(10, 156, 380, 17), Qt::AlignLeft);
-    LabelVersion = makeCaptionLabel(this, QRect(220, 176, 170, 17), Qt::AlignRight);
+    LabelCopyright = productPictureCaption(this, "LabelCopyright", {10, 156, 380, 17}, Qt::AlignLeft);
+    LabelVersion = productPictureCaption(this, "LabelVersion", {220, 176, 170, 17}, Qt::AlignRight);
 
-    ButtonOK = new THVMBitBtn(this, QStringLiteral("gen_button_ok"));
-    ButtonOK->setGeometry(326, 208, 75, 25);
+    ButtonOK = vcl::create<THVMBitBtn>(this, "ButtonOK", {326, 208, 75, 25}, QStringLiteral("gen_button_ok"));
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { close(); };
 
-    ButtonCheckVersion = new THVMBitBtn(this, QStringLiteral("form_automatic_update_text12"));
-    ButtonCheckVersion->setGeometry(0, 208, 141, 25);
+    ButtonCheckVersion = vcl::create<THVMBitBtn>(this, "ButtonCheckVersion", {0, 208, 141, 25},
+                                                 QStringLiteral("form_automatic_update_text12"));
     ButtonCheckVersion->OnClick = [this](QObject*) { ButtonCheckVersionClick(); };
 }
 

@@ -22,9 +22,7 @@ namespace {} // namespace
 
 TFormAutomaticUpdate::TFormAutomaticUpdate(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormAutomaticUpdate"));
-    QFont designed = font();
-    designed.setPointSize(8);
-    setFont(designed);
+    useDesignedFont(8);
     setClientSize(415, 336);
 
     ImageProduct = new QLabel(this);

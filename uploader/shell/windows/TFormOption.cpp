@@ -47,9 +47,7 @@ void fillList(vcl::RadioGroup* group, const char* caption, std::initializer_list
 
 TFormOption::TFormOption(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormOption"));
-    QFont designed = font();
-    designed.setPointSize(8);
-    setFont(designed);
+    useDesignedFont(8);
     // Wider than designed (308) so the texts fit in this platform's fonts.
     setClientSize(352, 396);
     setOptions(programOptions());
