@@ -57,7 +57,7 @@ public:
 
     bool write(const uint8_t*, size_t, int) override { return true; }
 
-    bool read(uint8_t* buffer, size_t capacity, size_t& received, int) override {
+    hw2::ReadEnd read(uint8_t* buffer, size_t capacity, size_t& received, int) override {
         received = 0;
         while (at_ < packets_.size() && received + kPacket <= capacity) {
             const size_t n = std::min(kPacket, packets_.size() - at_);
@@ -68,7 +68,7 @@ public:
                 break;
             }
         }
-        return received > 0;
+        return received > 0 ? hw2::ReadEnd::Complete : hw2::ReadEnd::TimedOut;
     }
 
 private:
@@ -115,17 +115,18 @@ void timeBesideMemcpy(benchmark::State& state, const std::vector<uint8_t>& bytes
 void BM_ReceiveAndDecodeDay(benchmark::State& state) {
     const bool fourteenBit = state.range(0) == 14;
     const auto& packets = dayStreamPackets(fourteenBit);
+    // As the recorder's list announces it: whole memory blocks of 2046 bytes.
+    const size_t announcedBytes = (packets.size() / kPacket * 62 / 2046 + 1) * 2046;
     size_t reads = 0;
     timeBesideMemcpy(state, packets, [&] {
         MemoryConnection connection(packets);
-        std::vector<uint8_t> stream;
-        stream.reserve(packets.size());
+        hw2::StreamDecoder decoder(20000, announcedBytes);
         hw2::StreamStats stats;
-        if (!hw2::receiveDataStream(connection, size_t{1} << 30, stream, &stats)) {
+        if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");
             return;
         }
-        auto decoded = hw2::decodeRecordStream(20000, stream);
+        auto decoded = decoder.take();
         benchmark::DoNotOptimize(decoded.acc.data());
         reads = stats.reads;
     });
@@ -173,13 +174,13 @@ void BM_DownloadDayFromSimulator(benchmark::State& state) {
         request[0] = hw2::kCmdDataStart;
         request[1] = 2;
         connection.write(request.data(), request.size(), 3000);
-        std::vector<uint8_t> stream;
+        hw2::StreamDecoder decoder(20000, list->front().dataSize);
         hw2::StreamStats stats;
-        if (!hw2::receiveDataStream(connection, size_t{1} << 30, stream, &stats)) {
+        if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");
             break;
         }
-        auto decoded = hw2::decodeRecordStream(20000, stream);
+        auto decoded = decoder.take();
         benchmark::DoNotOptimize(decoded.acc.data());
         reads = stats.reads;
     }
