@@ -53,7 +53,7 @@ std::optional<Reply> readPacket(Connection& device) {
     return reply;
 }
 
-std::optional<Reply> exchange(Connection& device, const Packet& packet) {
+std::optional<Reply> sendAndRead(Connection& device, const Packet& packet) {
     if (!writePacket(device, packet)) {
         return std::nullopt;
     }
@@ -62,7 +62,7 @@ std::optional<Reply> exchange(Connection& device, const Packet& packet) {
 
 // A one-packet command whose reply starts with `first` and, when given, has `second` next.
 bool simpleCommand(Connection& device, const Packet& packet, std::optional<uint8_t> second) {
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     if (!reply || (*reply)[0] != packet[0]) {
         return false;
     }
@@ -100,7 +100,7 @@ bool cmdGetStatus(Connection& device, StatusBlock& raw) {
 
 std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& device) {
     std::vector<HW2_MeasurementInfo> infos;
-    const auto first = exchange(device, request(kCmdListStart));
+    const auto first = sendAndRead(device, request(kCmdListStart));
     if (!first) {
         return std::nullopt;
     }
@@ -137,7 +137,7 @@ std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& 
 }
 
 bool cmdGetSettings(Connection& device, SettingsBlock& raw) {
-    auto reply = exchange(device, request(kCmdGetSettings));
+    auto reply = sendAndRead(device, request(kCmdGetSettings));
     std::vector<uint8_t> collected;
     for (int replies = 1; reply && (*reply)[0] == kCmdGetSettings; ++replies) {
         const auto length = reply->payloadLength();
@@ -193,7 +193,7 @@ bool cmdDeleteAll(Connection& device) {
 bool cmdDeleteMeasurement(Connection& device, uint32_t id) {
     Packet packet = request(kCmdDeleteOne);
     writeU32(&packet[1], id);
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     return reply && (*reply)[0] == kCmdDeleteOne && reply->size >= 2 && (*reply)[1] != 0xFF;
 }
 
@@ -246,7 +246,7 @@ DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementI
                                       DecodedMeasurement& out) {
     Packet packet = request(kCmdDataRequest);
     writeU32(&packet[1], info.guid);
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     if (!reply) {
         return kRequestFailed;
     }

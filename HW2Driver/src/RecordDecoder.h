@@ -2,12 +2,12 @@
 
 #include "HW2Driver/HW2Driver.h"
 #include "SampleClock.h"
+#include "Series.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace hw2 {
 
@@ -15,9 +15,9 @@ enum RecordTag : uint8_t { kTagRr = 1, kTagTimed = 5, kTagAcc16 = 10, kTagAcc8 =
 inline constexpr size_t kLongestRecord = 12;
 
 struct DecodedMeasurement {
-    std::vector<uint16_t> rr;
-    std::vector<uint16_t> timed;
-    std::vector<HW2_AccSample> acc;
+    Series<uint16_t> rr;
+    Series<uint16_t> timed;
+    Series<HW2_AccSample> acc;
 };
 
 // Walks a record stream that arrives in pieces and builds the three series, timing the

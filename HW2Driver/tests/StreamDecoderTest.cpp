@@ -11,6 +11,10 @@ using hw2sim::StreamBuilder;
 
 namespace {
 
+template <typename T> std::vector<T> values(const Series<T>& series) {
+    return {series.begin(), series.end()};
+}
+
 std::vector<int32_t> sampleTimes(const DecodedMeasurement& d) {
     std::vector<int32_t> times;
     for (const auto& s : d.acc) {
@@ -79,7 +83,7 @@ TEST(RecordWalk, SeriesAxesAndEnds) {
         StreamBuilder b;
         b.rr(812).rawByte(0xFF).rr(900);
         const auto d = decodeRecordStream(20000, b.bytes());
-        EXPECT_EQ(d.rr, std::vector<uint16_t>{812});
+        EXPECT_EQ(values(d.rr), std::vector<uint16_t>{812});
         EXPECT_TRUE(d.acc.empty());
         EXPECT_TRUE(d.timed.empty());
     }
@@ -100,8 +104,8 @@ TEST(RecordWalk, SeriesAxesAndEnds) {
         EXPECT_EQ(d.acc[1].x, -128);
         EXPECT_EQ(d.acc[1].y, 127);
         EXPECT_EQ(d.acc[1].z, -1);
-        EXPECT_EQ(d.timed, (std::vector<uint16_t>{0, 65535}));
-        EXPECT_EQ(d.rr, std::vector<uint16_t>{1});
+        EXPECT_EQ(values(d.timed), (std::vector<uint16_t>{0, 65535}));
+        EXPECT_EQ(values(d.rr), std::vector<uint16_t>{1});
     }
     {
         // A record cut off by the end of the stream is not read past the end.
@@ -110,7 +114,7 @@ TEST(RecordWalk, SeriesAxesAndEnds) {
         auto bytes = b.bytes();
         bytes.resize(bytes.size() - 3);
         const auto d = decodeRecordStream(20000, bytes);
-        EXPECT_EQ(d.rr, std::vector<uint16_t>{700});
+        EXPECT_EQ(values(d.rr), std::vector<uint16_t>{700});
         EXPECT_TRUE(d.timed.empty());
     }
 }
@@ -134,8 +138,8 @@ TEST(RecordWalk, PiecesOfAnySizeDecodeAsTheWhole) {
             decoder.feed(bytes.subspan(at, std::min(pieceSize, bytes.size() - at)));
         }
         const auto pieces = decoder.take();
-        EXPECT_EQ(pieces.rr, whole.rr);
-        EXPECT_EQ(pieces.timed, whole.timed);
+        EXPECT_EQ(values(pieces.rr), values(whole.rr));
+        EXPECT_EQ(values(pieces.timed), values(whole.timed));
         EXPECT_EQ(sampleTimes(pieces), sampleTimes(whole));
         ASSERT_EQ(pieces.acc.size(), whole.acc.size());
         EXPECT_EQ(std::memcmp(pieces.acc.data(), whole.acc.data(), whole.acc.size() * sizeof(HW2_AccSample)),
@@ -178,11 +182,11 @@ Bytes join(std::initializer_list<Bytes> parts) {
 
 // The block values the decoder took, one per data block.
 std::vector<uint16_t> blockValues(const DecodedMeasurement& d) {
-    std::vector<uint16_t> values;
+    std::vector<uint16_t> firstOfEachBlock;
     for (size_t i = 0; i < d.rr.size(); i += 13) {
-        values.push_back(d.rr[i]);
+        firstOfEachBlock.push_back(d.rr[i]);
     }
-    return values;
+    return firstOfEachBlock;
 }
 
 } // namespace
@@ -283,7 +287,7 @@ TEST(StreamDecoder, RecordsSplitAcrossBlocksAndTransfersDecodeWhole) {
         decoder.feed(join({all, kShortEnd}));
         ASSERT_TRUE(decoder.complete());
         const auto d = decoder.take();
-        EXPECT_EQ(d.timed, b.expected().beats);
+        EXPECT_EQ(values(d.timed), b.expected().beats);
         EXPECT_EQ(d.acc.size(), 20u);
     }
 }
