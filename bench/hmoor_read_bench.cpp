@@ -4,7 +4,8 @@
 // and its system calls per KB (counted by a wrapper around the port). Argument: the largest read
 // the port may do at once, 0 for no limit (1 is the one-byte-per-read form).
 // readAtLinkRate: 128 KB from a recorder that sends at the real 460800 baud; reports the driver
-// thread's CPU time as a share of the time the reply takes on the link (cpu_share_of_link_pct).
+// thread's CPU time as a share of the time the reply takes on the link (cpu_share_of_link_pct)
+// and the port reads per KB.
 #include "hmoordrv/Driver.h"
 #include "hmoordrv/TermiosPort.h"
 #include "simulators/hmoor/PtyRecorder.h"
@@ -122,7 +123,14 @@ void readAtLinkRate(benchmark::State& state) {
     recorder.setFaults(paced);
     // Real waits: whatever the driver sleeps is part of how it reads.
     hmoor::SystemTiming timing;
-    hmoor::Driver driver(onlyPort(recorder), hmoor::termiosPortOpener(), timing);
+    SyscallCounts counts;
+    hmoor::Driver driver(
+        onlyPort(recorder),
+        [&](const std::string& path) -> std::unique_ptr<hmoor::Transport> {
+            auto port = hmoor::TermiosPort::open(path);
+            return port ? std::make_unique<CountingPort>(std::move(port), counts, 0) : nullptr;
+        },
+        timing);
     int count = 0;
     MeasurementInfoBlock info{};
     if (driver.getDeviceCount(&count) != 0 || driver.getMeasurementInfo(1, &info) != 0) {
@@ -132,6 +140,7 @@ void readAtLinkRate(benchmark::State& state) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(info.dataLength));
 
     double cpuSeconds = 0;
+    counts = {};
     for (auto _ : state) {
         void* destination = buffer.data();
         const double before = threadCpuSeconds();
@@ -146,6 +155,8 @@ void readAtLinkRate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kPacedBytes));
     state.counters["link_s"] = linkSeconds / static_cast<double>(state.iterations());
     state.counters["cpu_share_of_link_pct"] = 100.0 * cpuSeconds / linkSeconds;
+    state.counters["reads_per_KB"] =
+        static_cast<double>(counts.reads) / (static_cast<double>(state.iterations()) * kPacedBytes / 1024.0);
 }
 
 } // namespace
