@@ -72,26 +72,40 @@ hmoor::PortLister onlyPort(const hmoorsim::PtyRecorder& recorder) {
     };
 }
 
-void readOneMegabyte(benchmark::State& state) {
-    hmoorsim::PtyRecorder recorder(recorderWithData(kDataBytes));
-
-    SyscallCounts counts;
-    const auto maxRead = static_cast<std::size_t>(state.range(0));
-    NoPacing timing;
-    hmoor::Driver driver(
+// A driver on the recorder's port whose reads and writes land in `counts`; a read takes at most
+// maxRead bytes (0: no limit).
+hmoor::Driver countingDriver(const hmoorsim::PtyRecorder& recorder, hmoor::Timing& timing,
+                             SyscallCounts& counts, std::size_t maxRead) {
+    return hmoor::Driver(
         onlyPort(recorder),
-        [&](const std::string& path) -> std::unique_ptr<hmoor::Transport> {
+        [&counts, maxRead](const std::string& path) -> std::unique_ptr<hmoor::Transport> {
             auto port = hmoor::TermiosPort::open(path);
             return port ? std::make_unique<CountingPort>(std::move(port), counts, maxRead) : nullptr;
         },
         timing);
+}
+
+// A buffer for measurement 1 once the driver has found the recorder and read the measurement's
+// information; empty when it could not.
+std::vector<std::uint8_t> bufferForFirstMeasurement(hmoor::Driver& driver) {
     int count = 0;
     MeasurementInfoBlock info{};
-    if (driver.getDeviceCount(&count) != 0 || driver.getMeasurementInfo(1, &info) != 0) {
+    if (driver.getDeviceCount(&count) != 0 || driver.getMeasurementInfo(1, &info) != 0 ||
+        info.dataLength <= 0)
+        return {};
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(info.dataLength));
+}
+
+void readOneMegabyte(benchmark::State& state) {
+    hmoorsim::PtyRecorder recorder(recorderWithData(kDataBytes));
+    SyscallCounts counts;
+    NoPacing timing;
+    hmoor::Driver driver = countingDriver(recorder, timing, counts, static_cast<std::size_t>(state.range(0)));
+    std::vector<std::uint8_t> buffer = bufferForFirstMeasurement(driver);
+    if (buffer.empty()) {
         state.SkipWithError("simulated recorder not found");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(info.dataLength));
 
     counts = {};
     for (auto _ : state) {
@@ -124,20 +138,12 @@ void readAtLinkRate(benchmark::State& state) {
     // Real waits: whatever the driver sleeps is part of how it reads.
     hmoor::SystemTiming timing;
     SyscallCounts counts;
-    hmoor::Driver driver(
-        onlyPort(recorder),
-        [&](const std::string& path) -> std::unique_ptr<hmoor::Transport> {
-            auto port = hmoor::TermiosPort::open(path);
-            return port ? std::make_unique<CountingPort>(std::move(port), counts, 0) : nullptr;
-        },
-        timing);
-    int count = 0;
-    MeasurementInfoBlock info{};
-    if (driver.getDeviceCount(&count) != 0 || driver.getMeasurementInfo(1, &info) != 0) {
+    hmoor::Driver driver = countingDriver(recorder, timing, counts, 0);
+    std::vector<std::uint8_t> buffer = bufferForFirstMeasurement(driver);
+    if (buffer.empty()) {
         state.SkipWithError("simulated recorder not found");
         return;
     }
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(info.dataLength));
 
     double cpuSeconds = 0;
     counts = {};
