@@ -18,7 +18,7 @@ TEST(SimulatorConfig, RecordersMeasurementsFaultsAndForeignDevices) {
 recorder HW1234ABCDEF battery=42 free=100 total=400 firmware=2.07 clock=2024-03-05T09:07:03
 measurement id=7 beats=10 rr=900 interval=80000 width=14 grange=3 start=2024-03-05T08:00:00
 measurement id=8 beats=5 samples=no
-faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2
+faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2 full-end-block
 device vid=0x1234 pid=0x0004 id=OTHER
 recorder HW5678ABCDEF
 )");
@@ -44,6 +44,7 @@ recorder HW5678ABCDEF
     EXPECT_EQ(r.faults().refuse, (std::set<uint8_t>{0x35, 100}));
     EXPECT_TRUE(r.faults().endlessList);
     EXPECT_EQ(r.faults().blocksPerRead, 2);
+    EXPECT_TRUE(r.faults().fullLengthEndBlock);
     EXPECT_TRUE(recorders[1]->measurements().empty());
 }
 
