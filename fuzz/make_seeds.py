@@ -175,7 +175,7 @@ def hw2_records():
     return bytes(records)
 
 
-def hw2_stream_blocks(records, split=True):
+def hw2_stream_blocks(records):
     blocks = []
     chunks = [records[i:i + 62] for i in range(0, len(records), 62)] or [b""]
     for index, chunk in enumerate(chunks):
@@ -185,12 +185,17 @@ def hw2_stream_blocks(records, split=True):
 
 
 def hw2_seeds():
+    blocks = hw2_stream_blocks(hw2_records() * 3)
     stream = "hw2_stream_fuzzer"
     write(stream, "all-record-kinds", bytes([4]) + hw2_records())
     write(stream, "time-marks", bytes([0]) + b"".join(
         bytes([5, 0, 0x20, 3]) + b"\x00" * 4 + struct.pack("<I", mark) + bytes([11, 1, 1, 1]) * 3
         for mark in (0, 100000, 5, 0xFFFFFFFF, 2000)))
     write(stream, "cut-record", bytes([7]) + hw2_records()[:-3])
+    # The same records as the download receives them: the first byte's top bit picks that path.
+    write(stream, "download", bytes([0x84]) + reads(b"".join(blocks[:2]), b"".join(blocks[2:]) + b"8\x00"))
+    write(stream, "download-block-per-transfer", bytes([0x81]) + reads(*blocks, b"", b"8\x00"))
+    write(stream, "download-full-end-packet", bytes([0x84]) + reads(b"".join(blocks), hw2_reply([ord("8"), 0])))
 
     t = "hw2_replies_fuzzer"
     status = bytearray(68)
@@ -202,7 +207,6 @@ def hw2_seeds():
     listing = [hw2_reply([0x81]), hw2_reply([0x83, 2], entry + hw2_list_entry(2, 0, 2, 2, 3)),
                hw2_reply([ord("8")])]
     write(t, "list", bytes([0x02]) + reads(*listing))
-    blocks = hw2_stream_blocks(hw2_records() * 3)
     write(t, "download", bytes([0x04]) + reads(
         hw2_reply([0x81]), hw2_reply([0x83, 1], entry), hw2_reply([ord("8")]),
         hw2_reply([ord("5"), 0]), b"".join(blocks[:2]), b"".join(blocks[2:]) + b"8\x00"))
