@@ -1,8 +1,8 @@
 // An HW2 recorder's side of the driver's operations. The first byte chooses the operations (one
 // bit each, run in bit order on the same recorder); the rest is the recorder's transfers as a
 // ByteScript, consumed by the operations in turn.
-#include "ByteScript.h"
 #include "Operations.h"
+#include "ScriptedHw2Recorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,22 +13,9 @@ namespace {
 // The id that the data, delete and list operations ask for.
 constexpr int measurementId = 1;
 
-class ScriptedRecorder final : public hw2::Connection {
-public:
-    explicit ScriptedRecorder(ByteScript& script) : script_(script) {}
-
-    bool write(const std::uint8_t*, std::size_t, int) override { return true; }
-    bool read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int) override {
-        return script_.read(buffer, capacity, received) == ByteScript::Read::Bytes;
-    }
-
-private:
-    ByteScript& script_;
-};
-
 hw2::Device open(ByteScript& script) {
     return std::make_unique<hw2::OpenedDevice>(std::unique_lock<std::mutex>(), "fuzz-recorder",
-                                               std::make_unique<ScriptedRecorder>(script));
+                                               std::make_unique<ScriptedHw2Recorder>(script));
 }
 
 } // namespace
