@@ -21,15 +21,23 @@ public:
     }
 
     // A read that finds the script used up is a time-out.
-    bool read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int) override {
+    hw2::ReadEnd read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int) override {
         if (acknowledgementDue_) {
             acknowledgementDue_ = false;
             const std::uint8_t acknowledgement[] = {hw2::kCmdDataRequest, 0};
             received = std::min(capacity, sizeof acknowledgement);
             std::copy_n(acknowledgement, received, buffer);
-            return true;
+            return hw2::ReadEnd::Complete;
         }
-        return script_.read(buffer, capacity, received) == ByteScript::Read::Bytes;
+        switch (script_.read(buffer, capacity, received)) {
+        case ByteScript::Read::Bytes:
+            return hw2::ReadEnd::Complete;
+        case ByteScript::Read::Exhausted:
+            return hw2::ReadEnd::TimedOut;
+        case ByteScript::Read::Failed:
+            break;
+        }
+        return hw2::ReadEnd::Failed;
     }
 
 private:
