@@ -16,6 +16,13 @@ std::int64_t intervalMicroseconds(double seconds) {
     return std::llround(seconds * 1e6);
 }
 
+// Room for `extra` more values, growing geometrically so that a chain of appends stays linear.
+template <class T> void makeRoom(std::vector<T>& series, std::size_t extra) {
+    const std::size_t needed = series.size() + extra;
+    if (needed > series.capacity())
+        series.reserve(std::max(needed, series.capacity() * 2));
+}
+
 template <class Sample>
 void joinSamples(std::vector<Sample>& run, const std::vector<Sample>& next, std::int64_t wholeSeconds,
                  std::int64_t intervalUs, std::size_t& budget) {
@@ -25,7 +32,7 @@ void joinSamples(std::vector<Sample>& run, const std::vector<Sample>& next, std:
     if (static_cast<std::uint64_t>(fill) > budget)
         throw SeriesTooLong();
     budget -= static_cast<std::size_t>(fill);
-    run.reserve(run.size() + static_cast<std::size_t>(fill) + next.size());
+    makeRoom(run, static_cast<std::size_t>(fill) + next.size());
     run.insert(run.end(), static_cast<std::size_t>(fill), Sample{});
     run.insert(run.end(), next.begin(), next.end());
 }
@@ -97,7 +104,7 @@ std::int64_t RrDataMerger::appendRecord(RrDataRecord& run, const RrDataRecord& b
     if (fill.size() > fillBudget)
         throw SeriesTooLong();
     fillBudget -= fill.size();
-    run.rr->reserve(run.rr->size() + fill.size() + b.rr->size());
+    makeRoom(*run.rr, fill.size() + b.rr->size());
     run.rr->insert(run.rr->end(), fill.begin(), fill.end());
     for (const std::uint16_t value : *b.rr) {
         run.rr->push_back(value);

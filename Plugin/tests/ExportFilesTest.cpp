@@ -1,6 +1,7 @@
 // Export files, in a time zone that is not UTC (NonUtcZone.cpp): names and texts stay UTC.
 #include "Plugin/ExportFiles.h"
 
+#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/ZipReading.h"
 
 #include <filesystem>
@@ -17,12 +18,7 @@ constexpr std::int64_t kMarch5th = 1394010422000; // 2014-03-05 09:07:02 UTC
 
 class ExportFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plugin-export-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_FALSE(folder_.empty()); }
 
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -32,7 +28,8 @@ protected:
         return names;
     }
 
-    std::string folder_;
+    pluginharness::TemporaryFolder temporary_;
+    const std::string folder_ = temporary_.path();
 };
 
 RrDataRecord sampleRecord(std::int64_t start, std::size_t samples8) {

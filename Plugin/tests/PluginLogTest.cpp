@@ -3,6 +3,7 @@
 #include "Plugin/PluginLog.h"
 
 #include "Plugin/DataFolder.h"
+#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/ZipReading.h"
 #include "platform/core/tests/EnvScope.h"
 
@@ -66,12 +67,7 @@ TEST(PluginLog, DriverLinesBecomeOneText) {
 
 class DataFolderChoice : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/plugin-folders-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { ASSERT_FALSE(root_.empty()); }
 
     // A file where a folder is needed makes a base unusable, also for root.
     void block(const std::string& path) {
@@ -79,7 +75,8 @@ protected:
         std::ofstream(path) << "in the way";
     }
 
-    std::string root_;
+    pluginharness::TemporaryFolder temporary_;
+    const std::string root_ = temporary_.path();
 };
 
 TEST_F(DataFolderChoice, FirstUsableBaseWins) {

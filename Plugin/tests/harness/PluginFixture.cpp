@@ -13,9 +13,7 @@ namespace pluginharness {
 
 void PluginFixture::SetUp() {
     SimulatorFixture::SetUp();
-    char pattern[] = "/tmp/plugin-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty());
     dataHome_ = std::make_unique<testsupport::EnvScope>(plugin::kDataHomeVariable, root_ + "/data");
     home_ = std::make_unique<testsupport::EnvScope>("HOME", root_ + "/home");
     library_ = std::make_unique<PluginLibrary>();
@@ -34,8 +32,6 @@ void PluginFixture::TearDown() {
     library_.reset();
     home_.reset();
     dataHome_.reset();
-    std::error_code error;
-    fs::remove_all(root_, error);
     SimulatorFixture::TearDown();
 }
 

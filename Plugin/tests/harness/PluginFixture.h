@@ -2,6 +2,7 @@
 
 #include "HW2Driver/tests/SimulatorFixture.h"
 #include "Plugin/tests/harness/PluginLibrary.h"
+#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/TestPage.h"
 #include "platform/core/tests/EnvScope.h"
 
@@ -32,7 +33,8 @@ protected:
     // Every regular file under the temporary root.
     std::vector<std::string> allFiles() const;
 
-    std::string root_;
+    TemporaryFolder temporary_;
+    const std::string root_ = temporary_.path();
     std::unique_ptr<testsupport::EnvScope> dataHome_;
     std::unique_ptr<testsupport::EnvScope> home_;
     std::unique_ptr<PluginLibrary> library_;
