@@ -153,3 +153,11 @@ TEST_F(PluginFrame, APageThatLeavesGetsNoAnswerAndTheEndWaitsForTheWorker) {
     EXPECT_LT(status, exit);
     // checkAnswers (TearDown): the dropped answer never reached the page.
 }
+
+TEST_F(PluginFrame, CallsAfterTheEndOfTheLibrarysUseAreRefused) {
+    auto recorder = addRecorder("HW1234");
+    library_->shutdown();
+    const pluginkit::ScriptResult result = page_->tryCall("clearDevice", {"HW1234"});
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(recorder->received().empty()) << "no worker runs after the driver was brought down";
+}

@@ -54,13 +54,15 @@ std::shared_ptr<pluginkit::PluginCore> createPlugin(const std::string& mimeType,
 
 int PluginKit_Initialize(void) {
     const std::lock_guard lock(moduleMutex);
-    if (moduleInstances++ == 0)
+    if (moduleInstances++ == 0) {
+        pluginkit::libraryWorkers().setAccepting(true);
         withoutException(
             [] {
                 pluginkit::getFactoryInstance()->globalPluginInitialize();
                 return 0;
             },
             0);
+    }
     return 1;
 }
 
@@ -68,7 +70,9 @@ void PluginKit_Shutdown(void) {
     const std::lock_guard lock(moduleMutex);
     if (moduleInstances == 0 || --moduleInstances > 0)
         return;
-    // Workers use the library's code and the driver state that the deinitialisation releases.
+    // Workers use the library's code and the driver state that the deinitialisation releases:
+    // no new ones, and the running ones end first.
+    pluginkit::libraryWorkers().setAccepting(false);
     pluginkit::libraryWorkers().waitForAll();
     withoutException(
         [] {

@@ -13,6 +13,8 @@ WorkerTracker::~WorkerTracker() {
 
 void WorkerTracker::start(std::function<void()> work) {
     std::unique_lock lock(mutex_);
+    if (!accepting_)
+        throw script_error("The plug-in is not running");
     reapFinished(lock);
     auto worker = workers_.emplace(workers_.end());
     try {
@@ -32,6 +34,11 @@ void WorkerTracker::start(std::function<void()> work) {
         workers_.erase(worker);
         throw script_error("thread_resource_error");
     }
+}
+
+void WorkerTracker::setAccepting(bool accepting) {
+    const std::lock_guard lock(mutex_);
+    accepting_ = accepting;
 }
 
 void WorkerTracker::waitForAll() {

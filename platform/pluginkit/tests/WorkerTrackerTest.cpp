@@ -29,6 +29,17 @@ TEST(WorkerTracker, WaitReturnsOnlyAfterEveryWorkerEnded) {
     releaser.join();
 }
 
+TEST(WorkerTracker, RefusesWorkWhileNotAccepting) {
+    WorkerTracker tracker;
+    std::atomic<int> ran{0};
+    tracker.setAccepting(false);
+    EXPECT_THROW(tracker.start([&] { ++ran; }), std::runtime_error);
+    tracker.setAccepting(true);
+    tracker.start([&] { ++ran; });
+    tracker.waitForAll();
+    EXPECT_EQ(ran, 1);
+}
+
 TEST(WorkerTracker, AnEscapingExceptionEndsOnlyItsWorker) {
     WorkerTracker tracker;
     std::atomic<int> ran{0};
