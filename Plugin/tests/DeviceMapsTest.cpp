@@ -24,29 +24,29 @@ bool sameTime(const HW2_DeviceTime& a, const HW2_DeviceTime& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// A record with every field recognisable.
+// A record whose fields all differ, so that a mix-up of two fields shows.
 HW2_DeviceSettings sampleSettings() {
     HW2_DeviceSettings s{};
     std::memset(&s, 0x5A, sizeof s);
     std::memset(s.deviceId, 0, sizeof s.deviceId);
     std::memcpy(s.deviceId, "Anna", 4);
-    s.timeZone = 2;
-    s.battAlarmLevel = 20;
-    s.memAlarmLevel = 10;
+    s.timeZone = -5;
+    s.battAlarmLevel = 21;
+    s.memAlarmLevel = 11;
     s.battAlarm = 1;
     s.memAlarm = 0;
     s.nightModeStart = 22;
     s.nightModeEnd = 6;
     s.nightMode = 1;
     s.ledBrightnessNormal = 80;
-    s.ledBrightnessDimmed = 20;
+    s.ledBrightnessDimmed = 30;
     s.ledBrightness2Normal = 81;
-    s.ledBrightness2Dimmed = 21;
+    s.ledBrightness2Dimmed = 31;
     s.ledBrightness3Normal = 82;
-    s.ledBrightness3Dimmed = 22;
+    s.ledBrightness3Dimmed = 32;
     s.accelerometerEnabled = 1;
-    s.accelerometerSamplingFrequency = 4;
-    s.accelerometerGscale = 2;
+    s.accelerometerSamplingFrequency = 5;
+    s.accelerometerGscale = 4;
     s.accelerometerAccuracy = 1;
     return s;
 }
@@ -104,19 +104,19 @@ TEST(DeviceMaps, TimeTravelsAsRecordPackedIntegersAndBack) {
 
 TEST(DeviceMaps, SettingsToThePage) {
     EXPECT_EQ(settingsToMap(sampleSettings()), (VariantMap{{"deviceId", "Anna"},
-                                                           {"timeZone", 2},
+                                                           {"timeZone", -5},
                                                            {"nightMode", "true"},
                                                            {"nightModeStart", 22},
                                                            {"nightModeEnd", 6},
-                                                           {"battAlarmLevel", 20},
-                                                           {"memAlarmLevel", 10},
+                                                           {"battAlarmLevel", 21},
+                                                           {"memAlarmLevel", 11},
                                                            {"battAlarm", "true"},
                                                            {"memAlarm", "false"},
                                                            {"ledBrightnessNormal", 80},
-                                                           {"ledBrightnessDimmed", 20},
+                                                           {"ledBrightnessDimmed", 30},
                                                            {"accelerometerEnabled", "true"},
-                                                           {"accelerometerSamplingFrequency", 4},
-                                                           {"accelerometerGscale", 2},
+                                                           {"accelerometerSamplingFrequency", 5},
+                                                           {"accelerometerGscale", 4},
                                                            {"accelerometerAccuracy", "8bit"}}));
     HW2_DeviceSettings full = sampleSettings();
     std::memset(full.deviceId, 'N', sizeof full.deviceId); // 32 characters and no NUL
@@ -139,7 +139,7 @@ TEST(DeviceMaps, PageSettingsReplaceOnlyAcceptedValues) {
         {"empty map", {}, [](auto&) {}, {}},
         {"battery level 0 is ignored",
          {{"battAlarmLevel", "0"}},
-         [](auto& s) { EXPECT_EQ(s.battAlarmLevel, 20); },
+         [](auto& s) { EXPECT_EQ(s.battAlarmLevel, 21); },
          {}},
         {"battery level 100",
          {{"battAlarmLevel", "100"}},
