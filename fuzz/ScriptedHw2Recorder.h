@@ -20,7 +20,8 @@ public:
         return true;
     }
 
-    // A read that finds the script used up is a time-out.
+    // The first read that finds the script used up is a time-out; later ones end like an unplugged
+    // recorder, so a stream waiting out its silence bound does not spin for seconds per input.
     hw2::ReadEnd read(std::uint8_t* buffer, std::size_t capacity, std::size_t& received, int) override {
         if (acknowledgementDue_) {
             acknowledgementDue_ = false;
@@ -33,7 +34,11 @@ public:
         case ByteScript::Read::Bytes:
             return hw2::ReadEnd::Complete;
         case ByteScript::Read::Exhausted:
-            return hw2::ReadEnd::TimedOut;
+            if (!timedOutOnce_) {
+                timedOutOnce_ = true;
+                return hw2::ReadEnd::TimedOut;
+            }
+            break;
         case ByteScript::Read::Failed:
             break;
         }
@@ -44,4 +49,5 @@ private:
     ByteScript& script_;
     const bool acknowledgeDataRequests_;
     bool acknowledgementDue_ = false;
+    bool timedOutOnce_ = false;
 };
