@@ -5,7 +5,6 @@
 #include "wsseapi-lite.h"
 
 #include <QHostAddress>
-#include <QUrl>
 #include <QtGlobal>
 #include <csignal>
 #include <sys/socket.h>
@@ -64,6 +63,15 @@ int countingSend(struct soap* soap, const char* data, std::size_t length) {
     return slot->plainSend(soap, data, length);
 }
 
+SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* host, int port) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    if (slot->connectHook && *slot->connectHook && !(*slot->connectHook)(host, port)) {
+        soap_set_receiver_error(soap, "connection refused by the test seam", host, SOAP_TCP_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+    return slot->plainOpen(soap, endpoint, host, port);
+}
+
 int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
     WSApi::ProxySlot* slot = slotOf(soap);
     std::lock_guard guard(slot->socketMutex);
@@ -85,8 +93,10 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     soap->user = &slot;
     slot.plainSend = soap->fsend;
     slot.plainClose = soap->fclosesocket;
+    slot.plainOpen = soap->fopen;
     soap->fsend = countingSend;
     soap->fclosesocket = trackedClose;
+    soap->fopen = checkedOpen;
     return proxy;
 }
 
@@ -108,17 +118,12 @@ void resetOutcome() {
     lastLeft = false;
 }
 
-QString transportRefusal(const std::string& address, const std::string& proxyHost) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QStringLiteral("\"%1\" is not an http or https address").arg(QString::fromStdString(address));
-    if (scheme == QLatin1String("http") &&
-        (!isLoopbackHost(url.host()) ||
+QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
+    if (endpoint.scheme == ServiceEndpoint::Scheme::Http &&
+        (!isLoopbackHost(endpoint.host) ||
          (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
         return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
-            .arg(url.host());
+            .arg(endpoint.host);
     return {};
 }
 
@@ -166,7 +171,12 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         wsapi_detail::recordFailure(slot.tlsError);
         return nullptr;
     }
-    if (const QString refusal = wsapi_detail::transportRefusal(address, settings_.proxyHost);
+    endpoint_ = serviceEndpoint(address);
+    if (!endpoint_.refusal.isEmpty()) {
+        wsapi_detail::recordFailure(endpoint_.refusal);
+        return nullptr;
+    }
+    if (const QString refusal = wsapi_detail::transportRefusal(endpoint_, settings_.proxyHost);
         !refusal.isEmpty()) {
         wsapi_detail::recordFailure(refusal);
         return nullptr;
@@ -196,9 +206,10 @@ template <class Proxy> Proxy* WSApi::CallScope::prepareIn(ProxySlot& slot, const
         slot.endpoint = &proxy->soap_endpoint;
         slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
     }
+    slot.connectHook = &api_.connectHook_;
     if (!prepareContext(slot, address))
         return nullptr;
-    *slot.endpoint = address.c_str();
+    *slot.endpoint = endpoint_.address.c_str();
     return static_cast<Proxy*>(slot.context);
 }
 
@@ -336,6 +347,11 @@ void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::mil
 void WSApi::setCallHookForTests(std::function<void(const char*)> hook) {
     std::lock_guard call(lock_);
     callHook_ = std::move(hook);
+}
+
+void WSApi::setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook) {
+    std::lock_guard call(lock_);
+    connectHook_ = std::move(hook);
 }
 
 WSApi::ContextTimeouts WSApi::uploaderTimeoutsForTests() {
