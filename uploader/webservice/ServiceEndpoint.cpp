@@ -47,8 +47,8 @@ ServiceEndpoint serviceEndpoint(const std::string& address) {
     ServiceEndpoint endpoint;
     endpoint.scheme =
         scheme == QLatin1String("https") ? ServiceEndpoint::Scheme::Https : ServiceEndpoint::Scheme::Http;
-    endpoint.host = url.host();
-    const std::string host = url.host(QUrl::FullyEncoded).toStdString();
+    endpoint.host = url.host(QUrl::FullyEncoded).toStdString();
+    const std::string& host = endpoint.host;
     const int port = url.port(endpoint.scheme == ServiceEndpoint::Scheme::Https ? 443 : 80);
     // An "@" may stand in a path; encoded, the SOAP layer cannot take it for the end of user information.
     std::string path =
@@ -61,7 +61,6 @@ ServiceEndpoint serviceEndpoint(const std::string& address) {
         endpoint.address += ":" + std::to_string(url.port());
     endpoint.address += path;
     if (!soapLayerReads(endpoint.address, host, port, path))
-        return refused(
-            QStringLiteral("\"%1\" could be read as another host than %2").arg(text, endpoint.host));
+        return refused(QStringLiteral("\"%1\" could be read as another host than %2").arg(text, url.host()));
     return endpoint;
 }

@@ -11,7 +11,7 @@ struct ServiceEndpoint {
     enum class Scheme { Http, Https };
 
     std::string address; // scheme://host[:port]/path, nothing else
-    QString host;        // the host both parsers read; an IPv6 address without brackets
+    std::string host;    // the host both parsers read, in ASCII; an IPv6 address without brackets
     Scheme scheme = Scheme::Https;
     QString refusal; // why the address cannot be used; empty when it can
 };

@@ -1,6 +1,7 @@
 #include "webservice/WSApi.h"
 
 #include "webservice/Conversions.h"
+#include "webservice/TlsHostCheck.h"
 #include "webservice/WSApiInternals.h"
 #include "wsseapi-lite.h"
 
@@ -120,10 +121,10 @@ void resetOutcome() {
 
 QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
     if (endpoint.scheme == ServiceEndpoint::Scheme::Http &&
-        (!isLoopbackHost(endpoint.host) ||
+        (!isLoopbackHost(QString::fromStdString(endpoint.host)) ||
          (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
         return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
-            .arg(endpoint.host);
+            .arg(QString::fromStdString(endpoint.host));
     return {};
 }
 
@@ -181,9 +182,15 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         wsapi_detail::recordFailure(refusal);
         return nullptr;
     }
+    struct soap* soap = slot.context;
+    if (endpoint_.scheme == ServiceEndpoint::Scheme::Https &&
+        !requireHostInSubjectAltNames(soap, endpoint_.host)) {
+        wsapi_detail::recordFailure(
+            QStringLiteral("TLS set-up failed: cannot check %1").arg(QString::fromStdString(endpoint_.host)));
+        return nullptr;
+    }
     slot_ = &slot;
     slot.bytesSent = 0;
-    struct soap* soap = slot.context;
     // applyProxySettings: port -1 (not set) means a direct connection.
     const bool useProxy = !settings_.proxyHost.empty() && settings_.proxyPort >= 0;
     soap->proxy_host = useProxy ? settings_.proxyHost.c_str() : nullptr;

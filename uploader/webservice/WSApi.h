@@ -26,7 +26,8 @@ struct PersonalInfo;
 // on the user-interface thread) never race a running call and never wait for one. The user-name
 // token travels over https, or over plain http to a loopback address only; TLS verifies the
 // server's certificate and host name. The SOAP layer is given each address rebuilt from its parsed
-// parts (ServiceEndpoint), so it connects to the host these rules judged. What a response allocated is released after every call.
+// parts (ServiceEndpoint), so it connects to the host these rules judged. What a response allocated is
+// released after every call.
 class WSApi {
 public:
     static inline const std::string accountServiceSuffix = "AccountService";

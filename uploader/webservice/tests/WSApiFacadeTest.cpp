@@ -270,6 +270,8 @@ TEST(WSApiTransport, tlsVerifiesTheAuthorityHostAndValidity) {
         {"self-signed", certificates().selfSignedPem(), "localhost", true, false},
         {"other host's certificate", certificates().otherHostPem(), "localhost", true, false},
         {"expired", certificates().expiredPem(), "localhost", true, false},
+        {"name only in the common name", certificates().commonNameOnlyPem(), "localhost", true, false},
+        {"address only in the common name", certificates().commonAddressOnlyPem(), "127.0.0.1", true, false},
     };
     for (const Row& row : rows) {
         LoopbackService loop(true, row.pem);
