@@ -1,6 +1,6 @@
 // Operations the service definition declares but the loopback service does not serve: a peer
 // calling one learns which operation it was, and the service goes on serving.
-#include "simulators/service/AnalysisService.h"
+#include "LoopbackService.h"
 #include "soapAccountServiceBindingProxy.h"
 #include "soapExternalUploader63ServiceBindingProxy.h"
 #include "wsseapi-lite.h"
@@ -10,16 +10,6 @@
 #include <string>
 
 namespace {
-
-analysis::ServiceData oneAccount() {
-    analysis::ServiceData data;
-    analysis::Account demo;
-    demo.userId = 1;
-    demo.username = "demo";
-    demo.password = "secret";
-    data.accounts.push_back(demo);
-    return data;
-}
 
 // The fault text of a call, or empty when it succeeded.
 template <class Proxy> std::string faultOf(Proxy& proxy, int status) {
@@ -34,8 +24,8 @@ template <class Proxy> void signIn(Proxy& proxy) {
 }
 
 TEST(UnservedOperation, faultNamesTheOperation) {
-    analysis::AnalysisService service(oneAccount());
-    ASSERT_TRUE(service.start()) << service.error();
+    wstest::LoopbackService loop;
+    analysis::AnalysisService& service = loop.service;
     const std::string base = service.baseAddress();
     const std::string account = base + "AccountService", uploader = base + "External/Uploader63";
     AccountServiceBindingProxy accountProxy(SOAP_IO_KEEPALIVE | SOAP_C_UTFSTRING);
@@ -99,7 +89,6 @@ TEST(UnservedOperation, faultNamesTheOperation) {
     ns3__GetUserInfoRequest info;
     ns3__GetUserInfoResponse user;
     EXPECT_EQ(faultOf(uploaderProxy, uploaderProxy.getUserInfo(uploader.c_str(), nullptr, &info, &user)), "");
-    service.stop();
 }
 
 } // namespace
