@@ -47,20 +47,19 @@ ServiceEndpoint serviceEndpoint(const std::string& address) {
     ServiceEndpoint endpoint;
     endpoint.scheme =
         scheme == QLatin1String("https") ? ServiceEndpoint::Scheme::Https : ServiceEndpoint::Scheme::Http;
-    endpoint.host = url.host(QUrl::FullyEncoded).toStdString();
-    const std::string& host = endpoint.host;
-    const int port = url.port(endpoint.scheme == ServiceEndpoint::Scheme::Https ? 443 : 80);
+    const QString host = url.host(QUrl::FullyEncoded);
+    endpoint.host = host.toStdString();
     // An "@" may stand in a path; encoded, the SOAP layer cannot take it for the end of user information.
-    std::string path =
-        url.path(QUrl::FullyEncoded).replace(QLatin1Char('@'), QLatin1String("%40")).toStdString();
-    if (path.empty())
-        path = "/";
-    endpoint.address =
-        scheme.toStdString() + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+    QString path = url.path(QUrl::FullyEncoded).replace(QLatin1Char('@'), QLatin1String("%40"));
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    QString rebuilt = scheme + QLatin1String("://") +
+                      (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host);
     if (url.port() != -1)
-        endpoint.address += ":" + std::to_string(url.port());
-    endpoint.address += path;
-    if (!soapLayerReads(endpoint.address, host, port, path))
+        rebuilt += QStringLiteral(":%1").arg(url.port());
+    endpoint.address = (rebuilt + path).toStdString();
+    const int port = url.port(endpoint.scheme == ServiceEndpoint::Scheme::Https ? 443 : 80);
+    if (!soapLayerReads(endpoint.address, endpoint.host, port, path.toStdString()))
         return refused(QStringLiteral("\"%1\" could be read as another host than %2").arg(text, url.host()));
     return endpoint;
 }
