@@ -20,6 +20,8 @@ packages=(
   gsoap libgsoap-dev
   # files
   libxerces-c-dev libminizip-dev zlib1g-dev
+  # compression of uploaded measurement series
+  libdeflate-dev
   # TLS, download, secrets
   libssl-dev openssl ca-certificates libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-dev
   # text and regex
