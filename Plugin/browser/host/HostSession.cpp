@@ -132,7 +132,9 @@ MessageOutcome HostSession::open(const nlohmann::json& message) {
         return MessageOutcome::EndSession;
     }
     core_->onPluginReady();
-    send_({{"type", "ready"}, {"members", api_->getMemberNames()}});
+    send_({{"type", "ready"},
+           {"members", api_->getMemberNames()},
+           {"version", toJson(api_->GetProperty("version").value)}});
     return MessageOutcome::Handled;
 }
 
