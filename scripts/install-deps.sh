@@ -28,6 +28,8 @@ packages=(
   libboost-regex-dev libboost-dev libutfcpp-dev
   # USB
   libusb-1.0-0-dev
+  # browser hosting: JSON of the native messaging host, the browser and Node of its test
+  nlohmann-json3-dev chromium nodejs npm
 )
 
 missing=()
