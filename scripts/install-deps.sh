@@ -29,7 +29,7 @@ packages=(
   # USB
   libusb-1.0-0-dev
   # browser hosting: JSON of the native messaging host, the browser and Node of its test
-  nlohmann-json3-dev chromium nodejs npm
+  nlohmann-json3-dev chromium nodejs
 )
 
 missing=()
@@ -38,6 +38,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm ships inside some builds of the nodejs package and as a package of its own in Debian's; asking
+# for Debian's beside another nodejs build would make apt replace that build.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
