@@ -1,5 +1,7 @@
 // Receiving and decoding a day-long HW2 data stream: beats with time marks and accelerometer
 // samples at 50 Hz. Reports the rate in MB/s of stream bytes and the transport reads per MB.
+// The in-memory runs also time a plain memcpy of the same stream bytes in every iteration and
+// print decode time over memcpy time (memcpy_ratio), so machine load affects both alike.
 #include "Commands.h"
 #include "Devices.h"
 #include "Operations.h"
@@ -8,6 +10,7 @@
 #include "simulators/hw2/Simulator.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,7 +57,7 @@ public:
 
     bool write(const uint8_t*, size_t, int) override { return true; }
 
-    bool read(uint8_t* buffer, size_t capacity, size_t& received, int) override {
+    hw2::ReadEnd read(uint8_t* buffer, size_t capacity, size_t& received, int) override {
         received = 0;
         while (at_ < packets_.size() && received + kPacket <= capacity) {
             const size_t n = std::min(kPacket, packets_.size() - at_);
@@ -65,7 +68,7 @@ public:
                 break;
             }
         }
-        return received > 0;
+        return received > 0 ? hw2::ReadEnd::Complete : hw2::ReadEnd::TimedOut;
     }
 
 private:
@@ -80,36 +83,66 @@ void reportRates(benchmark::State& state, size_t streamBytes, size_t readsPerRun
         static_cast<double>(readsPerRun) / (static_cast<double>(streamBytes) / 1e6);
 }
 
+using Seconds = std::chrono::duration<double>;
+
+template <typename Work> Seconds timed(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::steady_clock::now() - start;
+}
+
+// Runs `decode` as the measured work of each iteration and, beside it, a memcpy of `bytes`
+// into a buffer touched beforehand; reports the memcpy rate and decode time over memcpy time.
+template <typename Decode>
+void timeBesideMemcpy(benchmark::State& state, const std::vector<uint8_t>& bytes, Decode decode) {
+    std::vector<uint8_t> copy(bytes.size(), 0);
+    Seconds decodeTotal{0};
+    Seconds memcpyTotal{0};
+    for (auto _ : state) {
+        memcpyTotal += timed([&] {
+            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            benchmark::ClobberMemory();
+        });
+        const Seconds decodeTime = timed([&] { decode(); });
+        decodeTotal += decodeTime;
+        state.SetIterationTime(decodeTime.count());
+    }
+    state.counters["memcpy_MBps"] =
+        static_cast<double>(state.iterations() * bytes.size()) / 1e6 / memcpyTotal.count();
+    state.counters["memcpy_ratio"] = decodeTotal / memcpyTotal;
+}
+
 void BM_ReceiveAndDecodeDay(benchmark::State& state) {
     const bool fourteenBit = state.range(0) == 14;
     const auto& packets = dayStreamPackets(fourteenBit);
+    // As the recorder's list announces it: whole memory blocks of 2046 bytes.
+    const size_t announcedBytes = (packets.size() / kPacket * 62 / 2046 + 1) * 2046;
     size_t reads = 0;
-    for (auto _ : state) {
+    timeBesideMemcpy(state, packets, [&] {
         MemoryConnection connection(packets);
-        std::vector<uint8_t> stream;
-        stream.reserve(packets.size());
+        hw2::StreamDecoder decoder(20000, announcedBytes);
         hw2::StreamStats stats;
-        if (!hw2::receiveDataStream(connection, size_t{1} << 30, stream, &stats)) {
+        if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");
-            break;
+            return;
         }
-        auto decoded = hw2::decodeRecordStream(20000, stream);
+        auto decoded = decoder.take();
         benchmark::DoNotOptimize(decoded.acc.data());
         reads = stats.reads;
-    }
+    });
     reportRates(state, packets.size(), reads);
 }
-BENCHMARK(BM_ReceiveAndDecodeDay)->Arg(8)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveAndDecodeDay)->Arg(8)->Arg(14)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DecodeDayRecords(benchmark::State& state) {
     const auto records = hw2sim::buildRecording(dayPlan(state.range(0) == 14)).bytes();
-    for (auto _ : state) {
+    timeBesideMemcpy(state, records, [&] {
         auto decoded = hw2::decodeRecordStream(20000, records);
         benchmark::DoNotOptimize(decoded.acc.data());
-    }
+    });
     reportRates(state, records.size(), 0);
 }
-BENCHMARK(BM_DecodeDayRecords)->Arg(8)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeDayRecords)->Arg(8)->Arg(14)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole download through the driver's simulator backend and a simulated recorder.
 void BM_DownloadDayFromSimulator(benchmark::State& state) {
@@ -141,13 +174,13 @@ void BM_DownloadDayFromSimulator(benchmark::State& state) {
         request[0] = hw2::kCmdDataStart;
         request[1] = 2;
         connection.write(request.data(), request.size(), 3000);
-        std::vector<uint8_t> stream;
+        hw2::StreamDecoder decoder(20000, list->front().dataSize);
         hw2::StreamStats stats;
-        if (!hw2::receiveDataStream(connection, size_t{1} << 30, stream, &stats)) {
+        if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");
             break;
         }
-        auto decoded = hw2::decodeRecordStream(20000, stream);
+        auto decoded = decoder.take();
         benchmark::DoNotOptimize(decoded.acc.data());
         reads = stats.reads;
     }

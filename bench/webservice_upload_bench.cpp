@@ -1,6 +1,7 @@
 // A day-long measurement set through each stage of the upload: packing, compression, base64,
-// the whole encoding, and a full createMeasurements round trip against the loopback service
-// (which decodes every series) over HTTP and HTTPS.
+// the whole encoding beside the same pipeline with zlib at levels 6 and 1 on the same bytes, and
+// a full createMeasurements round trip against the loopback service (which decodes every series)
+// over HTTP and HTTPS.
 #include "recorders/IbiDataElement.h"
 #include "simulators/service/AnalysisService.h"
 #include "testsupport/SampleAccounts.h"
@@ -9,14 +10,18 @@
 #include "webservice/WSApi.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <random>
+#include <stdexcept>
+#include <zlib.h>
 
 namespace {
 
 constexpr int kDaySeconds = 24 * 3600;
-constexpr int kAccHz = 25;
+constexpr int kAccHz = 50;
 
-// One 24-hour log: a beat a second and 25 Hz 16-bit accelerometer samples.
+// One 24-hour log: a beat a second and 50 Hz 16-bit accelerometer samples.
 const IbiDataElement& dayLog() {
     static const IbiDataElement log = [] {
         IbiDataElement l;
@@ -45,6 +50,7 @@ std::size_t packedBytes() {
 }
 
 void BM_pack(benchmark::State& state) {
+    dayLog(); // made once, outside the timing
     for (auto _ : state) {
         benchmark::DoNotOptimize(packRrSeries(*dayLog().rr));
         for (char axis : {'x', 'y', 'z'})
@@ -69,19 +75,82 @@ void BM_base64(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * compressed.size()));
 }
 
-void BM_encodeMeasurements(benchmark::State& state) {
-    const std::vector<IbiDataElement> logs{dayLog()};
+// The baseline: the same packed series, each compressed by zlib at the given level and encoded.
+std::size_t encodeWithZlib(int level) {
     std::size_t textBytes = 0;
+    auto encode = [&](const ByteBuffer& packed) {
+        uLongf length = compressBound(static_cast<uLong>(packed.size()));
+        ByteBuffer compressed(length);
+        if (compress2(compressed.data(), &length, packed.data(), static_cast<uLong>(packed.size()), level) !=
+            Z_OK)
+            throw std::runtime_error("zlib failed");
+        textBytes += encodeBase64String(compressed.data(), length).size();
+    };
+    encode(packRrSeries(*dayLog().rr));
+    for (char axis : {'x', 'y', 'z'})
+        encode(packAccelerationAxis16(*dayLog().acc16Samples, axis));
+    return textBytes;
+}
+
+std::size_t encodeWithTheProgram() {
+    const std::vector<IbiDataElement> logs{dayLog()};
+    std::vector<ns3__Measurement*> measurements;
+    encodeMeasurements(measurements, nullptr, 1, 2, logs);
+    std::size_t textBytes = measurements[0]->rriData.size();
+    for (const auto& item : *measurements[0]->series)
+        textBytes += item.series.size();
+    freeMeasurements(measurements);
+    return textBytes;
+}
+
+// Wall time, and the calling thread's processor time, which a loaded machine does not stretch.
+struct Timing {
+    double wall = 0, cpu = 0;
+    Timing& operator+=(const Timing& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
+    }
+};
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <class Encode> Timing timed(Encode&& encode, std::size_t& textBytes) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    textBytes = encode();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuSeconds() - cpuStart};
+}
+
+// The program's encoding of the day, timed beside the zlib baselines in each iteration, so that
+// the ratios compare runs under the same machine load. The reported time is the program's.
+void BM_encodeDay(benchmark::State& state) {
+    Timing program, level6, level1;
+    std::size_t programBytes = 0, level6Bytes = 0, level1Bytes = 0;
     for (auto _ : state) {
-        std::vector<ns3__Measurement*> measurements;
-        encodeMeasurements(measurements, nullptr, 1, 2, logs);
-        textBytes = measurements[0]->rriData.size();
-        for (const auto& item : *measurements[0]->series)
-            textBytes += item.series.size();
-        freeMeasurements(measurements);
+        const Timing once = timed(encodeWithTheProgram, programBytes);
+        state.SetIterationTime(once.wall);
+        program += once;
+        level6 += timed([] { return encodeWithZlib(6); }, level6Bytes);
+        level1 += timed([] { return encodeWithZlib(1); }, level1Bytes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packedBytes()));
-    state.counters["base64_MB"] = static_cast<double>(textBytes) / 1e6;
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = program.cpu / n * 1e3;
+    state.counters["zlib6_ms"] = level6.wall / n * 1e3;
+    state.counters["zlib1_ms"] = level1.wall / n * 1e3;
+    state.counters["x_faster_than_zlib6"] = level6.wall / program.wall;
+    state.counters["x_faster_than_zlib1"] = level1.wall / program.wall;
+    state.counters["x_less_cpu_than_zlib6"] = level6.cpu / program.cpu;
+    state.counters["x_less_cpu_than_zlib1"] = level1.cpu / program.cpu;
+    state.counters["base64_MB"] = static_cast<double>(programBytes) / 1e6;
+    state.counters["zlib6_base64_MB"] = static_cast<double>(level6Bytes) / 1e6;
+    state.counters["zlib1_base64_MB"] = static_cast<double>(level1Bytes) / 1e6;
 }
 
 void BM_createMeasurements_loopback(benchmark::State& state) {
@@ -124,5 +193,5 @@ void BM_createMeasurements_loopback(benchmark::State& state) {
 BENCHMARK(BM_pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_compress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_base64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_encodeMeasurements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_encodeDay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_createMeasurements_loopback)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

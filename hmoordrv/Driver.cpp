@@ -283,6 +283,12 @@ int Driver::getMeasurementData(int number, void** buffer) {
         logFailure("%s data block failed (%d)", command.c_str(), result);
         return code(MeasurementResult::ReplyFailed);
     }
+    // A block shorter than the measurement leaves the rest of the caller's buffer unfilled.
+    if (length != known->second) {
+        logFailure("%s data block of %zu bytes, measurement holds %zu", command.c_str(), length,
+                   known->second);
+        return code(MeasurementResult::ReplyFailed);
+    }
     return code(MeasurementResult::Done);
 }
 

@@ -52,8 +52,19 @@ int readFirstByte(Link& link, std::uint8_t& byte) {
     }
 }
 
+// How the reads of a byte run keep pace with the link.
+enum class Pace {
+    AsBytesCome, // each read takes whatever is waiting: short runs
+    InBatches,   // a read that found less than a batch waits for one before the next read
+};
+
+// Milliseconds the link needs for `bytes`, rounded up.
+int linkMs(std::size_t bytes) {
+    return static_cast<int>((bytes * 1000 + kLinkBytesPerSecond - 1) / kLinkBytesPerSecond);
+}
+
 // Reads exactly buffer.size() bytes, tolerating one empty read followed by a wait.
-int readExactly(Link& link, std::span<std::uint8_t> buffer, int failedCode) {
+int readExactly(Link& link, std::span<std::uint8_t> buffer, int failedCode, Pace pace) {
     bool pauseUsed = false;
     std::size_t done = 0;
     while (done < buffer.size()) {
@@ -68,6 +79,9 @@ int readExactly(Link& link, std::span<std::uint8_t> buffer, int failedCode) {
             continue;
         }
         done += static_cast<std::size_t>(count);
+        const std::size_t left = buffer.size() - done;
+        if (pace == Pace::InBatches && left > 0 && static_cast<std::size_t>(count) < kDataBatchBytes)
+            link.timing.sleepMs(linkMs(std::min(left, kDataBatchBytes)));
     }
     return step::ok;
 }
@@ -175,7 +189,8 @@ int readData(Link& link, std::span<std::uint8_t> buffer, std::size_t& length) {
     std::array<std::uint8_t, kDataHeaderSize> header{};
     if (const int result = readFirstByte(link, header[0]); result != step::ok)
         return result;
-    if (const int result = readExactly(link, std::span(header).subspan(1), step::laterReadFailed);
+    if (const int result =
+            readExactly(link, std::span(header).subspan(1), step::laterReadFailed, Pace::AsBytesCome);
         result != step::ok)
         return result;
     std::size_t announced = 0;
@@ -193,12 +208,12 @@ int readData(Link& link, std::span<std::uint8_t> buffer, std::size_t& length) {
         logFailure("data block of %zu bytes exceeds the %zu-byte buffer", announced, buffer.size());
         return step::tooLong;
     }
-    if (const int result = readExactly(link, buffer.first(announced), step::laterReadFailed);
+    if (const int result = readExactly(link, buffer.first(announced), step::laterReadFailed, Pace::InBatches);
         result != step::ok)
         return result;
 
     std::array<std::uint8_t, 3> trailer{};
-    if (const int result = readExactly(link, trailer, step::badHeader); result != step::ok)
+    if (const int result = readExactly(link, trailer, step::badHeader, Pace::AsBytesCome); result != step::ok)
         return result;
     if (std::memcmp(trailer.data(), kReplyEnd.data(), trailer.size()) != 0) {
         logFailure("data block without its end marker");

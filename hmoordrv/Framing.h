@@ -26,6 +26,11 @@ inline constexpr std::string_view kDataHeaderTag = "SIZE";
 inline constexpr std::size_t kDataHeaderSize = 11;
 // Bytes read past a destination, or ahead of a marker, before a reply counts as failed.
 inline constexpr std::size_t kMaxDiscardedBytes = 4096;
+// 460800 baud at 10 bits a byte.
+inline constexpr int kLinkBytesPerSecond = 46080;
+// Data bytes a read of a data block waits for once the reads have caught up with the link: about
+// 22 ms of link time, well inside what a serial port buffers.
+inline constexpr std::size_t kDataBatchBytes = 1024;
 
 // Results of the send, sync, reply and data steps.
 namespace step {
@@ -53,7 +58,9 @@ int waitForSync(Link& link);
 // and clearing the last trim stored bytes. A reply that does not fit is read to its end and
 // fails with step::tooLong.
 int readReply(Link& link, std::span<char> buffer, int skip, int trim);
-// Reads one "SIZE" block into buffer; length receives the byte count on success.
+// Reads one "SIZE" block into buffer; length receives the byte count on success. Once a read of
+// the data finds less than a batch waiting, the next read first waits the time the link needs
+// for a batch, rather than waking for every few bytes.
 int readData(Link& link, std::span<std::uint8_t> buffer, std::size_t& length);
 
 } // namespace hmoor

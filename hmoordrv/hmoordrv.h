@@ -61,7 +61,7 @@ int setDeviceSettings(const DeviceSettingsBlock* block);
 int getMeasurementInfo(int number, MeasurementInfoBlock* info);
 /* Reads into *buffer, which must hold the data length of the last getMeasurementInfo of the same
  * number. 0; 1 not ready, number outside 0-999, null buffer or no information read; 2 not sent;
- * 4 the data block failed. */
+ * 4 the data block failed or its length differs from the information's data length. */
 int getMeasurementData(int number, void** buffer);
 /* 0 when the recorder confirms the erase; 1 otherwise or not ready. */
 int removeMeasurements(void);

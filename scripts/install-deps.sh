@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # fuzz targets: clang with libFuzzer and the sanitizer runtimes, llvm-symbolizer for reports
+  clang libclang-rt-14-dev llvm
   # independent SOAP peer of the web-service interoperability test (run as /usr/bin/python3)
   python3-zeep
   # windows (Qt 6 Widgets) and the offscreen/X test platforms
@@ -18,12 +20,16 @@ packages=(
   gsoap libgsoap-dev
   # files
   libxerces-c-dev libminizip-dev zlib1g-dev
+  # compression of uploaded measurement series
+  libdeflate-dev
   # TLS, download, secrets
   libssl-dev openssl ca-certificates libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-dev
   # text and regex
   libboost-regex-dev libboost-dev libutfcpp-dev
   # USB
   libusb-1.0-0-dev
+  # browser hosting: JSON of the native messaging host, the browser and Node of its test
+  nlohmann-json3-dev chromium nodejs
 )
 
 missing=()
@@ -32,6 +38,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm ships inside some builds of the nodejs package and as a package of its own in Debian's; asking
+# for Debian's beside another nodejs build would make apt replace that build.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -4,6 +4,7 @@
 #include "Devices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace hw2 {
@@ -16,6 +17,12 @@ constexpr int kMaxFailedListReads = 3;
 constexpr int kMaxSettingsReplies = 5;
 constexpr size_t kStreamReadSize = 256000;
 constexpr int kMaxEmptyStreamReads = 16;
+// Longest wait of one stream read. A transfer ends only at a short packet or a full buffer, so
+// an end block sent as a full-length packet leaves it waiting: it is found when the wait runs
+// out. Reads that bring bytes keep the stream alive; silence fails it after the stream time-out.
+constexpr int kStreamReadWaitMs = 1000;
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct Reply {
     Packet bytes{};
@@ -38,14 +45,15 @@ bool writePacket(Connection& device, const Packet& packet) {
 std::optional<Reply> readPacket(Connection& device) {
     Reply reply;
     reply.bytes.fill(0);
-    if (!device.read(reply.bytes.data(), reply.bytes.size(), reply.size, timeouts().commandMs) ||
+    if (device.read(reply.bytes.data(), reply.bytes.size(), reply.size, timeouts().commandMs) !=
+            ReadEnd::Complete ||
         reply.size == 0) {
         return std::nullopt;
     }
     return reply;
 }
 
-std::optional<Reply> exchange(Connection& device, const Packet& packet) {
+std::optional<Reply> sendAndRead(Connection& device, const Packet& packet) {
     if (!writePacket(device, packet)) {
         return std::nullopt;
     }
@@ -54,7 +62,7 @@ std::optional<Reply> exchange(Connection& device, const Packet& packet) {
 
 // A one-packet command whose reply starts with `first` and, when given, has `second` next.
 bool simpleCommand(Connection& device, const Packet& packet, std::optional<uint8_t> second) {
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     if (!reply || (*reply)[0] != packet[0]) {
         return false;
     }
@@ -92,7 +100,7 @@ bool cmdGetStatus(Connection& device, StatusBlock& raw) {
 
 std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& device) {
     std::vector<HW2_MeasurementInfo> infos;
-    const auto first = exchange(device, request(kCmdListStart));
+    const auto first = sendAndRead(device, request(kCmdListStart));
     if (!first) {
         return std::nullopt;
     }
@@ -129,7 +137,7 @@ std::optional<std::vector<HW2_MeasurementInfo>> cmdListMeasurements(Connection& 
 }
 
 bool cmdGetSettings(Connection& device, SettingsBlock& raw) {
-    auto reply = exchange(device, request(kCmdGetSettings));
+    auto reply = sendAndRead(device, request(kCmdGetSettings));
     std::vector<uint8_t> collected;
     for (int replies = 1; reply && (*reply)[0] == kCmdGetSettings; ++replies) {
         const auto length = reply->payloadLength();
@@ -185,7 +193,7 @@ bool cmdDeleteAll(Connection& device) {
 bool cmdDeleteMeasurement(Connection& device, uint32_t id) {
     Packet packet = request(kCmdDeleteOne);
     writeU32(&packet[1], id);
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     return reply && (*reply)[0] == kCmdDeleteOne && reply->size >= 2 && (*reply)[1] != 0xFF;
 }
 
@@ -199,29 +207,36 @@ bool cmdFormat(Connection& device) {
     return simpleCommand(device, request(kCmdFormat), std::nullopt);
 }
 
-bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream,
-                       StreamStats* stats) {
+bool receiveDataStream(Connection& device, size_t byteLimit, StreamDecoder& decoder, StreamStats* stats) {
     std::vector<uint8_t> buffer(kStreamReadSize);
+    const auto silenceLimit = std::chrono::milliseconds(timeouts().streamMs);
+    const int readWaitMs = std::min(kStreamReadWaitMs, timeouts().streamMs);
+    auto lastBytes = SteadyClock::now();
     size_t total = 0;
     int emptyReads = 0;
     for (;;) {
+        // Right after the last data block only the end block is due: ask for just that block,
+        // so a full-length one ends the transfer at once.
+        const size_t capacity = decoder.awaitsEndBlock() ? kBlockSize : buffer.size();
         size_t received = 0;
-        const bool ok = device.read(buffer.data(), buffer.size(), received, timeouts().streamMs);
+        const ReadEnd end = device.read(buffer.data(), capacity, received, readWaitMs);
         if (stats) {
             ++stats->reads;
             stats->bytes += received;
         }
-        if (!ok) {
-            return false;
-        }
-        const std::span<const uint8_t> got(buffer.data(), received);
-        collectDataBlocks(stream, got);
-        if (endsWithEndBlock(got)) {
+        decoder.feed({buffer.data(), received});
+        if (decoder.complete()) {
             return true;
         }
         total += received;
-        emptyReads = received == 0 ? emptyReads + 1 : 0;
-        if (total > byteLimit || emptyReads > kMaxEmptyStreamReads) {
+        if (end == ReadEnd::Failed || total > byteLimit) {
+            return false;
+        }
+        if (received > 0) {
+            lastBytes = SteadyClock::now();
+            emptyReads = 0;
+        } else if (end == ReadEnd::Complete ? ++emptyReads > kMaxEmptyStreamReads
+                                            : SteadyClock::now() - lastBytes >= silenceLimit) {
             return false;
         }
     }
@@ -231,7 +246,7 @@ DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementI
                                       DecodedMeasurement& out) {
     Packet packet = request(kCmdDataRequest);
     writeU32(&packet[1], info.guid);
-    const auto reply = exchange(device, packet);
+    const auto reply = sendAndRead(device, packet);
     if (!reply) {
         return kRequestFailed;
     }
@@ -245,14 +260,12 @@ DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementI
     }
     // The stream may not outgrow what the list announced by much; a recorder that keeps
     // sending is cut off.
-    const size_t announced = info.dataSize;
-    const size_t byteLimit = std::clamp<size_t>(announced * 3, size_t{16} << 20, size_t{1} << 30);
-    std::vector<uint8_t> stream;
-    stream.reserve(std::min(announced, byteLimit));
-    if (!receiveDataStream(device, byteLimit, stream, nullptr)) {
+    const size_t byteLimit = std::clamp<size_t>(size_t{info.dataSize} * 3, size_t{16} << 20, size_t{1} << 30);
+    StreamDecoder decoder(info.accSampleIntervalUs, info.dataSize);
+    if (!receiveDataStream(device, byteLimit, decoder, nullptr)) {
         return kStreamBroken;
     }
-    out = decodeRecordStream(info.accSampleIntervalUs, stream);
+    out = decoder.take();
     return kDownloaded;
 }
 

@@ -60,9 +60,10 @@ struct StreamStats {
     size_t bytes = 0;
 };
 
-// Receives the data stream of an acknowledged request into the record stream.
-bool receiveDataStream(Connection& device, size_t byteLimit, std::vector<uint8_t>& stream,
-                       StreamStats* stats);
+// Receives the data stream of an acknowledged request up to its end block, handing each
+// transfer to the decoder as it arrives. False when the stream breaks off, stays silent for
+// the stream time-out or outgrows `byteLimit`.
+bool receiveDataStream(Connection& device, size_t byteLimit, StreamDecoder& decoder, StreamStats* stats);
 
 // Requests and receives one measurement and decodes it.
 DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementInfo& info,

@@ -15,7 +15,7 @@ inline constexpr const char* kSimulatorSocketVariable = "HW2_SIMULATOR_SOCKET";
 inline constexpr int kMaxDevices = 50;
 inline constexpr size_t kSerialBytes = 13;
 
-// Finite waits for every transfer: one command packet, one read of the data stream.
+// Finite waits: for one command packet, and for the data stream to bring its next bytes.
 struct Timeouts {
     int commandMs = 3000;
     int streamMs = 10000;

@@ -82,9 +82,9 @@ int getMeasurementData(Device device, int measurementId, HW2_MeasurementData* da
     HW2_MeasurementData result{static_cast<int32_t>(decoded.rr.size()),
                                static_cast<int32_t>(decoded.acc.size()),
                                static_cast<int32_t>(decoded.timed.size()),
-                               handOut(decoded.rr),
-                               handOut(decoded.timed),
-                               handOut(decoded.acc)};
+                               decoded.rr.release(),
+                               decoded.timed.release(),
+                               decoded.acc.release()};
     if (!result.rrValues || !result.timedValues || !result.accSamples) {
         freeMeasurementData(&result);
         return 0;

@@ -76,6 +76,7 @@ public:
             uint8_t chunk[16384];
             const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
             if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                peerClosed_ = true;
                 return std::nullopt;
             }
             if (n > 0) {
@@ -83,6 +84,8 @@ public:
             }
         }
     }
+
+    bool peerClosed() const { return peerClosed_; }
 
 private:
     bool waitFor(short events, Clock::time_point deadline) {
@@ -105,6 +108,7 @@ private:
 
     int fd_;
     link::FrameReader reader_;
+    bool peerClosed_ = false;
 };
 
 Clock::time_point deadlineAfter(int ms) {
@@ -119,14 +123,14 @@ public:
         return socket_->send(link::frame(link::kWrite, std::vector<uint8_t>(data, data + size)), timeoutMs);
     }
 
-    bool read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) override {
+    ReadEnd read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) override {
         received = 0;
         const auto deadline = deadlineAfter(timeoutMs);
         for (;;) {
             while (!packets_.empty()) {
                 const auto& packet = packets_.front();
                 if (received + packet.size() > capacity) {
-                    return true;
+                    return ReadEnd::Complete;
                 }
                 if (!packet.empty()) {
                     std::memcpy(buffer + received, packet.data(), packet.size());
@@ -135,12 +139,12 @@ public:
                 const bool shortPacket = packet.size() < kPacketSize;
                 packets_.pop_front();
                 if (shortPacket || received == capacity) {
-                    return true;
+                    return ReadEnd::Complete;
                 }
             }
             auto frame = socket_->receive(deadline);
             if (!frame) {
-                return false;
+                return socket_->peerClosed() ? ReadEnd::Failed : ReadEnd::TimedOut;
             }
             if (frame->kind == link::kPacket && frame->payload.size() <= kPacketSize) {
                 packets_.push_back(std::move(frame->payload));

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "HW2Driver/HW2Driver.h"
+#include "RecordDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace hw2 {
 
@@ -14,22 +13,31 @@ inline constexpr uint8_t kDataBlock = '7';
 inline constexpr uint8_t kEndBlock = '8';
 inline constexpr uint8_t kLastDataBlockMark = 2;
 
-enum RecordTag : uint8_t { kTagRr = 1, kTagTimed = 5, kTagAcc16 = 10, kTagAcc8 = 11, kTagSkipped = 16 };
+// Receives one measurement's data stream transfer by transfer and decodes each transfer as it
+// arrives, so the stream is never held whole.
+//
+// Each transfer is walked in 64-byte blocks from its start: data blocks ('7') give their bytes
+// 2-63 to the record stream, up to the block marked as the last one (byte 1 = 2) or another
+// first byte. The end block ('8') completes the stream where the walk stops, short or
+// full-length, and also as the short block that ends a transfer.
+class StreamDecoder {
+public:
+    // `expectedRecordBytes`: what the measurement list announced, to size the series.
+    StreamDecoder(uint32_t sampleIntervalUs, size_t expectedRecordBytes) : records_(sampleIntervalUs) {
+        records_.reserveFor(expectedRecordBytes);
+    }
 
-struct DecodedMeasurement {
-    std::vector<uint16_t> rr;
-    std::vector<uint16_t> timed;
-    std::vector<HW2_AccSample> acc;
+    void feed(std::span<const uint8_t> transfer);
+    // The end block has arrived.
+    bool complete() const { return complete_; }
+    // The last transfer ended right after the last data block: only the end block is due.
+    bool awaitsEndBlock() const { return awaitsEndBlock_; }
+    DecodedMeasurement take() { return records_.take(); }
+
+private:
+    RecordDecoder records_;
+    bool complete_ = false;
+    bool awaitsEndBlock_ = false;
 };
-
-// Appends bytes 2-63 of each data block of one read to the record stream.
-void collectDataBlocks(std::vector<uint8_t>& stream, std::span<const uint8_t> received);
-
-// True when a read ends with a short block beginning with the end mark.
-bool endsWithEndBlock(std::span<const uint8_t> received);
-
-// Walks the record stream and builds the three series, timing the accelerometer samples
-// with the drift-corrected clock.
-DecodedMeasurement decodeRecordStream(uint32_t sampleIntervalUs, std::span<const uint8_t> stream);
 
 } // namespace hw2

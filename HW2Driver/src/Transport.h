@@ -14,6 +14,13 @@ struct DeviceEntry {
     std::string locator; // backend's own key to open the device again
 };
 
+// How a read ended; in every case `received` tells what arrived.
+enum class ReadEnd {
+    Complete, // a short packet came or the buffer is full
+    TimedOut, // the wait ran out first
+    Failed,   // the pipe broke or the device is gone
+};
+
 // An opened recorder: its bulk pipes.
 class Connection {
 public:
@@ -21,8 +28,8 @@ public:
     // Writes one packet in full within the time-out.
     virtual bool write(const uint8_t* data, size_t size, int timeoutMs) = 0;
     // Reads one transfer of up to `capacity` bytes: it ends at a short packet or when the
-    // buffer is full. False on a time-out or a broken pipe; `received` tells what arrived.
-    virtual bool read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) = 0;
+    // buffer is full.
+    virtual ReadEnd read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) = 0;
 };
 
 class Transport {

@@ -84,13 +84,17 @@ public:
         return rc == 0 && static_cast<size_t>(sent) == size;
     }
 
-    bool read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) override {
+    ReadEnd read(uint8_t* buffer, size_t capacity, size_t& received, int timeoutMs) override {
         int got = 0;
         const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
         const int rc = libusb_bulk_transfer(handle_, pipes_.bulkIn, buffer, length, &got,
                                             static_cast<unsigned>(timeoutMs));
+        // libusb keeps what arrived before a time-out in `got`.
         received = got > 0 ? static_cast<size_t>(got) : 0;
-        return rc == 0;
+        if (rc == 0) {
+            return ReadEnd::Complete;
+        }
+        return rc == LIBUSB_ERROR_TIMEOUT ? ReadEnd::TimedOut : ReadEnd::Failed;
     }
 
 private:

@@ -165,12 +165,24 @@ TEST_F(CommandsTest, DownloadRequestsByIdAndDecodesWhatTheRecorderHolds) {
 }
 
 TEST_F(CommandsTest, StreamShapesThatEndProperly) {
-    const std::function<void(hw2sim::Faults&)> shapes[] = {
-        [](hw2sim::Faults& f) { f.blocksPerRead = 1; },
-        [](hw2sim::Faults& f) { f.blocksPerRead = 3; },
-        [](hw2sim::Faults& f) { f.endBlockInOwnRead = true; },
+    const std::pair<const char*, std::function<void(hw2sim::Faults&)>> shapes[] = {
+        {"one block a transfer", [](hw2sim::Faults& f) { f.blocksPerRead = 1; }},
+        {"three blocks a transfer", [](hw2sim::Faults& f) { f.blocksPerRead = 3; }},
+        {"end block in a transfer of its own", [](hw2sim::Faults& f) { f.endBlockInOwnRead = true; }},
+        {"full-length end block after the data", [](hw2sim::Faults& f) { f.fullLengthEndBlock = true; }},
+        {"full-length end block in a transfer of its own",
+         [](hw2sim::Faults& f) {
+             f.fullLengthEndBlock = true;
+             f.endBlockInOwnRead = true;
+         }},
+        {"full-length end block after one-block transfers",
+         [](hw2sim::Faults& f) {
+             f.fullLengthEndBlock = true;
+             f.blocksPerRead = 1;
+         }},
     };
-    for (const auto& shape : shapes) {
+    for (const auto& [name, shape] : shapes) {
+        SCOPED_TRACE(name);
         setFaults(shape);
         HW2_MeasurementData data{};
         ASSERT_EQ(getMeasurementData(openDeviceByIndex(0), 77, &data), 1);

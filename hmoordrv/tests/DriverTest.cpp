@@ -286,6 +286,31 @@ TEST_F(OneRecorder, DataLongerThanItsInformationIsRefused) {
     EXPECT_EQ(driver.getMeasurementData(1, &buffer), 4);
 }
 
+TEST_F(OneRecorder, DataShorterThanItsInformationIsAFailedRead) {
+    MeasurementInfoBlock info{};
+    ASSERT_EQ(driver.getMeasurementInfo(1, &info), 0);
+    ASSERT_EQ(info.dataLength, 8);
+    const std::string values("\x20\x03\x00\x00\x00\x00\x16\x03", 8); // 800, 0, 0, 790
+    const struct {
+        const char* name;
+        std::string block; // header and data, before CR LF '>'
+        int result;
+    } cases[] = {
+        {"no data at all", "SIZE0000000", 4},
+        {"half the data", "SIZE0000004" + values.substr(0, 4), 4},
+        {"all of it", "SIZE0000008" + values, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Faults faults;
+        faults.replyBodies["CGD001"] = c.block;
+        recorder.setFaults(faults);
+        std::uint8_t bytes[8] = {};
+        void* buffer = bytes;
+        EXPECT_EQ(driver.getMeasurementData(1, &buffer), c.result);
+    }
+}
+
 TEST_F(OneRecorder, EraseAsksFor40Seconds) {
     MeasurementInfoBlock info{};
     ASSERT_EQ(driver.getMeasurementInfo(1, &info), 0);

@@ -226,6 +226,22 @@ TEST(Framing, EndlessFailuresAndNoiseEndTheWait) {
     EXPECT_EQ(readReply(streamingLink, value, 2, 3), step::tooLong);
 }
 
+TEST(Framing, DataBlockIsReadInBatchesAtTheLinkRate) {
+    const std::string data(46080, 'd'); // one second of the link
+    test::LinkRateLink port("<ABBA>SIZE0046080" + data + "\r\n>");
+    Link link{port, port};
+    std::vector<std::uint8_t> buffer(data.size());
+    std::size_t length = 0;
+    ASSERT_EQ(readData(link, buffer, length), step::ok);
+    EXPECT_EQ(length, data.size());
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), data);
+    // The marker, header and trailer take a read a byte; the data a read or two per batch of
+    // 1024 bytes, not one for every few bytes that have come.
+    EXPECT_LE(port.reads, 20 + 2 * 46);
+    // Waiting for batches costs at most about one batch at the end.
+    EXPECT_LE(port.clockUs, port.linkEndUs() + 25'000);
+}
+
 TEST(Framing, FirstByteWaitPollsEvery5msFor100ms) {
     test::ScriptedLink scripted;
     scripted.reads.push_back({6, "<ABBA>"});

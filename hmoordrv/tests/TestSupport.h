@@ -3,6 +3,7 @@
 #include "hmoordrv/Timing.h"
 #include "hmoordrv/Transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -77,6 +78,51 @@ private:
         writeResults.pop_front();
         return result;
     }
+};
+
+// A port that receives `bytes` at the real link rate from time 0, on a clock that moves only with
+// the driver's waits and with a read's own wait for its first byte.
+class LinkRateLink final : public Transport, public Timing {
+public:
+    explicit LinkRateLink(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    long read(std::uint8_t* data, std::size_t size) override {
+        ++reads;
+        if (arrived() == taken_) {
+            if (taken_ == bytes_.size()) {
+                clockUs += 100'000; // the port's read time-out
+                return 0;
+            }
+            clockUs = arrivalUs(taken_ + 1); // well within the time-out at this rate
+        }
+        const std::size_t count = std::min(size, arrived() - taken_);
+        std::copy_n(bytes_.begin() + static_cast<long>(taken_), count, data);
+        taken_ += count;
+        return static_cast<long>(count);
+    }
+    long write(const std::uint8_t*, std::size_t size) override { return static_cast<long>(size); }
+    std::int64_t nowMs() override { return clockUs / 1000; }
+    void sleepMs(int ms) override { clockUs += std::int64_t{ms} * 1000; }
+
+    // When the link has carried the last byte.
+    std::int64_t linkEndUs() const { return arrivalUs(bytes_.size()); }
+
+    int reads = 0;
+    std::int64_t clockUs = 0;
+
+private:
+    static constexpr std::int64_t kBytesPerSecond = 46080;
+
+    std::size_t arrived() const {
+        return std::min<std::size_t>(bytes_.size(),
+                                     static_cast<std::size_t>(clockUs * kBytesPerSecond / 1'000'000));
+    }
+    static std::int64_t arrivalUs(std::size_t count) {
+        return (static_cast<std::int64_t>(count) * 1'000'000 + kBytesPerSecond - 1) / kBytesPerSecond;
+    }
+
+    std::string bytes_;
+    std::size_t taken_ = 0;
 };
 
 } // namespace hmoor::test

@@ -1,5 +1,6 @@
 #include "simulators/hmoor/PtyRecorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr std::uint8_t kLeadByte = 0x88;
 constexpr const char* kSyncMarker = "<ABBA>";
+// 460800 baud at 10 bits a byte, handed over once a millisecond as a USB serial bridge does.
+constexpr double kLinkBytesPerMs = 46.08;
+constexpr double kBridgeTickMs = 1.0;
 
 double nowMs() {
     using namespace std::chrono;
@@ -170,24 +174,46 @@ void PtyRecorder::reply(const std::string& command) {
     if (!payload)
         return;
 
-    if (!pauseUntil(nowMs() + faults.markerDelayMs) || !sendAll(faults.noise.data(), faults.noise.size()) ||
-        !sendAll(kSyncMarker, std::strlen(kSyncMarker)))
+    const bool paced = faults.pacedAtLinkRate;
+    if (!pauseUntil(nowMs() + faults.markerDelayMs) ||
+        !sendAll(faults.noise.data(), faults.noise.size(), paced) ||
+        !sendAll(kSyncMarker, std::strlen(kSyncMarker), paced))
         return;
     if (faults.replyDelayMs > 0 && (!waitUntilTaken() || !pauseUntil(nowMs() + faults.replyDelayMs)))
         return;
     // One byte, a pause, the next byte, a pause, ... then the rest at once.
     std::size_t sent = 0;
     for (int pause = 0; pause < faults.bodyPauses && sent < payload->size(); ++pause) {
-        if (!sendAll(payload->data() + sent, 1))
+        if (!sendAll(payload->data() + sent, 1, paced))
             return;
         ++sent;
         if (!waitUntilTaken() || !pauseUntil(nowMs() + faults.pauseMs))
             return;
     }
-    sendAll(payload->data() + sent, payload->size() - sent);
+    sendAll(payload->data() + sent, payload->size() - sent, paced);
 }
 
-bool PtyRecorder::sendAll(const char* data, std::size_t size) {
+// Paced: every tick, the bytes the link has carried since the start go out together.
+bool PtyRecorder::sendAll(const char* data, std::size_t size, bool paced) {
+    if (!paced)
+        return writeAll(data, size);
+    const double start = nowMs();
+    std::size_t sent = 0;
+    while (sent < size) {
+        const auto carried = static_cast<std::size_t>((nowMs() - start) * kLinkBytesPerMs) + 1;
+        const std::size_t due = std::min(size, carried);
+        if (due > sent) {
+            if (!writeAll(data + sent, due - sent))
+                return false;
+            sent = due;
+        }
+        if (sent < size && !pauseUntil(nowMs() + kBridgeTickMs))
+            return false;
+    }
+    return true;
+}
+
+bool PtyRecorder::writeAll(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(master_, data, size);
         if (written > 0) {

@@ -46,7 +46,8 @@ private:
     void run();
     void handleByte(std::uint8_t byte, double atMs);
     void reply(const std::string& command);
-    bool sendAll(const char* data, std::size_t size);
+    bool sendAll(const char* data, std::size_t size, bool paced);
+    bool writeAll(const char* data, std::size_t size);
     bool waitUntilTaken();
     bool pauseUntil(double deadlineMs);
 

@@ -46,6 +46,9 @@ struct Faults {
     std::set<std::string> ignoredCommands;          // no reply to these commands
     std::map<std::string, std::string> replyBodies; // body (before CR LF '>') per command
     std::map<char, char> refusals;                  // verdict character per settings item
+    // Replies leave at the real link rate (460800 baud, 10 bits a byte) in the lumps a USB
+    // serial bridge hands over every millisecond, instead of as fast as the terminal takes them.
+    bool pacedAtLinkRate = false;
 };
 
 // Builds the 16-bit little-endian data of RR intervals.

@@ -101,6 +101,8 @@ bool applySetting(SimConfig& config, const std::string& setting, std::string& er
         faults.dataTrailer = value;
     else if (key == "silent")
         faults.silent = value != "0";
+    else if (key == "paced")
+        faults.pacedAtLinkRate = value != "0";
     else if (key == "ignore")
         faults.ignoredCommands.insert(value);
     else if (key == "reply") {

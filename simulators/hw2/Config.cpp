@@ -154,7 +154,8 @@ void applyMeasurement(const Line& line, Recorder& recorder) {
 
 void applyFaults(const Line& line, Recorder& recorder) {
     line.expectOnly({"stall", "refuse", "oversized-length", "settings-wrong-first-byte", "endless-list",
-                     "omit-end-block", "cut-stream", "refuse-open", "blocks-per-read", "end-block-own-read"});
+                     "omit-end-block", "cut-stream", "refuse-open", "blocks-per-read", "end-block-own-read",
+                     "full-end-block"});
     Faults f = recorder.faults();
     if (line.has("stall")) {
         f.stallOn = static_cast<uint8_t>(line.number("stall", 0));
@@ -168,6 +169,7 @@ void applyFaults(const Line& line, Recorder& recorder) {
     f.omitEndBlock |= line.has("omit-end-block");
     f.refuseOpen |= line.has("refuse-open");
     f.endBlockInOwnRead |= line.has("end-block-own-read");
+    f.fullLengthEndBlock |= line.has("full-end-block");
     f.cutStreamAfterBlocks = static_cast<int>(line.number("cut-stream", f.cutStreamAfterBlocks));
     f.blocksPerRead = static_cast<int>(line.number("blocks-per-read", f.blocksPerRead));
     recorder.setFaults(f);

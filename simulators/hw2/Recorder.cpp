@@ -355,7 +355,7 @@ Answer Recorder::dataStream(const Packet& p) {
     if (faults_.endBlockInOwnRead && (answer.packets.empty() || !answer.packets.back().empty())) {
         answer.packets.emplace_back();
     }
-    answer.packets.push_back({'8', 0});
+    answer.packets.push_back(faults_.fullLengthEndBlock ? reply({'8', 0}) : std::vector<uint8_t>{'8', 0});
     return answer;
 }
 

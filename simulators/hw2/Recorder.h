@@ -58,6 +58,7 @@ struct Faults {
     bool refuseOpen = false;             // opening fails, as for a recorder claimed elsewhere
     int blocksPerRead = 0;               // end a transfer (zero-length packet) every n data blocks
     bool endBlockInOwnRead = false;      // the end block comes in a transfer of its own
+    bool fullLengthEndBlock = false;     // the end block is a whole 64-byte packet, not a short one
 };
 
 // What the recorder sends back for one OUT packet.

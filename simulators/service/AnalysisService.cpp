@@ -205,11 +205,12 @@ CallFrame::CallFrame(struct soap* soap, const char* service, const char* operati
         return;
     }
     switch (outcome_.kind) {
+    // The fault keeps a pointer to its text until it is sent, after this frame: the context owns a copy.
     case Outcome::ServerFault:
-        status_ = soap_receiver_fault(soap, outcome_.text.c_str(), nullptr);
+        status_ = soap_receiver_fault(soap, soap_strdup(soap, outcome_.text.c_str()), nullptr);
         break;
     case Outcome::ClientFault:
-        status_ = soap_sender_fault(soap, outcome_.text.c_str(), nullptr);
+        status_ = soap_sender_fault(soap, soap_strdup(soap, outcome_.text.c_str()), nullptr);
         break;
     case Outcome::HttpError:
         status_ = writeRaw(outcome_.httpStatus, "<html><body>" + outcome_.text + "</body></html>");

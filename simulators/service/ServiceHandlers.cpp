@@ -94,6 +94,16 @@ bool containsIgnoringCase(const std::optional<std::string>& haystack, const std:
     return lower(*haystack).find(lower(needle)) != std::string::npos;
 }
 
+// An operation of the service definition that this service does not serve: the peer learns which
+// one it called, and the connection goes on.
+int notServed(struct soap* soap, const char* service, const std::string& qualifiedName) {
+    CallFrame frame(soap, service, qualifiedName.substr(qualifiedName.find(':') + 1).c_str(), false);
+    if (frame.status())
+        return frame.status();
+    const std::string text = "The loopback service does not serve the operation " + qualifiedName;
+    return soap_sender_fault(soap, soap_strdup(soap, text.c_str()), nullptr);
+}
+
 class AccountHandler : public AccountServiceBindingService {
 public:
     explicit AccountHandler(const struct soap& context) : AccountServiceBindingService(context) {}
@@ -146,6 +156,42 @@ public:
             setFault(this, response->fault, "Email");
         return answer(frame, response, this);
     }
+
+    // Declared by the service definition, not served here.
+    int checkUsernameAvailability(ns2__CheckUsernameAvailabilityRequest*,
+                                  ns2__CheckUsernameAvailabilityResponse*) override {
+        return notServed(this, "account", "ns2:checkUsernameAvailability");
+    }
+    int getCustomerInfo(ns2__GetCustomerInfoRequest*, ns2__GetCustomerInfoResponse*) override {
+        return notServed(this, "account", "ns2:getCustomerInfo");
+    }
+    int getCustomisation(ns2__GetCustomisationRequest*, ns2__GetCustomisationResponse*) override {
+        return notServed(this, "account", "ns2:getCustomisation");
+    }
+    int getPersonnelGroups(ns2__GetPersonnelGroupsRequest*, ns2__GetPersonnelGroupsResponse*) override {
+        return notServed(this, "account", "ns2:getPersonnelGroups");
+    }
+    int getPreferences(ns2__GetPreferencesRequest*, ns2__GetPreferencesResponse*) override {
+        return notServed(this, "account", "ns2:getPreferences");
+    }
+    int getServerTime(ns2__GetServerTimeRequest*, ns2__GetServerTimeResponse*) override {
+        return notServed(this, "account", "ns2:getServerTime");
+    }
+    int getUserInfo(ns2__GetUserInfoRequest*, ns2__GetUserInfoResponse*) override {
+        return notServed(this, "account", "ns2:getUserInfo");
+    }
+    int getVersionNumber(ns2__GetVersionNumberRequest*, ns2__GetVersionNumberResponse*) override {
+        return notServed(this, "account", "ns2:getVersionNumber");
+    }
+    int sendMail(ns2__SendMailRequest*, ns2__SendMailResponse*) override {
+        return notServed(this, "account", "ns2:sendMail");
+    }
+    int setPreferences(ns2__SetPreferencesRequest*, ns2__SetPreferencesResponse*) override {
+        return notServed(this, "account", "ns2:setPreferences");
+    }
+    int setUserInfo(ns2__SetUserInfoRequest*, ns2__SetUserInfoResponse*) override {
+        return notServed(this, "account", "ns2:setUserInfo");
+    }
 };
 
 class UploaderHandler : public ExternalUploader63ServiceBindingService {
@@ -177,6 +223,8 @@ public:
         if (frame.status())
             return frame.status();
         Account* account = frame.data().findAccount(frame.account()->username);
+        if (request->newPassword && request->newPassword->empty())
+            return failWith(frame, response, this, "InvalidPassword");
         if (request->username && *request->username != account->username &&
             frame.data().findAccount(*request->username))
             return failWith(frame, response, this, "UsernameTaken");
@@ -546,6 +594,15 @@ public:
             response->noteId.push_back(entry.id);
         }
         return answer(frame, response, this);
+    }
+
+    // Declared by the service definition, not served here.
+    int checkUsernameAvailability(ns3__CheckUsernameAvailabilityRequest*,
+                                  ns3__CheckUsernameAvailabilityResponse*) override {
+        return notServed(this, "uploader", "ns3:checkUsernameAvailability");
+    }
+    int getJournalMarkers(ns3__GetJournalMarkersRequest*, ns3__GetJournalMarkersResponse*) override {
+        return notServed(this, "uploader", "ns3:getJournalMarkers");
     }
 };
 

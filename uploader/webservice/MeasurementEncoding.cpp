@@ -17,15 +17,22 @@ template <class Sample> auto axisValue(const Sample& sample, char axis) {
     }
 }
 
+// What one call reuses from one series to the next.
+struct Scratch {
+    SeriesEncoder encoder;
+    ByteBuffer packed;
+};
+
 template <class Sample>
 void appendAxisSeries(std::vector<_ns3__Measurement_series>& series, const std::vector<Sample>& samples,
-                      const char* const names[3], ByteBuffer (*pack)(const std::vector<Sample>&, char),
-                      const IbiDataElement& log) {
+                      const char* const names[3], void (*pack)(const std::vector<Sample>&, char, ByteBuffer&),
+                      const IbiDataElement& log, Scratch& scratch) {
     const char axes[3] = {'x', 'y', 'z'};
     for (int i = 0; i < 3; ++i) {
         _ns3__Measurement_series& item = series[i];
         item.type = names[i];
-        item.series = encodeSeries(pack(samples, axes[i]));
+        pack(samples, axes[i], scratch.packed);
+        item.series = scratch.encoder.encode(scratch.packed);
         item.sampling = new double(log.accInterval);
         item.range = new int(log.gScale);
     }
@@ -37,24 +44,35 @@ constexpr const char* kNames8[3] = {"AccelerationX8bit", "AccelerationY8bit", "A
 } // namespace
 
 ByteBuffer packAccelerationAxis16(const std::vector<AccData16bit>& samples, char axis) {
-    ByteBuffer packed(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto value = static_cast<std::uint16_t>(axisValue(samples[i], axis));
-        packed[2 * i] = static_cast<std::uint8_t>(value >> 8);
-        packed[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
-    }
+    ByteBuffer packed;
+    packAccelerationAxis16(samples, axis, packed);
     return packed;
 }
 
+void packAccelerationAxis16(const std::vector<AccData16bit>& samples, char axis, ByteBuffer& out) {
+    out.resize(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto value = static_cast<std::uint16_t>(axisValue(samples[i], axis));
+        out[2 * i] = static_cast<std::uint8_t>(value >> 8);
+        out[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+}
+
 ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis) {
-    ByteBuffer packed(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        packed[i] = static_cast<std::uint8_t>(axisValue(samples[i], axis));
+    ByteBuffer packed;
+    packAccelerationAxis8(samples, axis, packed);
     return packed;
+}
+
+void packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis, ByteBuffer& out) {
+    out.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(axisValue(samples[i], axis));
 }
 
 void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName,
                         int majorVersion, int minorVersion, const std::vector<IbiDataElement>& logs) {
+    Scratch scratch;
     for (const IbiDataElement& log : logs) {
         measurements.push_back(new ns3__Measurement);
         ns3__Measurement& message = *measurements.back();
@@ -65,13 +83,15 @@ void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QStr
             message.deviceMinorVersion = new int(minorVersion);
         if (deviceName)
             message.deviceName = new std::string(unicodeStringToUtf8(*deviceName));
-        message.rriData = encodeSeries(packRrSeries(*log.rr));
+        packRrSeries(*log.rr, scratch.packed);
+        message.rriData = scratch.encoder.encode(scratch.packed);
         if (log.acc16bit && !log.acc16Samples->empty()) {
             message.series = new std::vector<_ns3__Measurement_series>(3);
-            appendAxisSeries(*message.series, *log.acc16Samples, kNames16, packAccelerationAxis16, log);
+            appendAxisSeries(*message.series, *log.acc16Samples, kNames16, packAccelerationAxis16, log,
+                             scratch);
         } else if (!log.acc16bit && !log.acc8Samples->empty()) {
             message.series = new std::vector<_ns3__Measurement_series>(3);
-            appendAxisSeries(*message.series, *log.acc8Samples, kNames8, packAccelerationAxis8, log);
+            appendAxisSeries(*message.series, *log.acc8Samples, kNames8, packAccelerationAxis8, log, scratch);
         }
     }
 }

@@ -13,6 +13,9 @@
 
 ByteBuffer packAccelerationAxis16(const std::vector<AccData16bit>& samples, char axis);
 ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis);
+// The same into out, whose memory is reused when it is large enough.
+void packAccelerationAxis16(const std::vector<AccData16bit>& samples, char axis, ByteBuffer& out);
+void packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis, ByteBuffer& out);
 
 // Appends one new message per log; deviceName null leaves the name out, negative versions too.
 // On an exception the messages already appended stay in the list for freeMeasurements.

@@ -1,30 +1,73 @@
 #include "webservice/SeriesEncoding.h"
 
+#include <libdeflate.h>
+#include <memory>
 #include <new>
-#include <zlib.h>
+#include <stdexcept>
 
 namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// libdeflate's fastest level: it compresses measurement series over ten times faster than zlib's
+// default level, and about as small (a day's upload would otherwise take seconds to encode).
+constexpr int kCompressionLevel = 1;
+
+// No bytes: the eight-byte stream zlib writes (libdeflate would spend an empty stored block).
+constexpr std::uint8_t kEmptyStream[] = {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+
 } // namespace
 
 ByteBuffer packRrSeries(const std::vector<std::uint16_t>& rr) {
-    ByteBuffer packed(rr.size() * 2);
-    for (std::size_t i = 0; i < rr.size(); ++i) {
-        packed[2 * i] = static_cast<std::uint8_t>(rr[i] >> 8);
-        packed[2 * i + 1] = static_cast<std::uint8_t>(rr[i] & 0xFF);
-    }
+    ByteBuffer packed;
+    packRrSeries(rr, packed);
     return packed;
 }
 
-ByteBuffer compressBuffer(const std::uint8_t* data, std::size_t length) {
-    uLongf compressedLength = compressBound(static_cast<uLong>(length));
-    ByteBuffer compressed(compressedLength);
-    if (compress(compressed.data(), &compressedLength, data, static_cast<uLong>(length)) != Z_OK)
+void packRrSeries(const std::vector<std::uint16_t>& rr, ByteBuffer& out) {
+    out.resize(rr.size() * 2);
+    for (std::size_t i = 0; i < rr.size(); ++i) {
+        out[2 * i] = static_cast<std::uint8_t>(rr[i] >> 8);
+        out[2 * i + 1] = static_cast<std::uint8_t>(rr[i] & 0xFF);
+    }
+}
+
+void SeriesEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+}
+
+SeriesEncoder::SeriesEncoder() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {
+    if (!compressor_)
         throw std::bad_alloc();
-    compressed.resize(compressedLength);
-    return compressed;
+}
+
+SeriesEncoder::~SeriesEncoder() = default;
+
+std::span<const std::uint8_t> SeriesEncoder::compress(const std::uint8_t* data, std::size_t length) {
+    if (length == 0)
+        return kEmptyStream;
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), length);
+    if (bound > capacity_) {
+        stream_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        capacity_ = bound;
+    }
+    const std::size_t written =
+        libdeflate_zlib_compress(compressor_.get(), data, length, stream_.get(), bound);
+    // Never with a buffer of the bound's size; a series that did not fit must not be sent cut short.
+    if (written == 0)
+        throw std::length_error("compressed series larger than its bound");
+    return {stream_.get(), written};
+}
+
+std::string SeriesEncoder::encode(const ByteBuffer& packed) {
+    const auto stream = compress(packed.data(), packed.size());
+    return encodeBase64String(stream.data(), stream.size());
+}
+
+ByteBuffer compressBuffer(const std::uint8_t* data, std::size_t length) {
+    SeriesEncoder encoder;
+    const auto stream = encoder.compress(data, length);
+    return ByteBuffer(stream.begin(), stream.end());
 }
 
 void base64Encode(const std::uint8_t* data, std::size_t length, std::string& out) {
@@ -59,6 +102,5 @@ std::string encodeBase64String(const std::uint8_t* data, std::size_t length) {
 }
 
 std::string encodeSeries(const ByteBuffer& packed) {
-    const ByteBuffer compressed = compressBuffer(packed.data(), packed.size());
-    return encodeBase64String(compressed.data(), compressed.size());
+    return SeriesEncoder().encode(packed);
 }

@@ -1,11 +1,11 @@
 #include "webservice/WSApi.h"
 
 #include "webservice/Conversions.h"
+#include "webservice/TlsHostCheck.h"
 #include "webservice/WSApiInternals.h"
 #include "wsseapi-lite.h"
 
 #include <QHostAddress>
-#include <QUrl>
 #include <QtGlobal>
 #include <csignal>
 #include <sys/socket.h>
@@ -64,6 +64,15 @@ int countingSend(struct soap* soap, const char* data, std::size_t length) {
     return slot->plainSend(soap, data, length);
 }
 
+SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* host, int port) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    if (slot->connectHook && *slot->connectHook && !(*slot->connectHook)(host, port)) {
+        soap_set_receiver_error(soap, "connection refused by the test seam", host, SOAP_TCP_ERROR);
+        return SOAP_INVALID_SOCKET;
+    }
+    return slot->plainOpen(soap, endpoint, host, port);
+}
+
 int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
     WSApi::ProxySlot* slot = slotOf(soap);
     std::lock_guard guard(slot->socketMutex);
@@ -85,8 +94,10 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     soap->user = &slot;
     slot.plainSend = soap->fsend;
     slot.plainClose = soap->fclosesocket;
+    slot.plainOpen = soap->fopen;
     soap->fsend = countingSend;
     soap->fclosesocket = trackedClose;
+    soap->fopen = checkedOpen;
     return proxy;
 }
 
@@ -108,17 +119,12 @@ void resetOutcome() {
     lastLeft = false;
 }
 
-QString transportRefusal(const std::string& address, const std::string& proxyHost) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return QStringLiteral("\"%1\" is not an http or https address").arg(QString::fromStdString(address));
-    if (scheme == QLatin1String("http") &&
-        (!isLoopbackHost(url.host()) ||
+QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
+    if (endpoint.scheme == ServiceEndpoint::Scheme::Http &&
+        (!isLoopbackHost(QString::fromStdString(endpoint.host)) ||
          (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
         return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
-            .arg(url.host());
+            .arg(QString::fromStdString(endpoint.host));
     return {};
 }
 
@@ -166,14 +172,25 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         wsapi_detail::recordFailure(slot.tlsError);
         return nullptr;
     }
-    if (const QString refusal = wsapi_detail::transportRefusal(address, settings_.proxyHost);
+    endpoint_ = serviceEndpoint(address);
+    if (!endpoint_.refusal.isEmpty()) {
+        wsapi_detail::recordFailure(endpoint_.refusal);
+        return nullptr;
+    }
+    if (const QString refusal = wsapi_detail::transportRefusal(endpoint_, settings_.proxyHost);
         !refusal.isEmpty()) {
         wsapi_detail::recordFailure(refusal);
         return nullptr;
     }
+    struct soap* soap = slot.context;
+    if (endpoint_.scheme == ServiceEndpoint::Scheme::Https &&
+        !requireHostInSubjectAltNames(soap, endpoint_.host)) {
+        wsapi_detail::recordFailure(
+            QStringLiteral("TLS set-up failed: cannot check %1").arg(QString::fromStdString(endpoint_.host)));
+        return nullptr;
+    }
     slot_ = &slot;
     slot.bytesSent = 0;
-    struct soap* soap = slot.context;
     // applyProxySettings: port -1 (not set) means a direct connection.
     const bool useProxy = !settings_.proxyHost.empty() && settings_.proxyPort >= 0;
     soap->proxy_host = useProxy ? settings_.proxyHost.c_str() : nullptr;
@@ -196,9 +213,10 @@ template <class Proxy> Proxy* WSApi::CallScope::prepareIn(ProxySlot& slot, const
         slot.endpoint = &proxy->soap_endpoint;
         slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
     }
+    slot.connectHook = &api_.connectHook_;
     if (!prepareContext(slot, address))
         return nullptr;
-    *slot.endpoint = address.c_str();
+    *slot.endpoint = endpoint_.address.c_str();
     return static_cast<Proxy*>(slot.context);
 }
 
@@ -336,6 +354,11 @@ void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::mil
 void WSApi::setCallHookForTests(std::function<void(const char*)> hook) {
     std::lock_guard call(lock_);
     callHook_ = std::move(hook);
+}
+
+void WSApi::setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook) {
+    std::lock_guard call(lock_);
+    connectHook_ = std::move(hook);
 }
 
 WSApi::ContextTimeouts WSApi::uploaderTimeoutsForTests() {

@@ -25,7 +25,9 @@ struct PersonalInfo;
 // Every operation works on a snapshot of the settings taken when it starts, so the setters (called
 // on the user-interface thread) never race a running call and never wait for one. The user-name
 // token travels over https, or over plain http to a loopback address only; TLS verifies the
-// server's certificate and host name. What a response allocated is released after every call.
+// server's certificate and host name. The SOAP layer is given each address rebuilt from its parsed
+// parts (ServiceEndpoint), so it connects to the host these rules judged. What a response allocated is
+// released after every call.
 class WSApi {
 public:
     static inline const std::string accountServiceSuffix = "AccountService";
@@ -114,6 +116,9 @@ public:
     void setCaFileForTests(const QString& path);
     void setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload);
     void setCallHookForTests(std::function<void(const char* operation)> hook);
+    // Sees the host and port of every connection a call is about to open, as the SOAP layer
+    // resolved the address (the proxy's when one is set); false refuses the connection.
+    void setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook);
     // Time-outs in force on the uploader proxy, in gSOAP's form (seconds, or negative microseconds).
     struct ContextTimeouts {
         int recv = 0, send = 0, connect = 0, accept = 0;
@@ -143,5 +148,6 @@ private:
     std::unique_ptr<ProxySlot> accountSlot_;
     std::unique_ptr<ProxySlot> uploaderSlot_;
     std::function<void(const char*)> callHook_;
+    std::function<bool(const std::string&, int)> connectHook_;
     bool proxiesAbandoned_ = false; // finalize could not wait for a call: never delete them under it
 };

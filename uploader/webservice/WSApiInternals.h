@@ -5,6 +5,7 @@
 
 #include "soapAccountServiceBindingProxy.h"
 #include "soapExternalUploader63ServiceBindingProxy.h"
+#include "webservice/ServiceEndpoint.h"
 #include "webservice/WSApi.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct WSApi::ProxySlot {
     // Counting of request bytes and the open socket, for lastRequestLeft and abortRunningCall.
     decltype(soap::fsend) plainSend = nullptr;
     decltype(soap::fclosesocket) plainClose = nullptr;
+    decltype(soap::fopen) plainOpen = nullptr;
+    const std::function<bool(const std::string&, int)>* connectHook = nullptr; // the facade's test seam
     std::size_t bytesSent = 0;
     std::mutex socketMutex;
     SOAP_SOCKET activeSocket = SOAP_INVALID_SOCKET;
@@ -51,8 +54,8 @@ void recordFailure(const QString& reason);
 void recordRequestLeft(bool left);
 void resetOutcome();
 
-// Why a request must not go to this address (the password would travel in clear), or empty.
-QString transportRefusal(const std::string& address, const std::string& proxyHost);
+// Why a request must not go to this endpoint (the password would travel in clear), or empty.
+QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost);
 
 // The context's error as one line of text (no message content, never a password).
 QString describeSoapError(struct soap* soap, int status);
@@ -100,6 +103,7 @@ private:
     WSApi& api_;
     std::unique_lock<std::recursive_timed_mutex> lock_;
     Settings settings_;
+    ServiceEndpoint endpoint_; // the address the proxy is given, alive until the call ends
     Timeouts timeouts_;
     ProxySlot* slot_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "Devices.h"
 #include "Operations.h"
 #include "simulators/hw2/Config.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +20,7 @@ TEST(SimulatorConfig, RecordersMeasurementsFaultsAndForeignDevices) {
 recorder HW1234ABCDEF battery=42 free=100 total=400 firmware=2.07 clock=2024-03-05T09:07:03
 measurement id=7 beats=10 rr=900 interval=80000 width=14 grange=3 start=2024-03-05T08:00:00
 measurement id=8 beats=5 samples=no
-faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2
+faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2 full-end-block
 device vid=0x1234 pid=0x0004 id=OTHER
 recorder HW5678ABCDEF
 )");
@@ -44,6 +46,7 @@ recorder HW5678ABCDEF
     EXPECT_EQ(r.faults().refuse, (std::set<uint8_t>{0x35, 100}));
     EXPECT_TRUE(r.faults().endlessList);
     EXPECT_EQ(r.faults().blocksPerRead, 2);
+    EXPECT_TRUE(r.faults().fullLengthEndBlock);
     EXPECT_TRUE(recorders[1]->measurements().empty());
 }
 
@@ -69,10 +72,9 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
 }
 
 TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
-    char pattern[] = "/tmp/hw2-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string socketPath = folder + "/sim.sock";
+    const testsupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string socketPath = folder.path() + "/sim.sock";
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -92,13 +94,14 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
     EXPECT_EQ(std::string(line), "ready 3 recorders on " + socketPath + "\n");
 
-    setenv("HW2_SIMULATOR_SOCKET", socketPath.c_str(), 1);
-    EXPECT_EQ(hw2::getDeviceCount(), 3);
-    HW2_MeasurementInfo* infos = nullptr;
-    EXPECT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw2sim000002"), &infos), 2);
-    EXPECT_EQ(infos[0].guid, 2001u);
-    hw2::freeMeasurementInfos(&infos);
-    unsetenv("HW2_SIMULATOR_SOCKET");
+    {
+        const testsupport::EnvScope socket("HW2_SIMULATOR_SOCKET", socketPath);
+        EXPECT_EQ(hw2::getDeviceCount(), 3);
+        HW2_MeasurementInfo* infos = nullptr;
+        EXPECT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw2sim000002"), &infos), 2);
+        EXPECT_EQ(infos[0].guid, 2001u);
+        hw2::freeMeasurementInfos(&infos);
+    }
 
     kill(pid, SIGTERM);
     int status = 0;
@@ -106,5 +109,4 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(output);
     EXPECT_FALSE(std::filesystem::exists(socketPath));
-    std::filesystem::remove_all(folder);
 }

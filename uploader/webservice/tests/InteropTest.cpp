@@ -1,6 +1,8 @@
 // Both ends checked against a SOAP peer this project did not write: python3-zeep decodes the
 // client's captured requests against a hand-written WSDL, and calls the loopback service with its
 // own WS-Security user-name token.
+#include "files/JournalRecords.h"
+#include "files/PersonalInfo.h"
 #include "recorders/IbiDataElement.h"
 #include "testsupport/LoopbackService.h"
 
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace testsupport;
 
@@ -50,6 +53,58 @@ QJsonArray ints(const std::vector<int>& values) {
     return array;
 }
 
+// The value at a path like "getUsers/1/lastName": object keys, and array indexes as numbers.
+QJsonValue at(QJsonValue value, const QString& path) {
+    for (const QString& step : path.split(QLatin1Char('/'))) {
+        bool index = false;
+        const int n = step.toInt(&index);
+        value = index ? value.toArray().at(n) : value.toObject().value(step);
+    }
+    return value;
+}
+
+struct Expected {
+    const char* path;
+    QJsonValue value;
+};
+
+std::string json(const QJsonValue& value) {
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void expectAll(const QJsonValue& results, std::initializer_list<Expected> rows) {
+    for (const Expected& row : rows) {
+        const QJsonValue found = at(results, QString::fromLatin1(row.path));
+        EXPECT_TRUE(found == row.value)
+            << row.path << ": " << json(found) << ", expected " << json(row.value);
+    }
+}
+
+const std::set<std::string> kClientOperations = {"isAccountValid",
+                                                 "checkVersion",
+                                                 "resendPassword",
+                                                 "getTimeZoneNames",
+                                                 "getUserInfo",
+                                                 "setUserInfo",
+                                                 "updateUser",
+                                                 "getUsers",
+                                                 "setPersonalInfo",
+                                                 "createMeasurements",
+                                                 "setSomeDeviceStatistics",
+                                                 "getMeasurementHeaders",
+                                                 "getAssessments",
+                                                 "getAssessment",
+                                                 "getGroupAssessments",
+                                                 "setAssessmentMeasurements",
+                                                 "setAssessmentDevice",
+                                                 "getReservees",
+                                                 "updateJournalMarkers"};
+
+template <class T> void deleteAll(std::vector<T*>& items) {
+    for (T* item : items)
+        delete item;
+}
+
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -58,31 +113,45 @@ protected:
     }
 };
 
+// The client calls every operation once; the peer decodes each request strictly against the WSDL.
 TEST_F(Interop, peerDecodesTheClientsRequests) {
     LoopbackService loop;
-    QString status, url;
+    WSApi& api = loop.api;
+    QString status, url, result;
     const QString product = QStringLiteral("Uploader"), version = QStringLiteral("3.1.2.0");
+    const QString demo = QStringLiteral("demo"), device = QStringLiteral("HW2-\u00e4");
+    const QString last = QStringLiteral("\u00c4ij\u00e4l\u00e4"), password = QStringLiteral("new secret");
+    const TDateTime birth = TDateTime::encode(1980, 1, 1);
+    const std::int64_t person = 10, assessmentId = 100;
+    const int count = 3;
+    const std::int64_t duration = 7200000;
     std::vector<QString> names;
     std::vector<User*> users;
     std::vector<Assessment*> assessments;
-    ASSERT_TRUE(loop.api.isAccountValid(&status));
-    ASSERT_TRUE(loop.api.checkVersion(&product, &version, &status, &url));
-    ASSERT_TRUE(loop.api.getTimeZoneNames(120, &names));
-    const QString last = QStringLiteral("\u00c4ij\u00e4l\u00e4");
-    const TDateTime birth = TDateTime::encode(1980, 1, 1);
-    ASSERT_TRUE(loop.api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, true, nullptr, &birth, &users));
+    std::vector<GroupAssessment*> groups;
+    std::vector<RriHeader*> headers;
+    std::vector<ReserveeDevice*> reservees;
+    UserAccount account;
+    TDateTime now;
+    int offset = 0;
+    bool ok = false;
+    ASSERT_TRUE(api.isAccountValid(&status));
+    ASSERT_TRUE(api.checkVersion(&product, &version, &status, &url));
+    ASSERT_TRUE(api.resendPassword(&demo, &result));
+    ASSERT_TRUE(api.getTimeZoneNames(120, &names));
+    ASSERT_TRUE(api.getUserInfo(&account, &now, &offset));
+    ASSERT_TRUE(api.setUserInfo(&account, nullptr, &password, &ok));
+    api.setCredentials(demo, password);
     User user;
     user.personName = QStringLiteral("R&D <\"1\">");
     user.roles = {QStringLiteral("USER")};
     std::int64_t newUserId = 0;
-    bool ok = false;
-    ASSERT_TRUE(loop.api.updateUser(&user, &newUserId, &ok));
-    UserAccount account;
-    TDateTime now;
-    int offset = 0;
-    ASSERT_TRUE(loop.api.getUserInfo(&account, &now, &offset));
-    const std::vector<QString> statuses{None, Some};
-    ASSERT_TRUE(loop.api.getAssessments(nullptr, nullptr, &statuses, &assessments));
+    ASSERT_TRUE(api.updateUser(&user, &newUserId, &ok));
+    ASSERT_TRUE(api.getUsers(nullptr, &last, nullptr, nullptr, nullptr, true, nullptr, &birth, &users));
+    PersonalInfo info;
+    info.height = 180.5;
+    info.isMale = false;
+    ASSERT_TRUE(api.setPersonalInfo(person, &info));
     IbiDataElement with16, with8;
     with16.rr->assign({1000, 65535, 800});
     with16.acc16bit = true;
@@ -92,51 +161,102 @@ TEST_F(Interop, peerDecodesTheClientsRequests) {
     with8.acc8Samples->assign({{-2, 127, -128}});
     with8.gScale = 2;
     const std::vector<IbiDataElement> logs{with16, with8};
-    const QString device = QStringLiteral("HW2-\u00e4");
-    ASSERT_TRUE(loop.api.createMeasurements(nullptr, nullptr, &device, 1, -1, &ok, &logs));
-    for (User* u : users)
-        delete u;
-    for (Assessment* a : assessments)
-        delete a;
+    ASSERT_TRUE(api.createMeasurements(&person, nullptr, &device, 1, -1, &ok, &logs));
+    ASSERT_TRUE(api.setSomeDeviceStatistics(&device, &count, &duration));
+    ASSERT_TRUE(api.getMeasurementHeaders(person, &assessmentId, false, &headers));
+    const std::vector<QString> statuses{None, Some};
+    ASSERT_TRUE(api.getAssessments(nullptr, nullptr, &statuses, &assessments));
+    Assessment one;
+    ASSERT_TRUE(api.getAssessment(&assessmentId, &one));
+    const bool includeComplete = true;
+    ASSERT_TRUE(api.getGroupAssessments(&includeComplete, nullptr, &groups));
+    const std::vector<std::int64_t> measurementIds{500, 501};
+    ASSERT_TRUE(api.setAssessmentMeasurements(&assessmentId, &measurementIds));
+    ASSERT_TRUE(api.setAssessmentDevice(&assessmentId, &device));
+    const std::vector<QString> devices{QStringLiteral("HW2-0042"), device};
+    ASSERT_TRUE(api.getReservees(&devices, &reservees));
+    JournalMarker marker;
+    marker.type = QStringLiteral("Sleep");
+    marker.description = QStringLiteral("y\u00f6");
+    JournalNote note;
+    note.alcoholUnits = 2;
+    const std::vector<JournalMarker*> markers{&marker};
+    const std::vector<JournalNote*> notes{&note};
+    ASSERT_TRUE(api.updateJournalMarkers(&person, &markers, &notes));
+    deleteAll(users);
+    deleteAll(assessments);
+    deleteAll(groups);
+    deleteAll(headers);
+    deleteAll(reservees);
 
     QTemporaryDir captures;
     const auto requests = loop.service.requests();
+    std::set<std::string> called;
     for (std::size_t i = 0; i < requests.size(); ++i) {
+        called.insert(requests[i].operation);
         QFile file(captures.filePath(
             QStringLiteral("%1-%2.xml").arg(i).arg(QString::fromStdString(requests[i].operation))));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(requests[i].body));
     }
+    EXPECT_EQ(called, kClientOperations);
     const QJsonArray decoded = runPeer({QStringLiteral("decode"), captures.path()}).array();
     ASSERT_EQ(decoded.size(), static_cast<qsizetype>(requests.size()));
-    for (qsizetype i = 0; i < decoded.size(); ++i)
+    QJsonObject byOperation;
+    for (qsizetype i = 0; i < decoded.size(); ++i) {
         EXPECT_EQ(decoded[i]["operation"].toString().toStdString(), requests[i].operation);
-
-    EXPECT_EQ(decoded[1]["body"]["clientVersion"].toString(), version);
-    EXPECT_EQ(decoded[2]["body"].toInt(), 120); // a body of one element reads as its value
-    const QJsonValue search = decoded[3]["body"];
-    EXPECT_EQ(search["lastName"].toString(), last);
-    EXPECT_TRUE(search["onlyPro"].toBool());
-    EXPECT_TRUE(search["firstName"].isNull());
-    EXPECT_EQ(search["birthDate"].toDouble(), 315532800000.0);
-    EXPECT_EQ(decoded[4]["body"][0]["personName"].toString(), QStringLiteral("R&D <\"1\">"));
-    EXPECT_EQ(decoded[6]["body"]["status"].toArray().size(), 2);
-
-    const QJsonValue upload = decoded[7];
-    EXPECT_EQ(upload["body"]["measurement"][0]["deviceName"].toString(), device);
-    EXPECT_EQ(upload["body"]["measurement"][0]["deviceMajorVersion"].toInt(), 1);
-    EXPECT_TRUE(upload["body"]["measurement"][0]["deviceMinorVersion"].isNull());
-    EXPECT_EQ(upload["body"]["measurement"][0]["series"][0]["sampling"].toDouble(), 0.04);
-    const QJsonValue first = upload["decoded"][0];
-    EXPECT_EQ(first["rr"].toArray(), ints({1000, 65535, 800}));
-    EXPECT_EQ(first["series"]["AccelerationX16bit"].toArray(), ints({-2, 300}));
-    EXPECT_EQ(first["series"]["AccelerationY16bit"].toArray(), ints({5, -5}));
-    const QJsonValue second = upload["decoded"][1];
-    EXPECT_TRUE(second["rr"].toArray().isEmpty());
-    EXPECT_EQ(second["series"]["AccelerationX8bit"].toArray(), ints({-2}));
-    EXPECT_EQ(second["series"]["AccelerationZ8bit"].toArray(), ints({-128}));
+        byOperation[decoded[i]["operation"].toString()] = decoded[i];
+    }
+    // A body of one element reads as that element's value.
+    expectAll(byOperation, {
+                               {"checkVersion/body/clientVersion", version},
+                               {"resendPassword/body", demo},
+                               {"getTimeZoneNames/body", 120},
+                               {"setUserInfo/body/newPassword", password},
+                               {"setUserInfo/body/userAccount/timeZoneName", "FLE Standard Time"},
+                               {"setUserInfo/body/userAccount/role/1", "USER"},
+                               {"updateUser/body/0/personName", "R&D <\"1\">"},
+                               {"updateUser/body/0/role/0", "USER"},
+                               {"getUsers/body/lastName", last},
+                               {"getUsers/body/onlyPro", true},
+                               {"getUsers/body/firstName", QJsonValue::Null},
+                               {"getUsers/body/birthDate", 315532800000.0},
+                               {"setPersonalInfo/body/userId", 10},
+                               {"setPersonalInfo/body/person/height", 180.5},
+                               {"setPersonalInfo/body/person/isMale", false},
+                               {"setPersonalInfo/body/person/weight", QJsonValue::Null},
+                               {"createMeasurements/body/userId", 10},
+                               {"createMeasurements/body/measurement/0/deviceName", device},
+                               {"createMeasurements/body/measurement/0/deviceMajorVersion", 1},
+                               {"createMeasurements/body/measurement/0/deviceMinorVersion", QJsonValue::Null},
+                               {"createMeasurements/body/measurement/0/series/0/sampling", 0.04},
+                               {"createMeasurements/decoded/0/rr", ints({1000, 65535, 800})},
+                               {"createMeasurements/decoded/0/series/AccelerationX16bit", ints({-2, 300})},
+                               {"createMeasurements/decoded/0/series/AccelerationY16bit", ints({5, -5})},
+                               {"createMeasurements/decoded/1/rr", QJsonArray()},
+                               {"createMeasurements/decoded/1/series/AccelerationX8bit", ints({-2})},
+                               {"createMeasurements/decoded/1/series/AccelerationZ8bit", ints({-128})},
+                               {"setSomeDeviceStatistics/body/0/name", device},
+                               {"setSomeDeviceStatistics/body/0/measurementCount", 3},
+                               {"setSomeDeviceStatistics/body/0/totalDuration", 7200000},
+                               {"getMeasurementHeaders/body/userId", 10},
+                               {"getMeasurementHeaders/body/assessmentId", 100},
+                               {"getMeasurementHeaders/body/editedOnly", QJsonValue::Null},
+                               {"getAssessments/body/status/1", "Some"},
+                               {"getAssessments/body/userId", QJsonValue::Null},
+                               {"getAssessment/body", 100},
+                               {"getGroupAssessments/body/includeComplete", true},
+                               {"setAssessmentMeasurements/body/measurementId/1", 501},
+                               {"setAssessmentDevice/body/deviceName", device},
+                               {"getReservees/body/1", device},
+                               {"updateJournalMarkers/body/userId", 10},
+                               {"updateJournalMarkers/body/marker/0/type", "Sleep"},
+                               {"updateJournalMarkers/body/marker/0/description", QStringLiteral("y\u00f6")},
+                               {"updateJournalMarkers/body/note/0/alcoholUnits", 2},
+                           });
 }
 
+// The peer calls every operation with its own token; the service answers each as the WSDL says.
 TEST_F(Interop, peerCallsTheServiceWithItsOwnToken) {
     LoopbackService loop(true);
     const QJsonObject results =
@@ -144,21 +264,56 @@ TEST_F(Interop, peerCallsTheServiceWithItsOwnToken) {
                  QStringLiteral("demo"), QStringLiteral("secret"),
                  QString::fromStdString(certificates().caFile())})
             .object();
-    EXPECT_EQ(results["isAccountValid"].toString(), "Valid");
-    EXPECT_EQ(results["getUsers"].toArray().size(), 2);
-    EXPECT_EQ(results["getUserInfo"]["userAccount"]["timeZoneName"].toString(), "FLE Standard Time");
-    EXPECT_EQ(results["getUserInfo"]["timeZoneOffset"].toInt(), 120);
-    EXPECT_TRUE(results["createMeasurements"].isNull()); // no fault element
+    for (const std::string& operation : kClientOperations)
+        EXPECT_TRUE(results.contains(QString::fromStdString(operation))) << operation;
+    expectAll(results, {
+                           {"isAccountValid", "Valid"},
+                           {"checkVersion/status", "OutOfDate"},
+                           {"resendPassword/type", "UserNotFound"},
+                           {"getTimeZoneNames/1", "GTB Standard Time"},
+                           {"getUsers/0/firstName", "Anna"},
+                           {"getUsers/1/lastName", "Berg"},
+                           {"getUserInfo/userAccount/timeZoneName", "FLE Standard Time"},
+                           {"getUserInfo/userAccount/role/0", "PRO"},
+                           {"getUserInfo/timeZoneOffset", 120},
+                           {"setUserInfo/type", "InvalidPassword"}, // an empty new password is refused
+                           {"updateUser/user/0/personName", "ZP-1"},
+                           {"updateUser/fault", QJsonValue::Null},
+                           {"setPersonalInfo", QJsonValue::Null}, // no fault element
+                           {"createMeasurements", QJsonValue::Null},
+                           {"setSomeDeviceStatistics", QJsonValue::Null},
+                           {"getMeasurementHeaders/0/rriLength", 3},
+                           {"getMeasurementHeaders/0/dataSum", 67335},
+                           {"setAssessmentMeasurements", QJsonValue::Null},
+                           {"getAssessments/0/assessmentId", 100},
+                           {"getAssessments/0/nameOfUser", "AA-1"},
+                           {"getAssessment/measurementsTask", "All"},
+                           {"getAssessment/groupAssessmentId", 200},
+                           {"getGroupAssessments/0/name", "Team spring"},
+                           {"getGroupAssessments/0/devicesAssociated", 0},
+                           {"setAssessmentDevice", QJsonValue::Null},
+                           {"getReservees/0/user", "AA-1"},
+                           {"getReservees/1/deviceName", "HW2-zeep"},
+                           {"getReservees/1/assessmentId", 100},
+                       });
+    EXPECT_EQ(at(results, "updateJournalMarkers/markerId").toArray().size(), 1);
+    EXPECT_EQ(at(results, "updateJournalMarkers/noteId").toArray().size(), 1);
+    // The WSDL requires a role of every user and user account: zeep refuses to build either without.
+    EXPECT_FALSE(results["roleRequired"]["User"].isNull());
+    EXPECT_FALSE(results["roleRequired"]["UserAccount"].isNull());
     EXPECT_TRUE(results["wrongPassword"].toString().contains(QStringLiteral("security token")))
         << results["wrongPassword"].toString().toStdString();
+
     const auto requests = loop.service.requests();
-    ASSERT_EQ(requests.size(), 5u);
+    ASSERT_EQ(requests.size(), kClientOperations.size() + 1); // the schema refusals never left the peer
     for (std::size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i].userName, "demo");
         EXPECT_EQ(requests[i].authenticated, i + 1 < requests.size())
             << requests[i].operation; // last: wrong password
     }
     loop.service.withData([](analysis::ServiceData& data) {
+        EXPECT_EQ(data.findAccount("demo")->password, "secret");
+        EXPECT_EQ(data.findPerson(10)->details.height, std::optional<double>(170.5));
         ASSERT_EQ(data.measurements.size(), 1u);
         const analysis::Measurement& m = data.measurements[0];
         EXPECT_EQ(m.userId, 10);
@@ -167,6 +322,11 @@ TEST_F(Interop, peerCallsTheServiceWithItsOwnToken) {
         EXPECT_EQ(m.series[0].values, (std::vector<int>{-2, 300}));
         EXPECT_EQ(m.series[0].sampling, std::optional<double>(0.04));
         EXPECT_EQ(m.series[2].range, std::optional<int>(8));
+        EXPECT_EQ(data.findAssessment(100)->measurementIds, std::vector<std::int64_t>{m.measurementId});
+        ASSERT_EQ(data.deviceStatistics.size(), 1u);
+        EXPECT_EQ(data.deviceStatistics[0].totalDuration, 7200000);
+        ASSERT_EQ(data.journal.size(), 2u);
+        EXPECT_EQ(data.journal[0].quality, std::optional<std::string>("Good"));
     });
 }
 

@@ -36,25 +36,63 @@ TEST(SeriesEncoding, rrValuesPackBigEndian) {
     EXPECT_TRUE(packRrSeries({}).empty());
 }
 
-TEST(SeriesEncoding, emptySeriesIsTheEmptyZlibStream) {
-    EXPECT_EQ(encodeSeries({}), "eJwDAAAAAAE=");
+TEST(SeriesEncoding, emptySeriesIsTheEightByteEmptyStream) {
+    const std::string text = encodeSeries({});
+    EXPECT_EQ(text.size(), 12u); // eight bytes: header, one empty final block, Adler-32
+    EXPECT_EQ(text.find('='), 11u);
+    const auto decoded = analysis::decodeSeries(text);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(decoded->empty());
 }
 
-TEST(SeriesEncoding, streamStartsWithTheDefaultLevelHeader) {
-    const ByteBuffer compressed = compressBuffer(packRrSeries({1000, 65535, 800}).data(), 6);
-    ASSERT_GE(compressed.size(), 2u);
-    EXPECT_EQ(compressed[0], 0x78);
-    EXPECT_EQ(compressed[1], 0x9C);
+// Whatever compresses the series, the service reads it with zlib: every stream must be a standard
+// zlib stream that zlib's inflate reads to its end, checksum included, giving the same bytes.
+TEST(SeriesEncoding, zlibInflateReadsEveryStreamBack) {
+    std::mt19937 random(11);
+    auto bytes = [&](std::size_t length, auto next) {
+        ByteBuffer b(length);
+        for (auto& byte : b)
+            byte = static_cast<std::uint8_t>(next());
+        return b;
+    };
+    std::int16_t wander = 0;
+    std::vector<std::uint16_t> axis(50 * 3600);
+    for (auto& value : axis)
+        value = static_cast<std::uint16_t>(wander += static_cast<std::int16_t>(random() % 7) - 3);
+    const std::pair<const char*, ByteBuffer> rows[] = {
+        {"nothing", {}},
+        {"one byte", {0x7F}},
+        {"one megabyte of zeros", ByteBuffer(1 << 20, 0)},
+        {"incompressible noise", bytes(300000, [&] { return random(); })},
+        {"an hour of a wandering 16-bit axis", packRrSeries(axis)},
+        {"runs longer than a deflate match",
+         bytes(200000, [&, n = 0]() mutable { return (n++ / 1000) % 3; })},
+    };
+    for (const auto& [name, packed] : rows) {
+        SCOPED_TRACE(name);
+        const ByteBuffer stream = compressBuffer(packed.data(), packed.size());
+        ASSERT_GE(stream.size(), 6u);
+        EXPECT_EQ(stream[0], 0x78); // deflate with a 32 KiB window
+        EXPECT_EQ(((stream[0] << 8) | stream[1]) % 31, 0);
+        EXPECT_EQ(stream[1] & 0x20, 0); // no preset dictionary
+        const auto inflated = analysis::inflateStream(stream);
+        ASSERT_TRUE(inflated);
+        EXPECT_EQ(*inflated, packed);
+    }
 }
 
+// One encoder and one packing buffer serve every length in turn, shorter ones after longer ones too.
 TEST(SeriesEncoding, decodingGivesBackThePackedBytes) {
     std::mt19937 random(7);
-    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 100000u}) {
+    SeriesEncoder encoder;
+    ByteBuffer packed;
+    for (std::size_t length : {0u, 1u, 2u, 3u, 4u, 100000u, 3u, 0u, 70000u}) {
         std::vector<std::uint16_t> rr(length);
         for (auto& value : rr)
             value = static_cast<std::uint16_t>(random());
-        const ByteBuffer packed = packRrSeries(rr);
-        const std::string text = encodeSeries(packed);
+        packRrSeries(rr, packed);
+        EXPECT_EQ(packed, packRrSeries(rr));
+        const std::string text = encoder.encode(packed);
         EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
                   std::string::npos);
         EXPECT_EQ(text.size() % 4, 0u);

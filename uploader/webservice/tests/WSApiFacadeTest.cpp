@@ -203,6 +203,58 @@ TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
     EXPECT_EQ(loop.service.requests().size(), 2u);
 }
 
+// The SOAP layer reads everything before an "@" as user information, also in a path, query or
+// fragment: each form must reach the host the transport rules judged, or be refused. The seam sees
+// every connection about to open and lets only loopback ones through, so nothing ever leaves.
+TEST(WSApiTransport, addressReachesTheHostItWasJudgedBy) {
+    struct Row {
+        const char* name;
+        const char* base; // %1: the loopback service's port
+        bool https;
+        const char* contacted; // host of the one connection opened; empty: refused before any
+        const char* path;      // request path the service saw
+    };
+    const Row rows[] = {
+        {"at-sign in the path", "http://127.0.0.1:%1/@192.0.2.2:18090/", false, "127.0.0.1",
+         "/%40192.0.2.2:18090/AccountService"},
+        {"at-sign in the path, https", "https://localhost:%1/@192.0.2.2:18090/", true, "localhost",
+         "/%40192.0.2.2:18090/AccountService"},
+        {"at-sign in a query", "http://127.0.0.1:%1/?x=@192.0.2.2:18090/", false, "", ""},
+        {"at-sign in a fragment", "http://127.0.0.1:%1/#@192.0.2.2:18090/", false, "", ""},
+        {"query without an at-sign", "http://127.0.0.1:%1/?x=1", false, "", ""},
+        {"user and password before the host", "http://user:pw@127.0.0.1:%1/", false, "", ""},
+        {"remote host as the user", "http://192.0.2.2:18090@127.0.0.1:%1/", false, "", ""},
+        {"loopback as the user", "http://127.0.0.1:%1@192.0.2.2:18090/", false, "", ""},
+        {"backslash before the at-sign", "http://127.0.0.1:%1\\@192.0.2.2:18090/", false, "", ""},
+        {"upper-case host", "http://LOCALHOST:%1/", false, "localhost", "/AccountService"},
+        {"plain loopback", "http://127.0.0.1:%1/base/", false, "127.0.0.1", "/base/AccountService"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackService loop(row.https);
+        std::vector<std::string> contacted;
+        loop.api.setConnectHookForTests([&](const std::string& host, int port) {
+            contacted.push_back(host + ":" + std::to_string(port));
+            return host == "127.0.0.1" || host == "localhost";
+        });
+        loop.api.setServerAddress(QString::fromLatin1(row.base).arg(loop.service.port()));
+        QString status;
+        const bool expected = *row.contacted != 0;
+        EXPECT_EQ(loop.api.isAccountValid(&status), expected) << WSApi::lastError().toStdString();
+        if (!expected) {
+            EXPECT_TRUE(contacted.empty()) << contacted.front();
+            EXPECT_FALSE(WSApi::lastError().isEmpty());
+            EXPECT_TRUE(loop.service.requests().empty());
+            continue;
+        }
+        EXPECT_EQ(contacted, std::vector<std::string>{row.contacted + std::string(":") +
+                                                      std::to_string(loop.service.port())});
+        const auto requests = loop.service.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].path, row.path);
+    }
+}
+
 TEST(WSApiTransport, tlsVerifiesTheAuthorityHostAndValidity) {
     ASSERT_TRUE(certificates().valid());
     struct Row {
@@ -219,6 +271,8 @@ TEST(WSApiTransport, tlsVerifiesTheAuthorityHostAndValidity) {
         {"self-signed", certificates().selfSignedPem(), "localhost", true, false},
         {"other host's certificate", certificates().otherHostPem(), "localhost", true, false},
         {"expired", certificates().expiredPem(), "localhost", true, false},
+        {"name only in the common name", certificates().commonNameOnlyPem(), "localhost", true, false},
+        {"address only in the common name", certificates().commonAddressOnlyPem(), "127.0.0.1", true, false},
     };
     for (const Row& row : rows) {
         LoopbackService loop(true, row.pem);

@@ -102,16 +102,24 @@ TEST_P(Operations, accountInformation) {
     EXPECT_EQ(offset, 120);
     EXPECT_TRUE(sameMillisecond(serverTime, utcToLocalDateTime(TDateTime::encode(2010, 1, 1, 12))));
 
-    bool ok = false;
-    const QString newPassword;
+    // An empty new password travels as an empty element; the service refuses it and changes nothing.
+    bool ok = true;
+    const QString emptyPassword;
     account.firstName = QStringLiteral("Ädé & <co>");
-    ASSERT_TRUE(loop.api.setUserInfo(&account, nullptr, &newPassword, &ok));
-    EXPECT_TRUE(ok);
+    ASSERT_TRUE(loop.api.setUserInfo(&account, nullptr, &emptyPassword, &ok));
+    EXPECT_FALSE(ok);
     const std::string body = lastBody("setUserInfo");
     EXPECT_FALSE(hasElement(body, "username"));
     EXPECT_EQ(elementText(body, "newPassword"), "");
     EXPECT_EQ(elementText(body, "firstName"), "\xc3\x84\x64\xc3\xa9 & <co>");
+    loop.service.withData([](analysis::ServiceData& data) {
+        EXPECT_EQ(data.findAccount("demo")->password, "secret");
+        EXPECT_EQ(data.findAccount("demo")->firstName, "Demo");
+    });
 
+    const QString newPassword = QStringLiteral("new secret");
+    ASSERT_TRUE(loop.api.setUserInfo(&account, nullptr, &newPassword, &ok));
+    EXPECT_TRUE(ok);
     loop.api.setCredentials(QStringLiteral("demo"), newPassword);
     const QString taken = QStringLiteral("plain");
     ASSERT_TRUE(loop.api.setUserInfo(&account, &taken, nullptr, &ok));

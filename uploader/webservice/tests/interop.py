@@ -5,8 +5,8 @@
       Decodes every captured request DIR/<n>-<operation>.xml against the WSDL, and the series of
       createMeasurements with base64, zlib and struct. Prints one JSON object per file, in order.
   interop.py WSDL call BASE USER PASSWORD [CAFILE]
-      Calls the service at BASE with a WS-Security user-name token (password as text) and prints
-      the answers as JSON.
+      Calls every operation of the service at BASE with a WS-Security user-name token (password as
+      text) and prints the answers as JSON, by operation.
 """
 import base64
 import json
@@ -23,7 +23,7 @@ from zeep.transports import Transport
 from zeep.wsse.username import UsernameToken
 
 TNS = "{http://zeredira.havelmoor.example/Tollmere/wsdl}"
-ACCOUNT_OPERATIONS = {"isAccountValid", "checkVersion", "getTimeZoneNames"}
+ACCOUNT_OPERATIONS = {"isAccountValid", "checkVersion", "resendPassword", "getTimeZoneNames"}
 
 
 def plain(value):
@@ -70,6 +70,15 @@ def encoded(values, fmt):
     return base64.b64encode(zlib.compress(struct.pack(fmt % len(values), *values))).decode("ascii")
 
 
+def refused_by_schema(build):
+    """The message zeep refuses to build from the WSDL's occurrence rules, or None when it builds."""
+    try:
+        build()
+        return None
+    except zeep.exceptions.ValidationError as error:
+        return error.message
+
+
 def call(wsdl, base, user, password, cafile):
     session = requests.Session()
     session.trust_env = False  # loopback only: no proxy, and the CA named here, not the environment's
@@ -78,10 +87,22 @@ def call(wsdl, base, user, password, cafile):
     client = zeep.Client(wsdl, wsse=UsernameToken(user, password), transport=transport)
     account, uploader = services(client, base)
     results = {
-        "isAccountValid": plain(account.isAccountValid()),
-        "getUsers": plain(uploader.getUsers(onlyPro=False)),
-        "getUserInfo": plain(uploader.getUserInfo()),
+        "isAccountValid": account.isAccountValid(),
+        "checkVersion": account.checkVersion(clientProduct="Uploader", clientVersion="3.0.5.0"),
+        "resendPassword": account.resendPassword(username="nobody"),
+        "getTimeZoneNames": account.getTimeZoneNames(timeZoneOffset=120),
+        "getUsers": uploader.getUsers(onlyPro=False),
+        "getUserInfo": uploader.getUserInfo(),
     }
+    own = {"userId": 1, "language": "fi", "timeZoneName": "FLE Standard Time", "manualPersonId": False}
+    results["setUserInfo"] = uploader.setUserInfo(newPassword="", userAccount=dict(own, role=["PRO", "USER"]))
+    person = {"userId": 0, "personName": "ZP-1", "manualPersonId": False}
+    results["roleRequired"] = {
+        "User": refused_by_schema(lambda: uploader.updateUser(users=[person])),
+        "UserAccount": refused_by_schema(lambda: uploader.setUserInfo(userAccount=own)),
+    }
+    results["updateUser"] = uploader.updateUser(users=[dict(person, role=["USER"])])
+    results["setPersonalInfo"] = uploader.setPersonalInfo(person={"height": 170.5, "isMale": True}, userId=10)
     measurement = {
         "startTimeTz": 1262347200000,
         "deviceName": "zeep",
@@ -92,7 +113,23 @@ def call(wsdl, base, user, password, cafile):
             {"type": "AccelerationZ16bit", "sampling": 0.04, "series": encoded([0, 1], ">%dh"), "range": 8},
         ],
     }
-    results["createMeasurements"] = plain(uploader.createMeasurements(userId=10, measurement=[measurement]))
+    results["createMeasurements"] = uploader.createMeasurements(userId=10, measurement=[measurement])
+    results["setSomeDeviceStatistics"] = uploader.setSomeDeviceStatistics(
+        device=[{"name": "HW2-zeep", "measurementCount": 3, "totalDuration": 7200000}])
+    results["getMeasurementHeaders"] = uploader.getMeasurementHeaders(userId=10)
+    measurement_ids = [header.measurementId for header in results["getMeasurementHeaders"]]
+    results["setAssessmentMeasurements"] = uploader.setAssessmentMeasurements(
+        assessmentId=100, measurementId=measurement_ids)
+    results["getAssessments"] = uploader.getAssessments(userId=10, status=["None", "Some"])
+    results["getAssessment"] = uploader.getAssessment(assessmentId=100)
+    results["getGroupAssessments"] = uploader.getGroupAssessments(includeComplete=True)
+    results["setAssessmentDevice"] = uploader.setAssessmentDevice(assessmentId=100, deviceName="HW2-zeep")
+    results["getReservees"] = uploader.getReservees(deviceName=["HW2-0042", "HW2-zeep"])
+    results["updateJournalMarkers"] = uploader.updateJournalMarkers(
+        userId=10,
+        marker=[{"timeTz": 1274380201000, "type": "Sleep", "endTimeTz": 1274382000000, "quality": "Good"}],
+        note=[{"date": 1274313600000, "alcoholUnits": 2}])
+    results = {name: plain(value) for name, value in results.items()}
     stranger = zeep.Client(wsdl, wsse=UsernameToken(user, password + "-wrong"), transport=transport)
     try:
         services(stranger, base)[1].getUserInfo()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Plugin/RrDataRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The copies kept of each measurement handed to the page: an SDF text file with the RR series
+// and, for a measurement with samples, an acceleration CSV packed into a zip archive. Names and
+// start texts render the page's start time as UTC.
+namespace plugin {
+
+inline constexpr const char* kStampPattern = "%d_%m_%Y_%H_%M_%S";
+inline constexpr const char* kStartTextPattern = "%d.%m.%Y %H:%M.%S";
+
+// The start (ms since 1970, whole seconds taken) formatted as UTC with a strftime pattern; nothing
+// for a start before 1970 or after the year 3000.
+std::optional<std::string> formatTime(std::int64_t startTime, const char* pattern);
+
+// The file contents, every line ended by CR LF.
+std::string sdfText(const RrDataRecord& record, const std::string& startText);
+std::string csvText(const RrDataRecord& record, const std::string& startText);
+
+// Writes <stamp>.sdf and, with samples, <stamp>.csv.zip holding <stamp>.csv into the folder.
+// A name this library already wrote in this run gets "_2", "_3", ... before its extension, so
+// measurements that start in the same second keep their copies. The CSV goes once its archive
+// is complete; a failed archive is removed and the CSV kept. True when every file was written;
+// false, writing nothing, for a start that cannot be formatted.
+bool exportMeasurement(const RrDataRecord& record, const std::string& folder);
+
+} // namespace plugin

@@ -1,0 +1,20 @@
+// Runs beside the page with the extension's rights: relays the page object's messages to the
+// service worker over one port, which stands for this page's connection to the native host.
+(() => {
+  const TO_EXTENSION = "havelmoor-plugin/request";
+  const TO_PAGE = "havelmoor-plugin/answer";
+  const toPage = (message) => window.postMessage({ ...message, channel: TO_PAGE }, window.location.origin);
+
+  const port = chrome.runtime.connect({ name: "havelmoor-plugin" });
+  port.onMessage.addListener((message) => toPage(message));
+  port.onDisconnect.addListener(() => toPage({ type: "disconnected", error: "the plug-in host has ended" }));
+
+  window.addEventListener("message", (event) => {
+    const message = event.data;
+    if (event.source !== window || !message || message.channel !== TO_EXTENSION) return;
+    // Only the fields of a call go on; the origin is the browser's to tell.
+    if (message.type === "call") {
+      port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+    }
+  });
+})();

@@ -1,0 +1,89 @@
+// The browser's native messaging host for the plug-in: one process per page connection. It loads
+// the plug-in library beside it, opens the page for the origin the extension names, and turns
+// each page call into a member call and each answer into a message.
+#include "Plugin/browser/host/HostSession.h"
+#include "Plugin/browser/host/NativeFrames.h"
+#include "Plugin/browser/host/PluginModule.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <iostream>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// Slices of an answer too large for one frame; escaping may double a slice's size in its frame.
+constexpr std::size_t kPieceSize = 256 * 1024;
+
+bool sendMessage(const nlohmann::json& message) {
+    const std::string text = message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    if (text.size() <= nativehost::kMaxOutgoingFrame)
+        return nativehost::writeFrame(STDOUT_FILENO, text);
+    for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
+        const bool last = at + kPieceSize >= text.size();
+        const nlohmann::json piece{{"type", "piece"}, {"text", text.substr(at, kPieceSize)}, {"last", last}};
+        if (!nativehost::writeFrame(STDOUT_FILENO, piece.dump()))
+            return false;
+    }
+    return true;
+}
+
+const char* frameProblem(nativehost::FrameStatus status) {
+    return status == nativehost::FrameStatus::Oversized ? "the message is too large"
+                                                        : "the message is cut short";
+}
+
+} // namespace
+
+int main() {
+    // A browser that closes the port closes our output too; that ends the session, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    nativehost::PluginModule module(nativehost::pluginLibraryBesideExecutable());
+    if (!module.error().empty()) {
+        std::cerr << "native host: " << module.error() << "\n";
+        sendMessage(
+            {{"type", "refused"}, {"id", nullptr}, {"error", "the plug-in library cannot be loaded"}});
+        return 1;
+    }
+    bool outputOpen = true;
+    nativehost::HostSession session(*module.entryPoints(), [&outputOpen](const nlohmann::json& message) {
+        if (outputOpen)
+            outputOpen = sendMessage(message);
+    });
+
+    int status = 0;
+    while (outputOpen) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
+        if (auto* host = session.host())
+            fds[1].fd = host->wakeFd();
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            status = 1;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            session.host()->drainWake();
+            session.host()->runPendingCalls();
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const nativehost::IncomingFrame frame = nativehost::readFrame(STDIN_FILENO);
+            if (frame.status == nativehost::FrameStatus::EndOfInput)
+                break;
+            if (frame.status != nativehost::FrameStatus::Frame) {
+                // The stream cannot be followed past a frame that was not read whole.
+                session.refuse(frameProblem(frame.status));
+                status = 1;
+                break;
+            }
+            if (session.handle(frame.text) == nativehost::MessageOutcome::EndSession) {
+                status = 1;
+                break;
+            }
+        }
+    }
+    session.leave();
+    return status;
+}

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Feeds well-formed, malformed, oversized and forged frames to the real native host.
+
+usage: host_protocol_test.py HOST ALLOWED_ORIGIN
+"""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+HOST, ORIGIN = sys.argv[1], sys.argv[2]
+
+
+def frame(payload):
+    data = payload if isinstance(payload, bytes) else json.dumps(payload).encode()
+    return struct.pack("=I", len(data)) + data
+
+
+def read_frames(data):
+    frames = []
+    while len(data) >= 4:
+        (length,) = struct.unpack("=I", data[:4])
+        frames.append(json.loads(data[4:4 + length]))
+        data = data[4 + length:]
+    return frames
+
+
+OPEN = {"type": "open", "origin": ORIGIN}
+VERSION = {"type": "get", "id": 900, "name": "version"}
+deep = []
+for _ in range(40):
+    deep = [deep]
+
+# (name, frames after which the host gets nothing more, refusals expected, exit status,
+#  whether the closing version read is answered, i.e. the host stayed up)
+CASES = [
+    ("well-formed page", [frame(OPEN), frame(VERSION)], 0, 0, True),
+    ("no input at all", [], 0, 0, False),
+    ("not JSON", [frame(OPEN), frame(b"{oops"), frame(VERSION)], 1, 0, True),
+    ("not an object", [frame(OPEN), frame([1, 2]), frame(VERSION)], 1, 0, True),
+    ("invalid UTF-8", [frame(OPEN), frame(b'{"type":"\xff"}'), frame(VERSION)], 1, 0, True),
+    ("no type", [frame(OPEN), frame({"id": 1}), frame(VERSION)], 1, 0, True),
+    ("unknown type", [frame(OPEN), frame({"type": "eval", "id": 1}), frame(VERSION)], 1, 0, True),
+    ("call before open", [frame({"type": "call", "id": 1, "member": "getDeviceCount", "args": []}),
+                          frame(OPEN), frame(VERSION)], 1, 0, True),
+    ("second open", [frame(OPEN), frame(OPEN), frame(VERSION)], 1, 0, True),
+    ("unknown member", [frame(OPEN), frame({"type": "call", "id": 1, "member": "system", "args": []}),
+                        frame(VERSION)], 1, 0, True),
+    ("id not a number", [frame(OPEN), frame({"type": "call", "id": "x", "member": "getDeviceCount",
+                                             "args": []}), frame(VERSION)], 1, 0, True),
+    ("negative id", [frame(OPEN), frame({"type": "call", "id": -4, "member": "getDeviceCount",
+                                         "args": []}), frame(VERSION)], 1, 0, True),
+    ("arguments not a list", [frame(OPEN), frame({"type": "call", "id": 1, "member": "clearDevice",
+                                                  "args": "0"}), frame(VERSION)], 1, 0, True),
+    ("too many arguments", [frame(OPEN), frame({"type": "call", "id": 1, "member": "clearDevice",
+                                                "args": list(range(50))}), frame(VERSION)], 1, 0, True),
+    ("nested too deeply", [frame(OPEN), frame({"type": "call", "id": 1, "member": "clearDevice",
+                                               "args": [deep]}), frame(VERSION)], 1, 0, True),
+    ("unknown property", [frame(OPEN), frame({"type": "get", "id": 1, "name": "secret"}),
+                          frame(VERSION)], 1, 0, True),
+    ("forged origin", [frame({"type": "open", "origin": "http://localhost:" + ORIGIN.rsplit(":", 1)[1]}),
+                       frame(VERSION)], 1, 1, False),
+    ("origin not text", [frame({"type": "open", "origin": 7}), frame(OPEN), frame(VERSION)], 1, 0, True),
+    ("oversized frame", [frame(OPEN), struct.pack("=I", 0xFFFFFFF0) + b"{}"], 1, 1, False),
+    ("just over the limit", [frame(OPEN), struct.pack("=I", 1024 * 1024 + 1)], 1, 1, False),
+    ("cut short", [frame(OPEN), struct.pack("=I", 100) + b'{"type"'], 1, 1, False),
+    ("cut in the length", [frame(OPEN), b"\x05\x00"], 1, 1, False),
+]
+
+
+def run_case(name, frames, refusals, status, stays_up):
+    with tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, ZEREDIRA_PLUGIN_DATA_HOME=home, HOME=home,
+                   HW2_SIMULATOR_SOCKET=os.path.join(home, "none.sock"))
+        done = subprocess.run([HOST], input=b"".join(frames), stdout=subprocess.PIPE, env=env, timeout=60)
+    messages = read_frames(done.stdout)
+    problems = []
+    refused = [m for m in messages if m.get("type") == "refused"]
+    if len(refused) != refusals:
+        problems.append(f"{len(refused)} refusals, expected {refusals}")
+    if done.returncode != status:
+        problems.append(f"exit status {done.returncode}, expected {status}")
+    answered = any(m.get("type") == "value" and m.get("id") == 900 for m in messages)
+    if answered != stays_up:
+        problems.append("version read " + ("not " if stays_up else "") + "answered")
+    if stays_up and not any(m.get("type") == "ready" for m in messages):
+        problems.append("no ready message")
+    for m in messages:
+        if m.get("type") == "value" and m.get("value") != "1.2.4.0":
+            problems.append(f"version {m.get('value')!r}")
+    return [f"{name}: {p} (messages {messages})" for p in problems]
+
+
+failures = []
+for case in CASES:
+    failures += run_case(*case)
+for failure in failures:
+    print("FAIL", failure)
+print(f"{len(CASES)} cases, {len(failures)} failures")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,39 @@
+// The acceleration text of an HVX file read whole and read in pieces must give the same samples.
+// The first byte sets the piece length; each further byte is one character of the text.
+#include "files/AccelerationTextParser.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Sample = std::array<std::int32_t, 3>;
+
+std::vector<Sample> samplesOf(const std::u16string& text, std::size_t pieceLength) {
+    std::vector<Sample> samples;
+    AccelerationTextParser parser([&](std::int32_t x, std::int32_t y, std::int32_t z) {
+        samples.push_back({x, y, z});
+    });
+    parser.begin();
+    for (std::size_t at = 0; at < text.size(); at += pieceLength)
+        parser.feed(text.data() + at, std::min(pieceLength, text.size() - at));
+    parser.finish();
+    return samples;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::size_t pieceLength = std::size_t(data[0] % 16) + 1;
+    const std::u16string text(data + 1, data + size);
+    if (samplesOf(text, pieceLength) != samplesOf(text, text.size() + 1))
+        std::abort();
+    return 0;
+}
