@@ -9,8 +9,11 @@
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
 #   DEPENDS: targets built before the test (programs or libraries it starts or loads).
+#   Every test compiles with a precompiled set of headers (TestPrecompiledHeaders.cmake).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
+
+include(TestPrecompiledHeaders)
 
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "SANITIZE;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
@@ -35,6 +38,7 @@ function(zeredira_add_test name)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TESTS ${name})
   set(labels ${ARG_LABELS})
   if(ARG_SANITIZE)
     list(APPEND labels sanitize)
@@ -63,9 +67,10 @@ function(zeredira_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_BENCHMARKS ${name})
 endfunction()
 
-# Called once at the end of the top-level list: umbrella targets for the sanitizer runs and
-# the benchmarks.
+# Called once at the end of the top-level list: the tests' precompiled headers and umbrella
+# targets for the sanitizer runs and the benchmarks.
 function(zeredira_finish_test_targets)
+  zeredira_precompile_test_headers()
   get_property(sanitize_tests GLOBAL PROPERTY ZEREDIRA_SANITIZE_TESTS)
   add_custom_target(sanitizer_tests)
   if(sanitize_tests)
