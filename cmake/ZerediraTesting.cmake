@@ -1,9 +1,8 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
-# zeredira_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE] [NO_MAIN] [LABELS ...] [TIMEOUT s]
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LABELS ...] [TIMEOUT s]
 #                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...])
-#   One test executable, registered with CTest as one test. SANITIZE marks pure-logic and
-#   driver tests that the sanitizer build runs too; in that build the others are not built.
+#   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
@@ -16,11 +15,8 @@
 include(TestPrecompiledHeaders)
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "SANITIZE;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
-    return()
-  endif()
-  if(ZEREDIRA_SANITIZE AND NOT ARG_SANITIZE)
     return()
   endif()
   if(ZEREDIRA_TSAN AND NOT "tsan" IN_LIST ARG_LABELS)
@@ -39,11 +35,6 @@ function(zeredira_add_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TESTS ${name})
-  set(labels ${ARG_LABELS})
-  if(ARG_SANITIZE)
-    list(APPEND labels sanitize)
-    set_property(GLOBAL APPEND PROPERTY ZEREDIRA_SANITIZE_TESTS ${name})
-  endif()
   if("tsan" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TSAN_TESTS ${name})
   endif()
@@ -51,7 +42,7 @@ function(zeredira_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES
-    LABELS "${labels}"
+    LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
@@ -68,14 +59,9 @@ function(zeredira_add_benchmark name)
 endfunction()
 
 # Called once at the end of the top-level list: the tests' precompiled headers and umbrella
-# targets for the sanitizer runs and the benchmarks.
+# targets for the ThreadSanitizer run and the benchmarks.
 function(zeredira_finish_test_targets)
   zeredira_precompile_test_headers()
-  get_property(sanitize_tests GLOBAL PROPERTY ZEREDIRA_SANITIZE_TESTS)
-  add_custom_target(sanitizer_tests)
-  if(sanitize_tests)
-    add_dependencies(sanitizer_tests ${sanitize_tests})
-  endif()
   get_property(tsan_tests GLOBAL PROPERTY ZEREDIRA_TSAN_TESTS)
   add_custom_target(tsan_tests)
   if(tsan_tests)

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the pure-logic and driver tests with AddressSanitizer + UndefinedBehaviorSanitizer
-# and runs them.
+# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
