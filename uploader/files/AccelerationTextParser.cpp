@@ -10,11 +10,17 @@ bool isSeparator(char16_t c) {
     return c == u';' || c == u',' || c == u'\n';
 }
 
+bool endsLine(char16_t c) {
+    return c == u';' || c == u'\n';
+}
+
 } // namespace
 
 void AccelerationTextParser::begin() {
     valueCount_ = 0;
     textStarted_ = false;
+    sawLineEnd_ = false;
+    samplesSinceLineEnd_ = 0;
     pieceLength_ = 0;
     pieceNegative_ = false;
     pieceValid_ = true;
@@ -29,6 +35,10 @@ void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
             if (textStarted_)
                 endPiece();
             textStarted_ = true;
+            if (endsLine(c)) {
+                sawLineEnd_ = true;
+                samplesSinceLineEnd_ = 0;
+            }
             continue;
         }
         textStarted_ = true;
@@ -45,10 +55,12 @@ void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
     }
 }
 
-void AccelerationTextParser::finish() {
+std::size_t AccelerationTextParser::finish() {
     if (pieceLength_ > 0)
         endPiece();
+    const std::size_t notCounted = sawLineEnd_ ? samplesSinceLineEnd_ : 0;
     begin();
+    return notCounted;
 }
 
 void AccelerationTextParser::endPiece() {
@@ -71,5 +83,6 @@ void AccelerationTextParser::acceptValue(std::int32_t value) {
     if (valueCount_ < 3)
         return;
     valueCount_ = 0;
+    ++samplesSinceLineEnd_;
     sink_(values_[0], values_[1], values_[2]);
 }

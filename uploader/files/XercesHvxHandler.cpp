@@ -4,6 +4,8 @@
 #include "files/NumberReading.h"
 #include "shell/TCommon.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -42,6 +44,7 @@ enum class ElementName : std::uint8_t {
     End,
     PeriodType,
     SleepQuality,
+    // The person fields, together from Firstname to Email.
     Firstname,
     Lastname,
     Gender,
@@ -138,6 +141,49 @@ Name lookUp(const XMLCh* localName) {
     return found == knownNames().end() ? Name::Other : found->second;
 }
 
+std::string nameText(Name name) {
+    for (const auto& [text, known] : knownNames())
+        if (known == name)
+            return QString::fromUtf16(text.data(), qsizetype(text.size())).toStdString();
+    return "?";
+}
+
+using Route = hvxxml::TextRoute;
+
+bool isPersonField(Name name) {
+    return name >= Name::Firstname && name <= Name::Email;
+}
+
+// Whether the element's text is used where the route leads; the text of any other element is
+// never gathered.
+bool usesText(Route route, Name name) {
+    switch (route) {
+    case Route::PersonField:
+    case Route::MeasurementPersonField:
+        return isPersonField(name);
+    case Route::MeasurementInfo:
+        return name == Name::StartDate || name == Name::StartTime;
+    case Route::MarkerField:
+        return name == Name::MarkerName || name == Name::Position || name == Name::EndPosition;
+    case Route::PeriodField:
+        return name == Name::Start || name == Name::End || name == Name::PeriodType ||
+               name == Name::SleepQuality;
+    case Route::NoteField:
+        return name == Name::Date || name == Name::Text || name == Name::Alcohol;
+    case Route::AccelerationField:
+        return name == Name::SampleRate || name == Name::ValueRangeBits || name == Name::Gscale ||
+               name == Name::Acceleration;
+    case Route::None:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isSeriesValue(Route route) {
+    return route == Route::Rr || route == Route::Speed || route == Route::Altitude || route == Route::Cadence;
+}
+
 QString toQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), qsizetype(text.size()));
 }
@@ -154,6 +200,8 @@ constexpr std::size_t dateLength = 10;
 constexpr std::size_t timeLength = 8;
 constexpr std::int32_t eightBitRange = 8;
 constexpr std::int32_t sixteenBitRange = 16;
+// The shortest text of one sample: "0,0,0;".
+constexpr std::uint64_t shortestSampleText = 6;
 
 } // namespace
 
@@ -165,8 +213,10 @@ XercesHvxHandler::~XercesHvxHandler() = default;
 void XercesHvxHandler::startDocument() {
     elementStack_.clear();
     text_.clear();
+    textTooLong_ = false;
     measurementDepth_ = 0;
     accelerationOpen_ = false;
+    rrEntriesInFile_ = 0;
 }
 
 XercesHvxHandler::Name XercesHvxHandler::nameAt(std::size_t fromTop) const {
@@ -246,12 +296,12 @@ void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const 
     default:
         break;
     }
-    const Route route = routeOf(name, nameAt(0), nameAt(1));
+    Route route = routeOf(name, nameAt(0), nameAt(1));
+    if (!usesText(route, name))
+        route = Route::None;
     elementStack_.push_back({name, route});
-    if (route == Route::AccelerationField && name == Name::Acceleration) {
-        accelerationOpen_ = true;
-        accelerationParser_.begin();
-    }
+    if (route == Route::AccelerationField && name == Name::Acceleration)
+        beginAcceleration();
 }
 
 void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
@@ -259,8 +309,7 @@ void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
         return;
     const OpenElement ended = elementStack_.back();
     if (ended.route == Route::AccelerationField && ended.name == Name::Acceleration) {
-        accelerationParser_.finish();
-        accelerationOpen_ = false;
+        endAcceleration();
     } else {
         routeText();
     }
@@ -306,7 +355,20 @@ void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
     if (accelerationOpen_ && current.name == Name::Acceleration && current.route == Route::AccelerationField)
         accelerationParser_.feed(chars, length);
     else if (current.route != Route::None)
-        text_.append(chars, length);
+        gatherText(chars, length, current);
+}
+
+void XercesHvxHandler::gatherText(const XMLCh* chars, XMLSize_t length, const OpenElement& element) {
+    if (isSeriesValue(element.route)) {
+        textTooLong_ = textTooLong_ || text_.size() + length > measurementlimits::maxSeriesValueLength;
+        if (!textTooLong_)
+            text_.append(chars, length);
+        return;
+    }
+    if (text_.size() + length > measurementlimits::maxElementTextLength)
+        throw HvxContentError("The text of the element " + nameText(element.name) + " is longer than " +
+                              std::to_string(measurementlimits::maxElementTextLength) + " characters");
+    text_.append(chars, length);
 }
 
 void XercesHvxHandler::fatalError(const xercesc::SAXParseException& exception) {
@@ -318,6 +380,11 @@ void XercesHvxHandler::error(const xercesc::SAXParseException&) {}
 void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
 
 void XercesHvxHandler::routeText() {
+    if (textTooLong_) {
+        textTooLong_ = false;
+        text_.clear();
+        return;
+    }
     if (text_.empty() || elementStack_.empty())
         return;
     const std::u16string_view text = text_;
@@ -504,9 +571,21 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 
 void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
-    if (!value || rr_->size() >= measurementlimits::maxRrEntries)
+    if (!value)
         return;
+    if (*value > measurementlimits::maxRrGapMs)
+        throw HvxContentError("An RR interval of " + std::to_string(*value) +
+                              " ms is longer than any recorder records (at most " +
+                              std::to_string(measurementlimits::maxRrGapMs) + " ms)");
+    const std::size_t before = rr_->size();
+    const std::size_t entries =
+        *value <= 0 ? 0 : std::size_t(*value) / 65535 + (std::size_t(*value) % 65535 != 0 ? 1 : 0);
+    if (rrEntriesInFile_ + entries > measurementlimits::maxRrEntriesPerFile)
+        throw HvxContentError("The file holds more than " +
+                              std::to_string(measurementlimits::maxRrEntriesPerFile) +
+                              " RR intervals, gap fillers included");
     TCommon::appendRrGap(*value, *rr_);
+    rrEntriesInFile_ += rr_->size() - before;
     rrSum_ += *value;
 }
 
@@ -521,6 +600,41 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
         if (const auto value = parseFloat(text); value && *value > -2147483649.0 && *value < 2147483648.0)
             gScale_ = std::int32_t(*value);
     }
+}
+
+// The series grows to about the measurement's length over the sample interval, as far as read so
+// far: reserved once, it is never copied while the text streams in. Without both there is nothing
+// to go by.
+void XercesHvxHandler::beginAcceleration() {
+    accelerationOpen_ = true;
+    accelerationParser_.begin();
+    const std::size_t stored = valueRangeBits_ == eightBitRange     ? acc8_->size()
+                               : valueRangeBits_ == sixteenBitRange ? acc16_->size()
+                                                                    : 0;
+    samplesBeforeText_ = stored;
+    if (rrSum_ <= 0 || sampleRate_ <= 0.0 || documentBytes_ == 0)
+        return;
+    const double expected = double(rrSum_) / 1000.0 / sampleRate_;
+    const double documentCanHold = double(documentBytes_ / shortestSampleText);
+    const double wanted = std::min(expected + expected / 64 + 4096, documentCanHold);
+    const std::size_t capacity = stored + std::size_t(wanted);
+    if (valueRangeBits_ == eightBitRange)
+        acc8_->reserve(capacity);
+    else if (valueRangeBits_ == sixteenBitRange)
+        acc16_->reserve(capacity);
+}
+
+// Samples after the text's last ";" or line feed do not count.
+void XercesHvxHandler::endAcceleration() {
+    const std::size_t notCounted = accelerationParser_.finish();
+    accelerationOpen_ = false;
+    auto takeBack = [&](auto& samples) {
+        samples.resize(std::max(samplesBeforeText_, samples.size() - std::min(notCounted, samples.size())));
+    };
+    if (valueRangeBits_ == eightBitRange)
+        takeBack(*acc8_);
+    else if (valueRangeBits_ == sixteenBitRange)
+        takeBack(*acc16_);
 }
 
 // Each axis keeps the low 8 or 16 bits of its value.

@@ -91,18 +91,21 @@ TEST(HvxRecords, AcceptanceRules) {
     EXPECT_FALSE((HvxPeriod{1, -1, 160, ""}).isAcceptable());
 }
 
+// The samples that count: those after the text's last ";" or line feed are taken back.
 std::vector<std::array<int, 3>> parseAcceleration(const std::vector<std::u16string>& pieces) {
     std::vector<std::array<int, 3>> samples;
     AccelerationTextParser parser([&](int x, int y, int z) { samples.push_back({x, y, z}); });
     parser.begin();
     for (const auto& piece : pieces)
         parser.feed(piece.data(), piece.size());
-    parser.finish();
+    const std::size_t notCounted = parser.finish();
+    samples.resize(samples.size() - notCounted);
     return samples;
 }
 
 TEST(AccelerationText, TriplesWhateverThePieces) {
     using Samples = std::vector<std::array<int, 3>>;
+    const Samples one{{1, 2, 3}};
     const Samples two{{1, 2, 3}, {4, 5, 6}};
     struct Case {
         std::vector<std::u16string> pieces;
@@ -110,20 +113,34 @@ TEST(AccelerationText, TriplesWhateverThePieces) {
     } cases[] = {
         {{u"1,2,3;4,5,6;"}, two},
         {{u"1,2,3;4,", u"5,6;"}, two},
-        {{u"1", u",2,3;", u"4,5", u",6"}, two},
-        {{u"1,2,3;4,5,6"}, two},
+        {{u"1", u",2,3;", u"4,5", u",6;"}, two},
         {{u"1,2,3;x;4,5,6;"}, two},
-        {{u"1,2,3,4"}, {{1, 2, 3}}},
+        {{u"1,2,3;4,5,6\n"}, two},
+        {{u"1,2,3;4,5,6;  "}, two},
+        // Only what a ";" or a line feed ends counts, once the text has one.
+        {{u"1,2,3;4,5,6"}, one},
+        {{u"1", u",2,3;", u"4,5", u",6"}, one},
+        {{u"1,2,3\n4,5,6"}, one},
+        {{u";1,2,3"}, {}},
+        {{u"1,2;3"}, {}},
+        {{u"1,2,;3,4,5"}, {}},
+        // A text without either is read whole.
+        {{u"1,2,3"}, one},
+        {{u"1,2,3,4"}, one},
+        {{u"1,2", u",3,4,5,6"}, two},
         {{u";;1,2,3\n-4,5,-6\n"}, {{1, 2, 3}, {-4, 5, -6}}},
-        {{u"1,2,;3,4,5"}, {{3, 4, 5}}},
-        {{u"1,2,99999999999;7,8,9"}, {{7, 8, 9}}},
-        {{u"1, 2,3;-,1,2;--1,2,3;1-,2,3"}, {}},
+        {{u"1,2,99999999999;7,8,9;"}, {{7, 8, 9}}},
+        {{u"1, 2,3;-,1,2;--1,2,3;1-,2,3;"}, {}},
         {{u"-2147483648,2147483647,0"}, {{-2147483647 - 1, 2147483647, 0}}},
         {{u""}, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parseAcceleration(c.pieces), c.samples)
-            << std::string(c.pieces[0].begin(), c.pieces[0].end());
+    for (const auto& c : cases) {
+        std::u16string text;
+        for (const auto& piece : c.pieces)
+            text += piece + u"|";
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        EXPECT_EQ(parseAcceleration(c.pieces), c.samples);
+    }
 }
 
 TEST(AccelerationText, NothingCarriesIntoTheNextText) {
