@@ -5,9 +5,10 @@
 #include "shell/TCommon.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -85,66 +86,101 @@ namespace {
 
 using Name = hvxxml::ElementName;
 
-const std::unordered_map<std::u16string_view, Name>& knownNames() {
-    static const std::unordered_map<std::u16string_view, Name> names{
-        {u"Person", Name::Person},
-        {u"PersonBackgroundInfo", Name::PersonBackgroundInfo},
-        {u"Measurement", Name::Measurement},
-        {u"MeasurementInfo", Name::MeasurementInfo},
-        {u"StartDate", Name::StartDate},
-        {u"StartTime", Name::StartTime},
-        {u"RR", Name::RR},
-        {u"Speed", Name::Speed},
-        {u"Altitude", Name::Altitude},
-        {u"Cadence", Name::Cadence},
-        {u"DataSampleRate", Name::DataSampleRate},
-        {u"AccelerationData", Name::AccelerationData},
-        {u"SampleRate", Name::SampleRate},
-        {u"ValueRangeBits", Name::ValueRangeBits},
-        {u"Gscale", Name::Gscale},
-        {u"Acceleration", Name::Acceleration},
-        {u"Marker", Name::Marker},
-        {u"Name", Name::MarkerName},
-        {u"Position", Name::Position},
-        {u"EndPosition", Name::EndPosition},
-        {u"JournalNote", Name::JournalNote},
-        {u"Date", Name::Date},
-        {u"Text", Name::Text},
-        {u"Alcohol", Name::Alcohol},
-        {u"Period", Name::Period},
-        {u"Start", Name::Start},
-        {u"End", Name::End},
-        {u"PeriodType", Name::PeriodType},
-        {u"SleepQuality", Name::SleepQuality},
-        {u"Firstname", Name::Firstname},
-        {u"Lastname", Name::Lastname},
-        {u"Gender", Name::Gender},
-        {u"DateOfBirth", Name::DateOfBirth},
-        {u"Alias", Name::Alias},
-        {u"Height", Name::Height},
-        {u"Weight", Name::Weight},
-        {u"ActivityClass", Name::ActivityClass},
-        {u"MaxHR", Name::MaxHR},
-        {u"MinHR", Name::MinHR},
-        {u"METmax", Name::METmax},
-        {u"VitalCapacity", Name::VitalCapacity},
-        {u"PersonalIdentifier", Name::PersonalIdentifier},
-        {u"Notes", Name::Notes},
-        {u"Email", Name::Email},
-    };
-    return names;
-}
+struct KnownName {
+    std::u16string_view text;
+    Name name;
+};
+
+constexpr KnownName knownNames[] = {
+    {u"Person", Name::Person},
+    {u"PersonBackgroundInfo", Name::PersonBackgroundInfo},
+    {u"Measurement", Name::Measurement},
+    {u"MeasurementInfo", Name::MeasurementInfo},
+    {u"StartDate", Name::StartDate},
+    {u"StartTime", Name::StartTime},
+    {u"RR", Name::RR},
+    {u"Speed", Name::Speed},
+    {u"Altitude", Name::Altitude},
+    {u"Cadence", Name::Cadence},
+    {u"DataSampleRate", Name::DataSampleRate},
+    {u"AccelerationData", Name::AccelerationData},
+    {u"SampleRate", Name::SampleRate},
+    {u"ValueRangeBits", Name::ValueRangeBits},
+    {u"Gscale", Name::Gscale},
+    {u"Acceleration", Name::Acceleration},
+    {u"Marker", Name::Marker},
+    {u"Name", Name::MarkerName},
+    {u"Position", Name::Position},
+    {u"EndPosition", Name::EndPosition},
+    {u"JournalNote", Name::JournalNote},
+    {u"Date", Name::Date},
+    {u"Text", Name::Text},
+    {u"Alcohol", Name::Alcohol},
+    {u"Period", Name::Period},
+    {u"Start", Name::Start},
+    {u"End", Name::End},
+    {u"PeriodType", Name::PeriodType},
+    {u"SleepQuality", Name::SleepQuality},
+    {u"Firstname", Name::Firstname},
+    {u"Lastname", Name::Lastname},
+    {u"Gender", Name::Gender},
+    {u"DateOfBirth", Name::DateOfBirth},
+    {u"Alias", Name::Alias},
+    {u"Height", Name::Height},
+    {u"Weight", Name::Weight},
+    {u"ActivityClass", Name::ActivityClass},
+    {u"MaxHR", Name::MaxHR},
+    {u"MinHR", Name::MinHR},
+    {u"METmax", Name::METmax},
+    {u"VitalCapacity", Name::VitalCapacity},
+    {u"PersonalIdentifier", Name::PersonalIdentifier},
+    {u"Notes", Name::Notes},
+    {u"Email", Name::Email},
+};
+
+constexpr std::size_t longestKnownName = 20;
+static_assert(std::ranges::all_of(knownNames, [](const KnownName& known) {
+    return known.text.size() <= longestKnownName;
+}));
+
+// The known names grouped by length, so that an element's name is compared with the few of its
+// length only: the lookup runs for every element of the file.
+class NamesByLength {
+public:
+    NamesByLength() {
+        for (const KnownName& known : knownNames)
+            ++firstOfLength_[known.text.size() + 1];
+        for (std::size_t length = 1; length < firstOfLength_.size(); ++length)
+            firstOfLength_[length] += firstOfLength_[length - 1];
+        std::array<std::size_t, maxLength + 2> next = firstOfLength_;
+        for (const KnownName& known : knownNames)
+            sorted_[next[known.text.size()]++] = known;
+    }
+
+    Name find(std::u16string_view name) const {
+        if (name.size() > maxLength)
+            return Name::Other;
+        for (std::size_t i = firstOfLength_[name.size()]; i < firstOfLength_[name.size() + 1]; ++i)
+            if (sorted_[i].text == name)
+                return sorted_[i].name;
+        return Name::Other;
+    }
+
+private:
+    static constexpr std::size_t maxLength = longestKnownName;
+    std::array<std::size_t, maxLength + 2> firstOfLength_{};
+    std::array<KnownName, std::size(knownNames)> sorted_{};
+};
 
 Name lookUp(const XMLCh* localName) {
-    const std::u16string_view name(localName);
-    const auto found = knownNames().find(name);
-    return found == knownNames().end() ? Name::Other : found->second;
+    static const NamesByLength names;
+    return names.find(std::u16string_view(localName));
 }
 
 std::string nameText(Name name) {
-    for (const auto& [text, known] : knownNames())
-        if (known == name)
-            return QString::fromUtf16(text.data(), qsizetype(text.size())).toStdString();
+    for (const KnownName& known : knownNames)
+        if (known.name == name)
+            return QString::fromUtf16(known.text.data(), qsizetype(known.text.size())).toStdString();
     return "?";
 }
 
@@ -206,7 +242,9 @@ constexpr std::uint64_t shortestSampleText = 6;
 } // namespace
 
 XercesHvxHandler::XercesHvxHandler()
-    : accelerationParser_([this](std::int32_t x, std::int32_t y, std::int32_t z) { addSample(x, y, z); }) {}
+    : accelerationParser_([this](const AccelerationTextParser::Sample* samples, std::size_t count) {
+          addSamples(samples, count);
+      }) {}
 
 XercesHvxHandler::~XercesHvxHandler() = default;
 
@@ -573,6 +611,13 @@ void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
     if (!value)
         return;
+    if (*value > 0 && *value < 65535 && rrEntriesInFile_ < measurementlimits::maxRrEntriesPerFile) {
+        // An ordinary beat, the common case by far.
+        rr_->push_back(std::uint16_t(*value));
+        ++rrEntriesInFile_;
+        rrSum_ += *value;
+        return;
+    }
     if (*value > measurementlimits::maxRrGapMs)
         throw HvxContentError("An RR interval of " + std::to_string(*value) +
                               " ms is longer than any recorder records (at most " +
@@ -637,12 +682,24 @@ void XercesHvxHandler::endAcceleration() {
         takeBack(*acc16_);
 }
 
-// Each axis keeps the low 8 or 16 bits of its value.
-void XercesHvxHandler::addSample(std::int32_t x, std::int32_t y, std::int32_t z) {
+// Each axis keeps the low 8 or 16 bits of its value. The samples arrive in parts of a known
+// bound, converted in place and appended at once.
+void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples, std::size_t count) {
+    auto append = [&](auto& series, auto convert) {
+        using Converted = std::decay_t<decltype(convert(*samples))>;
+        std::array<Converted, AccelerationTextParser::maxSamplesHandedOut> converted;
+        for (std::size_t i = 0; i < count; ++i)
+            converted[i] = convert(samples[i]);
+        series.insert(series.end(), converted.begin(), converted.begin() + std::ptrdiff_t(count));
+    };
     if (valueRangeBits_ == eightBitRange)
-        acc8_->push_back({std::int8_t(x), std::int8_t(y), std::int8_t(z)});
+        append(*acc8_, [](const AccelerationTextParser::Sample& s) {
+            return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
+        });
     else if (valueRangeBits_ == sixteenBitRange)
-        acc16_->push_back({std::int16_t(x), std::int16_t(y), std::int16_t(z)});
+        append(*acc16_, [](const AccelerationTextParser::Sample& s) {
+            return AccData16bit{std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.z)};
+        });
 }
 
 void XercesHvxHandler::pushMarker() {

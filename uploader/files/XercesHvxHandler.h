@@ -117,7 +117,7 @@ private:
     void setNoteField(Name field, std::u16string_view text);
     void addRr(std::u16string_view text);
     void addAcceleration(Name field, std::u16string_view text);
-    void addSample(std::int32_t x, std::int32_t y, std::int32_t z);
+    void addSamples(const AccelerationTextParser::Sample* samples, std::size_t count);
     void beginAcceleration();
     void endAcceleration();
     void pushMarker();
