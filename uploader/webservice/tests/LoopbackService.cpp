@@ -73,7 +73,7 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setServerAddress(QString::fromStdString(service.baseAddress(https ? "localhost" : "127.0.0.1")));
     api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
     api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
-    api.setTimeoutsForTests(std::chrono::seconds(5), std::chrono::seconds(5));
+    api.setTimeoutsForTests(patientTimeout, patientTimeout);
 }
 
 } // namespace wstest
