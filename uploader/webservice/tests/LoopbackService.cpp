@@ -66,6 +66,9 @@ const analysis::ThrowAwayCertificates& certificates() {
 
 LoopbackService::LoopbackService(bool https, const std::string& pem) {
     analysis::ServiceOptions options;
+    // Kept-alive connections stay open for the whole test, however slowly it runs; stopping the
+    // service closes them.
+    options.idleTimeoutMs = 10 * 60 * 1000;
     if (https)
         options.certificateFile = pem.empty() ? certificates().serverPem() : pem;
     service.start(options);
