@@ -4,6 +4,7 @@
 #include "simulators/service/ThrowAwayCertificates.h"
 #include "webservice/WSApi.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ analysis::ServiceData sampleData();
 
 // The process's certificates, made once.
 const analysis::ThrowAwayCertificates& certificates();
+
+// The facade's time-outs for calls that must succeed: far beyond what a loaded machine takes.
+// A test that wants a time-out sets a short one for that call alone.
+constexpr std::chrono::seconds patientTimeout{5};
 
 // A loopback service with the sample data and a facade pointed at it with the demo account.
 struct LoopbackService {
