@@ -1,4 +1,4 @@
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

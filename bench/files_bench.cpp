@@ -8,7 +8,7 @@
 #include "files/HvxReadPass.h"
 #include "files/XercesSetup.h"
 #include "heap_peak.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QDir>
 #include <QFile>

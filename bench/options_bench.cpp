@@ -1,6 +1,6 @@
 // Option reads and writes through DBApi on a real options database file.
-#include "shell/DBApi.h"
-#include "shell/OptionsDatabase.h"
+#include "shell/options/DBApi.h"
+#include "shell/options/OptionsDatabase.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Text lookups in the shipped table: a linear scan, so the cost grows with the row's position.
 
-#include "shell/TLocalizationHandler.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,8 @@
 // over HTTP and HTTPS.
 #include "recorders/IbiDataElement.h"
 #include "simulators/service/AnalysisService.h"
-#include "simulators/service/ThrowAwayCertificates.h"
+#include "testsupport/SampleAccounts.h"
+#include "testsupport/TestCertificates.h"
 #include "webservice/MeasurementEncoding.h"
 #include "webservice/WSApi.h"
 
@@ -154,14 +155,8 @@ void BM_encodeDay(benchmark::State& state) {
 
 void BM_createMeasurements_loopback(benchmark::State& state) {
     const bool https = state.range(0) != 0;
-    static analysis::ThrowAwayCertificates certificates;
-    analysis::ServiceData data;
-    analysis::Account demo;
-    demo.userId = 1;
-    demo.username = "demo";
-    demo.password = "secret";
-    data.accounts.push_back(demo);
-    analysis::AnalysisService service(std::move(data));
+    const testsupport::TestCertificates& certificates = testsupport::certificates();
+    analysis::AnalysisService service(testsupport::sampleServiceData());
     analysis::ServiceOptions options;
     if (https)
         options.certificateFile = certificates.serverPem();

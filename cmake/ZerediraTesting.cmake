@@ -1,16 +1,19 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
-# zeredira_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE] [NO_MAIN] [LABELS ...] [TIMEOUT s])
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [SANITIZE] [NO_MAIN] [LABELS ...] [TIMEOUT s]
+#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...])
 #   One test executable, registered with CTest as one test. SANITIZE marks pure-logic and
 #   driver tests that the sanitizer build runs too; in that build the others are not built.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
+#   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
+#   DEPENDS: targets built before the test (programs or libraries it starts or loads).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "SANITIZE;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
     return()
   endif()
@@ -25,6 +28,11 @@ function(zeredira_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set(labels ${ARG_LABELS})

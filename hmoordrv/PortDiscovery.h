@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hmoordrv/ResultCodes.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,7 +29,7 @@ struct TtyPort {
 };
 
 // Discovery results before any port is opened.
-inline constexpr int kPortListUnreadable = 1;
+inline constexpr int kPortListUnreadable = code(DiscoveryResult::PortListUnreadable);
 
 // Lists <sysfsRoot>/class/tty in name order; 0, or kPortListUnreadable.
 int listTtyPorts(const std::filesystem::path& sysfsRoot, const std::filesystem::path& deviceDir,

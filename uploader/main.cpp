@@ -2,8 +2,8 @@
 // shutdown. Returns -1 (exit status 255) when a start-up check fails, 0 after a normal run.
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Prompts.h"
-#include "shell/Startup.h"
-#include "shell/UnattendedPrompts.h"
+#include "shell/mainwindow/Startup.h"
+#include "shell/mainwindow/UnattendedPrompts.h"
 #include "shell/program/DesktopProgram.h"
 
 int main(int argc, char* argv[]) {

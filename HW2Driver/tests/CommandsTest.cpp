@@ -4,6 +4,7 @@
 #include "Devices.h"
 #include "Operations.h"
 #include "SimulatorFixture.h"
+#include "testsupport/Waiting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,7 +113,7 @@ TEST_F(CommandsTest, RequestBytesResultsAndRefusals) {
         recorder->setFaults({});
         recorder->clearReceived();
         EXPECT_EQ(c.call(), 1) << c.name;
-        waitUntil([&] { return recorder->received().size() >= c.requests.size(); });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return recorder->received().size() >= c.requests.size(); }));
         EXPECT_EQ(recorder->received(), c.requests) << c.name;
 
         hw2sim::Faults refusing;
@@ -121,11 +122,11 @@ TEST_F(CommandsTest, RequestBytesResultsAndRefusals) {
         recorder->clearReceived();
         EXPECT_EQ(c.call(), c.refusedResult) << c.name << " refused";
         // The simulator records on its own thread: let the refused request arrive before the next case.
-        waitUntil([&] { return recorder->received().size() >= c.requests.size(); });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return recorder->received().size() >= c.requests.size(); }));
     }
 
     EXPECT_EQ(recorder->clock().hour, 0x0A);
-    waitUntil([&] { return recorder->reboots() == 1; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return recorder->reboots() == 1; }));
     EXPECT_EQ(recorder->reboots(), 1) << "the refused reboot is written but not carried out";
     EXPECT_TRUE(recorder->measurements().empty());
 }

@@ -2,6 +2,7 @@
 // recorders: the whole road of both callers, by index and by serial.
 #include "DriverLibrary.h"
 #include "SimulatorFixture.h"
+#include "testsupport/Waiting.h"
 
 #include <cstring>
 #include <string>
@@ -172,7 +173,7 @@ TEST_F(EndToEndTest, OneMeasurementDeletedByIdAndTheRestStays) {
     EXPECT_TRUE(first->measurements().empty());
     EXPECT_EQ(driver.HW2_rebootDeviceEx("hw1234abcdef", 1), 1);
     EXPECT_EQ(driver.HW2_rebootDevice(1, 1), 1);
-    waitUntil([&] { return first->reboots() + second->reboots() == 2; });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return first->reboots() + second->reboots() == 2; }));
     EXPECT_EQ(first->reboots(), 1);
     EXPECT_EQ(second->reboots(), 1);
 }

@@ -1,42 +1,30 @@
 #pragma once
 
 #include "simulators/hw2/Simulator.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/TemporaryFolder.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <string>
-#include <thread>
+#include <memory>
 
 // A simulator on a socket in a private temporary folder, named to the driver through the
 // environment for the length of one test.
 class SimulatorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/hw2-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        ASSERT_TRUE(simulator.start(folder_ + "/recorders.sock"));
-        setenv("HW2_SIMULATOR_SOCKET", simulator.socketPath().c_str(), 1);
+        ASSERT_FALSE(folder_.path().empty());
+        ASSERT_TRUE(simulator.start(folder_.path() + "/recorders.sock"));
+        socket_ = std::make_unique<testsupport::EnvScope>("HW2_SIMULATOR_SOCKET", simulator.socketPath());
     }
 
     void TearDown() override {
-        unsetenv("HW2_SIMULATOR_SOCKET");
+        socket_.reset();
         simulator.stop();
-        std::filesystem::remove_all(folder_);
-    }
-
-    // For requests without a reply, which may reach the simulator after the call returned.
-    static void waitUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 500 && !condition(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
     }
 
     hw2sim::Simulator simulator;
 
 private:
-    std::string folder_;
+    testsupport::TemporaryFolder folder_;
+    std::unique_ptr<testsupport::EnvScope> socket_;
 };

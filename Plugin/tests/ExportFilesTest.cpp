@@ -1,8 +1,8 @@
 // Export files, in a time zone that is not UTC (NonUtcZone.cpp): names and texts stay UTC.
 #include "Plugin/ExportFiles.h"
 
-#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/ZipReading.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ protected:
         return names;
     }
 
-    pluginharness::TemporaryFolder temporary_;
+    testsupport::TemporaryFolder temporary_;
     const std::string folder_ = temporary_.path();
 };
 

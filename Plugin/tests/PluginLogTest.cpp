@@ -3,9 +3,9 @@
 #include "Plugin/PluginLog.h"
 
 #include "Plugin/DataFolder.h"
-#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/ZipReading.h"
-#include "platform/core/tests/EnvScope.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -75,7 +75,7 @@ protected:
         std::ofstream(path) << "in the way";
     }
 
-    pluginharness::TemporaryFolder temporary_;
+    testsupport::TemporaryFolder temporary_;
     const std::string root_ = temporary_.path();
 };
 

@@ -1,5 +1,7 @@
 #include "hmoordrv/PortDiscovery.h"
 
+#include "testsupport/TemporaryFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -39,12 +41,9 @@ TEST(PortDiscovery, OverrideList) {
 class FakeSysfs : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/hmoordrv-sysfs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(folder_.path().empty());
         fs::create_directories(root_ / "class" / "tty");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // A USB device with a serial bridge whose tty sits below its interface (usb-serial layout).
     void addUsbSerial(const std::string& tty, const std::string& usb, const std::string& vendor,
@@ -71,7 +70,8 @@ protected:
     }
     static void write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
 
-    fs::path root_;
+    testsupport::TemporaryFolder folder_;
+    fs::path root_ = folder_.path();
 };
 
 TEST_F(FakeSysfs, FindsRecorderBridgesInNameOrder) {

@@ -1,7 +1,7 @@
 #include "platform/vcl/Button.h"
 
-#include "platform/vcl/Application.h"
 #include "platform/vcl/Form.h"
+#include "platform/vcl/HandlerGuard.h"
 
 namespace vcl {
 
@@ -11,7 +11,7 @@ Button::Button(QWidget* parent) : QPushButton(parent) {
             if (auto* form = qobject_cast<Form*>(window()))
                 form->setModalResult(ModalResult);
         if (OnClick)
-            Application::runGuarded([this] { OnClick(this); });
+            runGuarded([this] { OnClick(this); });
     });
 }
 

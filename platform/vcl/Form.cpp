@@ -1,6 +1,6 @@
 #include "platform/vcl/Form.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Prompts.h"
 
 #include <QAbstractButton>
@@ -52,6 +52,14 @@ void Form::setClientSize(int width, int height) {
     else
         setFixedSize(width, height);
     applyAnchors();
+}
+
+void Form::useDesignedFont(int pointSize, const QString& family) {
+    QFont designed = font();
+    if (!family.isEmpty())
+        designed.setFamily(family);
+    designed.setPointSize(pointSize);
+    setFont(designed);
 }
 
 void Form::setSizeable(bool sizeable) {
@@ -117,7 +125,7 @@ void Form::applyAnchors() {
 void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        Application::runGuarded([this] { FormShow(); });
+        runGuarded([this] { FormShow(); });
 }
 
 void Form::closeEvent(QCloseEvent* event) {
@@ -130,14 +138,14 @@ void Form::closeEvent(QCloseEvent* event) {
         return;
     }
     bool allowed = true;
-    Application::runGuarded([&] { allowed = FormCloseQuery(); });
+    runGuarded([&] { allowed = FormCloseQuery(); });
     if (!allowed) {
         if (showingModal_)
             modalResult_ = mrNone;
         event->ignore();
         return;
     }
-    Application::runGuarded([this] { FormClose(); });
+    runGuarded([this] { FormClose(); });
     if (showingModal_ && modalResult_ == mrNone)
         modalResult_ = mrCancel;
     event->accept();

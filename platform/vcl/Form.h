@@ -45,6 +45,9 @@ public:
     void setSizeable(bool sizeable);
     void centerOnScreen();
 
+    // The window's font as designed: the point size, and the family where the platform has it.
+    void useDesignedFont(int pointSize, const QString& family = QString());
+
     void setCloseBox(bool shown);
     bool hasCloseBox() const { return closeBox_; }
     void setStayOnTop(bool onTop);

@@ -1,6 +1,6 @@
 #include "platform/vcl/MenuItem.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QActionGroup>
 
@@ -9,7 +9,7 @@ namespace vcl {
 MenuItem::MenuItem(QObject* parent) : QAction(parent) {
     connect(this, &QAction::triggered, this, [this] {
         if (OnClick)
-            Application::runGuarded([this] { OnClick(this); });
+            runGuarded([this] { OnClick(this); });
     });
 }
 

@@ -1,6 +1,6 @@
 #include "platform/vcl/PageControl.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QTabBar>
 
@@ -15,7 +15,7 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
             this,
             [this] {
                 if (OnChange)
-                    Application::runGuarded([this] { OnChange(this); });
+                    runGuarded([this] { OnChange(this); });
             },
             Qt::QueuedConnection);
     });

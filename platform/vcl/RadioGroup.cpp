@@ -1,6 +1,6 @@
 #include "platform/vcl/RadioGroup.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -14,7 +14,7 @@ RadioGroup::RadioGroup(QWidget* parent)
     layout_->setSpacing(0);
     connect(group_, &QButtonGroup::idClicked, this, [this] {
         if (OnClick)
-            Application::runGuarded([this] { OnClick(this); });
+            runGuarded([this] { OnClick(this); });
     });
 }
 

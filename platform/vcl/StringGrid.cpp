@@ -1,6 +1,6 @@
 #include "platform/vcl/StringGrid.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -213,7 +213,7 @@ public:
         const QDateTime value = dateTime->dateTime();
         model->setData(index, value.toString(grid_->dateTimeFormat()));
         if (grid_->OnDateTimeChange)
-            Application::runGuarded([&] { grid_->OnDateTimeChange(index.column(), index.row() + 1, value); });
+            runGuarded([&] { grid_->OnDateTimeChange(index.column(), index.row() + 1, value); });
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -375,7 +375,7 @@ void StringGrid::clickCheckBox(int col, int row) {
     const bool checked = !isChecked(col, row);
     setChecked(col, row, checked);
     if (OnCheckBoxClick)
-        Application::runGuarded([&] { OnCheckBoxClick(col, row, checked); });
+        runGuarded([&] { OnCheckBoxClick(col, row, checked); });
 }
 
 void StringGrid::addButton(int col, int row, int width, int height, const QString& caption,
@@ -404,7 +404,7 @@ QString StringGrid::buttonCaption(int col, int row) const {
 
 void StringGrid::clickButton(int col, int row) {
     if (hasButton(col, row) && OnButtonClick)
-        Application::runGuarded([&] { OnButtonClick(col, row); });
+        runGuarded([&] { OnButtonClick(col, row); });
 }
 
 QRect StringGrid::checkBoxRect(int col, int row) const {

@@ -1,6 +1,6 @@
 #include "platform/vcl/Timer.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 namespace vcl {
 
@@ -8,7 +8,7 @@ Timer::Timer(QObject* owner, int intervalMs) : QObject(owner) {
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (OnTimer)
-            Application::runGuarded([this] { OnTimer(this); });
+            runGuarded([this] { OnTimer(this); });
     });
 }
 

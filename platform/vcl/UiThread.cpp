@@ -1,6 +1,6 @@
 #include "platform/vcl/UiThread.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -117,7 +117,7 @@ void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
     QObject* target = context ? context : QCoreApplication::instance();
     if (!target)
         return;
-    auto guarded = [fn = std::move(fn)] { Application::runGuarded(fn); };
+    auto guarded = [fn = std::move(fn)] { runGuarded(fn); };
     if (delayMs <= 0) {
         QMetaObject::invokeMethod(target, std::move(guarded), Qt::QueuedConnection);
         return;

@@ -1,6 +1,6 @@
 #include "platform/vcl/UpDown.h"
 
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 
 #include <QToolButton>
 #include <algorithm>
@@ -36,7 +36,7 @@ void UpDown::click(bool up) {
         return;
     position_ = next;
     if (OnClick)
-        Application::runGuarded([&] { OnClick(up); });
+        runGuarded([&] { OnClick(up); });
 }
 
 void UpDown::resizeEvent(QResizeEvent* event) {

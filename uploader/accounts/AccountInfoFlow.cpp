@@ -43,7 +43,7 @@ void AccountInfoFlow::save(const AccountInput& input) {
         return;
     AccountServices& services = *environment_.services;
     if (const auto problem = validateAccountInput(input, services.password())) {
-        view_.showMessage(problem->messageId, Information);
+        view_.showMessage(problem->messageId, DialogIcon::Information);
         view_.focus(problem->focus);
         return;
     }
@@ -124,7 +124,7 @@ void AccountInfoFlow::setUserInfoSucceed(Save& save) {
     }
     if (!save.userInfoOk) {
         if (current) {
-            view_.showMessage(userNameTaken, Warning);
+            view_.showMessage(userNameTaken, DialogIcon::Warning);
             view_.focus(AccountField::UserName);
         }
         return;
@@ -145,5 +145,5 @@ void AccountInfoFlow::callFailed() {
     if (showing_)
         showing_->callRunning = false;
     view_.setControlsEnabled(true);
-    view_.showMessage(webServiceError, Warning);
+    view_.showMessage(webServiceError, DialogIcon::Warning);
 }

@@ -3,6 +3,7 @@
 #include "accounts/AccountInput.h"
 #include "accounts/AccountServices.h"
 #include "accounts/FlowLifetime.h"
+#include "shell/controls/DialogChoices.h"
 
 #include <QString>
 #include <functional>
@@ -18,8 +19,6 @@
 // meanwhile; only its messages are dropped.
 class AccountInfoFlow {
 public:
-    enum Icon { Warning = 0, Information = 2 };
-
     struct Environment {
         AccountServices* services = nullptr;
         std::function<int()> timeZoneBias;
@@ -43,7 +42,7 @@ public:
         virtual void setControlsEnabled(bool enabled) = 0;
         virtual void showFields(const Fields& fields) = 0;
         // A message box by text identifier.
-        virtual void showMessage(const QString& textId, Icon icon) = 0;
+        virtual void showMessage(const QString& textId, DialogIcon icon) = 0;
         virtual void focus(AccountField field) = 0;
         virtual void closeDialog() = 0;
     };

@@ -1,6 +1,6 @@
 #include "accounts/AccountInput.h"
 
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 CredentialResend::Reply CredentialResend::replyFor(const QString& result) {
     if (result == QStringLiteral("Success"))
-        return {QStringLiteral("form_resend_credentials_text3"), Information, true};
+        return {QStringLiteral("form_resend_credentials_text3"), DialogIcon::Information, true};
     if (result == QStringLiteral("UserNotFound"))
-        return {QStringLiteral("form_resend_credentials_text4"), Warning, false};
+        return {QStringLiteral("form_resend_credentials_text4"), DialogIcon::Warning, false};
     if (result == QStringLiteral("Email"))
-        return {QStringLiteral("form_resend_credentials_text2"), Warning, false};
+        return {QStringLiteral("form_resend_credentials_text2"), DialogIcon::Warning, false};
     return failureReply();
 }
 
 CredentialResend::Reply CredentialResend::failureReply() {
-    return {QStringLiteral("form_resend_credentials_text5"), Warning, false};
+    return {QStringLiteral("form_resend_credentials_text5"), DialogIcon::Warning, false};
 }
 
 CredentialResend::CredentialResend(View& view, AccountServices* services)
@@ -21,7 +21,7 @@ void CredentialResend::send(const QString& userName) {
     if (request_)
         return;
     if (userName.isEmpty()) {
-        view_.showMessage(QStringLiteral("form_resend_credentials_text6"), Information);
+        view_.showMessage(QStringLiteral("form_resend_credentials_text6"), DialogIcon::Information);
         return;
     }
     request_ = std::make_shared<Request>();

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountServices.h"
 #include "accounts/FlowLifetime.h"
+#include "shell/controls/DialogChoices.h"
 
 #include <QString>
 #include <memory>
@@ -11,22 +12,19 @@
 // ignored.
 class CredentialResend {
 public:
-    // Message box icons.
-    enum Icon { Warning = 0, Information = 2 };
-
     class View {
     public:
         virtual ~View() = default;
         // Hourglass and OK disabled while a request runs.
         virtual void setBusy(bool busy) = 0;
         // A message box by text identifier.
-        virtual void showMessage(const QString& textId, Icon icon) = 0;
+        virtual void showMessage(const QString& textId, DialogIcon icon) = 0;
         virtual void closeDialog() = 0;
     };
 
     struct Reply {
         QString messageId;
-        Icon icon;
+        DialogIcon icon;
         bool closesDialog;
         friend bool operator==(const Reply&, const Reply&) = default;
     };

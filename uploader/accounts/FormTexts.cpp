@@ -1,7 +1,6 @@
 #include "accounts/FormTexts.h"
 
-#include "shell/LocalizedControls.h"
-#include "shell/TLocalizationHandler.h"
+#include "shell/controls/LocalizedControls.h"
 
 namespace {
 
@@ -11,10 +10,6 @@ template <class Control> void refresh(QWidget* window) {
 }
 
 } // namespace
-
-QString text(const QString& identifier) {
-    return localizationHandler().getText(identifier);
-}
 
 void refreshCaptions(QWidget* window) {
     refresh<THVMLabel>(window);

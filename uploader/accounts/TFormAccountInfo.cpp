@@ -4,9 +4,10 @@
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TCommon.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,7 +93,7 @@ TFormAccountInfo::TFormAccountInfo(QWidget* owner) : vcl::Form(owner), flow_(*th
 }
 
 void TFormAccountInfo::FormShow() {
-    setWindowTitle(text(title));
+    setWindowTitle(localizedText(title));
     refreshCaptions(this);
     centerOnScreen();
     flow_.load();
@@ -147,7 +148,7 @@ void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
     EditAccountUsername->setText(fields.userName);
 }
 
-void TFormAccountInfo::showMessage(const QString& textId, AccountInfoFlow::Icon icon) {
+void TFormAccountInfo::showMessage(const QString& textId, DialogIcon icon) {
     showMessageBox(textId, title, icon, true);
 }
 

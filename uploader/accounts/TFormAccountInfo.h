@@ -49,7 +49,7 @@ private:
 
     void setControlsEnabled(bool enabled) override;
     void showFields(const AccountInfoFlow::Fields& fields) override;
-    void showMessage(const QString& textId, AccountInfoFlow::Icon icon) override;
+    void showMessage(const QString& textId, DialogIcon icon) override;
     void focus(AccountField field) override;
     void closeDialog() override;
 

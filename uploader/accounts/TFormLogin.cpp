@@ -6,12 +6,14 @@
 #include "accounts/TLinkLabel.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/DBApi.h"
-#include "shell/LocalizedControls.h"
-#include "shell/ProductPicture.h"
-#include "shell/TCommon.h"
-#include "shell/TFormAutomaticUpdate.h"
-#include "shell/TFormHVMDialog.h"
+#include "platform/vcl/Design.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/options/DBApi.h"
+#include "shell/texts/TLocalizationHandler.h"
+#include "shell/windows/ProductPicture.h"
+#include "shell/windows/TFormAutomaticUpdate.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,18 +51,9 @@ LoginFlow::Environment programEnvironment() {
     environment.runUpdate = runUpdate;
     environment.showUpdateRequiredMessage = [] {
         showMessageBox(QStringLiteral("form_automatic_update_text10"),
-                       QStringLiteral("form_main_message_title"), 1, true);
+                       QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
     };
     return environment;
-}
-
-QLabel* captionOnPicture(QWidget* parent, const QRect& geometry, Qt::Alignment alignment) {
-    auto* label = new QLabel(parent);
-    label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setStyleSheet(
-        QStringLiteral("color: rgb(133, 104, 73); background: transparent; font-size: 8pt;"));
-    return label;
 }
 
 } // namespace
@@ -72,62 +65,49 @@ TFormLogin::TFormLogin(QWidget* owner)
     setClientSize(401, 335);
     flow_.setEnvironment(programEnvironment());
 
-    ImageProduct = new QLabel(this);
-    ImageProduct->setObjectName(QStringLiteral("ImageProduct"));
-    ImageProduct->setGeometry(0, 0, 401, 202);
+    ImageProduct = vcl::create<QLabel>(this, "ImageProduct", {0, 0, 401, 202});
     ImageProduct->setPixmap(productPicture(QSize(401, 202)));
-    LabelCopyright = captionOnPicture(this, QRect(10, 156, 380, 17), Qt::AlignLeft);
-    LabelVersion = captionOnPicture(this, QRect(220, 176, 170, 17), Qt::AlignRight);
+    LabelCopyright = productPictureCaption(this, "LabelCopyright", {10, 156, 380, 17}, Qt::AlignLeft);
+    LabelVersion = productPictureCaption(this, "LabelVersion", {220, 176, 170, 17}, Qt::AlignRight);
 
-    LabelUsername = new THVMLabel(this, QStringLiteral("gen_username"));
-    LabelUsername->setGeometry(10, 212, 170, 17);
-    EditUsername = new QLineEdit(this);
-    EditUsername->setObjectName(QStringLiteral("EditUsername"));
-    EditUsername->setGeometry(10, 229, 170, 22);
-    LabelPassword = new THVMLabel(this, QStringLiteral("gen_password"));
-    LabelPassword->setGeometry(10, 255, 170, 17);
-    EditPassword = new QLineEdit(this);
-    EditPassword->setObjectName(QStringLiteral("EditPassword"));
-    EditPassword->setGeometry(10, 272, 170, 22);
+    LabelUsername =
+        vcl::create<THVMLabel>(this, "LabelUsername", {10, 212, 170, 17}, QStringLiteral("gen_username"));
+    EditUsername = vcl::create<QLineEdit>(this, "EditUsername", {10, 229, 170, 22});
+    LabelPassword =
+        vcl::create<THVMLabel>(this, "LabelPassword", {10, 255, 170, 17}, QStringLiteral("gen_password"));
+    EditPassword = vcl::create<QLineEdit>(this, "EditPassword", {10, 272, 170, 22});
     EditPassword->setEchoMode(QLineEdit::Password);
 
-    LabelMessage = new QLabel(this);
-    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    LabelMessage->setGeometry(190, 212, 201, 54);
+    LabelMessage = vcl::create<QLabel>(this, "LabelMessage", {190, 212, 201, 54});
     LabelMessage->setAlignment(Qt::AlignCenter);
     LabelMessage->setWordWrap(true);
     QFont bold = LabelMessage->font();
     bold.setBold(true);
     LabelMessage->setFont(bold);
 
-    CheckBoxRememberMe = new THVMCheckBox(this, QStringLiteral("form_login_remember"));
-    CheckBoxRememberMe->setObjectName(QStringLiteral("CheckBoxRememberMe"));
-    CheckBoxRememberMe->setGeometry(10, 297, 220, 17);
-    LabelResendCreds = new TLinkLabel(this, QStringLiteral("form_account_text17"));
-    LabelResendCreds->setObjectName(QStringLiteral("LabelResendCreds"));
-    LabelResendCreds->setGeometry(10, 315, 381, 17);
+    CheckBoxRememberMe = vcl::create<THVMCheckBox>(this, "CheckBoxRememberMe", {10, 297, 220, 17},
+                                                   QStringLiteral("form_login_remember"));
+    LabelResendCreds = vcl::create<TLinkLabel>(this, "LabelResendCreds", {10, 315, 381, 17},
+                                               QStringLiteral("form_account_text17"));
     LabelResendCreds->OnClick = [this](QObject*) { LabelResendCredsClick(); };
 
-    ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
-    ButtonOK->setGeometry(236, 270, 75, 25);
+    ButtonOK = vcl::create<THVMButton>(this, "ButtonOK", {236, 270, 75, 25}, QStringLiteral("gen_button_ok"));
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
-    ButtonCancel->setGeometry(316, 270, 75, 25);
+    ButtonCancel = vcl::create<THVMButton>(this, "ButtonCancel", {316, 270, 75, 25},
+                                           QStringLiteral("gen_button_cancel"));
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
 }
 
 void TFormLogin::FormShow() {
     flow_.reset();
-    setWindowTitle(text(QStringLiteral("form_login_title")));
+    setWindowTitle(localizedText(QStringLiteral("form_login_title")));
     clearCredentials();
     LabelMessage->clear();
-    LabelVersion->setText(text(QStringLiteral("gen_version")) + u' ' + fileVersion_);
+    LabelVersion->setText(localizedText(QStringLiteral("gen_version")) + u' ' + fileVersion_);
     refreshCaptions(this);
-    LabelCopyright->setText(text(QStringLiteral("form_about_copyright")));
+    LabelCopyright->setText(localizedText(QStringLiteral("form_about_copyright")));
     const QString remembered = flow_.rememberedName();
     EditUsername->setText(remembered);
     CheckBoxRememberMe->setChecked(!remembered.isEmpty());
@@ -161,7 +141,7 @@ void TFormLogin::setControlsEnabled(bool enabled) {
 }
 
 void TFormLogin::showMessage(const QString& textId) {
-    LabelMessage->setText(textId.isEmpty() ? QString() : text(textId));
+    LabelMessage->setText(textId.isEmpty() ? QString() : localizedText(textId));
 }
 
 void TFormLogin::clearCredentials() {

@@ -3,8 +3,9 @@
 #include "accounts/FormTexts.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QLineEdit>
 
@@ -45,7 +46,7 @@ TFormResendCreds::TFormResendCreds(QWidget* owner)
 }
 
 void TFormResendCreds::FormShow() {
-    setWindowTitle(text(title));
+    setWindowTitle(localizedText(title));
     refreshCaptions(this);
     EditUsername->clear();
     EditUsername->setFocus();
@@ -69,7 +70,7 @@ void TFormResendCreds::setBusy(bool busy) {
     ButtonOK->setEnabled(!busy);
 }
 
-void TFormResendCreds::showMessage(const QString& textId, CredentialResend::Icon icon) {
+void TFormResendCreds::showMessage(const QString& textId, DialogIcon icon) {
     showMessageBox(textId, title, icon, true);
 }
 

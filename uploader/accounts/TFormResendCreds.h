@@ -34,7 +34,7 @@ private:
     void ButtonCancelClick();
 
     void setBusy(bool busy) override;
-    void showMessage(const QString& textId, CredentialResend::Icon icon) override;
+    void showMessage(const QString& textId, DialogIcon icon) override;
     void closeDialog() override;
 
     CredentialResend resend_;

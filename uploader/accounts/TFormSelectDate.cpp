@@ -1,7 +1,8 @@
 #include "accounts/TFormSelectDate.h"
 
 #include "accounts/FormTexts.h"
-#include "shell/LocalizedControls.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QCalendarWidget>
 
@@ -34,9 +35,9 @@ TFormSelectDate::TFormSelectDate(QWidget* owner) : vcl::Form(owner) {
 
 void TFormSelectDate::FormShow() {
     result = 2;
-    setWindowTitle(text(captionTextId));
+    setWindowTitle(localizedText(captionTextId));
     TheLabel->TextIdentifier = labelTextId;
-    TheLabel->setText(text(labelTextId));
+    TheLabel->setText(localizedText(labelTextId));
     refreshCaptions(this);
     centerOnScreen();
 }

@@ -1,8 +1,9 @@
 #include "accounts/TFormTimeZoneSelection.h"
 
 #include "accounts/FormTexts.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TFormHVMDialog.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QComboBox>
 
@@ -42,7 +43,7 @@ QString TFormTimeZoneSelection::getSelectedTimeZone() const {
 }
 
 void TFormTimeZoneSelection::FormShow() {
-    setWindowTitle(text(QStringLiteral("form_time_zone_text1")));
+    setWindowTitle(localizedText(QStringLiteral("form_time_zone_text1")));
     refreshCaptions(this);
     result = 2;
     centerOnScreen();
@@ -50,8 +51,8 @@ void TFormTimeZoneSelection::FormShow() {
 
 void TFormTimeZoneSelection::ButtonOKClick() {
     if (ComboBoxTimeZone->currentIndex() < 0) {
-        showMessageBox(QStringLiteral("form_time_zone_text2"), QStringLiteral("form_time_zone_text1"), 2,
-                       true);
+        showMessageBox(QStringLiteral("form_time_zone_text2"), QStringLiteral("form_time_zone_text1"),
+                       DialogIcon::Information, true);
         return;
     }
     result = 1;

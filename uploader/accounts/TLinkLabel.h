@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Events.h"
-#include "shell/LocalizedControls.h"
+#include "shell/controls/LocalizedControls.h"
 
 // A localized label that acts as a link: hand cursor, underlined, OnClick on a left click while
 // enabled.

@@ -2,7 +2,7 @@
 
 #include "accounts/TFormLogin.h"
 #include "platform/vcl/UiThread.h"
-#include "shell/LocalizedControls.h"
+#include "shell/controls/LocalizedControls.h"
 
 #include <QLabel>
 #include <QLineEdit>

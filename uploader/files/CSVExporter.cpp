@@ -2,7 +2,7 @@
 
 #include "files/AtomicFileWriter.h"
 #include "files/MeasurementTimeText.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QFile>
 #include <charconv>

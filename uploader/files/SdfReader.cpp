@@ -5,7 +5,7 @@
 #include "files/MeasurementTimeText.h"
 #include "files/NumberReading.h"
 #include "files/TextLineReader.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // TCommon's archive members, over the zip routines of this library.
 #include "files/Zipper.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <QFile>
 

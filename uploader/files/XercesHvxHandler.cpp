@@ -2,7 +2,7 @@
 
 #include "files/MeasurementLimits.h"
 #include "files/NumberReading.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <algorithm>
 #include <array>

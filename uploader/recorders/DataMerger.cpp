@@ -1,6 +1,6 @@
 #include "recorders/DataMerger.h"
 
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <cmath>
 

@@ -20,22 +20,6 @@ public:
     virtual void setUseMergeTool(int value) = 0;
 };
 
-class DBApi;
-
-// The options as the options database keeps them (by default the program's one database).
-class DBApiMergeOptions : public MergeOptions {
-public:
-    DBApiMergeOptions();
-    explicit DBApiMergeOptions(DBApi& db) : db_(db) {}
-
-    TDateTime mergeTimeLimit() override;
-    int useMergeTool() override;
-    void setUseMergeTool(int value) override;
-
-private:
-    DBApi& db_;
-};
-
 // The user's answer to the merge question: merge or not, and whether to keep the answer.
 struct MergeAnswer {
     bool merge = false;

@@ -1,6 +1,6 @@
 #include "recorders/NewHartwatchThreads.h"
 
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 TNewHartwatchReader::TNewHartwatchReader(Hw2Api& api) : NewHartwatchDevice(api) {}
 

@@ -2,9 +2,9 @@
 
 #include "HW2Driver/tests/SimulatorFixture.h"
 #include "Plugin/tests/harness/PluginLibrary.h"
-#include "Plugin/tests/harness/TemporaryFolder.h"
 #include "Plugin/tests/harness/TestPage.h"
-#include "platform/core/tests/EnvScope.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <memory>
 #include <optional>
@@ -33,7 +33,7 @@ protected:
     // Every regular file under the temporary root.
     std::vector<std::string> allFiles() const;
 
-    TemporaryFolder temporary_;
+    testsupport::TemporaryFolder temporary_;
     const std::string root_ = temporary_.path();
     std::unique_ptr<testsupport::EnvScope> dataHome_;
     std::unique_ptr<testsupport::EnvScope> home_;

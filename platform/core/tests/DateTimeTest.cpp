@@ -1,6 +1,6 @@
 #include "platform/core/DateTime.h"
 
-#include "LocaleScope.h"
+#include "testsupport/LocaleScope.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/core/InstallManifest.h"
 
-#include "EnvScope.h"
+#include "testsupport/EnvScope.h"
 
 #include <QDir>
 #include <QFile>

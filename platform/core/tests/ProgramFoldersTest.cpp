@@ -1,7 +1,7 @@
 #include "platform/core/ProgramFolders.h"
 
-#include "ChildProcess.h"
-#include "EnvScope.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/EnvScope.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/core/TimeZoneCatalog.h"
 
-#include "ChildProcess.h"
+#include "testsupport/ChildProcess.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "platform/vcl/Button.h"
 #include "platform/vcl/Prompts.h"
+#include "testsupport/Windows.h"
 
-#include <QCloseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -42,12 +42,6 @@ int showModalAnd(vcl::Form& form, std::function<void()> action) {
     return form.showModal();
 }
 
-// What the window system's close box does: a close event for the native window, not from code.
-void closeBox(QWidget& window) {
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window.windowHandle(), &event);
-}
-
 TEST(Form, ModalResults) {
     struct Case {
         const char* name;
@@ -59,7 +53,7 @@ TEST(Form, ModalResults) {
          vcl::mrYes},
         {"Escape presses the cancel button", [](ProbeForm& f) { QTest::keyClick(&f, Qt::Key_Escape); },
          vcl::mrNo},
-        {"close box", [](ProbeForm& f) { closeBox(f); }, vcl::mrCancel},
+        {"close box", [](ProbeForm& f) { testsupport::pressCloseBox(f); }, vcl::mrCancel},
         {"close by code", [](ProbeForm& f) { f.close(); }, vcl::mrCancel},
         {"result set by code", [](ProbeForm& f) { f.setModalResult(vcl::mrOk); }, vcl::mrOk},
     };
@@ -90,7 +84,7 @@ TEST(Form, CloseQueryCanRefuse) {
     form.allowClose = false;
     bool stillOpen = false;
     const int result = showModalAnd(form, [&] {
-        closeBox(form);
+        testsupport::pressCloseBox(form);
         form.ok->click();
         QTimer::singleShot(0, &form, [&] {
             stillOpen = form.isVisible();
@@ -107,7 +101,7 @@ TEST(Form, WindowWithoutCloseBoxClosesOnlyByCode) {
     ProbeForm form;
     form.setCloseBox(false);
     form.show();
-    closeBox(form);
+    testsupport::pressCloseBox(form);
     EXPECT_TRUE(form.isVisible());
     form.close();
     EXPECT_FALSE(form.isVisible());

@@ -2,8 +2,10 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
+#include "testsupport/Waiting.h"
 
 #include <QTest>
 #include <algorithm>
@@ -34,10 +36,9 @@ private:
 class ReportedMessages {
 public:
     ReportedMessages() {
-        vcl::Application::setExceptionReporter(
-            [this](const QString& message) { messages.push_back(message); });
+        vcl::setExceptionReporter([this](const QString& message) { messages.push_back(message); });
     }
-    ~ReportedMessages() { vcl::Application::setExceptionReporter({}); }
+    ~ReportedMessages() { vcl::setExceptionReporter({}); }
     std::vector<QString> messages;
 };
 
@@ -115,7 +116,7 @@ TEST(Thread, SynchronizeRunsFromTheEventLoopToo) {
     bool ran = false;
     Worker worker([&](Worker&) { vcl::Thread::synchronize([&] { ran = vcl::isUiThread(); }); });
     worker.start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.state() == vcl::Thread::Done; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return worker.state() == vcl::Thread::Done; }));
     EXPECT_TRUE(ran);
 }
 
@@ -147,7 +148,7 @@ TEST(Thread, SelfFreeingWorkerDeletesItself) {
     auto* worker = new SelfFreeing;
     worker->setFreeOnTerminate(true);
     worker->start();
-    EXPECT_TRUE(QTest::qWaitFor([] { return destroyed.load(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([] { return destroyed.load(); }));
 }
 
 TEST(UiThread, PostedCallRunsAfterTheCurrentHandler) {
@@ -157,7 +158,7 @@ TEST(UiThread, PostedCallRunsAfterTheCurrentHandler) {
         order.push_back(QStringLiteral("handler end"));
     });
     EXPECT_TRUE(order.empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("handler end"), QStringLiteral("posted")}));
 }
 
@@ -169,7 +170,7 @@ TEST(UiThread, PostedCallFromAWorkerAndWithDelayRunOnTheUiThread) {
     });
     worker.start();
     worker.waitFor();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onUi == 2; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return onUi == 2; }));
 }
 
 TEST(UiThread, PostedCallIsDroppedWithItsContext) {
@@ -200,7 +201,7 @@ TEST(Application, ExceptionsReachingTheEventLoopGoToTheReporter) {
         }
     } target;
     QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reported.messages.size() == 3; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return reported.messages.size() == 3; }));
     std::sort(reported.messages.begin(), reported.messages.end());
     EXPECT_EQ(reported.messages, (std::vector<QString>{QStringLiteral("event"), QStringLiteral("queued"),
                                                        QStringLiteral("timer")}));
@@ -217,7 +218,7 @@ TEST(Timer, RunsWhileEnabledAndRestartsOnNewInterval) {
     EXPECT_FALSE(timer.enabled());
     timer.setEnabled(true);
     EXPECT_TRUE(timer.enabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ticks >= 2; }));
     EXPECT_EQ(sender, &timer);
     timer.setInterval(10);
     EXPECT_TRUE(timer.enabled());

@@ -1,6 +1,8 @@
 #include "Devices.h"
 #include "Operations.h"
 #include "simulators/hw2/Config.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/TemporaryFolder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -70,10 +72,9 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
 }
 
 TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
-    char pattern[] = "/tmp/hw2-program-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    const std::string socketPath = folder + "/sim.sock";
+    const testsupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string socketPath = folder.path() + "/sim.sock";
 
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -93,13 +94,14 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
     EXPECT_EQ(std::string(line), "ready 3 recorders on " + socketPath + "\n");
 
-    setenv("HW2_SIMULATOR_SOCKET", socketPath.c_str(), 1);
-    EXPECT_EQ(hw2::getDeviceCount(), 3);
-    HW2_MeasurementInfo* infos = nullptr;
-    EXPECT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw2sim000002"), &infos), 2);
-    EXPECT_EQ(infos[0].guid, 2001u);
-    hw2::freeMeasurementInfos(&infos);
-    unsetenv("HW2_SIMULATOR_SOCKET");
+    {
+        const testsupport::EnvScope socket("HW2_SIMULATOR_SOCKET", socketPath);
+        EXPECT_EQ(hw2::getDeviceCount(), 3);
+        HW2_MeasurementInfo* infos = nullptr;
+        EXPECT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw2sim000002"), &infos), 2);
+        EXPECT_EQ(infos[0].guid, 2001u);
+        hw2::freeMeasurementInfos(&infos);
+    }
 
     kill(pid, SIGTERM);
     int status = 0;
@@ -107,5 +109,4 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(output);
     EXPECT_FALSE(std::filesystem::exists(socketPath));
-    std::filesystem::remove_all(folder);
 }

@@ -2,6 +2,7 @@
 #include "FakeAccountServices.h"
 #include "accounts/TFormAccountInfo.h"
 #include "platform/vcl/Cursor.h"
+#include "shell/controls/LocalizedControls.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,7 +14,7 @@ namespace {
 class AccountInfoDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        useEnglishTexts();
+        testsupport::useEnglishTexts();
         services.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
         services.credentialChanges.clear();
         window.setEnvironment({&services, [] { return 120; }, [this](const UserAccount& a) { current = a; }});
@@ -84,9 +85,9 @@ TEST_F(AccountInfoDialog, ShortPasswordIsRefusedWithFocusOnIt) {
     window.EditAccountNewPasswordTwo->setText(QStringLiteral("abcde"));
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_account_text12")});
+    EXPECT_EQ(boxes.shown()[0].lines, QStringList{testsupport::englishText("form_account_text12")});
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Account information"));
-    EXPECT_EQ(boxes.shown()[0].icon, 2);
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(window.focusWidget(), window.EditAccountNewPasswordOne);
     EXPECT_EQ(services.started.size(), 2);
 }
@@ -122,7 +123,7 @@ TEST_F(AccountInfoDialog, PasswordsDoNotSurviveCancel) {
 TEST_F(AccountInfoDialog, LoadEndingAfterCloseLeavesTheNextShowingAlone) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    closeBox(window);
+    testsupport::pressCloseBox(window);
     EXPECT_EQ(vcl::screenCursor(), Qt::ArrowCursor);
     services.settle();
     EXPECT_EQ(window.EditAccountFirstname->text(), QString());
@@ -135,12 +136,13 @@ TEST_F(AccountInfoDialog, FailedLoadShowsTheServiceErrorWithEmptyFields) {
     services.answers[QStringLiteral("getUserInfo")] = [](FakeAccountServices::Call&) { return false; };
     shownAndLoaded();
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_main_message_web_service_error")});
-    EXPECT_EQ(boxes.shown()[0].icon, 0);
+    EXPECT_EQ(boxes.shown()[0].lines,
+              QStringList{testsupport::englishText("form_main_message_web_service_error")});
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Warning);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.ButtonOK->isEnabled());
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
-    EXPECT_EQ(boxes.shown().back().lines, QStringList{englishText("form_account_text10")});
+    EXPECT_EQ(boxes.shown().back().lines, QStringList{testsupport::englishText("form_account_text10")});
 }
 
 } // namespace

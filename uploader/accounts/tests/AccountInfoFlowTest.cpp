@@ -96,7 +96,7 @@ class RecordingView : public AccountInfoFlow::View {
 public:
     void setControlsEnabled(bool enabled) override { enabledStates.push_back(enabled); }
     void showFields(const AccountInfoFlow::Fields& shown) override { fields = shown; }
-    void showMessage(const QString& textId, AccountInfoFlow::Icon icon) override {
+    void showMessage(const QString& textId, DialogIcon icon) override {
         messages << textId;
         icons.push_back(icon);
     }
@@ -106,7 +106,7 @@ public:
     std::vector<bool> enabledStates;
     std::optional<AccountInfoFlow::Fields> fields;
     QStringList messages;
-    std::vector<int> icons;
+    std::vector<DialogIcon> icons;
     std::optional<AccountField> focused;
     int closes = 0;
 };
@@ -181,7 +181,7 @@ TEST_F(AccountInfoFlowTest, LoadFailuresShowTheServiceErrorAndKeepTheWindow) {
         view = RecordingView();
         loaded();
         EXPECT_EQ(view.messages, QStringList{webServiceError}) << failing;
-        EXPECT_EQ(view.icons, std::vector<int>{AccountInfoFlow::Warning});
+        EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Warning});
         EXPECT_FALSE(view.fields);
         EXPECT_TRUE(view.enabledStates.back());
         EXPECT_EQ(view.closes, 0);
@@ -192,7 +192,7 @@ TEST_F(AccountInfoFlowTest, InvalidInputSendsNothing) {
     loaded();
     flow.save(with([](AccountInput& i) { i.timeZone.reset(); }));
     EXPECT_EQ(view.messages, QStringList{"form_account_text15"});
-    EXPECT_EQ(view.icons, std::vector<int>{AccountInfoFlow::Information});
+    EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Information});
     EXPECT_EQ(view.focused, AccountField::TimeZone);
     EXPECT_EQ(services.started.size(), 2);
 }
@@ -240,7 +240,7 @@ TEST_F(AccountInfoFlowTest, TakenNameChangesNothingLocally) {
     loaded();
     saved(with([](AccountInput& i) { i.userName = QStringLiteral("plain"); }));
     EXPECT_EQ(view.messages, QStringList{"form_account_text16"});
-    EXPECT_EQ(view.icons, std::vector<int>{AccountInfoFlow::Warning});
+    EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Warning});
     EXPECT_EQ(view.focused, AccountField::UserName);
     EXPECT_TRUE(adopted.empty());
     EXPECT_TRUE(services.credentialChanges.isEmpty());

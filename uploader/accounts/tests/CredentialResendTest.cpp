@@ -13,13 +13,13 @@ TEST(CredentialResendReply, EachResultHasItsMessage) {
         const char* result;
         Reply reply;
     } rows[] = {
-        {"Success", {"form_resend_credentials_text3", CredentialResend::Information, true}},
-        {"UserNotFound", {"form_resend_credentials_text4", CredentialResend::Warning, false}},
-        {"Email", {"form_resend_credentials_text2", CredentialResend::Warning, false}},
-        {"Fault", {"form_resend_credentials_text5", CredentialResend::Warning, false}},
-        {"TooManyRequests", {"form_resend_credentials_text5", CredentialResend::Warning, false}},
-        {"success", {"form_resend_credentials_text5", CredentialResend::Warning, false}},
-        {"", {"form_resend_credentials_text5", CredentialResend::Warning, false}},
+        {"Success", {"form_resend_credentials_text3", DialogIcon::Information, true}},
+        {"UserNotFound", {"form_resend_credentials_text4", DialogIcon::Warning, false}},
+        {"Email", {"form_resend_credentials_text2", DialogIcon::Warning, false}},
+        {"Fault", {"form_resend_credentials_text5", DialogIcon::Warning, false}},
+        {"TooManyRequests", {"form_resend_credentials_text5", DialogIcon::Warning, false}},
+        {"success", {"form_resend_credentials_text5", DialogIcon::Warning, false}},
+        {"", {"form_resend_credentials_text5", DialogIcon::Warning, false}},
     };
     for (const auto& row : rows)
         EXPECT_EQ(CredentialResend::replyFor(QString::fromLatin1(row.result)), row.reply) << row.result;
@@ -29,7 +29,7 @@ TEST(CredentialResendReply, EachResultHasItsMessage) {
 class RecordingView : public CredentialResend::View {
 public:
     void setBusy(bool busy) override { busyStates.push_back(busy); }
-    void showMessage(const QString& textId, CredentialResend::Icon icon) override {
+    void showMessage(const QString& textId, DialogIcon icon) override {
         messages << textId;
         icons.push_back(icon);
     }
@@ -37,7 +37,7 @@ public:
 
     std::vector<bool> busyStates;
     QStringList messages;
-    std::vector<int> icons;
+    std::vector<DialogIcon> icons;
     int closes = 0;
 };
 
@@ -58,7 +58,7 @@ protected:
 TEST_F(CredentialResendTest, EmptyNameIsRefusedWithoutACall) {
     resend.send(QString());
     EXPECT_EQ(view.messages, QStringList{"form_resend_credentials_text6"});
-    EXPECT_EQ(view.icons, std::vector<int>{CredentialResend::Information});
+    EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Information});
     EXPECT_TRUE(services.started.isEmpty());
     EXPECT_TRUE(view.busyStates.empty());
 }
@@ -88,7 +88,7 @@ TEST_F(CredentialResendTest, FailedCallGivesTheUnexpectedErrorMessage) {
     resend.send(QStringLiteral("demo"));
     services.settle();
     EXPECT_EQ(view.messages, QStringList{"form_resend_credentials_text5"});
-    EXPECT_EQ(view.icons, std::vector<int>{CredentialResend::Warning});
+    EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Warning});
 }
 
 TEST_F(CredentialResendTest, SecondSendWhileOneRunsStartsNothing) {

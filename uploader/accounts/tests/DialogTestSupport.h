@@ -1,33 +1,12 @@
 #pragma once
 
 #include "accounts/TFormTimeZoneSelection.h"
-#include "shell/LocalizedControls.h"
-#include "shell/MessageBoxScript.h"
-#include "shell/TLocalizationHandler.h"
+#include "shell/controls/MessageBoxScript.h"
+#include "testsupport/Languages.h"
+#include "testsupport/Windows.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QWindow>
 #include <optional>
-
-inline QString englishText(const char* identifier) {
-    return localizationHandler().getTextInLanguage(TLocalizationHandler::englishSlot,
-                                                   QString::fromLatin1(identifier));
-}
-
-// The localized controls in English, as at start-up.
-inline void useEnglishTexts() {
-    connectLocalizedControls();
-    localizationHandler().setLanguage(TLocalizationHandler::englishSlot);
-    localizationHandler().updateAllCaptions();
-}
-
-// Closes a shown window as its title-bar button does.
-inline void closeBox(QWidget& window) {
-    QCloseEvent event;
-    QCoreApplication::sendEvent(window.windowHandle(), &event);
-}
 
 // Message boxes as MessageBoxScript answers them; the time-zone dialog picks `zoneIndex` and
 // presses OK, or is cancelled when it has none.

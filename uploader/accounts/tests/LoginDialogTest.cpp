@@ -4,7 +4,8 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TLinkLabel.h"
 #include "platform/vcl/Cursor.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,7 +19,7 @@ namespace {
 class LoginDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        useEnglishTexts();
+        testsupport::useEnglishTexts();
         LoginFlow::Environment environment = login.environment();
         environment.services = &services;
         environment.loadRememberedName = [this] { return remembered; };
@@ -82,10 +83,10 @@ TEST_F(LoginDialogTest, ShowsItsTextsInEnglish) {
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Login"));
     EXPECT_EQ(login.LabelVersion->text(),
               QStringLiteral("Version ") + TCommon::getVersionInfo("FileVersion"));
-    EXPECT_EQ(login.LabelCopyright->text(), englishText("form_about_copyright"));
+    EXPECT_EQ(login.LabelCopyright->text(), testsupport::englishText("form_about_copyright"));
     EXPECT_EQ(login.CheckBoxRememberMe->text(), QStringLiteral("Remember username"));
-    EXPECT_EQ(login.LabelResendCreds->text(), englishText("form_account_text17"));
-    EXPECT_EQ(login.ButtonOK->text(), englishText("gen_button_ok"));
+    EXPECT_EQ(login.LabelResendCreds->text(), testsupport::englishText("form_account_text17"));
+    EXPECT_EQ(login.ButtonOK->text(), testsupport::englishText("gen_button_ok"));
     EXPECT_EQ(login.EditPassword->echoMode(), QLineEdit::Password);
 }
 
@@ -157,7 +158,7 @@ TEST_F(LoginDialogTest, UnlistedZoneIsChosenSavedAndTheDialogCloses) {
 TEST_F(LoginDialogTest, ClosingDuringACallIgnoresItsAnswerAndForgetsTheCredentials) {
     shown();
     typeAndPressOk(QStringLiteral("demo"), QStringLiteral("secret"));
-    closeBox(login);
+    testsupport::pressCloseBox(login);
     EXPECT_FALSE(login.isVisible());
     EXPECT_EQ(login.EditPassword->text(), QString());
     EXPECT_EQ(services.password(), QString());
@@ -179,8 +180,9 @@ TEST_F(LoginDialogTest, UnsupportedVersionWithoutUpdateEndsTheProgram) {
     typeAndPressOk(QStringLiteral("demo"), QStringLiteral("secret"));
     services.settle();
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].lines, QStringList{englishText("form_automatic_update_text10")});
-    EXPECT_EQ(prompts.shown()[0].icon, 1);
+    EXPECT_EQ(prompts.shown()[0].lines,
+              QStringList{testsupport::englishText("form_automatic_update_text10")});
+    EXPECT_EQ(prompts.shown()[0].icon, DialogIcon::Error);
     EXPECT_EQ(mainWindowCloses, 1);
     EXPECT_FALSE(login.isVisible());
     EXPECT_FALSE(login.loggedIn());
@@ -191,7 +193,7 @@ TEST_F(LoginDialogTest, ServiceFailureShowsTheServiceMessage) {
     shown();
     typeAndPressOk(QStringLiteral("demo"), QStringLiteral("secret"));
     services.settle();
-    EXPECT_EQ(login.LabelMessage->text(), englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
     EXPECT_TRUE(login.ButtonOK->isEnabled());
 }
 

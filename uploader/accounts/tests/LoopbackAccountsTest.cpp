@@ -1,12 +1,14 @@
 // The sign-in and account windows against the loopback analysis service over HTTPS, through the
 // real asynchronous front and facade.
 #include "DialogTestSupport.h"
-#include "LoopbackService.h"
 #include "accounts/TFormAccountInfo.h"
 #include "accounts/TFormLogin.h"
 #include "accounts/TFormResendCreds.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
+#include "shell/controls/LocalizedControls.h"
+#include "testsupport/LoopbackService.h"
+#include "testsupport/Waiting.h"
 #include "webservice/Conversions.h"
 #include "webservice/ThreadedWSApi.h"
 
@@ -18,13 +20,6 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QTest::qWait(5);
-    return done();
-}
-
 constexpr std::int64_t serverClock = 1714979289000; // 2024-05-06 07:08:09 UTC
 
 // The service, the facade and the front the windows call through.
@@ -33,7 +28,7 @@ protected:
     explicit LoopbackAccounts(const std::string& pem = {}) : loop(true, pem) {}
 
     void SetUp() override {
-        useEnglishTexts();
+        testsupport::useEnglishTexts();
         loop.service.withData([](analysis::ServiceData& data) {
             data.fixedServerTime = serverClock;
             data.accounts[1].timeZoneName = "Tokyo Standard Time";
@@ -70,7 +65,7 @@ protected:
         login.EditUsername->setText(name);
         login.EditPassword->setText(password);
         QTest::mouseClick(login.ButtonOK, Qt::LeftButton);
-        ASSERT_TRUE(pumpUntil([this] { return !login.attemptRunning(); }));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !login.attemptRunning(); }));
     }
     QStringList operations() const {
         QStringList names;
@@ -84,7 +79,7 @@ protected:
         return account;
     }
 
-    wstest::LoopbackService loop;
+    testsupport::LoopbackService loop;
     ThreadedWSApi front{loop.api};
     ThreadedAccountServices services{front, loop.api};
     AccountPrompts prompts;
@@ -144,14 +139,14 @@ TEST_F(LoopbackAccounts, OutOfDateVersionOffersTheUpdateThenGoesOn) {
 TEST_F(LoopbackAccounts, ServiceThatDoesNotAnswerGivesTheServiceMessage) {
     loop.service.stop();
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
     EXPECT_TRUE(login.ButtonOK->isEnabled());
 }
 
 TEST_F(LoopbackAccounts, FaultAnswerGivesTheServiceMessage) {
     loop.service.script("getUserInfo", analysis::Outcome(analysis::Outcome::ServerFault), 3);
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
     EXPECT_FALSE(login.loggedIn());
 }
 
@@ -170,8 +165,9 @@ TEST_F(LoopbackAccounts, ResendAnswersEachCase) {
         resend.EditUsername->setText(QString::fromLatin1(row.name));
         const std::size_t before = prompts.shown().size();
         QTest::mouseClick(resend.ButtonOK, Qt::LeftButton);
-        ASSERT_TRUE(pumpUntil([&] { return prompts.shown().size() > before; })) << row.name;
-        EXPECT_EQ(prompts.shown().back().lines, QStringList{englishText(row.message)}) << row.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return prompts.shown().size() > before; })) << row.name;
+        EXPECT_EQ(prompts.shown().back().lines, QStringList{testsupport::englishText(row.message)})
+            << row.name;
         EXPECT_EQ(!resend.isVisible(), row.closes) << row.name;
         resend.close();
     }
@@ -185,7 +181,7 @@ TEST_F(LoopbackAccounts, AccountChangesReachTheServerAndTheSession) {
         &services, [] { return 120; }, [this](const UserAccount& account) { login.account() = account; }};
     window.setEnvironment(environment);
     window.show();
-    ASSERT_TRUE(pumpUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
     EXPECT_EQ(window.EditAccountFirstname->text(), QStringLiteral("Demo"));
     EXPECT_EQ(window.ComboBoxTimeZone->currentText(), QStringLiteral("FLE Standard Time"));
     window.EditAccountLastname->setText(QStringLiteral("Renamed"));
@@ -195,7 +191,7 @@ TEST_F(LoopbackAccounts, AccountChangesReachTheServerAndTheSession) {
     window.EditAccountNewPasswordOne->setText(QStringLiteral("longer1"));
     window.EditAccountNewPasswordTwo->setText(QStringLiteral("longer1"));
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return !window.isVisible(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !window.isVisible(); }));
     const analysis::Account stored = serverAccount(0);
     EXPECT_EQ(stored.username, "demo2");
     EXPECT_EQ(stored.password, "longer1");
@@ -213,11 +209,11 @@ TEST_F(LoopbackAccounts, TakenUserNameIsRefused) {
     TFormAccountInfo window;
     window.setEnvironment({&services, [] { return 120; }, [](const UserAccount&) {}});
     window.show();
-    ASSERT_TRUE(pumpUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
     window.EditAccountUsername->setText(QStringLiteral("plain"));
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
-    ASSERT_TRUE(pumpUntil([&] { return !prompts.shown().empty(); }));
-    EXPECT_EQ(prompts.shown().back().lines, QStringList{englishText("form_account_text16")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !prompts.shown().empty(); }));
+    EXPECT_EQ(prompts.shown().back().lines, QStringList{testsupport::englishText("form_account_text16")});
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(loop.api.getUserName(), QStringLiteral("demo"));
     EXPECT_EQ(serverAccount(0).username, "demo");
@@ -226,12 +222,12 @@ TEST_F(LoopbackAccounts, TakenUserNameIsRefused) {
 
 class UntrustedCertificate : public LoopbackAccounts {
 protected:
-    UntrustedCertificate() : LoopbackAccounts(wstest::certificates().selfSignedPem()) {}
+    UntrustedCertificate() : LoopbackAccounts(testsupport::certificates().selfSignedPem()) {}
 };
 
 TEST_F(UntrustedCertificate, LoginFailsWithTheServiceMessage) {
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
     EXPECT_FALSE(login.loggedIn());
     EXPECT_TRUE(operations().isEmpty()) << "nothing was sent to an untrusted peer";
 }

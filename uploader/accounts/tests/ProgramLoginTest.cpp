@@ -1,54 +1,39 @@
 // The real program binary against the loopback analysis service over HTTPS: it trusts the test's
 // certificate authority through OpenSSL's SSL_CERT_FILE, and its unattended login types the
 // credentials into the login dialog and reports the outcome and the main window on standard error.
-#include "platform/core/InstallManifest.h"
-#include "shell/DBApi.h"
-#include "shell/OptionsDatabase.h"
+#include "shell/options/DBApi.h"
 #include "simulators/service/AnalysisService.h"
-#include "simulators/service/ThrowAwayCertificates.h"
+#include "testsupport/ProgramInstallation.h"
+#include "testsupport/SampleAccounts.h"
+#include "testsupport/TestCertificates.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
+using testsupport::certificates;
+
+// The sample accounts, both in a zone that is listed for every offset this computer may have, so
+// no zone is asked; the specialist's password is one no other output contains.
 analysis::ServiceData accounts() {
-    analysis::ServiceData data;
-    analysis::Account demo;
-    demo.userId = 1;
-    demo.username = "demo";
-    demo.password = "demo-password";
-    demo.email = "demo@example.org";
-    demo.timeZoneName = "FLE Standard Time";
-    demo.roles = {"PRO", "USER"};
-    analysis::Account assistant = demo;
-    assistant.userId = 2;
-    assistant.username = "assistant";
-    assistant.password = "assistant-password";
-    assistant.roles = {"USER"};
-    data.accounts = {demo, assistant};
-    data.timeZoneNames[0] = {"FLE Standard Time"};
-    data.timeZoneNames[60] = {"FLE Standard Time"};
-    data.timeZoneNames[120] = {"FLE Standard Time"};
-    data.timeZoneNames[180] = {"FLE Standard Time"};
+    analysis::ServiceData data = testsupport::sampleServiceData();
+    data.accounts[0].password = "demo-password";
+    data.accounts[1].timeZoneName = data.accounts[0].timeZoneName;
+    for (int offset : {0, 60, 120, 180})
+        data.timeZoneNames[offset] = {"FLE Standard Time"};
     return data;
 }
 
 class ProgramLogin : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(certificates.valid());
-        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(certificates().valid());
         analysis::ServiceOptions options;
-        options.certificateFile = certificates.serverPem();
+        options.certificateFile = certificates().serverPem();
         ASSERT_TRUE(service.start(options)) << service.error();
-        manifest = home.filePath(QStringLiteral("install.ini"));
-        ASSERT_TRUE((InstallManifest{home.path(), QStringLiteral("3.1.2.0")}.write(manifest)));
-        const QString database = home.filePath(QStringLiteral("Data/havelmoor.ib"));
-        createOptionsDatabase(database);
         DBApi options_;
-        options_.open(database);
+        options_.open(installation.database());
         options_.setInt(QStringLiteral("ApplicationLanguage"), 1);
         options_.setInt(QStringLiteral("MeasurementUnits"), 0);
         options_.setString(QStringLiteral("NewServiceEndpointURL"),
@@ -60,21 +45,13 @@ protected:
     // window has been reported; the program is then ended by a terminate signal.
     QString runWithLogin(const QString& credentials) {
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ZEREDIRA_HOME"), home.path());
-        environment.insert(QStringLiteral("ZEREDIRA_MANIFEST"), manifest);
-        environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED_LOGIN"), credentials);
-        environment.insert(QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(certificates.caFile()));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.setProgram(QStringLiteral(UPLOADER_BINARY));
-        program.setReadChannel(QProcess::StandardError);
+        installation.prepare(
+            program, {{QStringLiteral("ZEREDIRA_UNATTENDED_LOGIN"), credentials},
+                      {QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(certificates().caFile())}});
         program.start();
         EXPECT_TRUE(program.waitForStarted());
         QByteArray errors;
-        while (!errors.contains("Main window:") && program.waitForReadyRead(60000))
-            errors += program.readAllStandardError();
+        testsupport::ProgramInstallation::waitForError(program, QStringLiteral("Main window:"), errors);
         program.terminate();
         EXPECT_TRUE(program.waitForFinished(60000));
         errors += program.readAllStandardError();
@@ -82,10 +59,8 @@ protected:
         return QString::fromUtf8(errors);
     }
 
-    analysis::ThrowAwayCertificates certificates;
     analysis::AnalysisService service{accounts()};
-    QTemporaryDir home;
-    QString manifest;
+    testsupport::ProgramInstallation installation{QStringLiteral(UPLOADER_BINARY)};
 };
 
 TEST_F(ProgramLogin, ProfessionalAccountGetsTheFileUpload) {
@@ -98,8 +73,8 @@ TEST_F(ProgramLogin, ProfessionalAccountGetsTheFileUpload) {
 }
 
 TEST_F(ProgramLogin, OtherAccountDoesNotGetTheFileUpload) {
-    const QString errors = runWithLogin(QStringLiteral("assistant:assistant-password"));
-    EXPECT_TRUE(errors.contains(QStringLiteral("Main window: user \"assistant\", upload file not offered")))
+    const QString errors = runWithLogin(QStringLiteral("plain:word"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Main window: user \"plain\", upload file not offered")))
         << errors.toStdString();
 }
 

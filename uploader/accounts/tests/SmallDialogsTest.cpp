@@ -3,7 +3,9 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "platform/vcl/Button.h"
 #include "platform/vcl/Cursor.h"
+#include "shell/controls/LocalizedControls.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -16,7 +18,7 @@ namespace {
 
 class SmallDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { useEnglishTexts(); }
+    void SetUp() override { testsupport::useEnglishTexts(); }
     void TearDown() override { vcl::setScreenCursor(Qt::ArrowCursor); }
 
     // Shows the window modally and runs act once it is up.
@@ -24,7 +26,7 @@ protected:
         QTimer::singleShot(0, &form, [&form, act] {
             act();
             if (form.isVisible())
-                closeBox(form);
+                testsupport::pressCloseBox(form);
         });
         form.showModal();
     }
@@ -56,9 +58,9 @@ TEST_F(SmallDialogs, TimeZoneOkWithoutChoiceAsksForOneAndStaysOpen) {
     });
     EXPECT_TRUE(openAfterOk);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_time_zone_text2")});
-    EXPECT_EQ(boxes.shown()[0].title, englishText("form_time_zone_text1"));
-    EXPECT_EQ(boxes.shown()[0].icon, 2);
+    EXPECT_EQ(boxes.shown()[0].lines, QStringList{testsupport::englishText("form_time_zone_text2")});
+    EXPECT_EQ(boxes.shown()[0].title, testsupport::englishText("form_time_zone_text1"));
+    EXPECT_EQ(boxes.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(dialog.result, 2);
 }
 
@@ -72,7 +74,7 @@ TEST_F(SmallDialogs, TimeZoneChosenGivesResultOneAndTheName) {
     EXPECT_EQ(dialog.result, 1);
     EXPECT_EQ(dialog.getSelectedTimeZone(), QStringLiteral("GTB Standard Time"));
     // Shown again and closed by its close box or Escape: result 2.
-    showModally(dialog, [&] { closeBox(dialog); });
+    showModally(dialog, [&] { testsupport::pressCloseBox(dialog); });
     EXPECT_EQ(dialog.result, 2);
     showModally(dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
     EXPECT_EQ(dialog.result, 2);
@@ -85,8 +87,8 @@ TEST_F(SmallDialogs, DateSelectionResultsAndTexts) {
     dialog.labelTextId = QStringLiteral("form_time_zone_text2");
     dialog.TheCalendar->setSelectedDate(QDate(1980, 1, 1));
     showModally(dialog, [&] {
-        EXPECT_EQ(dialog.windowTitle(), englishText("form_time_zone_text1"));
-        EXPECT_EQ(dialog.TheLabel->text(), englishText("form_time_zone_text2"));
+        EXPECT_EQ(dialog.windowTitle(), testsupport::englishText("form_time_zone_text1"));
+        EXPECT_EQ(dialog.TheLabel->text(), testsupport::englishText("form_time_zone_text2"));
         dialog.TheCalendar->setSelectedDate(QDate(1981, 2, 3));
         QTest::mouseClick(dialog.HVMButtonOK, Qt::LeftButton);
     });
@@ -98,7 +100,7 @@ TEST_F(SmallDialogs, DateSelectionResultsAndTexts) {
     showModally(dialog, [&] {
         EXPECT_EQ(dialog.result, 2) << "reset at show";
         EXPECT_EQ(dialog.windowTitle(), QString());
-        EXPECT_EQ(dialog.TheLabel->text(), englishText("form_account_text1"));
+        EXPECT_EQ(dialog.TheLabel->text(), testsupport::englishText("form_account_text1"));
         dialog.TheCalendar->setSelectedDate(QDate(1990, 5, 5));
         QTest::mouseClick(dialog.HVMButtonCancel, Qt::LeftButton);
     });
@@ -131,13 +133,13 @@ TEST_F(ResendDialog, FixedButtonCaptionsAndTranslatedTexts) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Send password"));
     EXPECT_EQ(dialog.ButtonOK->text(), QStringLiteral("OK"));
     EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog.LabelInfo->text(), englishText("form_resend_credentials_text1"));
+    EXPECT_EQ(dialog.LabelInfo->text(), testsupport::englishText("form_resend_credentials_text1"));
 }
 
 TEST_F(ResendDialog, EmptyNameIsRefused) {
     QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
     ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].lines, QStringList{englishText("form_resend_credentials_text6")});
+    EXPECT_EQ(boxes.shown()[0].lines, QStringList{testsupport::englishText("form_resend_credentials_text6")});
     EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Send password"));
     EXPECT_TRUE(services.started.isEmpty());
 }
@@ -149,8 +151,9 @@ TEST_F(ResendDialog, OkIsDisabledWhileTheRequestRunsAndSuccessCloses) {
     EXPECT_TRUE(dialog.ButtonCancel->isEnabled());
     EXPECT_EQ(vcl::screenCursor(), Qt::WaitCursor);
     services.settle();
-    EXPECT_EQ(boxes.shown().at(0).lines, QStringList{englishText("form_resend_credentials_text3")});
-    EXPECT_EQ(boxes.shown().at(0).icon, 2);
+    EXPECT_EQ(boxes.shown().at(0).lines,
+              QStringList{testsupport::englishText("form_resend_credentials_text3")});
+    EXPECT_EQ(boxes.shown().at(0).icon, DialogIcon::Information);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(vcl::screenCursor(), Qt::ArrowCursor);
 }
@@ -160,8 +163,9 @@ TEST_F(ResendDialog, UnknownUserKeepsTheNameForCorrectionUntilShownAgain) {
     dialog.EditUsername->setText(QStringLiteral("nobody"));
     QTest::mouseClick(dialog.ButtonOK, Qt::LeftButton);
     services.settle();
-    EXPECT_EQ(boxes.shown().at(0).lines, QStringList{englishText("form_resend_credentials_text4")});
-    EXPECT_EQ(boxes.shown().at(0).icon, 0);
+    EXPECT_EQ(boxes.shown().at(0).lines,
+              QStringList{testsupport::englishText("form_resend_credentials_text4")});
+    EXPECT_EQ(boxes.shown().at(0).icon, DialogIcon::Warning);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.EditUsername->text(), QStringLiteral("nobody"));
     EXPECT_TRUE(dialog.ButtonOK->isEnabled());

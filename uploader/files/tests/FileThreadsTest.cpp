@@ -5,6 +5,7 @@
 #include "files/HvxReader.h"
 #include "files/ThreadedSdfExporter.h"
 #include "platform/vcl/UiThread.h"
+#include "testsupport/Waiting.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -82,14 +83,13 @@ TEST(HvxReaderThread, EveryFixture) {
     }
 }
 
-// Runs the waiting calls of the reader until it ends, releasing a hold after the given number of
-// idle rounds.
-void pumpUntilFinished(vcl::Thread& thread, const std::function<void()>& eachRound) {
-    while (!thread.finished()) {
-        vcl::processSynchronizeCalls();
+// Runs the event loop, and with it the reader's waiting calls, until the reader ends; eachRound
+// runs between rounds (it releases holds after a number of idle rounds).
+bool runUntilFinished(vcl::Thread& thread, const std::function<void()>& eachRound) {
+    return testsupport::waitUntil([&] {
         eachRound();
-        QThread::msleep(1);
-    }
+        return thread.finished();
+    });
 }
 
 class HeldReading : public ::testing::Test {
@@ -120,7 +120,7 @@ protected:
 TEST_F(HeldReading, HoldWaitsForTheRelease) {
     reader_.start();
     int idleRounds = 0;
-    pumpUntilFinished(reader_, [&] {
+    ASSERT_TRUE(runUntilFinished(reader_, [&] {
         if (!held_)
             return;
         // While held, nothing else arrives.
@@ -130,17 +130,17 @@ TEST_F(HeldReading, HoldWaitsForTheRelease) {
         held_ = false;
         log_.push_back("release");
         reader_.release();
-    });
+    }));
     EXPECT_EQ(reader_.state(), HvxReadPass::Done);
     EXPECT_EQ(log_, (std::vector<std::string>{"A", "release", "B", "release", "C", "release"}));
 }
 
 TEST_F(HeldReading, TerminateRequestEndsAHold) {
     reader_.start();
-    pumpUntilFinished(reader_, [&] {
+    ASSERT_TRUE(runUntilFinished(reader_, [&] {
         if (held_)
             reader_.terminate();
-    });
+    }));
     EXPECT_EQ(reader_.state(), HvxReadPass::Terminated);
     EXPECT_EQ(log_, std::vector<std::string>{"A"});
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZipFixture.h"
 #include "files/Zipper.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QString>
 #include <string>

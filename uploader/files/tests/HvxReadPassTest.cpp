@@ -3,7 +3,7 @@
 #include "files/HvxReadPass.h"
 
 #include "HvxFixtures.h"
-#include "ZipFixture.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

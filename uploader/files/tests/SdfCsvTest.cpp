@@ -1,11 +1,11 @@
 // SDF files and their acceleration companions: exact bytes, reading rules, bad input, round trips.
-#include "ZipFixture.h"
 #include "files/CSVExporter.h"
 #include "files/SDFExporter.h"
 #include "files/SdfReader.h"
 #include "files/Zipper.h"
-#include "platform/core/tests/LocaleScope.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
+#include "testsupport/LocaleScope.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

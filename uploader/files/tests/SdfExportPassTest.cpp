@@ -1,9 +1,9 @@
 // The SDF export over records: names, progress, termination, failures, and the files read back.
 #include "files/SdfExportPass.h"
 
-#include "ZipFixture.h"
 #include "files/SdfReader.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>

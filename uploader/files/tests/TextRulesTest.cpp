@@ -1,9 +1,9 @@
 // The 8-bit code page, the line reader, the number readers and the start-time texts.
-#include "ZipFixture.h"
 #include "files/Cp1252.h"
 #include "files/MeasurementTimeText.h"
 #include "files/NumberReading.h"
 #include "files/TextLineReader.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "files/Zipper.h"
 
-#include "ZipFixture.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
+#include "testsupport/ZipFixture.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,10 +1,7 @@
 #include "recorders/MergeDecision.h"
 
 #include "MergeTestLogs.h"
-#include "shell/DBApi.h"
-#include "shell/OptionsDatabase.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -30,10 +27,6 @@ struct DecisionCase {
     bool merged;
     std::optional<int> stored;
 };
-
-std::vector<IbiDataElement> mergeableLogs() {
-    return {log(0, 60000), log(90000, 60000)};
-}
 
 TEST(MergeDecisionTest, Table) {
     const std::vector<DecisionCase> cases = {
@@ -80,29 +73,6 @@ TEST(MergeDecisionTest, NothingMergeableAsksNothing) {
         EXPECT_EQ(results[0].rr, logs[0].rr);
         EXPECT_FALSE(options.stored);
     }
-}
-
-TEST(MergeDecisionTest, OptionsComeFromTheOptionsDatabase) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString path = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
-    createOptionsDatabase(path);
-    DBApi db;
-    db.open(path);
-    DBApiMergeOptions options(db);
-
-    EXPECT_EQ(options.mergeTimeLimit().toMilliseconds(), 300000);
-    EXPECT_EQ(options.useMergeTool(), MergeOptions::ask);
-
-    db.setFloat(QStringLiteral("MergeToolTimeLimit"), 1.0 / 1440.0);
-    EXPECT_EQ(options.mergeTimeLimit().toMilliseconds(), 60000);
-    // With a one-minute limit the 30 s pause still merges; the remembered No is stored as 2.
-    const auto results = mergeAsDecided(mergeableLogs(), options, [](TDateTime) {
-        return MergeAnswer{false, true};
-    });
-    EXPECT_EQ(results.size(), 2u);
-    EXPECT_EQ(db.getInt(QStringLiteral("UseMergeTool"), -1), 2);
-    db.close();
 }
 
 } // namespace

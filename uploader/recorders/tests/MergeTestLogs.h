@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recorders/IbiDataElement.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -48,6 +48,11 @@ inline IbiDataElement withAcc16(IbiDataElement e, std::size_t samples, double in
 
 inline IbiDataElement withAcc8(IbiDataElement e, std::size_t samples, double interval, int gScale = 8) {
     return withAcc<AccData8bit>(std::move(e), samples, interval, gScale);
+}
+
+// Two one-minute logs 30 s apart: mergeable within the default five-minute limit.
+inline std::vector<IbiDataElement> mergeableLogs() {
+    return {log(0, 60000), log(90000, 60000)};
 }
 
 } // namespace merge_test

@@ -2,7 +2,7 @@
 
 #include "FakeHw2Api.h"
 #include "SimulatedRecorders.h"
-#include "shell/TCommon.h"
+#include "shell/common/TCommon.h"
 
 #include <gmock/gmock.h>
 #include <thread>

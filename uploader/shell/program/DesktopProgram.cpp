@@ -1,6 +1,6 @@
 #include "shell/program/DesktopProgram.h"
 
-#include "shell/TFormMain.h"
+#include "shell/mainwindow/TFormMain.h"
 
 #include <QApplication>
 

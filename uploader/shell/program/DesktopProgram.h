@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Startup.h"
+#include "shell/mainwindow/Startup.h"
 #include "shell/program/ProgramNeighbours.h"
 #include "shell/program/ProgramWindows.h"
 

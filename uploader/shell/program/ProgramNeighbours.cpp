@@ -5,10 +5,10 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
-#include "shell/LocalizedControls.h"
-#include "shell/TFormAbout.h"
-#include "shell/TFormMain.h"
-#include "shell/TFormOption.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/mainwindow/TFormMain.h"
+#include "shell/windows/TFormAbout.h"
+#include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
 
@@ -112,7 +112,7 @@ private:
 class EndingUploadWindow : public UploadWindow {
 public:
     void setOnProcessFinished(Closure closure) override { flow_.setOnFinished(std::move(closure)); }
-    void uploadFromDevice(int) override { flow_.start(); }
+    void uploadFromDevice(RecorderGeneration) override { flow_.start(); }
 
 private:
     EndingFlow flow_;
@@ -127,7 +127,7 @@ public:
 class ClosedDeviceSelection : public DeviceSelectionWindow {
 public:
     void showModal() override {}
-    int deviceGeneration() const override { return 0; }
+    RecorderGeneration deviceGeneration() const override { return RecorderGeneration::None; }
 };
 
 // The about box's question to the analysis service, on the program's asynchronous service front.

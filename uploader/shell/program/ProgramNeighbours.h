@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/MainWindowNeighbours.h"
-#include "shell/VersionCheck.h"
+#include "shell/mainwindow/MainWindowNeighbours.h"
+#include "shell/windows/VersionCheck.h"
 
 #include <memory>
 

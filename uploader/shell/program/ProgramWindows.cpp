@@ -5,12 +5,12 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
-#include "shell/TFormAbout.h"
-#include "shell/TFormAutomaticUpdate.h"
-#include "shell/TFormMain.h"
-#include "shell/TFormOption.h"
-#include "shell/TFormProgress.h"
+#include "shell/controls/TFormProgress.h"
+#include "shell/mainwindow/TFormMain.h"
 #include "shell/program/ProgramNeighbours.h"
+#include "shell/windows/TFormAbout.h"
+#include "shell/windows/TFormAutomaticUpdate.h"
+#include "shell/windows/TFormOption.h"
 
 #include <array>
 

@@ -1,12 +1,13 @@
 // Person details and the journal, sent end to end over HTTP and HTTPS.
-#include "LoopbackService.h"
 #include "XmlQuery.h"
 #include "files/JournalRecords.h"
 #include "files/PersonalInfo.h"
+#include "testsupport/LoopbackService.h"
 #include "webservice/FileRecordMapping.h"
 
 #include <gtest/gtest.h>
 
+using namespace testsupport;
 using namespace wstest;
 using analysis::Outcome;
 

@@ -1,7 +1,8 @@
 // The asynchronous front and delayed events on a real event loop (offscreen).
-#include "LoopbackService.h"
-#include "platform/vcl/Application.h"
+#include "platform/vcl/HandlerGuard.h"
 #include "recorders/IbiDataElement.h"
+#include "testsupport/LoopbackService.h"
+#include "testsupport/Waiting.h"
 #include "webservice/TDelayedEvent.h"
 #include "webservice/ThreadedWSApi.h"
 
@@ -12,27 +13,10 @@
 #include <stdexcept>
 #include <thread>
 
-using namespace wstest;
+using namespace testsupport;
 using analysis::Outcome;
 
 namespace {
-
-// Serves the event loop until done() holds or ten seconds pass.
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
-
-// Serves the event loop for a while, for checks that nothing more arrives.
-void pumpFor(std::chrono::milliseconds span) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 struct Events {
     int successes = 0;
@@ -64,8 +48,8 @@ TEST(ThreadedWSApi, acceptedStartGivesOneEventOnTheUiThread) {
     std::vector<User*> users;
     ASSERT_TRUE(f.front.getUsers(nullptr, nullptr, nullptr, nullptr, false, nullptr, &users));
     EXPECT_TRUE(f.front.busy());
-    ASSERT_TRUE(pumpUntil([&] { return events.successes + events.failures > 0; }));
-    pumpFor(std::chrono::milliseconds(250));
+    ASSERT_TRUE(waitUntil([&] { return events.successes + events.failures > 0; }));
+    waitFor(std::chrono::milliseconds(250));
     EXPECT_EQ(events.successes, 1);
     EXPECT_EQ(events.failures, 0);
     EXPECT_EQ(events.threads.front(), std::this_thread::get_id());
@@ -84,7 +68,7 @@ TEST(ThreadedWSApi, threeFailedAttemptsGiveTheFailureEvent) {
     f.front.onFailure = events.failure();
     QString status = QStringLiteral("unchanged");
     ASSERT_TRUE(f.front.isAccountValid(&status));
-    ASSERT_TRUE(pumpUntil([&] { return events.failures > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return events.failures > 0; }));
     EXPECT_EQ(events.successes, 0);
     EXPECT_EQ(status, "unchanged");
     EXPECT_EQ(loop.service.requests().size(), 3u);
@@ -106,8 +90,8 @@ TEST(ThreadedWSApi, refusedStartChangesNothingAndNeverRedirectsTheRunningOne) {
     f.front.onFailure = second.failure();
     QString status = QStringLiteral("untouched");
     EXPECT_FALSE(f.front.isAccountValid(&status));
-    ASSERT_TRUE(pumpUntil([&] { return first.successes > 0; }));
-    pumpFor(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return first.successes > 0; }));
+    waitFor(std::chrono::milliseconds(300));
     EXPECT_EQ(first.successes, 1);
     EXPECT_EQ(second.successes + second.failures, 0);
     EXPECT_EQ(status, "untouched");
@@ -127,7 +111,7 @@ TEST(ThreadedWSApi, anEventHandlerMayStartTheNextOperation) {
         secondAccepted = f.front.getTimeZoneNames(120, &names);
     };
     ASSERT_TRUE(f.front.isAccountValid(&status));
-    ASSERT_TRUE(pumpUntil([&] { return chained > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return chained > 0; }));
     EXPECT_TRUE(secondAccepted);
     EXPECT_EQ(names.size(), 2u);
 }
@@ -142,11 +126,11 @@ TEST(ThreadedWSApi, finalizeBreaksAStalledUploadAndPostsNothing) {
         f.front.onSuccess = events.success();
         f.front.onFailure = events.failure();
         ASSERT_TRUE(f.front.uploadRriData(nullptr, nullptr, nullptr, -1, -1, &logs, false));
-        ASSERT_TRUE(pumpUntil([&] { return !loop.service.requests("createMeasurements").empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !loop.service.requests("createMeasurements").empty(); }));
         f.front.finalize();
         EXPECT_FALSE(f.front.busy());
     }
-    pumpFor(std::chrono::milliseconds(250));
+    waitFor(std::chrono::milliseconds(250));
     EXPECT_EQ(events.successes + events.failures, 0);
     EXPECT_EQ(loop.service.requests("createMeasurements").size(), 1u);
 }
@@ -163,14 +147,14 @@ TEST(TDelayedEvent, runsAfterTheDelayWithItselfAsSender) {
     };
     const auto started = std::chrono::steady_clock::now();
     delayed->start();
-    ASSERT_TRUE(pumpUntil([&] { return sender != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return sender != nullptr; }));
     EXPECT_EQ(sender, expected);
     EXPECT_GE(ranAt - started, std::chrono::milliseconds(200));
 }
 
 TEST(TDelayedEvent, runsAfterTheCurrentHandlerAndReportsExceptions) {
     std::vector<QString> reported;
-    vcl::Application::setExceptionReporter([&](const QString& message) { reported.push_back(message); });
+    vcl::setExceptionReporter([&](const QString& message) { reported.push_back(message); });
     std::vector<int> order;
     auto* throwing = new TDelayedEvent(true);
     throwing->OnEvent = [&](QObject*) {
@@ -181,8 +165,8 @@ TEST(TDelayedEvent, runsAfterTheCurrentHandlerAndReportsExceptions) {
     auto* empty = new TDelayedEvent(true); // no event set: runs and calls nothing
     empty->start();
     order.push_back(1);
-    ASSERT_TRUE(pumpUntil([&] { return !reported.empty(); }));
-    vcl::Application::setExceptionReporter({});
+    ASSERT_TRUE(waitUntil([&] { return !reported.empty(); }));
+    vcl::setExceptionReporter({});
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_TRUE(reported.front().contains(QStringLiteral("handler failed")));
 }

@@ -1,10 +1,10 @@
 // Both ends checked against a SOAP peer this project did not write: python3-zeep decodes the
 // client's captured requests against a hand-written WSDL, and calls the loopback service with its
 // own WS-Security user-name token.
-#include "LoopbackService.h"
 #include "files/JournalRecords.h"
 #include "files/PersonalInfo.h"
 #include "recorders/IbiDataElement.h"
+#include "testsupport/LoopbackService.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-using namespace wstest;
+using namespace testsupport;
 
 namespace {
 
@@ -75,7 +75,8 @@ std::string json(const QJsonValue& value) {
 void expectAll(const QJsonValue& results, std::initializer_list<Expected> rows) {
     for (const Expected& row : rows) {
         const QJsonValue found = at(results, QString::fromLatin1(row.path));
-        EXPECT_TRUE(found == row.value) << row.path << ": " << json(found) << ", expected " << json(row.value);
+        EXPECT_TRUE(found == row.value)
+            << row.path << ": " << json(found) << ", expected " << json(row.value);
     }
 }
 

@@ -1,8 +1,8 @@
 // Operations the service definition declares but the loopback service does not serve: a peer
 // calling one learns which operation it was, and the service goes on serving.
-#include "LoopbackService.h"
 #include "soapAccountServiceBindingProxy.h"
 #include "soapExternalUploader63ServiceBindingProxy.h"
+#include "testsupport/LoopbackService.h"
 #include "wsseapi-lite.h"
 
 #include <functional>
@@ -24,7 +24,7 @@ template <class Proxy> void signIn(Proxy& proxy) {
 }
 
 TEST(UnservedOperation, faultNamesTheOperation) {
-    wstest::LoopbackService loop;
+    testsupport::LoopbackService loop;
     analysis::AnalysisService& service = loop.service;
     const std::string base = service.baseAddress();
     const std::string account = base + "AccountService", uploader = base + "External/Uploader63";

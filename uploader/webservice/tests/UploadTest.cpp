@@ -1,13 +1,14 @@
 // Measurement uploads end to end: the service decodes every series and finds what was sent.
-#include "LoopbackService.h"
 #include "XmlQuery.h"
 #include "recorders/IbiDataElement.h"
+#include "testsupport/LoopbackService.h"
 #include "webservice/Conversions.h"
 
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
 
+using namespace testsupport;
 using namespace wstest;
 using analysis::Outcome;
 

@@ -1,12 +1,13 @@
 // The facade's connection handling against the loopback service: addresses, credentials and
 // token, keep-alive, the lock, the transport rules, TLS and the failure kinds.
-#include "LoopbackService.h"
 #include "XmlQuery.h"
+#include "testsupport/LoopbackService.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 
+using namespace testsupport;
 using namespace wstest;
 
 namespace {

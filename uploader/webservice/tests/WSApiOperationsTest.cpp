@@ -1,13 +1,14 @@
 // Every operation of the facade end to end against the loopback service, over HTTP and HTTPS: the
 // service sees the request's elements as the operation defines them, and the program gets the
 // mapped records.
-#include "LoopbackService.h"
 #include "XmlQuery.h"
+#include "testsupport/LoopbackService.h"
 #include "webservice/Conversions.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
+using namespace testsupport;
 using namespace wstest;
 using analysis::Outcome;
 

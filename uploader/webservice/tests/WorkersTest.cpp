@@ -1,13 +1,14 @@
 // The one-operation workers: attempts and final states, and the retry rule for operations that
 // create data on the server.
-#include "LoopbackService.h"
 #include "XmlQuery.h"
 #include "recorders/IbiDataElement.h"
+#include "testsupport/LoopbackService.h"
 #include "webservice/OperationWorkers.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+using namespace testsupport;
 using namespace wstest;
 using analysis::Outcome;
 

@@ -1,0 +1,43 @@
+#include "testsupport/ProgramInstallation.h"
+
+#include "platform/core/InstallManifest.h"
+#include "shell/options/OptionsDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+ProgramInstallation::ProgramInstallation(QString programBinary)
+    : programBinary_(std::move(programBinary)), manifest_(home_.filePath(QStringLiteral("install.ini"))) {
+    EXPECT_TRUE(home_.isValid());
+    EXPECT_TRUE((InstallManifest{home_.path(), QStringLiteral("3.1.2.0")}.write(manifest_)));
+    createOptionsDatabase(database());
+}
+
+QString ProgramInstallation::database() const {
+    return home_.filePath(QStringLiteral("Data/havelmoor.ib"));
+}
+
+void ProgramInstallation::prepare(QProcess& program, const Environment& extra) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZEREDIRA_HOME"), home_.path());
+    environment.insert(QStringLiteral("ZEREDIRA_MANIFEST"), manifest_);
+    environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : extra)
+        environment.insert(name, value);
+    program.setProcessEnvironment(environment);
+    program.setProgram(programBinary_);
+    program.setReadChannel(QProcess::StandardError);
+}
+
+bool ProgramInstallation::waitForError(QProcess& program, const QString& text, QByteArray& seen) {
+    while (!seen.contains(text.toUtf8())) {
+        if (!program.waitForReadyRead(60000))
+            return false;
+        seen += program.readAllStandardError();
+    }
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A private folder (mode 0700) under /tmp, removed with its contents when this goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Empty when no folder could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+} // namespace testsupport

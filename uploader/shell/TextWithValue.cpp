@@ -1,6 +1,0 @@
-#include "shell/TextWithValue.h"
-
-QString textWithValue(const QString& text, const QString& value) {
-    QString result = text;
-    return result.replace(QLatin1String("%s"), value);
-}

@@ -1,0 +1,87 @@
+#include "platform/core/ProgramFolders.h"
+#include "shell/common/TCommon.h"
+#include "testsupport/EnvScope.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// HOME and the state root inside a temporary folder.
+class TCommonFolders : public ::testing::Test {
+protected:
+    QString under(const QString& relative) const { return dir_.path() + "/" + relative; }
+    void makeFile(const QString& path) const {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir dir_;
+    testsupport::EnvScope home_{"HOME", dir_.path().toStdString()};
+    testsupport::EnvScope state_{"ZEREDIRA_HOME", (dir_.path() + "/state").toStdString()};
+    TCommon common_;
+};
+
+TEST_F(TCommonFolders, ProgramDataAndTempFolders) {
+    EXPECT_TRUE(QFileInfo::exists(TCommon::getApplicationDir() + "/tcommon_tests"));
+    EXPECT_EQ(TCommon::getDataDir(), under("state/Data"));
+    const QString temp = TCommon::getTempDir();
+    EXPECT_TRUE(QFileInfo(temp).isDir()) << qPrintable(temp);
+    EXPECT_FALSE(temp.endsWith(u'/'));
+}
+
+TEST_F(TCommonFolders, FilesRootFromTheOptionOrTheDefault) {
+    EXPECT_EQ(common_.getFilesRootDir(), under("Havelmoor Files"));
+    EXPECT_TRUE(QFileInfo(under("Havelmoor Files")).isDir());
+
+    QString option = under("chosen/root//");
+    common_.setFilesRootOption([&option] { return option; });
+    EXPECT_EQ(common_.getFilesRootDir(), under("chosen/root"));
+    EXPECT_TRUE(QFileInfo(under("chosen/root")).isDir());
+
+    option.clear();
+    EXPECT_EQ(common_.getFilesRootDir(), under("Havelmoor Files"));
+}
+
+TEST_F(TCommonFolders, UserBackupFolderNames) {
+    struct Case {
+        QString displayName;
+        std::int64_t id;
+        QString folder;
+    } cases[] = {
+        {"Matti Meikäläinen", 7, "Matti Meikäläinen"},
+        {"  \tAnna\x01 ", 1, "Anna"},
+        {"     ", 42, "User 42"},
+        {"", 43, "User 43"},
+        {"a:b", 5, "User 5"},
+        {"a/b", 6, "User 6"},
+        {"..", 9, "User 9"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", 10, "abcdefghijklmn...z0123456789ABCD"},
+    };
+    for (const auto& c : cases) {
+        const QString expected = under("Havelmoor Files/Havelmoor Zeredira/" + c.folder + "/Loaded RR files");
+        EXPECT_EQ(common_.getUserBackupDir(c.displayName, c.id).toStdString(), expected.toStdString());
+        EXPECT_TRUE(QFileInfo(expected).isDir()) << qPrintable(expected);
+    }
+}
+
+TEST_F(TCommonFolders, AFileWhereAFolderBelongsIsAClearFailure) {
+    ASSERT_TRUE(QDir().mkpath(under("state")));
+    makeFile(under("state/Data"));
+    EXPECT_EQ(TCommon::getDataDir(), under("state/Data"));
+    QString error;
+    EXPECT_FALSE(programfolders::createFolder(TCommon::getDataDir(), &error));
+    EXPECT_TRUE(error.contains(under("state/Data"))) << qPrintable(error);
+
+    // A files root that is a file: the path comes back and the caller's file operation fails later.
+    makeFile(under("blocked"));
+    common_.setFilesRootOption([this] { return under("blocked"); });
+    EXPECT_EQ(common_.getFilesRootDir(), under("blocked"));
+    EXPECT_EQ(common_.getUserBackupDir("Anna", 1), under("blocked/Havelmoor Zeredira/Anna/Loaded RR files"));
+    EXPECT_TRUE(QFileInfo(under("blocked")).isFile());
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "DBApi.h"
+
+#include "shell/common/NumberText.h"
+#include "shell/options/KeychainSecretStore.h"
+
+namespace {
+
+const QString proxyPasswordKey = QStringLiteral("ProxyPassword");
+
+} // namespace
+
+DBApi::DBApi() = default;
+
+DBApi::~DBApi() {
+    close();
+}
+
+void DBApi::open(const QString& path) {
+    options_.open(path);
+}
+
+void DBApi::close() {
+    options_.close();
+}
+
+void DBApi::setConnectionLostHandler(std::function<void()> handler) {
+    options_.setConnectionLostHandler(std::move(handler));
+}
+
+void DBApi::setSecretStore(std::shared_ptr<SecretStore> store) {
+    secrets_ = std::move(store);
+}
+
+SecretStore& DBApi::secretStore() {
+    if (!secrets_)
+        secrets_ = std::make_shared<KeychainSecretStore>();
+    return *secrets_;
+}
+
+// The proxy password reads from the keyring first; a row left from a time without keyring still
+// counts.
+QString DBApi::readOption(const QString& key) {
+    if (key == proxyPasswordKey && secretStore().isAvailable()) {
+        const std::optional<QString> secret = secretStore().read(key);
+        if (secret && !secret->isEmpty())
+            return *secret;
+    }
+    return options_.read(key).value_or(QString());
+}
+
+// With a keyring the proxy password never stays in its row: a stored copy is blanked once the
+// keyring holds the new one.
+void DBApi::writeOption(const QString& key, const QString& value) {
+    if (key == proxyPasswordKey && secretStore().isAvailable()) {
+        if (secretStore().write(key, value) && !options_.read(key).value_or(QString()).isEmpty())
+            options_.write(key, QString());
+        return;
+    }
+    options_.write(key, value);
+}
+
+QString DBApi::getString(const QString& key, const QString& defaultValue) {
+    const QString text = readOption(key);
+    return text.isEmpty() ? defaultValue : text;
+}
+
+int DBApi::getInt(const QString& key, int defaultValue) {
+    bool converted = false;
+    const int value = readOption(key).toInt(&converted, 10);
+    return converted ? value : defaultValue;
+}
+
+double DBApi::getFloat(const QString& key, double defaultValue) {
+    const QString text = readOption(key);
+    const QString decimal =
+        numbertext::toDecimalText(numbertext::replaceDecimalSeparator(text, numbertext::localeDecimalMark()));
+    bool converted = false;
+    const double value = numbertext::textToFloat(decimal, &converted);
+    return converted ? value : defaultValue;
+}
+
+bool DBApi::getBool(const QString& key, bool defaultValue) {
+    const QString text = readOption(key);
+    return text.isEmpty() ? defaultValue : text == QLatin1String("TRUE");
+}
+
+void DBApi::setString(const QString& key, const QString& value) {
+    writeOption(key, value);
+}
+
+void DBApi::setInt(const QString& key, int value) {
+    writeOption(key, QString::number(value));
+}
+
+void DBApi::setFloat(const QString& key, double value) {
+    writeOption(key, numbertext::floatToText(value));
+}
+
+void DBApi::setBool(const QString& key, bool value) {
+    writeOption(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+DBApi& dbApi() {
+    static DBApi instance;
+    return instance;
+}

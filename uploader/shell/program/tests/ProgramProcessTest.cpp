@@ -1,0 +1,57 @@
+#include "testsupport/ProgramInstallation.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::ProgramInstallation;
+
+// Starts the real program binary over a temporary installation.
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    ProgramInstallation installation{QStringLiteral(UPLOADER_BINARY)};
+};
+
+TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTheFailureCode) {
+    QProcess first;
+    installation.prepare(first);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted());
+    // The first run's language question comes after the lock is taken.
+    QByteArray firstErrors;
+    ASSERT_TRUE(ProgramInstallation::waitForError(first, QStringLiteral("Select language"), firstErrors))
+        << firstErrors.toStdString();
+
+    QProcess second;
+    installation.prepare(second);
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(second.readAllStandardError());
+
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 255);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Havelmoor Zeredira is already running.")))
+        << errors.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // A terminate signal closes the first copy's main window: an ordinary shutdown.
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+TEST_F(ProgramProcessTest, MissingManifestEndsBeforeAnyWindowWithTheFailureCode) {
+    QProcess program;
+    installation.prepare(program, {{QStringLiteral("ZEREDIRA_MANIFEST"),
+                                    installation.filePath(QStringLiteral("absent.ini"))}});
+    program.start();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+
+    EXPECT_EQ(program.exitCode(), 255);
+    EXPECT_TRUE(errors.contains(QStringLiteral("System register not found"))) << errors.toStdString();
+}
+
+} // namespace

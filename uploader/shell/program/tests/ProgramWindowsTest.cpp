@@ -1,0 +1,63 @@
+#include "shell/program/ProgramWindows.h"
+
+#include "platform/vcl/Prompts.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/MessageBoxScript.h"
+#include "shell/controls/TFormProgress.h"
+#include "shell/mainwindow/TFormMain.h"
+#include "shell/program/ProgramNeighbours.h"
+#include "shell/windows/TFormAbout.h"
+#include "shell/windows/TFormAutomaticUpdate.h"
+#include "shell/windows/TFormOption.h"
+#include "testsupport/Waiting.h"
+#include "webservice/WSApi.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
+    QStringList order = ProgramWindows::creationOrder();
+    ASSERT_EQ(order.size(), 36);
+    EXPECT_EQ(order.first(), QStringLiteral("TFormMain"));
+    EXPECT_EQ(order.last(), QStringLiteral("TFormHw2FirmwareUpgrade"));
+    EXPECT_EQ(order.removeDuplicates(), 0);
+
+    ProgramNeighbours neighbours;
+    {
+        ProgramWindows windows(neighbours);
+        windows.createAll();
+        EXPECT_EQ(windows.created().mid(0, 6),
+                  (QStringList{"TFormMain", "TFormLogin", "TFormAbout", "TFormOption", "TFormAutomaticUpdate",
+                               "TFormProgress"}));
+        for (const QString& name : windows.created())
+            EXPECT_TRUE(order.contains(name));
+        EXPECT_TRUE(FormMain && FormAbout && FormOption && FormAutomaticUpdate && FormProgress);
+        windows.destroyAll();
+        EXPECT_FALSE(FormMain || FormAbout || FormOption || FormAutomaticUpdate || FormProgress);
+        EXPECT_TRUE(windows.created().isEmpty());
+        windows.createAll();
+    }
+    EXPECT_EQ(FormMain, nullptr) << "destroyed with the owner";
+}
+
+// The about box reports a failed version check through the main window's message routine.
+TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
+    ProgramNeighbours neighbours;
+    neighbours.initializeWebServices();
+    // Nothing listens on port 1 of the loopback address: the check fails without leaving the machine.
+    WSApi::global().setServerAddress("https://127.0.0.1:1/Tollmere/");
+    ProgramWindows windows(neighbours);
+    windows.createAll();
+    MessageBoxScript script;
+    const vcl::ScopedPrompts answering(script);
+
+    FormAbout->ButtonCheckVersion->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !script.shown().empty(); }, std::chrono::seconds(60)));
+    neighbours.finalizeWebServices();
+
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown().front().icon, DialogIcon::Error);
+    EXPECT_TRUE(
+        script.shown().front().lines.join(' ').startsWith("Error in connection with Havelmoor service."));
+}

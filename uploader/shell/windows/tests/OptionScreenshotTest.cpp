@@ -1,0 +1,52 @@
+#include "RecordingOptions.h"
+#include "platform/vcl/PageControl.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/texts/TLocalizationHandler.h"
+#include "shell/windows/TFormAbout.h"
+#include "shell/windows/TFormAutomaticUpdate.h"
+#include "shell/windows/TFormOption.h"
+#include "testsupport/Languages.h"
+#include "testsupport/Windows.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pictures of the options dialog's tabs, the about box and the update window for reviewers.
+TEST(OptionScreenshots, OptionTabsAboutBoxAndUpdateWindow) {
+    testsupport::useEnglishTexts();
+    QTemporaryDir folder;
+    RecordingOptions options;
+    options.rows[QStringLiteral("PersonalFileSystemRootDir")] = QStringLiteral("/home/user/Havelmoor Files");
+    options.rows[QStringLiteral("ProxyAddress")] = QStringLiteral("proxy.example");
+    options.rows[QStringLiteral("ProxyPort")] = QStringLiteral("3128");
+    options.rows[QStringLiteral("ProxyUsername")] = QStringLiteral("joe");
+    options.rows[QStringLiteral("ProxyPassword")] = QStringLiteral("secret");
+    options.rows[QStringLiteral("ApplicationLanguage")] = QStringLiteral("1");
+
+    TFormOption form;
+    TFormAbout about;
+    TFormAutomaticUpdate update;
+    localizationHandler().updateAllCaptions();
+    form.setOptions(options);
+    form.show();
+    const char* names[] = {"options-general", "options-hr-monitors", "options-connection"};
+    for (int page = 0; page < 3; ++page) {
+        form.PageControlOptions->setCurrentIndex(page);
+        testsupport::saveScreenshot(form, QString::fromLatin1(names[page]));
+    }
+    EXPECT_NE(form.EditProxyPassword->displayText(), QStringLiteral("secret"));
+    form.close();
+
+    about.show();
+    testsupport::saveScreenshot(about, QStringLiteral("about"));
+
+    update.setEnvironment({&options, [](const QString&) { return true; }, folder.path(), 0, 5000});
+    update.setUpdateUrl(QStringLiteral("https://service.example/files/setup.bin"));
+    update.show();
+    testsupport::saveScreenshot(update, QStringLiteral("automatic-update"));
+}
+
+} // namespace
