@@ -1,19 +1,27 @@
 // Measurement files: parsing an element-dense data.xml (a day of RR, one element per beat) and a
-// text-dense one (a day of 16-bit accelerometer samples at 50 Hz), read and refused, and writing
-// a day of acceleration CSV with its archive. Reports MB/s of file text and the peak resident
+// text-dense one (a day of RR with 16-bit accelerometer samples at 50 Hz), read and refused, and
+// writing a day of acceleration CSV with its archive. Each parse is timed beside a bare SAX pass of
+// the same parser over the same file in the same run, and its heap peak is set beside the bytes of
+// the series it decoded; both ratios are printed. Reports MB/s of file text and the peak resident
 // memory each run reached.
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
+#include "files/XercesSetup.h"
+#include "heap_peak.h"
 #include "shell/common/TCommon.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
+#include <xercesc/sax2/DefaultHandler.hpp>
 
 namespace {
 
@@ -33,12 +41,16 @@ const char* xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hvx><Person>
                       "<StartTime>07:05:30</StartTime></MeasurementInfo>\n";
 const char* xmlTail = "</Measurement></Person></Hvx>\n";
 
+void writeRrElements(std::ostream& out) {
+    for (int i = 0; i < beatsPerDay; ++i)
+        out << "<RR>" << 650 + i % 301 << "</RR>\n";
+}
+
 QString writeDayOfRr() {
     const QString path = workFolder().filePath("rr.xml");
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
     out << xmlHead;
-    for (int i = 0; i < beatsPerDay; ++i)
-        out << "<RR>" << 700 + i % 300 << "</RR>\n";
+    writeRrElements(out);
     out << xmlTail;
     return path;
 }
@@ -46,7 +58,9 @@ QString writeDayOfRr() {
 QString writeDayOfAcceleration() {
     const QString path = workFolder().filePath("acc.xml");
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-    out << xmlHead << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
+    out << xmlHead;
+    writeRrElements(out);
+    out << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
         << "<Gscale>4</Gscale><Acceleration>";
     for (int i = 0; i < samplesPerDay; ++i)
         out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
@@ -89,40 +103,120 @@ void reportFile(benchmark::State& state, qint64 bytes, double peakMb) {
     state.counters["peak_RSS_MB"] = peakMb;
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The baseline: the same hardened reader over the same file, its events only counted.
+class CountingHandler : public xercesc::DefaultHandler {
+public:
+    void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes&) override {
+        ++elements;
+    }
+    void characters(const XMLCh*, XMLSize_t length) override { characterCount += length; }
+    std::size_t elements = 0;
+    std::size_t characterCount = 0;
+};
+
+// The bare pass's CPU time; its heap peak (the parser's own buffers) goes to heapPeak.
+double barePassSeconds(const QString& path, std::size_t& heapPeak) {
+    xercessetup::ensureInitialized();
+    const std::size_t liveBefore = heappeak::liveBytes();
+    heappeak::resetPeak();
+    CountingHandler handler;
+    const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    const std::unique_ptr<xercesc::InputSource> source = xercessetup::openFileSource(path);
+    const double start = threadCpuSeconds();
+    reader->parse(*source);
+    const double seconds = threadCpuSeconds() - start;
+    benchmark::DoNotOptimize(handler.characterCount);
+    heapPeak = std::max(heapPeak, heappeak::peakBytes() - liveBefore);
+    return seconds;
+}
+
+// Bytes of the series a measurement holds.
+std::size_t seriesBytes(const XercesHvxHandler& h) {
+    return h.rr()->size() * sizeof(std::uint16_t) + h.acc8()->size() * sizeof(AccData8bit) +
+           h.acc16()->size() * sizeof(AccData16bit) +
+           (h.speed()->size() + h.altitude()->size() + h.cadence()->size()) * sizeof(double);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each iteration times the bare pass and the import over the same file, in turns of order, on
+// the thread's CPU clock; the ratio printed is the median of the iterations' ratios, so that load
+// from elsewhere on the machine cancels out as far as it can.
 void parse(benchmark::State& state, const QString& path, bool accept) {
     const qint64 size = QFileInfo(path).size();
     double peak = 0;
+    std::vector<double> importSeconds;
+    std::vector<double> bareSeconds;
+    std::vector<double> ratios;
+    std::size_t heapPeak = 0;
+    std::size_t bareHeapPeak = 0;
+    std::size_t series = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const bool bareFirst = ratios.size() % 2 == 0;
+        double bare = bareFirst ? barePassSeconds(path, bareHeapPeak) : 0;
         resetPeakMemory();
         state.ResumeTiming();
-        HvxReadPass pass;
-        pass.xmlPath = path;
-        pass.OnPersonBgRead = [accept](bool& answer) { answer = accept; };
-        std::size_t values = 0;
-        pass.OnMeasurementRead = [&] { values = pass.handler.rr()->size() + pass.handler.acc16()->size(); };
-        if (pass.run(WorkerHooks{}) != HvxReadPass::Done)
-            state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(values);
+        const double start = threadCpuSeconds();
+        const std::size_t liveBefore = heappeak::liveBytes();
+        heappeak::resetPeak();
+        {
+            HvxReadPass pass;
+            pass.xmlPath = path;
+            pass.OnPersonBgRead = [accept](bool& answer) { answer = accept; };
+            pass.OnMeasurementRead = [&] { series = std::max(series, seriesBytes(pass.handler)); };
+            if (pass.run(WorkerHooks{}) != HvxReadPass::Done)
+                state.SkipWithError("parse failed");
+        }
+        const double import = threadCpuSeconds() - start;
+        heapPeak = std::max(heapPeak, heappeak::peakBytes() - liveBefore);
         peak = std::max(peak, peakMemoryMb());
+        state.PauseTiming();
+        if (!bareFirst)
+            bare = barePassSeconds(path, bareHeapPeak);
+        state.ResumeTiming();
+        importSeconds.push_back(import);
+        bareSeconds.push_back(bare);
+        ratios.push_back(import / bare);
     }
     reportFile(state, size, peak);
+    state.counters["import_ms"] = median(importSeconds) * 1e3;
+    state.counters["bare_pass_ms"] = median(bareSeconds) * 1e3;
+    state.counters["import_vs_bare"] = median(ratios);
+    state.counters["heap_peak_MB"] = double(heapPeak) / 1e6;
+    state.counters["bare_heap_peak_MB"] = double(bareHeapPeak) / 1e6;
+    if (series > 0) {
+        state.counters["series_MB"] = double(series) / 1e6;
+        state.counters["heap_peak_vs_series"] = double(heapPeak) / double(series);
+    }
 }
 
 void BM_ParseDayOfRr(benchmark::State& state) {
     parse(state, dayOfRr(), true);
 }
-BENCHMARK(BM_ParseDayOfRr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDayOfRr)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ParseDayOfAcceleration(benchmark::State& state) {
     parse(state, dayOfAcceleration(), true);
 }
-BENCHMARK(BM_ParseDayOfAcceleration)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ScanDayOfAccelerationRefused(benchmark::State& state) {
     parse(state, dayOfAcceleration(), false);
 }
-BENCHMARK(BM_ScanDayOfAccelerationRefused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDayOfAccelerationRefused)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_WriteDayOfCsv(benchmark::State& state) {
     CSVExporter csv;

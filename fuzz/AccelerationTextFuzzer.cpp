@@ -16,13 +16,18 @@ using Sample = std::array<std::int32_t, 3>;
 
 std::vector<Sample> samplesOf(const std::u16string& text, std::size_t pieceLength) {
     std::vector<Sample> samples;
-    AccelerationTextParser parser([&](std::int32_t x, std::int32_t y, std::int32_t z) {
-        samples.push_back({x, y, z});
+    AccelerationTextParser parser([&](const AccelerationTextParser::Sample* handedOut, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            samples.push_back({handedOut[i].x, handedOut[i].y, handedOut[i].z});
     });
     parser.begin();
     for (std::size_t at = 0; at < text.size(); at += pieceLength)
         parser.feed(text.data() + at, std::min(pieceLength, text.size() - at));
-    parser.finish();
+    // Samples after the text's last ";" or line feed do not count.
+    const std::size_t takenBack = parser.finish();
+    if (takenBack > samples.size())
+        std::abort();
+    samples.resize(samples.size() - takenBack);
     return samples;
 }
 

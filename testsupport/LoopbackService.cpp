@@ -1,11 +1,12 @@
 #include "testsupport/LoopbackService.h"
 
-#include <chrono>
-
 namespace testsupport {
 
 LoopbackService::LoopbackService(bool https, const std::string& pem) {
     analysis::ServiceOptions options;
+    // Kept-alive connections stay open for the whole test, however slowly it runs; stopping the
+    // service closes them.
+    options.idleTimeoutMs = 10 * 60 * 1000;
     if (https)
         options.certificateFile = pem.empty() ? certificates().serverPem() : pem;
     service.start(options);
@@ -13,7 +14,7 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setServerAddress(QString::fromStdString(service.baseAddress(https ? "localhost" : "127.0.0.1")));
     api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
     api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
-    api.setTimeoutsForTests(std::chrono::seconds(5), std::chrono::seconds(5));
+    api.setTimeoutsForTests(patientTimeout, patientTimeout);
 }
 
 } // namespace testsupport

@@ -5,9 +5,14 @@
 #include "testsupport/TestCertificates.h"
 #include "webservice/WSApi.h"
 
+#include <chrono>
 #include <string>
 
 namespace testsupport {
+
+// The facade's time-outs for calls that must succeed: far beyond what a loaded machine takes.
+// A test that wants a time-out sets a short one for that call alone.
+constexpr std::chrono::seconds patientTimeout{5};
 
 // A loopback analysis service with the sample data, and a facade pointed at it with the demo
 // account; over HTTPS with the given key and certificate (by default the test certificates' server).

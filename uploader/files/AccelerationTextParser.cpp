@@ -1,75 +1,176 @@
 #include "files/AccelerationTextParser.h"
 
+#include "files/TextScan.h"
+
 #include <limits>
 
 namespace {
 
 constexpr std::int64_t int32Overflow = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 2;
 
-bool isSeparator(char16_t c) {
-    return c == u';' || c == u',' || c == u'\n';
+bool fitsInt32(std::int64_t value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// A piece of nine digits or more, leading zeros among them: one at a time, the magnitude held below
+// the point where no 32-bit value is left.
+[[gnu::noinline]] bool readLongPiece(bool negative, const char16_t* digits, const char16_t* to,
+                                     std::int32_t& value) {
+    std::int64_t magnitude = 0;
+    for (const char16_t* p = digits; p != to; ++p) {
+        const unsigned digit = unsigned(*p) - u'0';
+        if (digit > 9)
+            return false;
+        if (magnitude < int32Overflow)
+            magnitude = magnitude * 10 + digit;
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (!fitsInt32(signedValue))
+        return false;
+    value = std::int32_t(signedValue);
+    return true;
+}
+
+// The value of the piece from `from` up to the separator at `to`, when it is an optional "-"
+// followed by one or more digits within 32 bits.
+bool readPiece(const char16_t* from, const char16_t* to, std::int32_t& value) {
+    const bool negative = from != to && *from == u'-';
+    const char16_t* const digits = from + (negative ? 1 : 0);
+    const std::ptrdiff_t length = to - digits;
+    if (length <= 0)
+        return false;
+    if (length > std::ptrdiff_t(textscan::maxDigitsValued))
+        return readLongPiece(negative, digits, to, value);
+    const textscan::DigitRun run = textscan::digits(digits);
+    value = negative ? -std::int32_t(run.value) : std::int32_t(run.value);
+    return std::ptrdiff_t(run.count) == length;
 }
 
 } // namespace
 
 void AccelerationTextParser::begin() {
-    valueCount_ = 0;
+    piece_ = Piece();
+    row_ = Row();
     textStarted_ = false;
-    pieceLength_ = 0;
-    pieceNegative_ = false;
-    pieceValid_ = true;
-    pieceMagnitude_ = 0;
+    heldCount_ = 0;
 }
 
-void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const char16_t c = text[i];
-        if (isSeparator(c)) {
-            // A separator that opens the text ends no piece.
-            if (textStarted_)
-                endPiece();
-            textStarted_ = true;
-            continue;
-        }
-        textStarted_ = true;
-        if (c >= u'0' && c <= u'9') {
-            // Stop growing once past 32 bits; the piece is then not a value.
-            if (pieceMagnitude_ < int32Overflow)
-                pieceMagnitude_ = pieceMagnitude_ * 10 + (c - u'0');
-        } else if (c == u'-' && pieceLength_ == 0) {
-            pieceNegative_ = true;
-        } else {
-            pieceValid_ = false;
-        }
-        ++pieceLength_;
+// The third value of a row makes a sample.
+inline void AccelerationTextParser::accept(Row& row, std::int32_t value, std::size_t& held) {
+    row.values[row.valueCount++] = value;
+    if (row.valueCount < 3)
+        return;
+    row.valueCount = 0;
+    held_[held++] = {row.values[0], row.values[1], row.values[2]};
+    ++row.samplesSinceLineEnd;
+    if (held == held_.size()) {
+        heldCount_ = held;
+        flush();
+        held = 0;
     }
 }
 
-void AccelerationTextParser::finish() {
-    if (pieceLength_ > 0)
+inline void AccelerationTextParser::endSeparator(Row& row, char16_t separator) {
+    if (separator != u',') {
+        row.sawLineEnd = true;
+        row.samplesSinceLineEnd = 0;
+    }
+}
+
+// The hot loop of an HVX import: the separators of sixteen characters found at once and the
+// pieces between them read whole; a piece that a block loop cannot finish (one begun in an earlier
+// piece of text, or near the end of this one) a character at a time.
+void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
+    const char16_t* const end = text + length;
+    while (text != end) {
+        if (piece_.length == 0) {
+            text = readBlocks(text, end);
+            if (text == end)
+                break;
+        }
+        readCharacter(*text++);
+    }
+}
+
+// Reads every piece that ends in a block of blockSize characters, as long as the text holds the
+// block and what a piece's digits may read past it; returns where the first unread piece starts.
+// The state lives in locals meanwhile.
+const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const char16_t* end) {
+    constexpr std::ptrdiff_t readsPast = 1 + textscan::maxDigitsValued + 1;
+    Row row = row_;
+    std::size_t held = heldCount_;
+    bool started = textStarted_;
+    const char16_t* piece = at;
+    for (const char16_t* block = at; end - block >= std::ptrdiff_t(textscan::blockSize) + readsPast;
+         block += textscan::blockSize) {
+        for (std::uint32_t mask = textscan::separators(block); mask != 0; mask &= mask - 1) {
+            const char16_t* const separator = block + __builtin_ctz(mask);
+            std::int32_t value;
+            if (separator == piece) {
+                // An empty piece (";" and a line feed in a row); a separator that opens the text
+                // ends no piece.
+                if (started)
+                    row.valueCount = 0;
+            } else if (readPiece(piece, separator, value)) {
+                accept(row, value, held);
+            } else {
+                row.valueCount = 0; // no triple can hold this piece: the walk goes on after it
+            }
+            started = true;
+            endSeparator(row, *separator);
+            piece = separator + 1;
+        }
+    }
+    row_ = row;
+    heldCount_ = held;
+    textStarted_ = started;
+    return piece;
+}
+
+void AccelerationTextParser::readCharacter(char16_t c) {
+    const unsigned digit = unsigned(c) - u'0';
+    if (digit <= 9) {
+        // Stop growing once past 32 bits; the piece is then not a value.
+        if (piece_.magnitude < int32Overflow)
+            piece_.magnitude = piece_.magnitude * 10 + digit;
+    } else if (textscan::isSeparator(c)) {
+        if (textStarted_)
+            endPiece();
+        textStarted_ = true;
+        endSeparator(row_, c);
+        return;
+    } else if (c == u'-' && piece_.length == 0) {
+        piece_.negative = true;
+    } else {
+        piece_.valid = false;
+    }
+    ++piece_.length;
+    textStarted_ = true;
+}
+
+std::size_t AccelerationTextParser::finish() {
+    if (piece_.length > 0)
         endPiece();
+    flush();
+    const std::size_t notCounted = row_.sawLineEnd ? row_.samplesSinceLineEnd : 0;
     begin();
+    return notCounted;
 }
 
 void AccelerationTextParser::endPiece() {
-    const std::size_t digits = pieceLength_ - (pieceNegative_ ? 1 : 0);
-    const std::int64_t value = pieceNegative_ ? -pieceMagnitude_ : pieceMagnitude_;
-    const bool isValue = pieceValid_ && digits > 0 && value >= std::numeric_limits<std::int32_t>::min() &&
-                         value <= std::numeric_limits<std::int32_t>::max();
+    const std::size_t digits = piece_.length - (piece_.negative ? 1 : 0);
+    const std::int64_t value = piece_.negative ? -piece_.magnitude : piece_.magnitude;
+    const bool isValue = piece_.valid && digits > 0 && fitsInt32(value);
+    piece_ = Piece();
     if (isValue)
-        acceptValue(std::int32_t(value));
+        accept(row_, value, heldCount_);
     else
-        valueCount_ = 0; // no triple can hold this piece: the walk goes on after it
-    pieceLength_ = 0;
-    pieceNegative_ = false;
-    pieceValid_ = true;
-    pieceMagnitude_ = 0;
+        row_.valueCount = 0;
 }
 
-void AccelerationTextParser::acceptValue(std::int32_t value) {
-    values_[valueCount_++] = value;
-    if (valueCount_ < 3)
-        return;
-    valueCount_ = 0;
-    sink_(values_[0], values_[1], values_[2]);
+void AccelerationTextParser::flush() {
+    if (heldCount_ > 0)
+        sink_(held_.data(), heldCount_);
+    heldCount_ = 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -8,30 +9,57 @@
 // Pieces of the text are separated by ";", "," and line feeds; a separator at the very start or
 // end gives no piece and two in a row give an empty one. Walking the pieces, three integers in a
 // row (an optional "-" and digits, within 32 bits) make one sample; any other piece is skipped by
-// itself. The result does not depend on where the text was cut into pieces.
+// itself. What follows the text's last ";" or line feed does not count, unless the text has none
+// at all: "1,2,3;4,5,6" holds one sample, "1,2,3" one. The result does not depend on where the
+// text was cut into pieces.
 class AccelerationTextParser {
 public:
-    using SampleSink = std::function<void(std::int32_t x, std::int32_t y, std::int32_t z)>;
+    struct Sample {
+        std::int32_t x;
+        std::int32_t y;
+        std::int32_t z;
+    };
+    // Receives the samples in text order, up to maxSamplesHandedOut at a time.
+    using SampleSink = std::function<void(const Sample* samples, std::size_t count)>;
+    static constexpr std::size_t maxSamplesHandedOut = 1024;
 
     explicit AccelerationTextParser(SampleSink sink) : sink_(std::move(sink)) {}
 
     // Starts a new text; what an unfinished earlier text held back is dropped.
     void begin();
     void feed(const char16_t* text, std::size_t length);
-    // Ends the text: its last piece counts.
-    void finish();
+    // Ends the text and hands out the samples still held. Returns how many of the samples handed
+    // out last came after the text's last ";" or line feed: they do not count and are the
+    // caller's to take back.
+    std::size_t finish();
 
 private:
+    // The piece being read a character at a time.
+    struct Piece {
+        std::int64_t magnitude = 0;
+        std::size_t length = 0;
+        bool negative = false;
+        bool valid = true;
+    };
+    // The triple being gathered, and the samples made since the text's last ";" or line feed.
+    struct Row {
+        int valueCount = 0;
+        std::int32_t values[3] = {};
+        std::size_t samplesSinceLineEnd = 0;
+        bool sawLineEnd = false;
+    };
+
+    const char16_t* readBlocks(const char16_t* at, const char16_t* end);
+    void readCharacter(char16_t c);
     void endPiece();
-    void acceptValue(std::int32_t value);
+    void accept(Row& row, std::int32_t value, std::size_t& held);
+    static void endSeparator(Row& row, char16_t separator);
+    void flush();
 
     SampleSink sink_;
-    std::int32_t values_[3] = {};
-    int valueCount_ = 0;
+    Piece piece_;
+    Row row_;
     bool textStarted_ = false;
-    // The piece being read.
-    std::size_t pieceLength_ = 0;
-    bool pieceNegative_ = false;
-    bool pieceValid_ = true;
-    std::int64_t pieceMagnitude_ = 0;
+    std::array<Sample, maxSamplesHandedOut> held_{};
+    std::size_t heldCount_ = 0;
 };

@@ -36,16 +36,27 @@ void HvxReadPass::release() {
     holdChanged_.notify_all();
 }
 
+UnzipLimits HvxReadPass::hvxUnzipLimits() {
+    UnzipLimits limits;
+    limits.maxTotalBytes = std::uint64_t(1) << 30;
+    return limits;
+}
+
 int HvxReadPass::run(const WorkerHooks& hooks) {
     hooks_ = &hooks;
     errorKind_ = NoError;
     errorText_.clear();
+    archiveRefusal_ = ArchiveRefusal::None;
     status_ = Running;
     if (!archivePath.isEmpty()) {
-        const bool unzipped = unzipArchive(QFile::encodeName(archivePath).toStdString(),
-                                           QFile::encodeName(extractDir).toStdString(), unzipLimits) == 1;
-        if (!unzipped || !locateDataXml()) {
-            fail(UnzipFailed, QString());
+        const UnzipResult unzipped = extractArchive(QFile::encodeName(archivePath).toStdString(),
+                                                    QFile::encodeName(extractDir).toStdString(), unzipLimits);
+        if (!unzipped.ok()) {
+            refuseArchive(unzipped.refusal, unzipped.entryName);
+            return status_;
+        }
+        if (!locateDataXml()) {
+            refuseArchive(ArchiveRefusal::NoDataXml);
             return status_;
         }
     }
@@ -61,6 +72,8 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
         fail(ParserDidNotStart, xercessetup::toQString(exception.getMessage()));
     } catch (const xercesc::SAXParseException& exception) {
         fail(DocumentError, xercessetup::toQString(exception.getMessage()));
+    } catch (const HvxContentError& exception) {
+        fail(DocumentError, QString::fromStdString(exception.what()));
     } catch (const vcl::Exception& exception) {
         fail(OtherFailure, exception.message());
     } catch (const std::exception& exception) {
@@ -100,6 +113,7 @@ void HvxReadPass::parseFile() {
         throw HvxXmlException();
     if (forceLatin1)
         source->setEncoding(u"ISO-8859-1");
+    handler.setDocumentSize(std::uint64_t(std::max<qint64>(0, QFileInfo(xmlPath).size())));
     parseProgressive(*reader, *source);
 }
 
@@ -117,6 +131,11 @@ void HvxReadPass::parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::Inpu
         throw;
     }
     reader.parseReset(token);
+}
+
+void HvxReadPass::refuseArchive(ArchiveRefusal refusal, const std::string& entryName) {
+    archiveRefusal_ = refusal;
+    fail(UnzipFailed, QString::fromStdString(archiveRefusalText(refusal, entryName)));
 }
 
 void HvxReadPass::fail(int kind, const QString& text) {

@@ -38,7 +38,7 @@ public:
     QString extractDir;  // must exist
     QString xmlPath;     // set from extractDir after unzipping
     bool forceLatin1 = false;
-    UnzipLimits unzipLimits;
+    UnzipLimits unzipLimits = hvxUnzipLimits();
 
     // Run on the user-interface thread. OnPersonBgRead answers whether the person is to be read.
     std::function<void(bool& accept)> OnPersonBgRead;
@@ -46,10 +46,16 @@ public:
     // Only for measurements of a person whose background information was answered yes.
     std::function<void()> OnMeasurementRead;
 
+    // What an HVX archive may expand to: 1 GiB, about two weeks of one person's beats and
+    // accelerometer text at 50 Hz.
+    static UnzipLimits hvxUnzipLimits();
+
     int status() const { return status_; }
     // Set before the final status.
     int errorKind() const { return errorKind_; }
     const QString& errorText() const { return errorText_; }
+    // Why the archive was refused, with error kind UnzipFailed.
+    ArchiveRefusal archiveRefusal() const { return archiveRefusal_; }
     // The window's last answer; false until the first.
     bool personAccepted = false;
 
@@ -63,6 +69,7 @@ private:
     void parseFile();
     void parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::InputSource& source);
     void fail(int kind, const QString& text);
+    void refuseArchive(ArchiveRefusal refusal, const std::string& entryName = {});
     bool locateDataXml();
 
     void personInfoReached(bool& accept);
@@ -77,6 +84,7 @@ private:
     std::atomic<int> status_{Created};
     int errorKind_ = NoError;
     QString errorText_;
+    ArchiveRefusal archiveRefusal_ = ArchiveRefusal::None;
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;
     bool held_ = false;

@@ -48,8 +48,16 @@ std::optional<std::int32_t> readGScale(std::string_view value) {
     return numberreading::readInt32(value.substr(0, digits));
 }
 
-// "25.00Hz", "25,00Hz" or "25Hz": 1 / rate, the rate not 0; otherwise a count of microseconds
-// followed by two characters ("40000us").
+// The notes as text. NUL bytes, which only a damaged file holds, are left out: a text with them
+// ends early wherever it meets C strings.
+QString withoutNul(std::string_view value) {
+    std::string kept(value);
+    kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+    return cp1252::decode(kept);
+}
+
+// "25.00Hz", "25,00Hz" or "25Hz": 1 / rate, the rate above 0; otherwise a count of microseconds,
+// not negative, followed by two characters ("40000us").
 std::optional<double> readSamplePeriod(std::string_view value) {
     const bool hertz = value.find("Hz") != std::string_view::npos;
     if (value.size() < 2)
@@ -57,12 +65,12 @@ std::optional<double> readSamplePeriod(std::string_view value) {
     value.remove_suffix(2);
     if (hertz) {
         const auto rate = numberreading::readDecimal(value);
-        if (!rate || *rate == 0.0)
+        if (!rate || *rate <= 0.0)
             return std::nullopt;
         return 1.0 / *rate;
     }
     const auto microseconds = numberreading::readInt32(value);
-    if (!microseconds)
+    if (!microseconds || *microseconds < 0)
         return std::nullopt;
     return *microseconds * 0.001 * 0.001;
 }
@@ -99,7 +107,7 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
                 if (const auto start = parseStartTime(cp1252::decode(value)))
                     startTime = *start;
             } else if (key == "NOTES") {
-                notes = cp1252::decode(value);
+                notes = withoutNul(value);
             }
         } else if (section == Section::Rr) {
             const auto value = parseRrLine(line);

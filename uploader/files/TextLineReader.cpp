@@ -44,13 +44,10 @@ bool TextLineReader::next(std::string_view& line) {
         begin_ += length + (newline ? 1 : 0);
         ended = newline != nullptr;
     }
-    if (!ended) {
-        // The last line of a file without a final line end keeps a trailing CR.
-        if (line_.empty() || line_.size() > maxLineLength)
-            return stop(!line_.empty());
-        line = line_;
-        return true;
-    }
+    // The last line of a file without a final line end is read like any other, also when it ends
+    // in the CR of a line end cut short.
+    if (!ended && line_.empty())
+        return stop(false);
     return accept(line_, line);
 }
 

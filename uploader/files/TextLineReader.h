@@ -7,8 +7,8 @@
 #include <string_view>
 
 // Reads an 8-bit text file line by line the way the measurement files are read: CR LF and LF end
-// a line (a lone CR stays in it), and a line of more than maxLineLength characters ends the
-// reading.
+// a line (a lone CR inside a line stays in it; one that ends the file ends the last line), and a
+// line of more than maxLineLength characters ends the reading.
 class TextLineReader {
 public:
     static constexpr std::size_t maxLineLength = 999;

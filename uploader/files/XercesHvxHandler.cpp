@@ -4,8 +4,11 @@
 #include "files/NumberReading.h"
 #include "shell/common/TCommon.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -42,6 +45,7 @@ enum class ElementName : std::uint8_t {
     End,
     PeriodType,
     SleepQuality,
+    // The person fields, together from Firstname to Email.
     Firstname,
     Lastname,
     Gender,
@@ -82,60 +86,138 @@ namespace {
 
 using Name = hvxxml::ElementName;
 
-const std::unordered_map<std::u16string_view, Name>& knownNames() {
-    static const std::unordered_map<std::u16string_view, Name> names{
-        {u"Person", Name::Person},
-        {u"PersonBackgroundInfo", Name::PersonBackgroundInfo},
-        {u"Measurement", Name::Measurement},
-        {u"MeasurementInfo", Name::MeasurementInfo},
-        {u"StartDate", Name::StartDate},
-        {u"StartTime", Name::StartTime},
-        {u"RR", Name::RR},
-        {u"Speed", Name::Speed},
-        {u"Altitude", Name::Altitude},
-        {u"Cadence", Name::Cadence},
-        {u"DataSampleRate", Name::DataSampleRate},
-        {u"AccelerationData", Name::AccelerationData},
-        {u"SampleRate", Name::SampleRate},
-        {u"ValueRangeBits", Name::ValueRangeBits},
-        {u"Gscale", Name::Gscale},
-        {u"Acceleration", Name::Acceleration},
-        {u"Marker", Name::Marker},
-        {u"Name", Name::MarkerName},
-        {u"Position", Name::Position},
-        {u"EndPosition", Name::EndPosition},
-        {u"JournalNote", Name::JournalNote},
-        {u"Date", Name::Date},
-        {u"Text", Name::Text},
-        {u"Alcohol", Name::Alcohol},
-        {u"Period", Name::Period},
-        {u"Start", Name::Start},
-        {u"End", Name::End},
-        {u"PeriodType", Name::PeriodType},
-        {u"SleepQuality", Name::SleepQuality},
-        {u"Firstname", Name::Firstname},
-        {u"Lastname", Name::Lastname},
-        {u"Gender", Name::Gender},
-        {u"DateOfBirth", Name::DateOfBirth},
-        {u"Alias", Name::Alias},
-        {u"Height", Name::Height},
-        {u"Weight", Name::Weight},
-        {u"ActivityClass", Name::ActivityClass},
-        {u"MaxHR", Name::MaxHR},
-        {u"MinHR", Name::MinHR},
-        {u"METmax", Name::METmax},
-        {u"VitalCapacity", Name::VitalCapacity},
-        {u"PersonalIdentifier", Name::PersonalIdentifier},
-        {u"Notes", Name::Notes},
-        {u"Email", Name::Email},
-    };
-    return names;
-}
+struct KnownName {
+    std::u16string_view text;
+    Name name;
+};
+
+constexpr KnownName knownNames[] = {
+    {u"Person", Name::Person},
+    {u"PersonBackgroundInfo", Name::PersonBackgroundInfo},
+    {u"Measurement", Name::Measurement},
+    {u"MeasurementInfo", Name::MeasurementInfo},
+    {u"StartDate", Name::StartDate},
+    {u"StartTime", Name::StartTime},
+    {u"RR", Name::RR},
+    {u"Speed", Name::Speed},
+    {u"Altitude", Name::Altitude},
+    {u"Cadence", Name::Cadence},
+    {u"DataSampleRate", Name::DataSampleRate},
+    {u"AccelerationData", Name::AccelerationData},
+    {u"SampleRate", Name::SampleRate},
+    {u"ValueRangeBits", Name::ValueRangeBits},
+    {u"Gscale", Name::Gscale},
+    {u"Acceleration", Name::Acceleration},
+    {u"Marker", Name::Marker},
+    {u"Name", Name::MarkerName},
+    {u"Position", Name::Position},
+    {u"EndPosition", Name::EndPosition},
+    {u"JournalNote", Name::JournalNote},
+    {u"Date", Name::Date},
+    {u"Text", Name::Text},
+    {u"Alcohol", Name::Alcohol},
+    {u"Period", Name::Period},
+    {u"Start", Name::Start},
+    {u"End", Name::End},
+    {u"PeriodType", Name::PeriodType},
+    {u"SleepQuality", Name::SleepQuality},
+    {u"Firstname", Name::Firstname},
+    {u"Lastname", Name::Lastname},
+    {u"Gender", Name::Gender},
+    {u"DateOfBirth", Name::DateOfBirth},
+    {u"Alias", Name::Alias},
+    {u"Height", Name::Height},
+    {u"Weight", Name::Weight},
+    {u"ActivityClass", Name::ActivityClass},
+    {u"MaxHR", Name::MaxHR},
+    {u"MinHR", Name::MinHR},
+    {u"METmax", Name::METmax},
+    {u"VitalCapacity", Name::VitalCapacity},
+    {u"PersonalIdentifier", Name::PersonalIdentifier},
+    {u"Notes", Name::Notes},
+    {u"Email", Name::Email},
+};
+
+constexpr std::size_t longestKnownName = 20;
+static_assert(std::ranges::all_of(knownNames, [](const KnownName& known) {
+    return known.text.size() <= longestKnownName;
+}));
+
+// The known names grouped by length, so that an element's name is compared with the few of its
+// length only: the lookup runs for every element of the file.
+class NamesByLength {
+public:
+    NamesByLength() {
+        for (const KnownName& known : knownNames)
+            ++firstOfLength_[known.text.size() + 1];
+        for (std::size_t length = 1; length < firstOfLength_.size(); ++length)
+            firstOfLength_[length] += firstOfLength_[length - 1];
+        std::array<std::size_t, maxLength + 2> next = firstOfLength_;
+        for (const KnownName& known : knownNames)
+            sorted_[next[known.text.size()]++] = known;
+    }
+
+    Name find(std::u16string_view name) const {
+        if (name.size() > maxLength)
+            return Name::Other;
+        for (std::size_t i = firstOfLength_[name.size()]; i < firstOfLength_[name.size() + 1]; ++i)
+            if (sorted_[i].text == name)
+                return sorted_[i].name;
+        return Name::Other;
+    }
+
+private:
+    static constexpr std::size_t maxLength = longestKnownName;
+    std::array<std::size_t, maxLength + 2> firstOfLength_{};
+    std::array<KnownName, std::size(knownNames)> sorted_{};
+};
 
 Name lookUp(const XMLCh* localName) {
-    const std::u16string_view name(localName);
-    const auto found = knownNames().find(name);
-    return found == knownNames().end() ? Name::Other : found->second;
+    static const NamesByLength names;
+    return names.find(std::u16string_view(localName));
+}
+
+std::string nameText(Name name) {
+    for (const KnownName& known : knownNames)
+        if (known.name == name)
+            return QString::fromUtf16(known.text.data(), qsizetype(known.text.size())).toStdString();
+    return "?";
+}
+
+using Route = hvxxml::TextRoute;
+
+bool isPersonField(Name name) {
+    return name >= Name::Firstname && name <= Name::Email;
+}
+
+// Whether the element's text is used where the route leads; the text of any other element is
+// never gathered.
+bool usesText(Route route, Name name) {
+    switch (route) {
+    case Route::PersonField:
+    case Route::MeasurementPersonField:
+        return isPersonField(name);
+    case Route::MeasurementInfo:
+        return name == Name::StartDate || name == Name::StartTime;
+    case Route::MarkerField:
+        return name == Name::MarkerName || name == Name::Position || name == Name::EndPosition;
+    case Route::PeriodField:
+        return name == Name::Start || name == Name::End || name == Name::PeriodType ||
+               name == Name::SleepQuality;
+    case Route::NoteField:
+        return name == Name::Date || name == Name::Text || name == Name::Alcohol;
+    case Route::AccelerationField:
+        return name == Name::SampleRate || name == Name::ValueRangeBits || name == Name::Gscale ||
+               name == Name::Acceleration;
+    case Route::None:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isSeriesValue(Route route) {
+    return route == Route::Rr || route == Route::Speed || route == Route::Altitude || route == Route::Cadence;
 }
 
 QString toQString(std::u16string_view text) {
@@ -154,19 +236,25 @@ constexpr std::size_t dateLength = 10;
 constexpr std::size_t timeLength = 8;
 constexpr std::int32_t eightBitRange = 8;
 constexpr std::int32_t sixteenBitRange = 16;
+// The shortest text of one sample: "0,0,0;".
+constexpr std::uint64_t shortestSampleText = 6;
 
 } // namespace
 
 XercesHvxHandler::XercesHvxHandler()
-    : accelerationParser_([this](std::int32_t x, std::int32_t y, std::int32_t z) { addSample(x, y, z); }) {}
+    : accelerationParser_([this](const AccelerationTextParser::Sample* samples, std::size_t count) {
+          addSamples(samples, count);
+      }) {}
 
 XercesHvxHandler::~XercesHvxHandler() = default;
 
 void XercesHvxHandler::startDocument() {
     elementStack_.clear();
     text_.clear();
+    textTooLong_ = false;
     measurementDepth_ = 0;
     accelerationOpen_ = false;
+    rrEntriesInFile_ = 0;
 }
 
 XercesHvxHandler::Name XercesHvxHandler::nameAt(std::size_t fromTop) const {
@@ -246,12 +334,12 @@ void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const 
     default:
         break;
     }
-    const Route route = routeOf(name, nameAt(0), nameAt(1));
+    Route route = routeOf(name, nameAt(0), nameAt(1));
+    if (!usesText(route, name))
+        route = Route::None;
     elementStack_.push_back({name, route});
-    if (route == Route::AccelerationField && name == Name::Acceleration) {
-        accelerationOpen_ = true;
-        accelerationParser_.begin();
-    }
+    if (route == Route::AccelerationField && name == Name::Acceleration)
+        beginAcceleration();
 }
 
 void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
@@ -259,8 +347,7 @@ void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
         return;
     const OpenElement ended = elementStack_.back();
     if (ended.route == Route::AccelerationField && ended.name == Name::Acceleration) {
-        accelerationParser_.finish();
-        accelerationOpen_ = false;
+        endAcceleration();
     } else {
         routeText();
     }
@@ -306,7 +393,20 @@ void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
     if (accelerationOpen_ && current.name == Name::Acceleration && current.route == Route::AccelerationField)
         accelerationParser_.feed(chars, length);
     else if (current.route != Route::None)
-        text_.append(chars, length);
+        gatherText(chars, length, current);
+}
+
+void XercesHvxHandler::gatherText(const XMLCh* chars, XMLSize_t length, const OpenElement& element) {
+    if (isSeriesValue(element.route)) {
+        textTooLong_ = textTooLong_ || text_.size() + length > measurementlimits::maxSeriesValueLength;
+        if (!textTooLong_)
+            text_.append(chars, length);
+        return;
+    }
+    if (text_.size() + length > measurementlimits::maxElementTextLength)
+        throw HvxContentError("The text of the element " + nameText(element.name) + " is longer than " +
+                              std::to_string(measurementlimits::maxElementTextLength) + " characters");
+    text_.append(chars, length);
 }
 
 void XercesHvxHandler::fatalError(const xercesc::SAXParseException& exception) {
@@ -318,6 +418,11 @@ void XercesHvxHandler::error(const xercesc::SAXParseException&) {}
 void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
 
 void XercesHvxHandler::routeText() {
+    if (textTooLong_) {
+        textTooLong_ = false;
+        text_.clear();
+        return;
+    }
     if (text_.empty() || elementStack_.empty())
         return;
     const std::u16string_view text = text_;
@@ -504,9 +609,28 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 
 void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
-    if (!value || rr_->size() >= measurementlimits::maxRrEntries)
+    if (!value)
         return;
+    if (*value > 0 && *value < 65535 && rrEntriesInFile_ < measurementlimits::maxRrEntriesPerFile) {
+        // An ordinary beat, the common case by far.
+        rr_->push_back(std::uint16_t(*value));
+        ++rrEntriesInFile_;
+        rrSum_ += *value;
+        return;
+    }
+    if (*value > measurementlimits::maxRrGapMs)
+        throw HvxContentError("An RR interval of " + std::to_string(*value) +
+                              " ms is longer than any recorder records (at most " +
+                              std::to_string(measurementlimits::maxRrGapMs) + " ms)");
+    const std::size_t before = rr_->size();
+    const std::size_t entries =
+        *value <= 0 ? 0 : std::size_t(*value) / 65535 + (std::size_t(*value) % 65535 != 0 ? 1 : 0);
+    if (rrEntriesInFile_ + entries > measurementlimits::maxRrEntriesPerFile)
+        throw HvxContentError("The file holds more than " +
+                              std::to_string(measurementlimits::maxRrEntriesPerFile) +
+                              " RR intervals, gap fillers included");
     TCommon::appendRrGap(*value, *rr_);
+    rrEntriesInFile_ += rr_->size() - before;
     rrSum_ += *value;
 }
 
@@ -523,12 +647,59 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     }
 }
 
-// Each axis keeps the low 8 or 16 bits of its value.
-void XercesHvxHandler::addSample(std::int32_t x, std::int32_t y, std::int32_t z) {
+// The series grows to about the measurement's length over the sample interval, as far as read so
+// far: reserved once, it is never copied while the text streams in. Without both there is nothing
+// to go by.
+void XercesHvxHandler::beginAcceleration() {
+    accelerationOpen_ = true;
+    accelerationParser_.begin();
+    const std::size_t stored = valueRangeBits_ == eightBitRange     ? acc8_->size()
+                               : valueRangeBits_ == sixteenBitRange ? acc16_->size()
+                                                                    : 0;
+    samplesBeforeText_ = stored;
+    if (rrSum_ <= 0 || sampleRate_ <= 0.0 || documentBytes_ == 0)
+        return;
+    const double expected = double(rrSum_) / 1000.0 / sampleRate_;
+    const double documentCanHold = double(documentBytes_ / shortestSampleText);
+    const double wanted = std::min(expected + expected / 64 + 4096, documentCanHold);
+    const std::size_t capacity = stored + std::size_t(wanted);
     if (valueRangeBits_ == eightBitRange)
-        acc8_->push_back({std::int8_t(x), std::int8_t(y), std::int8_t(z)});
+        acc8_->reserve(capacity);
     else if (valueRangeBits_ == sixteenBitRange)
-        acc16_->push_back({std::int16_t(x), std::int16_t(y), std::int16_t(z)});
+        acc16_->reserve(capacity);
+}
+
+// Samples after the text's last ";" or line feed do not count.
+void XercesHvxHandler::endAcceleration() {
+    const std::size_t notCounted = accelerationParser_.finish();
+    accelerationOpen_ = false;
+    auto takeBack = [&](auto& samples) {
+        samples.resize(std::max(samplesBeforeText_, samples.size() - std::min(notCounted, samples.size())));
+    };
+    if (valueRangeBits_ == eightBitRange)
+        takeBack(*acc8_);
+    else if (valueRangeBits_ == sixteenBitRange)
+        takeBack(*acc16_);
+}
+
+// Each axis keeps the low 8 or 16 bits of its value. The samples arrive in parts of a known
+// bound, converted in place and appended at once.
+void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples, std::size_t count) {
+    auto append = [&](auto& series, auto convert) {
+        using Converted = std::decay_t<decltype(convert(*samples))>;
+        std::array<Converted, AccelerationTextParser::maxSamplesHandedOut> converted;
+        for (std::size_t i = 0; i < count; ++i)
+            converted[i] = convert(samples[i]);
+        series.insert(series.end(), converted.begin(), converted.begin() + std::ptrdiff_t(count));
+    };
+    if (valueRangeBits_ == eightBitRange)
+        append(*acc8_, [](const AccelerationTextParser::Sample& s) {
+            return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
+        });
+    else if (valueRangeBits_ == sixteenBitRange)
+        append(*acc16_, [](const AccelerationTextParser::Sample& s) {
+            return AccData16bit{std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.z)};
+        });
 }
 
 void XercesHvxHandler::pushMarker() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -16,6 +17,13 @@ enum class ElementName : std::uint8_t;
 enum class TextRoute : std::uint8_t;
 } // namespace hvxxml
 
+// Content the handler refuses to read on: an element text past its bound, RR data beyond what any
+// recorder records. Ends the parse as a parse error does; what() says why.
+class HvxContentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The SAX2 handler of an HVX file's data.xml: turns the events into a person's background
 // information and the series, markers, notes and periods of the measurement being read, and says
 // when a person's background information is complete, when a person ends and when a measurement
@@ -23,8 +31,12 @@ enum class TextRoute : std::uint8_t;
 // attributes are never read; unknown elements are skipped with their text.
 //
 // The text of an element is gathered until a child element starts or the element ends, so a value
-// the parser hands over in several pieces reads as one. Acceleration text streams through a parser
-// of its own. Series, markers, notes and periods are taken only inside a Measurement.
+// the parser hands over in several pieces reads as one; only elements whose text is used are
+// gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
+// longer than any recording or a file of more RR entries than the per-file bound. A series value
+// (RR, speed, altitude, cadence) too long to be a number is dropped as it arrives. Acceleration
+// text streams through a parser of its own, into series reserved from the measurement's length
+// and sample interval. Series, markers, notes and periods are taken only inside a Measurement.
 class XercesHvxHandler : public xercesc::DefaultHandler {
 public:
     XercesHvxHandler();
@@ -37,6 +49,10 @@ public:
     std::function<void(bool& accept)> onPersonInfoRead;
     std::function<void()> onPersonRead;
     std::function<void()> onMeasurementRead;
+
+    // The size of the document in bytes, when known: no reservation for a series goes beyond what
+    // a document of that size can hold.
+    void setDocumentSize(std::uint64_t bytes) { documentBytes_ = bytes; }
 
     // SAX2 content side.
     void startDocument() override;
@@ -89,6 +105,7 @@ private:
 
     Name nameAt(std::size_t fromTop) const;
     Route routeOf(Name name, Name parent, Name grandparent) const;
+    void gatherText(const XMLCh* chars, XMLSize_t length, const OpenElement& element);
     void routeText();
 
     void resetPerson();
@@ -100,16 +117,22 @@ private:
     void setNoteField(Name field, std::u16string_view text);
     void addRr(std::u16string_view text);
     void addAcceleration(Name field, std::u16string_view text);
-    void addSample(std::int32_t x, std::int32_t y, std::int32_t z);
+    void addSamples(const AccelerationTextParser::Sample* samples, std::size_t count);
+    void beginAcceleration();
+    void endAcceleration();
     void pushMarker();
     void pushNote();
     void pushPeriod();
 
     std::vector<OpenElement> elementStack_;
     std::u16string text_;
+    bool textTooLong_ = false;
     int measurementDepth_ = 0;
     bool accelerationOpen_ = false;
     AccelerationTextParser accelerationParser_;
+    std::size_t samplesBeforeText_ = 0;
+    std::uint64_t documentBytes_ = 0;
+    std::size_t rrEntriesInFile_ = 0;
 
     bool personAccepted_ = true;
     bool personInfoAnswered_ = false;

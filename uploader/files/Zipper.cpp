@@ -146,84 +146,117 @@ struct ExtractionBudget {
     std::uint64_t bytesLeft;
 };
 
-bool copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget) {
+ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget) {
     std::array<char, transferBufferSize> buffer;
     std::uint64_t copied = 0;
     for (;;) {
         const int read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()));
         if (read == 0)
-            return true;
+            return ArchiveRefusal::None;
         if (read < 0)
-            return false;
+            return read == UNZ_CRCERROR ? ArchiveRefusal::BadCrc : ArchiveRefusal::DamagedEntry;
         copied += std::uint64_t(read);
-        if (copied > declaredSize || std::uint64_t(read) > budget.bytesLeft)
-            return false;
+        if (copied > declaredSize)
+            return ArchiveRefusal::LongerThanDeclared;
+        if (std::uint64_t(read) > budget.bytesLeft)
+            return ArchiveRefusal::TooLarge;
         budget.bytesLeft -= std::uint64_t(read);
         if (!writeAll(fd, buffer.data(), std::size_t(read)))
-            return false;
+            return ArchiveRefusal::WriteFailed;
     }
+}
+
+// Decided from the sizes the archive declares, before anything is written; minizip never hands
+// out more than the declared size.
+bool expandsTooFar(const unz_file_info64& info, const UnzipLimits& limits) {
+    return info.uncompressed_size > limits.ratioAllowanceBytes &&
+           info.compressed_size < info.uncompressed_size / limits.maxCompressionRatio;
 }
 
 // Writes the current entry to its place below rootFd; on failure nothing of it stays.
-bool extractCurrentEntry(unzFile archive, int rootFd, ExtractionBudget& budget) {
+ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimits& limits,
+                                   ExtractionBudget& budget, std::string& entryName) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
+        return ArchiveRefusal::DamagedDirectory;
     if (info.size_filename == 0 || info.size_filename >= nameBufferSize)
-        return false;
+        return ArchiveRefusal::UnsafeEntryName;
     std::array<char, nameBufferSize> name{};
     if (unzGetCurrentFileInfo64(archive, &info, name.data(), unsigned(name.size()), nullptr, 0, nullptr, 0) !=
         UNZ_OK)
-        return false;
-    const std::string_view entryName(name.data(), info.size_filename);
-    if (entryName.find('\0') != std::string_view::npos)
-        return false;
-    const std::optional<EntryPath> path = splitEntryName(entryName);
+        return ArchiveRefusal::DamagedDirectory;
+    const std::string_view nameText(name.data(), info.size_filename);
+    if (nameText.find('\0') != std::string_view::npos)
+        return ArchiveRefusal::UnsafeEntryName;
+    const std::optional<EntryPath> path = splitEntryName(nameText);
     if (!path)
-        return false;
+        return ArchiveRefusal::UnsafeEntryName;
+    entryName = nameText;
 
     if (path->bareName.empty())
-        return makeDirectories(rootFd, path->folders).valid();
+        return makeDirectories(rootFd, path->folders).valid() ? ArchiveRefusal::None
+                                                              : ArchiveRefusal::WriteFailed;
 
-    if ((info.flag & encryptedFlag) != 0 || info.uncompressed_size > budget.bytesLeft)
-        return false;
+    if ((info.flag & encryptedFlag) != 0)
+        return ArchiveRefusal::EncryptedEntry;
+    if (info.uncompressed_size > budget.bytesLeft)
+        return ArchiveRefusal::TooLarge;
+    if (expandsTooFar(info, limits))
+        return ArchiveRefusal::CompressionRatio;
     const Fd parent = makeDirectories(rootFd, path->folders);
     if (!parent.valid())
-        return false;
+        return ArchiveRefusal::WriteFailed;
     if (unzOpenCurrentFile(archive) != UNZ_OK)
-        return false;
+        return ArchiveRefusal::DamagedEntry;
     Fd file(::openat(parent.get(), path->bareName.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    const bool created = file.valid();
-    bool ok = created && copyEntryData(archive, file.get(), info.uncompressed_size, budget);
+    ArchiveRefusal refusal = file.valid() ? copyEntryData(archive, file.get(), info.uncompressed_size, budget)
+                                          : ArchiveRefusal::WriteFailed;
     // Closing the entry checks its CRC once it was read to the end.
-    ok = unzCloseCurrentFile(archive) == UNZ_OK && ok;
-    ok = ok && setFileDosTime(file.get(), info.tmu_date);
-    if (created)
-        ok = ::close(file.release()) == 0 && ok;
-    if (!ok && created)
-        ::unlinkat(parent.get(), path->bareName.c_str(), 0);
-    return ok;
+    const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;
+    if (refusal == ArchiveRefusal::None && !closed)
+        refusal = ArchiveRefusal::BadCrc;
+    if (refusal == ArchiveRefusal::None && !setFileDosTime(file.get(), info.tmu_date))
+        refusal = ArchiveRefusal::WriteFailed;
+    if (file.valid()) {
+        if (::close(file.release()) != 0 && refusal == ArchiveRefusal::None)
+            refusal = ArchiveRefusal::WriteFailed;
+        if (refusal != ArchiveRefusal::None)
+            ::unlinkat(parent.get(), path->bareName.c_str(), 0);
+    }
+    return refusal;
 }
 
-bool extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& limits) {
+UnzipResult extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& limits) {
+    UnzipResult result;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
-        return false;
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
+        result.refusal = ArchiveRefusal::DamagedDirectory;
+        return result;
+    }
     if (global.number_entry == 0)
-        return true;
-    if (global.number_entry > limits.maxEntries)
-        return false;
-    if (unzGoToFirstFile(archive) != UNZ_OK)
-        return false;
+        return result;
+    if (global.number_entry > limits.maxEntries) {
+        result.refusal = ArchiveRefusal::TooManyEntries;
+        return result;
+    }
+    if (unzGoToFirstFile(archive) != UNZ_OK) {
+        result.refusal = ArchiveRefusal::DamagedDirectory;
+        return result;
+    }
     ExtractionBudget budget{limits.maxTotalBytes};
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-        if (!extractCurrentEntry(archive, rootFd, budget))
-            return false;
-        if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK)
-            return false;
+        result.entryName.clear();
+        result.refusal = extractCurrentEntry(archive, rootFd, limits, budget, result.entryName);
+        if (!result.ok())
+            return result;
+        if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK) {
+            result.refusal = ArchiveRefusal::DamagedDirectory;
+            return result;
+        }
     }
-    return true;
+    result.entryName.clear();
+    return result;
 }
 
 // The file's modification time as local time; zero (unset) when it cannot be read.
@@ -299,16 +332,27 @@ bool isEmptyArchive(const std::string& archivePath) {
 
 } // namespace
 
-int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits) {
+UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
+                           const UnzipLimits& limits) {
+    UnzipResult result;
     const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.valid())
-        return 0;
+    if (!root.valid()) {
+        result.refusal = ArchiveRefusal::TargetFolderMissing;
+        return result;
+    }
     unzFile archive = unzOpen64(archivePath.c_str());
-    if (!archive)
-        return isEmptyArchive(archivePath) ? 1 : 0;
-    const bool ok = extractAllEntries(archive, root.get(), limits);
+    if (!archive) {
+        if (!isEmptyArchive(archivePath))
+            result.refusal = ArchiveRefusal::NotAZip;
+        return result;
+    }
+    result = extractAllEntries(archive, root.get(), limits);
     unzClose(archive);
-    return ok ? 1 : 0;
+    return result;
+}
+
+int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits) {
+    return extractArchive(archivePath, folder, limits).ok() ? 1 : 0;
 }
 
 int zipSingleFile(const std::string& folder, const std::string& fileName, const std::string& archivePath) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ArchiveRefusal.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,14 +12,29 @@
 struct UnzipLimits {
     std::uint64_t maxTotalBytes = std::uint64_t(8) << 30;
     std::uint64_t maxEntries = 65535;
+    // Past ratioAllowanceBytes, an entry may expand to at most this many times its compressed
+    // size. Measurement text compresses far less; only crafted data goes beyond.
+    std::uint64_t maxCompressionRatio = 200;
+    std::uint64_t ratioAllowanceBytes = std::uint64_t(1) << 20;
 };
 
-// Extracts every entry of the archive into the existing folder, in archive order. 1 when every
-// entry was extracted, 0 otherwise; extraction stops at the first entry that fails and the file of
-// that entry is removed. Refused (0): entry names that are absolute, carry a drive letter, a ".."
-// part, a NUL byte or 256 bytes or more; encrypted entries; entries that yield more bytes than
-// they declare; archives past the limits. Links are never made: every entry becomes a plain file
-// or folder, and no existing link is followed.
+// Why an extraction stopped: one kind per refusal, with the entry it stopped at.
+struct UnzipResult {
+    ArchiveRefusal refusal = ArchiveRefusal::None;
+    std::string entryName;
+    bool ok() const { return refusal == ArchiveRefusal::None; }
+};
+
+// Extracts every entry of the archive into the existing folder, in archive order; extraction stops
+// at the first entry that fails and the file of that entry is removed. Refused: entry names that
+// are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
+// entries; entries that yield more bytes than they declare or expand beyond the ratio; archives
+// past the limits. Links are never made: every entry becomes a plain file or folder, and no
+// existing link is followed.
+UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
+                           const UnzipLimits& limits = {});
+
+// extractArchive's answer as 1 when every entry was extracted, 0 otherwise.
 int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits = {});
 
 // Writes a new archive holding folder/fileName as its one entry, named fileName, deflated at level

@@ -75,7 +75,8 @@ TEST(HvxReaderThread, EveryFixture) {
         EXPECT_EQ(reader.state(), fixture.status);
         EXPECT_EQ(reader.status(), fixture.status);
         EXPECT_EQ(reader.errorKind(), fixture.errorKind);
-        EXPECT_EQ(reader.errorText().isEmpty(), fixture.errorKind != 2 && fixture.errorKind != 3);
+        EXPECT_EQ(reader.errorText().isEmpty(), fixture.errorKind == 0) << reader.errorText().toStdString();
+        EXPECT_EQ(reader.archiveRefusal(), fixture.refusal);
         EXPECT_EQ(log.lines, fixture.notifications);
         for (const std::string& name : testsupport::listTree(work.path()))
             EXPECT_TRUE(name == "file.hvx" || name.rfind("extract/", 0) == 0) << name;

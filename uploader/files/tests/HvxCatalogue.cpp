@@ -13,12 +13,13 @@ ZipEntryPlan dataXml(const std::string& xml, const std::string& name = "data.xml
     return entry;
 }
 
-HvxFixture unzipFailure(const std::string& name, std::vector<ZipEntryPlan> entries) {
+HvxFixture unzipFailure(const std::string& name, std::vector<ZipEntryPlan> entries, ArchiveRefusal refusal) {
     HvxFixture fixture;
     fixture.name = name;
     fixture.entries = std::move(entries);
     fixture.status = 3;
     fixture.errorKind = 1;
+    fixture.refusal = refusal;
     return fixture;
 }
 
@@ -100,17 +101,18 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
                         3,
                         {"person A ", "end"}});
     fixtures.push_back({"malformed", {dataXml("<Hvx><Person></Hvx>")}, {}, {}, false, {}, 3, 3, {}});
-    HvxFixture notZip = unzipFailure("not a zip", {});
+    HvxFixture notZip = unzipFailure("not a zip", {}, ArchiveRefusal::NotAZip);
     notZip.rawArchive = "these are random bytes, not an archive";
     fixtures.push_back(notZip);
-    fixtures.push_back(unzipFailure("no data.xml", {dataXml("x", "other.txt")}));
+    fixtures.push_back(unzipFailure("no data.xml", {dataXml("x", "other.txt")}, ArchiveRefusal::NoDataXml));
     fixtures.push_back({"empty", {dataXml("<Hvx/>")}, {}, {}, false, {}, 2, 0, {}});
     for (const char* name : {"../../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "..\\win.txt"})
-        fixtures.push_back(
-            unzipFailure(std::string("traversal ") + name, {dataXml("<Hvx/>"), dataXml("evil", name)}));
+        fixtures.push_back(unzipFailure(std::string("traversal ") + name,
+                                        {dataXml("<Hvx/>"), dataXml("evil", name)},
+                                        ArchiveRefusal::UnsafeEntryName));
     ZipEntryPlan stored = dataXml("<Hvx>CORRUPTED</Hvx>");
     stored.deflate = false;
-    HvxFixture crc = unzipFailure("bad crc", {stored});
+    HvxFixture crc = unzipFailure("bad crc", {stored}, ArchiveRefusal::BadCrc);
     crc.flipInArchive = "CORRUPTED";
     fixtures.push_back(crc);
 
@@ -145,13 +147,16 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
                         3,
                         3,
                         {}});
-    HvxFixture bomb = unzipFailure("zip bomb", {dataXml("<Hvx><Person><PersonBackgroundInfo><Notes>" +
-                                                        std::string(20 * 1024 * 1024, 'a') +
-                                                        "</Notes></PersonBackgroundInfo></Person></Hvx>")});
+    const ZipEntryPlan expanding =
+        dataXml("<Hvx><Person><PersonBackgroundInfo><Notes>" + std::string(20 * 1024 * 1024, 'a') +
+                "</Notes></PersonBackgroundInfo></Person></Hvx>");
+    HvxFixture bomb = unzipFailure("zip bomb", {expanding}, ArchiveRefusal::TooLarge);
     bomb.limits.maxTotalBytes = 10 * 1024 * 1024;
     fixtures.push_back(bomb);
-    fixtures.push_back(
-        unzipFailure("long entry name", {dataXml("<Hvx/>"), dataXml("x", std::string(300, 'n'))}));
+    fixtures.push_back(unzipFailure("compression ratio", {expanding}, ArchiveRefusal::CompressionRatio));
+    fixtures.push_back(unzipFailure("long entry name",
+                                    {dataXml("<Hvx/>"), dataXml("x", std::string(300, 'n'))},
+                                    ArchiveRefusal::UnsafeEntryName));
     fixtures.push_back(
         {"split text",
          {dataXml(hvxDocument(hvxPerson("<Firstname>Smith</Firstname><Lastname>&amp; Sons</Lastname>",
@@ -182,8 +187,8 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
                         {},
                         2,
                         0,
-                        {"person A ", "measurement rr=0 acc=2/0 markers=0 notes=0 periods=0",
-                         "measurement rr=0 acc=2/0 markers=0 notes=0 periods=0", "end"}});
+                        {"person A ", "measurement rr=0 acc=1/0 markers=0 notes=0 periods=0",
+                         "measurement rr=0 acc=1/0 markers=0 notes=0 periods=0", "end"}});
     std::string samples;
     for (int i = 0; i < 300000; ++i)
         samples += std::to_string(i % 2000 - 1000) + "," + std::to_string(i % 7) + ",-" +
@@ -204,7 +209,8 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
     ZipEntryPlan link = dataXml("/etc", "link");
     link.versionMadeBy = 3 << 8;
     link.externalAttributes = 0120777u << 16;
-    fixtures.push_back(unzipFailure("link", {link, dataXml("x", "link/passwd")}));
+    fixtures.push_back(
+        unzipFailure("link", {link, dataXml("x", "link/passwd")}, ArchiveRefusal::WriteFailed));
     return fixtures;
 }
 

@@ -22,6 +22,7 @@ struct HvxFixture {
     int status = 2;
     int errorKind = 0;
     std::vector<std::string> notifications;
+    ArchiveRefusal refusal = ArchiveRefusal::None;
 };
 
 // Fixtures that read files name them below folder.

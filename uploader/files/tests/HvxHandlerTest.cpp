@@ -1,4 +1,5 @@
 // The data.xml handler over real parses of small documents.
+#include "files/MeasurementLimits.h"
 #include "files/XercesHvxHandler.h"
 #include "files/XercesSetup.h"
 
@@ -180,14 +181,14 @@ TEST(HvxHandler, StartWithTimeOnlyAndSamplesWithoutWidth) {
                    "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
                    "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData></Measurement>"
                    "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
-                   "<Acceleration>7,8,9;-1,70000,2</Acceleration></AccelerationData></Measurement>")));
+                   "<Acceleration>7,8,9;-1,70000,2;</Acceleration></AccelerationData></Measurement>")));
     ASSERT_EQ(run.measurements.size(), 3u);
     EXPECT_TRUE(sameMillisecond(run.measurements[0].start, TDateTime::encode(1899, 12, 30, 7, 5, 30)));
     EXPECT_TRUE(run.measurements[0].acc8.empty() && run.measurements[0].acc16.empty());
     EXPECT_EQ(run.measurements[0].valueRangeBits, -1);
     EXPECT_EQ(run.measurements[0].sampleRate, -1.0);
-    // No triple carries from one measurement into the next.
-    EXPECT_EQ(run.measurements[1].acc16, (std::vector<AccData16bit>{{1, 2, 3}, {4, 5, 6}}));
+    // A triple after the last ";" does not count, nor does it carry into the next measurement.
+    EXPECT_EQ(run.measurements[1].acc16, (std::vector<AccData16bit>{{1, 2, 3}}));
     EXPECT_EQ(run.measurements[2].acc16, (std::vector<AccData16bit>{{7, 8, 9}, {-1, 4464, 2}}));
 }
 
@@ -225,6 +226,58 @@ TEST(HvxHandler, PersonWithoutBackgroundInformationIsNotAnswered) {
     EXPECT_FALSE(run.handler.personInfoAnswered());
     EXPECT_TRUE(run.handler.personAccepted());
     ASSERT_EQ(run.measurements.size(), 1u);
+}
+
+// Content past a bound ends the parse with the reason; what came before it was handed out.
+TEST(HvxHandler, ContentBeyondItsBoundsEndsTheParse) {
+    const std::string pastTheBound(measurementlimits::maxElementTextLength + 1, 't');
+    struct Case {
+        const char* what;
+        std::string measurement;
+        const char* reason;
+    } cases[] = {
+        {"journal text", "<JournalNote><Text>" + pastTheBound + "</Text></JournalNote>",
+         "The text of the element Text is longer than 1048576 characters"},
+        {"split text",
+         "<Marker><Name>" + pastTheBound.substr(10) + "&amp;" + std::string(10, 'n') + "</Name></Marker>",
+         "The text of the element Name is longer"},
+        {"a pause longer than a week", "<RR>800</RR><RR>604800001</RR>",
+         "An RR interval of 604800001 ms is longer than any recorder records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerRun run;
+        try {
+            run.parse(document(
+                person("<Firstname>A</Firstname>", "<Measurement/>") +
+                person("<Firstname>B</Firstname>", "<Measurement>" + c.measurement + "</Measurement>")));
+            ADD_FAILURE() << "no error";
+        } catch (const HvxContentError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.reason, 0), 0u) << error.what();
+        }
+        EXPECT_EQ(run.persons.size(), 2u);
+        EXPECT_EQ(run.measurements.size(), 1u);
+    }
+}
+
+TEST(HvxHandler, ContentWithinItsBoundsIsRead) {
+    HandlerRun run;
+    const std::string atTheBound(measurementlimits::maxElementTextLength, 'n');
+    run.parse(document(
+        person("<Notes>" + atTheBound + "</Notes><Unused>" + atTheBound + atTheBound + "</Unused>",
+               "<Measurement><RR>604800000</RR><RR>" + std::string(100, '0') +
+                   "800</RR><RR>0000800</RR><Speed>" + std::string(100, '1') + "</Speed></Measurement>")));
+    ASSERT_EQ(run.persons.size(), 1u);
+    EXPECT_EQ(std::size_t(run.persons[0].notes().size()), atTheBound.size());
+    ASSERT_EQ(run.measurements.size(), 1u);
+    const MeasurementSnapshot& m = run.measurements[0];
+    // A week-long pause is filled; a value far too long to be a number is dropped on its own.
+    ASSERT_EQ(m.rr.size(), 9228u + 1 + 1);
+    EXPECT_EQ(m.rr[9227], 65535);
+    EXPECT_EQ(m.rr[9228], 604800000 - 9228 * 65535);
+    EXPECT_EQ(m.rr[9229], 800);
+    EXPECT_EQ(m.rrSum, 604800000 + 800);
+    EXPECT_TRUE(m.speed.empty());
 }
 
 TEST(HvxHandler, MalformedDocumentsEndWithTheParseError) {

@@ -19,6 +19,7 @@ using testsupport::hvxMeasurement;
 using testsupport::hvxPerson;
 using testsupport::listTree;
 using testsupport::writeZip;
+using testsupport::ZipEntryPlan;
 
 namespace {
 
@@ -180,6 +181,74 @@ TEST_F(HvxReading, OrdinaryReferencesAreNotHeldAgainstTheExpansionBound) {
     pass_.OnPersonBgRead = [&](bool&) { notes = pass_.handler.person()->notes(); };
     EXPECT_EQ(run(), HvxReadPass::Done);
     EXPECT_EQ(notes.size(), 120000);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// Files of a few kilobytes whose text expands through entities past what a reading may hold.
+TEST_F(HvxReading, SmallFilesExpandingBeyondTheBoundsFailWithTheReason) {
+    const std::string m = "<Measurement>&gaps;</Measurement>";
+    std::vector<std::string> measurements(54, "measurement 60480000000 ");
+    measurements.insert(measurements.begin(), "person A ");
+    struct Case {
+        const char* what;
+        std::string prolog;
+        std::string body;
+        std::string reason;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"notes", "<!DOCTYPE Hvx [<!ENTITY n \"" + std::string(2048, 'n') + "\">]>\n",
+         hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Notes>" + repeated("&n;", 600) + "</Notes>"),
+         "The text of the element Notes is longer than 1048576 characters",
+         std::vector<std::string>{"person A ", "end"}},
+        {"RR entries of the whole file",
+         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + repeated("<RR>604800000</RR>", 100) + "\">]>\n",
+         hvxPerson("<Firstname>A</Firstname>", repeated(m, 55)),
+         "The file holds more than 50000000 RR intervals", measurements},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log_.clear();
+        writeHvx(hvxDocument(c.body, c.prolog));
+        EXPECT_LT(QFileInfo(archive()).size(), 10000);
+        EXPECT_EQ(run(), HvxReadPass::Failed);
+        EXPECT_EQ(pass_.errorKind(), HvxReadPass::DocumentError);
+        EXPECT_EQ(pass_.errorText().toStdString().rfind(c.reason, 0), 0u) << pass_.errorText().toStdString();
+        EXPECT_EQ(log_, c.log);
+    }
+}
+
+// The archive declares a data.xml past the HVX bound: refused before a byte is written, where the
+// general bound would have let the extraction start.
+TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
+    ZipEntryPlan plan;
+    plan.name = "data.xml";
+    plan.data = QByteArray::fromStdString(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));
+    plan.deflate = false;
+    ASSERT_TRUE(testsupport::writeZip(archive(), {plan}));
+    QByteArray bytes = testsupport::readFile(archive());
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    const std::uint32_t declared = (std::uint32_t(3) << 29) + 1; // 1.5 GiB
+    for (const int field : {20, 24})
+        for (int i = 0; i < 4; ++i)
+            bytes[central + field + i] = char(declared >> (8 * i));
+    ASSERT_TRUE(testsupport::writeFile(archive(), bytes));
+
+    EXPECT_EQ(run(), HvxReadPass::Failed);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::UnzipFailed);
+    EXPECT_EQ(pass_.archiveRefusal(), ArchiveRefusal::TooLarge);
+    EXPECT_EQ(pass_.errorText().toStdString(), archiveRefusalText(ArchiveRefusal::TooLarge, "data.xml"));
+    EXPECT_EQ(outside(), (std::vector<std::string>{"file.hvx", "work/"}));
+    EXPECT_NE(extractArchive(QFile::encodeName(archive()).toStdString(),
+                             QFile::encodeName(pass_.extractDir).toStdString())
+                  .refusal,
+              ArchiveRefusal::TooLarge);
 }
 
 TEST_F(HvxReading, TerminateRequestDuringANotificationStopsBeforeTheNextStep) {

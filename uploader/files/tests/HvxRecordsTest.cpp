@@ -3,6 +3,7 @@
 #include "files/HvxModel.h"
 #include "files/JournalCollector.h"
 #include "files/PersonalInfo.h"
+#include "files/TextScan.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -91,18 +92,60 @@ TEST(HvxRecords, AcceptanceRules) {
     EXPECT_FALSE((HvxPeriod{1, -1, 160, ""}).isAcceptable());
 }
 
+// The scans that read several characters at once agree with their plain forms, on hand-picked
+// texts and on random ones over the characters that matter.
+TEST(TextScan, WideScansAgreeWithThePlainOnes) {
+    std::vector<std::u16string> texts = {u"0;",      u"7,",  u"12\n",       u"999;",       u"1234,",
+                                         u"12345;",  u"-8,", u"99999999;",  u"123456789,", u"00000000000001;",
+                                         u";",       u"",    u"x1;",        u"1x;",        u"\u0660\u0661;",
+                                         u"\uff10;", u"/:;", u"4294967295;"};
+    std::uint32_t state = 7;
+    const char16_t alphabet[] = u"0123456789,;\n- x\u0130";
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string text;
+        for (int k = 0; k < 16; ++k) {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % (sizeof alphabet / sizeof alphabet[0] - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (std::u16string text : texts) {
+        const std::u16string shown = text;
+        text.resize(32, u'#');
+        SCOPED_TRACE(std::string(shown.begin(), shown.end()));
+        EXPECT_EQ(textscan::separators(text.data()), textscan::separatorsPlain(text.data()));
+        const textscan::DigitRun wide = textscan::digits(text.data());
+        const textscan::DigitRun plain = textscan::digitsPlain(text.data());
+        EXPECT_EQ(wide.count, plain.count);
+        if (plain.count <= textscan::maxDigitsValued) {
+            EXPECT_EQ(wide.value, plain.value);
+        }
+    }
+}
+
+// Collects what the parser hands out.
+AccelerationTextParser collectingParser(std::vector<std::array<int, 3>>& samples) {
+    return AccelerationTextParser([&samples](const AccelerationTextParser::Sample* s, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            samples.push_back({s[i].x, s[i].y, s[i].z});
+    });
+}
+
+// The samples that count: those after the text's last ";" or line feed are taken back.
 std::vector<std::array<int, 3>> parseAcceleration(const std::vector<std::u16string>& pieces) {
     std::vector<std::array<int, 3>> samples;
-    AccelerationTextParser parser([&](int x, int y, int z) { samples.push_back({x, y, z}); });
+    AccelerationTextParser parser = collectingParser(samples);
     parser.begin();
     for (const auto& piece : pieces)
         parser.feed(piece.data(), piece.size());
-    parser.finish();
+    const std::size_t notCounted = parser.finish();
+    samples.resize(samples.size() - notCounted);
     return samples;
 }
 
 TEST(AccelerationText, TriplesWhateverThePieces) {
     using Samples = std::vector<std::array<int, 3>>;
+    const Samples one{{1, 2, 3}};
     const Samples two{{1, 2, 3}, {4, 5, 6}};
     struct Case {
         std::vector<std::u16string> pieces;
@@ -110,25 +153,56 @@ TEST(AccelerationText, TriplesWhateverThePieces) {
     } cases[] = {
         {{u"1,2,3;4,5,6;"}, two},
         {{u"1,2,3;4,", u"5,6;"}, two},
-        {{u"1", u",2,3;", u"4,5", u",6"}, two},
-        {{u"1,2,3;4,5,6"}, two},
+        {{u"1", u",2,3;", u"4,5", u",6;"}, two},
         {{u"1,2,3;x;4,5,6;"}, two},
-        {{u"1,2,3,4"}, {{1, 2, 3}}},
+        {{u"1,2,3;4,5,6\n"}, two},
+        {{u"1,2,3;4,5,6;  "}, two},
+        // Only what a ";" or a line feed ends counts, once the text has one.
+        {{u"1,2,3;4,5,6"}, one},
+        {{u"1", u",2,3;", u"4,5", u",6"}, one},
+        {{u"1,2,3\n4,5,6"}, one},
+        {{u";1,2,3"}, {}},
+        {{u"1,2;3"}, {}},
+        {{u"1,2,;3,4,5"}, {}},
+        // A text without either is read whole.
+        {{u"1,2,3"}, one},
+        {{u"1,2,3,4"}, one},
+        {{u"1,2", u",3,4,5,6"}, two},
         {{u";;1,2,3\n-4,5,-6\n"}, {{1, 2, 3}, {-4, 5, -6}}},
-        {{u"1,2,;3,4,5"}, {{3, 4, 5}}},
-        {{u"1,2,99999999999;7,8,9"}, {{7, 8, 9}}},
-        {{u"1, 2,3;-,1,2;--1,2,3;1-,2,3"}, {}},
+        {{u"1,2,99999999999;7,8,9;"}, {{7, 8, 9}}},
+        {{u"000000000001,-0000000000002,2147483647;"}, {{1, -2, 2147483647}}},
+        {{u"1,2,2147483648;1,2,-2147483649;"}, {}},
+        {{u"1, 2,3;-,1,2;--1,2,3;1-,2,3;"}, {}},
         {{u"-2147483648,2147483647,0"}, {{-2147483647 - 1, 2147483647, 0}}},
         {{u""}, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parseAcceleration(c.pieces), c.samples)
-            << std::string(c.pieces[0].begin(), c.pieces[0].end());
+    for (const auto& c : cases) {
+        std::u16string text;
+        for (const auto& piece : c.pieces)
+            text += piece + u"|";
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        EXPECT_EQ(parseAcceleration(c.pieces), c.samples);
+    }
+}
+
+// More samples than the parser holds at a time: handed out in parts, the rule unchanged.
+TEST(AccelerationText, LongTexts) {
+    std::u16string terminated, commasOnly;
+    std::vector<std::array<int, 3>> expected;
+    for (int i = 0; i < 2500; ++i) {
+        const std::u16string v = u"-" + std::u16string(1, char16_t(u'0' + i % 10));
+        terminated += v + u"," + v + u"," + v + u";";
+        commasOnly += v + u"," + v + u"," + v + u",";
+        expected.push_back({-(i % 10), -(i % 10), -(i % 10)});
+    }
+    EXPECT_EQ(parseAcceleration({terminated + u"7,8,9"}), expected);
+    EXPECT_EQ(parseAcceleration({terminated.substr(0, 7000), terminated.substr(7000)}), expected);
+    EXPECT_EQ(parseAcceleration({commasOnly}), expected);
 }
 
 TEST(AccelerationText, NothingCarriesIntoTheNextText) {
     std::vector<std::array<int, 3>> samples;
-    AccelerationTextParser parser([&](int x, int y, int z) { samples.push_back({x, y, z}); });
+    AccelerationTextParser parser = collectingParser(samples);
     parser.begin();
     parser.feed(u"1,2", 3);
     parser.begin();

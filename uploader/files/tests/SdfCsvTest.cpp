@@ -108,6 +108,15 @@ TEST_F(SdfFiles, ReaderRules) {
         {"lone line feed in notes", "[HEADER]\nNOTES=first\nsecond=x\n", {}, false, "first"},
         {"overflow", "[CUSTOM1]\n99999999999\n-99999999999\n1\n", {1}, false, ""},
         {"header inside rr", "[CUSTOM1]\n5\n[HEADER]\n6\nSTARTTIME=11.09.2015 07:05.30\n", {5}, true, ""},
+        {"last line cut after its CR",
+         "[HEADER]\r\nNOTES=n\r\n[CUSTOM1]\r\n812\r\n798\r",
+         {812, 798},
+         false,
+         "n"},
+        {"last line without its end", "[CUSTOM1]\r\n812\r\n798", {812, 798}, false, ""},
+        {"last line a lone CR", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\r", {}, true, ""},
+        {"lone CR inside a line", "[CUSTOM1]\n8\r12\n798\n", {798}, false, ""},
+        {"NUL bytes in the notes", QByteArray("[HEADER]\nNOTES=a\0b\0\0\n", 21), {}, false, "ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +150,7 @@ TEST_F(SdfFiles, HugeValuesAndLongLines) {
 
 TEST_F(SdfFiles, ForeignBytesAndUnopenableFiles) {
     const Parsed bytes = parse(QByteArray("[HEADER]\r\nNOTES=M\xE4kinen \0\xC3(\x80\r\n", 30));
-    EXPECT_EQ(bytes.notes, QString::fromUtf16(u"Mäkinen \0Ã(€", 12));
+    EXPECT_EQ(bytes.notes, QString::fromUtf16(u"Mäkinen Ã(€"));
 
     const Parsed binary = parse(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     EXPECT_EQ(binary.result, 0);
@@ -287,6 +296,9 @@ TEST_F(CsvFiles, ReaderRules) {
         {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1},
         {"no rows", keys + "Cumulative time (ms);X;Y;Z\n", false, false, 0, 0, 0.04, 4},
         {"zero rate", "GSCALE;4G\nSAMPLING;0Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, -1.0, 4},
+        {"negative rates", "GSCALE;4G\nSAMPLING;-25.00Hz\nSAMPLING;-40000us\nSAMPLESIZE;8bit\n0;1;2;3\n",
+         false, false, 1, 0, -1.0, 4},
+        {"last row cut after its CR", keys + "0;1;2;3\r\n0;4;5;6\r", true, false, 2, 0, 0.04, 4},
         {"no sample size", "GSCALE;4G\nSAMPLING;25.00Hz\n0;1;2;3\n", false, false, 1, 0, 0.04, 4},
         {"sixteen g", "GSCALE;16G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0, 0.04,
          16},

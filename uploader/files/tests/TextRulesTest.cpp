@@ -48,7 +48,9 @@ std::vector<std::string> readLines(const QByteArray& content, bool* stoppedAtLon
 TEST(TextLineReader, LineEndsAsTextModeReadsThem) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(readLines("a\r\nb\nc\rd\r\r\n\r\nlast"), (Lines{"a", "b", "c\rd\r", "", "last"}));
-    EXPECT_EQ(readLines("end\r"), (Lines{"end\r"}));
+    // The CR of a line end cut short by the end of the file ends the last line.
+    EXPECT_EQ(readLines("end\r"), (Lines{"end"}));
+    EXPECT_EQ(readLines("a\nend\r\r"), (Lines{"a", "end\r"}));
     EXPECT_EQ(readLines(""), Lines{});
     EXPECT_EQ(readLines(QByteArray("a\0b\n", 4)), (Lines{std::string("a\0b", 3)}));
     EXPECT_FALSE(TextLineReader("/nonexistent/file").isOpen());
@@ -59,6 +61,8 @@ TEST(TextLineReader, LinesOfMoreThan999CharactersEndTheReading) {
     const QByteArray tooLong(1000, 'y');
     bool stopped = false;
     EXPECT_EQ(readLines("1\n" + ok + "\r\n2\n" + ok, &stopped).size(), 4u);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(readLines("1\n" + ok + "\r", &stopped).size(), 2u);
     EXPECT_FALSE(stopped);
     EXPECT_EQ(readLines("1\r\n2\n" + tooLong + "\r\n3\n", &stopped), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(stopped);

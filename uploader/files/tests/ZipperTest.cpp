@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -49,8 +51,8 @@ protected:
     QString archive() const { return dir_.path() + "/archive.zip"; }
     QString target() const { return dir_.path() + "/target"; }
     QString at(const QString& relative) const { return target() + "/" + relative; }
-    int unzip(const UnzipLimits& limits = {}) const {
-        return unzipArchive(native(archive()), native(target()), limits);
+    ArchiveRefusal unzip(const UnzipLimits& limits = {}) const {
+        return extractArchive(native(archive()), native(target()), limits).refusal;
     }
     std::vector<std::string> outside() const { return listTree(dir_.path()); }
 
@@ -65,7 +67,7 @@ TEST_F(Unzip, NestedEntriesGetTheirFoldersAndTimes) {
     ZipEntryPlan dotted = entry("./f//g.txt", "g");
     ASSERT_TRUE(writeZip(archive(), {nested, folder, inFolder, backslashed, dotted}));
 
-    ASSERT_EQ(unzip(), 1);
+    ASSERT_EQ(unzip(), ArchiveRefusal::None);
     EXPECT_EQ(listTree(target()), (std::vector<std::string>{"a/", "a/b/", "a/b/data.xml", "c/", "c/x.txt",
                                                             "d/", "d/e.txt", "f/", "f/g.txt"}));
     EXPECT_EQ(readFile(at("a/b/data.xml")), "<Hvx/>");
@@ -74,24 +76,26 @@ TEST_F(Unzip, NestedEntriesGetTheirFoldersAndTimes) {
 
 TEST_F(Unzip, EmptyArchiveSucceedsAndMissingTargetFails) {
     ASSERT_TRUE(writeZip(archive(), {}));
-    EXPECT_EQ(unzip(), 1);
+    EXPECT_EQ(unzip(), ArchiveRefusal::None);
 
     ASSERT_TRUE(writeZip(archive(), "x.txt", "x"));
-    EXPECT_EQ(unzipArchive(native(archive()), native(dir_.path() + "/missing")), 0);
+    EXPECT_EQ(extractArchive(native(archive()), native(dir_.path() + "/missing")).refusal,
+              ArchiveRefusal::TargetFolderMissing);
     EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/missing"));
 }
 
 TEST_F(Unzip, DamagedArchivesFail) {
     ASSERT_TRUE(writeFile(archive(), "this is plain text, not an archive"));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::NotAZip);
 
     ASSERT_TRUE(writeZip(archive(), {entry("one.txt", pattern(5000)), entry("two.txt", pattern(5000))}));
     QByteArray bytes = readFile(archive());
     ASSERT_TRUE(writeFile(archive(), bytes.left(bytes.size() - 30)));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::NotAZip);
     EXPECT_TRUE(listTree(target()).empty());
 
-    EXPECT_EQ(unzipArchive(native(dir_.path() + "/none.zip"), native(target())), 0);
+    EXPECT_EQ(extractArchive(native(dir_.path() + "/none.zip"), native(target())).refusal,
+              ArchiveRefusal::NotAZip);
 }
 
 TEST_F(Unzip, CrcMismatchFailsRemovesTheFileAndStops) {
@@ -100,7 +104,7 @@ TEST_F(Unzip, CrcMismatchFailsRemovesTheFileAndStops) {
     ASSERT_TRUE(writeZip(archive(), {entry("first.txt"), bad, entry("later.txt")}));
     ASSERT_TRUE(testsupport::flipByteAt(archive(), "PAYLOAD"));
 
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::BadCrc);
     EXPECT_EQ(listTree(target()), std::vector<std::string>{"first.txt"});
 }
 
@@ -108,7 +112,7 @@ TEST_F(Unzip, EncryptedEntryFails) {
     ZipEntryPlan locked = entry("locked.txt", "secret");
     locked.flagBase = 1;
     ASSERT_TRUE(writeZip(archive(), {locked}));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::EncryptedEntry);
     EXPECT_TRUE(listTree(target()).empty());
 }
 
@@ -120,13 +124,13 @@ TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 40));
         ASSERT_TRUE(writeZip(archive(), {entry("data.xml", "<Hvx/>"), entry(name, "evil")}));
-        EXPECT_EQ(unzip(), 0);
+        EXPECT_EQ(unzip(), ArchiveRefusal::UnsafeEntryName);
         EXPECT_EQ(outside(), (std::vector<std::string>{"archive.zip", "target/", "target/data.xml"}));
         QFile::remove(at("data.xml"));
     }
 
     ASSERT_TRUE(writeZip(archive(), {entry(std::string(255, 'n'), "long but allowed")}));
-    EXPECT_EQ(unzip(), 1);
+    EXPECT_EQ(unzip(), ArchiveRefusal::None);
 }
 
 TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
@@ -134,7 +138,7 @@ TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
     link.versionMadeBy = 3 << 8;
     link.externalAttributes = (S_IFLNK | 0777u) << 16;
     ASSERT_TRUE(writeZip(archive(), {link, entry("link/passwd", "root::0:0::/:/bin/sh")}));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
     EXPECT_EQ(listTree(target()), std::vector<std::string>{"link"});
     EXPECT_EQ(readFile(at("link")), "/etc");
 
@@ -144,9 +148,9 @@ TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
     ASSERT_TRUE(QFile::link(dir_.path() + "/victim.txt", at("file-link")));
     ASSERT_TRUE(QFile::link(dir_.path(), at("folder-link")));
     ASSERT_TRUE(writeZip(archive(), {entry("file-link", "overwritten")}));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
     ASSERT_TRUE(writeZip(archive(), {entry("folder-link/victim.txt", "overwritten")}));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
     EXPECT_EQ(readFile(dir_.path() + "/victim.txt"), "keep");
 }
 
@@ -157,18 +161,18 @@ TEST_F(Unzip, SizeLimitsStopBombs) {
 
     UnzipLimits limits;
     limits.maxTotalBytes = 10 * 1024 * 1024;
-    EXPECT_EQ(unzip(limits), 0);
+    EXPECT_EQ(unzip(limits), ArchiveRefusal::TooLarge);
     EXPECT_TRUE(listTree(target()).empty());
 
     // The cap counts all entries together.
-    const QByteArray six(6 * 1024 * 1024, 'a');
+    const QByteArray six = pattern(6 * 1024 * 1024);
     ASSERT_TRUE(writeZip(archive(), {entry("one", six), entry("two", six)}));
-    EXPECT_EQ(unzip(limits), 0);
+    EXPECT_EQ(unzip(limits), ArchiveRefusal::TooLarge);
     EXPECT_EQ(listTree(target()), std::vector<std::string>{"one"});
 
     limits.maxEntries = 2;
     ASSERT_TRUE(writeZip(archive(), {entry("1"), entry("2"), entry("3")}));
-    EXPECT_EQ(unzip(limits), 0);
+    EXPECT_EQ(unzip(limits), ArchiveRefusal::TooManyEntries);
 }
 
 TEST_F(Unzip, EntriesThatYieldMoreThanTheyDeclareFail) {
@@ -184,8 +188,75 @@ TEST_F(Unzip, EntriesThatYieldMoreThanTheyDeclareFail) {
     bytes[central + 24] = char(0x10);
     bytes[central + 25] = char(0);
     ASSERT_TRUE(writeFile(archive(), bytes));
-    EXPECT_EQ(unzip(), 0);
+    EXPECT_EQ(unzip(), ArchiveRefusal::DamagedEntry);
     EXPECT_TRUE(listTree(target()).empty());
+}
+
+// Text like a data.xml: beats and accelerometer triples that vary as measured ones do.
+QByteArray measurementLikeText(qsizetype size) {
+    QByteArray text;
+    std::uint32_t state = 12345;
+    auto next = [&](int range) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % std::uint32_t(range));
+    };
+    while (text.size() < size) {
+        text += "<RR>" + QByteArray::number(650 + next(300)) + "</RR>\n<Acceleration>";
+        for (int i = 0; i < 40; ++i)
+            text += QByteArray::number(next(61) - 30) + "," + QByteArray::number(next(41) - 20) + "," +
+                    QByteArray::number(990 + next(21)) + ";\n";
+        text += "</Acceleration>\n";
+    }
+    return text;
+}
+
+TEST_F(Unzip, EntriesExpandingFarBeyondMeasurementDataAreRefused) {
+    struct Case {
+        const char* what;
+        QByteArray data;
+        ArchiveRefusal refusal;
+    } cases[] = {
+        {"4 MiB of zeros", QByteArray(4 * 1024 * 1024, '\0'), ArchiveRefusal::CompressionRatio},
+        {"4 MiB of one character", QByteArray(4 * 1024 * 1024, 'a'), ArchiveRefusal::CompressionRatio},
+        {"1 MiB of zeros is allowed whatever its ratio", QByteArray(1024 * 1024, '\0'), ArchiveRefusal::None},
+        {"4 MiB of measurement data", measurementLikeText(4 * 1024 * 1024), ArchiveRefusal::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        ASSERT_TRUE(writeZip(archive(), "data.xml", c.data));
+        const UnzipResult result = extractArchive(native(archive()), native(target()));
+        EXPECT_EQ(result.refusal, c.refusal);
+        EXPECT_EQ(listTree(target()).empty(), c.refusal != ArchiveRefusal::None);
+        if (c.refusal != ArchiveRefusal::None) {
+            EXPECT_EQ(result.entryName, "data.xml");
+        }
+    }
+}
+
+TEST(ArchiveRefusalText, EachRefusalSaysItsOwnReason) {
+    const ArchiveRefusal refusals[] = {
+        ArchiveRefusal::NotAZip,        ArchiveRefusal::DamagedDirectory, ArchiveRefusal::TargetFolderMissing,
+        ArchiveRefusal::TooManyEntries, ArchiveRefusal::UnsafeEntryName,  ArchiveRefusal::EncryptedEntry,
+        ArchiveRefusal::TooLarge,       ArchiveRefusal::CompressionRatio, ArchiveRefusal::LongerThanDeclared,
+        ArchiveRefusal::DamagedEntry,   ArchiveRefusal::BadCrc,           ArchiveRefusal::WriteFailed,
+        ArchiveRefusal::NoDataXml};
+    const ArchiveRefusal namingTheEntry[] = {
+        ArchiveRefusal::EncryptedEntry,     ArchiveRefusal::TooLarge,     ArchiveRefusal::CompressionRatio,
+        ArchiveRefusal::LongerThanDeclared, ArchiveRefusal::DamagedEntry, ArchiveRefusal::BadCrc,
+        ArchiveRefusal::WriteFailed};
+    std::set<std::string> texts;
+    for (const ArchiveRefusal refusal : refusals) {
+        SCOPED_TRACE(int(refusal));
+        const std::string text = archiveRefusalText(refusal, "a/data.xml");
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(texts.insert(text).second) << text;
+        const bool named = std::find(std::begin(namingTheEntry), std::end(namingTheEntry), refusal) !=
+                           std::end(namingTheEntry);
+        EXPECT_EQ(text.find("\"a/data.xml\"") != std::string::npos, named) << text;
+    }
+    EXPECT_TRUE(archiveRefusalText(ArchiveRefusal::None).empty());
 }
 
 class ZipSingle : public ::testing::Test {

@@ -4,7 +4,6 @@
 #include "SimulatedRecorders.h"
 #include "shell/common/TCommon.h"
 
-#include <cmath>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -152,6 +151,7 @@ TEST(NewHartwatchThreadsOverDriverTest, MultiWriterSetsClocksAndErasesOnlyWhatIt
     writer.devices = {{0, "HW0000000001"}, {1, "HW0000000002"}, {2, "HW0000000099"}};
     const TDateTime before = common().now();
     run(writer);
+    const TDateTime after = common().now();
     EXPECT_EQ(writer.state(), vcl::Thread::Done);
     EXPECT_EQ(writer.failureCount, 2);
     EXPECT_EQ(refusing->measurements().size(), 1u);
@@ -159,7 +159,9 @@ TEST(NewHartwatchThreadsOverDriverTest, MultiWriterSetsClocksAndErasesOnlyWhatIt
     EXPECT_EQ(third->measurements().size(), 1u); // another recorder than the one read
     const auto clock = clockToDateTime(second->clock());
     ASSERT_TRUE(clock);
-    EXPECT_LE(std::abs(clock->toMilliseconds() - before.toMilliseconds()), 5000);
+    // Set during the run, in whole seconds.
+    EXPECT_GT(clock->toMilliseconds(), before.toMilliseconds() - 1000);
+    EXPECT_LE(clock->toMilliseconds(), after.toMilliseconds());
 }
 
 // --- Over a scripted driver: what the simulated recorders cannot produce -----------------------

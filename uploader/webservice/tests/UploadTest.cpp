@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, Upload, ::testing::Values(false, true),
 // proxy's own time-outs are back after every way out of the call.
 TEST(UploadTimeouts, ownStallTimeOutThenTheCallTimeOutsAgain) {
     LoopbackService loop;
-    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(2500));
+    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), patientTimeout);
     const std::vector<IbiDataElement> logs{IbiDataElement()};
     bool ok = false;
     loop.service.script("createMeasurements", {Outcome::Normal, 800});
@@ -136,7 +136,7 @@ TEST(UploadTimeouts, ownStallTimeOutThenTheCallTimeOutsAgain) {
     int offset = 0;
     EXPECT_FALSE(loop.api.getUserInfo(&account, &time, &offset));
 
-    loop.service.script("createMeasurements", {Outcome::Normal, 4000});
+    loop.service.script("createMeasurements", {Outcome::Normal, 60000}); // cut short when the service stops
     EXPECT_FALSE(loop.api.createMeasurements(nullptr, nullptr, nullptr, -1, -1, &ok, &logs));
     EXPECT_TRUE(WSApi::lastRequestLeft());
 }

@@ -310,7 +310,7 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
         {"dropped connection", {Outcome::Drop}},
         {"empty body", {Outcome::EmptyBody}},
         {"unexpected element", {Outcome::WrongElement}},
-        {"stalled server", {Outcome::Normal, 3000}},
+        {"stalled server", {Outcome::Normal, 60000}}, // cut short when the service stops
     };
     for (const Row& row : rows) {
         LoopbackService loop;
@@ -327,6 +327,7 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
         EXPECT_FALSE(WSApi::lastError().isEmpty()) << row.name;
         EXPECT_TRUE(WSApi::lastRequestLeft()) << row.name;
         // The next call runs normally on a fresh or kept connection.
+        loop.api.setTimeoutsForTests(patientTimeout, patientTimeout);
         EXPECT_TRUE(loop.api.getUserInfo(&account, &serverTime, &offset)) << row.name;
         EXPECT_EQ(account.userId, 1) << row.name;
     }

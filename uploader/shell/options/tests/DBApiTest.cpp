@@ -4,9 +4,14 @@
 #include "testsupport/SecretStores.h"
 
 #include <QLocale>
+#include <chrono>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <gmock/gmock.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,8 +30,68 @@ protected:
 
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 
+    // The ways to lose the database below wait for the engine to report the loss complete, never
+    // for a span of time: the engine ends a killed attachment on a thread of its own, and keeps a
+    // database open under its path until the last attachment is gone, even with the file moved.
+
+    // User attachments other than the inspector's, by id.
+    std::vector<std::string> otherAttachments() {
+        std::vector<std::string> ids;
+        for (const auto& row :
+             inspector().query("SELECT CAST(MON$ATTACHMENT_ID AS VARCHAR(20))" + others, {}))
+            ids.push_back(row.at(0).value());
+        return ids;
+    }
+
+    // Kills every other attachment and waits until the monitoring tables no longer list them: the
+    // next statement of the code under test then meets a cut attachment.
+    ::testing::AssertionResult dropOtherAttachments() {
+        inspector().execute("DELETE" + others);
+        return waitFor([this] { return otherAttachments().empty(); }, "the killed attachments to end");
+    }
+
+    // Kills every other attachment, detaches the inspector and moves the file away, then waits until
+    // an attachment to the file's path fails: every attempt to reconnect fails from then on.
+    ::testing::AssertionResult moveTheDatabaseAway() {
+        if (auto dropped = dropOtherAttachments(); !dropped)
+            return dropped;
+        inspection.detach();
+        if (!QFile::rename(path, movedPath()))
+            return ::testing::AssertionFailure() << "cannot move " << file();
+        return waitFor(
+            [this] {
+                firebird::Connection probe;
+                try {
+                    probe.attach(file());
+                    return false;
+                } catch (const firebird::Error&) {
+                    return true;
+                }
+            },
+            "the engine to let go of the moved database");
+    }
+
+    void bringTheDatabaseBack() { ASSERT_TRUE(QFile::rename(movedPath(), path)); }
+
     DBApi db;
     int connectionLostCalls = 0;
+
+private:
+    // Polls done() until it holds; the limit only keeps a broken engine from hanging the suite.
+    static ::testing::AssertionResult waitFor(const std::function<bool()>& done, const char* what) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return ::testing::AssertionFailure() << "gave up waiting for " << what;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    QString movedPath() const { return path + QStringLiteral(".moved"); }
+
+    const std::string others = " FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"
+                               " AND MON$SYSTEM_FLAG = 0";
 };
 
 TEST_F(DBApiTest, MissingKeyGivesDefaultAndCreatesNoRow) {
@@ -207,31 +272,37 @@ TEST_F(DBApiTest, FileThatIsNotADatabaseFailsToOpen) {
     EXPECT_THROW(other.open(folder.filePath(QStringLiteral("Data/missing.ib"))), std::runtime_error);
 }
 
-void dropOtherAttachments(firebird::Connection& connection) {
-    connection.execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-}
-
 TEST_F(DBApiTest, DroppedConnectionIsReestablishedBeforeTheNextStatement) {
     db.setString(key, QStringLiteral("before"));
-    dropOtherAttachments(inspector());
-    EXPECT_EQ(db.getString(key, {}), QStringLiteral("before"));
-    dropOtherAttachments(inspector());
-    db.setString(key, QStringLiteral("after"));
+    const struct {
+        const char* name;
+        std::function<void()> statement;
+    } statements[] = {
+        {"read", [&] { EXPECT_EQ(db.getString(key, {}), QStringLiteral("before")); }},
+        {"write", [&] { db.setString(key, QStringLiteral("after")); }},
+    };
+    for (const auto& s : statements) {
+        SCOPED_TRACE(s.name);
+        const std::vector<std::string> dropped = otherAttachments();
+        ASSERT_EQ(dropped.size(), 1u);
+        ASSERT_TRUE(dropOtherAttachments());
+        s.statement();
+        const std::vector<std::string> reconnected = otherAttachments();
+        ASSERT_EQ(reconnected.size(), 1u);
+        EXPECT_NE(reconnected, dropped) << "the statement ran on a new attachment";
+    }
     EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "after")));
     EXPECT_EQ(connectionLostCalls, 0);
 }
 
 TEST_F(DBApiTest, FailedReconnectCallsTheHandler) {
     db.setString(key, QStringLiteral("stored"));
-    dropOtherAttachments(inspector());
-    inspection.detach();
-    const QString moved = path + QStringLiteral(".moved");
-    ASSERT_TRUE(QFile::rename(path, moved));
+    ASSERT_TRUE(moveTheDatabaseAway());
     EXPECT_EQ(db.getString(key, QStringLiteral("fallback")), QStringLiteral("fallback"));
     EXPECT_EQ(connectionLostCalls, 1);
     db.setString(key, QStringLiteral("dropped"));
     EXPECT_EQ(connectionLostCalls, 2);
-    ASSERT_TRUE(QFile::rename(moved, path));
+    bringTheDatabaseBack();
     EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "stored")));
 }
 
@@ -240,12 +311,9 @@ using DBApiDeathTest = DBApiTest;
 TEST_F(DBApiDeathTest, DefaultConnectionLostHandlerEndsTheProcessWithAFailureCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     db.setConnectionLostHandler(nullptr);
-    dropOtherAttachments(inspector());
-    inspection.detach();
-    const QString moved = path + QStringLiteral(".moved");
-    ASSERT_TRUE(QFile::rename(path, moved));
+    ASSERT_TRUE(moveTheDatabaseAway());
     EXPECT_EXIT(db.getInt(key, 0), ::testing::ExitedWithCode(1), "options database connection was lost");
-    ASSERT_TRUE(QFile::rename(moved, path));
+    bringTheDatabaseBack();
 }
 
 class ProxyPasswordTest : public DBApiTest {

@@ -21,6 +21,11 @@
 
 namespace {
 
+// A download that must succeed gets a stall limit no loaded machine reaches; only the stalling
+// server gets a short one, where ending early cannot change the outcome.
+constexpr int patientStallLimitMs = 60000;
+constexpr int shortStallLimitMs = 300;
+
 QByteArray bodyOf(qsizetype size) {
     QByteArray body(size, '\0');
     for (qsizetype i = 0; i < size; ++i)
@@ -40,7 +45,7 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
         options.rows[QStringLiteral("NewServiceEndpointURL")] = server->url(QStringLiteral("/Tollmere"));
         window = std::make_unique<TFormAutomaticUpdate>();
-        window->setEnvironment(environment(300));
+        window->setEnvironment(environment(patientStallLimitMs));
         window->TimerDownload->setInterval(50);
     }
 
@@ -153,6 +158,7 @@ TEST_F(AutomaticUpdateTest, SecondShowDeletesTheUninstalledDownloadAndOffersItAg
 struct FailedDownload {
     const char* name;
     testsupport::LoopbackHttpsServer::Route route;
+    int stallLimitMs = patientStallLimitMs;
 };
 
 // 404, stall, size cap and an empty body: the browser question, then the window closes; Yes
@@ -160,7 +166,7 @@ struct FailedDownload {
 TEST_F(AutomaticUpdateTest, FailedDownloadAsksToOpenTheAddressInTheBrowser) {
     const std::vector<FailedDownload> cases = {
         {"404", {404, "Not found"}},
-        {"stall", {200, bodyOf(50000), false, 100}},
+        {"stall", {200, bodyOf(50000), false, 100}, shortStallLimitMs},
         {"size cap", {200, bodyOf(65 * 1024)}},
         {"size cap, chunked", {200, bodyOf(65 * 1024), true}},
         {"empty body", {200, ""}},
@@ -169,6 +175,7 @@ TEST_F(AutomaticUpdateTest, FailedDownloadAsksToOpenTheAddressInTheBrowser) {
         for (const int answer : {vcl::mrNo, vcl::mrYes}) {
             SCOPED_TRACE(std::string(c.name) + (answer == vcl::mrYes ? ", Yes" : ", No"));
             server->route("/setup.bin", c.route);
+            window->setEnvironment(environment(c.stallLimitMs));
             opened.clear();
             boxes.push({answer});
             offer(server->url(QStringLiteral("/setup.bin")));
@@ -196,7 +203,6 @@ TEST_F(AutomaticUpdateTest, FailedDownloadAsksToOpenTheAddressInTheBrowser) {
 
 TEST_F(AutomaticUpdateTest, CancelClosesWithoutTheQuestion) {
     server->route("/setup.bin", {200, bodyOf(50000), false, 10});
-    window->setEnvironment(environment(60000));
     offer(server->url(QStringLiteral("/setup.bin")));
     window->HVMButtonLeft->click();
     ASSERT_TRUE(window->HVMButtonCancel->isVisible());
@@ -210,7 +216,6 @@ TEST_F(AutomaticUpdateTest, CancelClosesWithoutTheQuestion) {
 
 TEST_F(AutomaticUpdateTest, ClosingOrDestroyingTheWindowDuringADownloadCancelsIt) {
     server->route("/setup.bin", {200, bodyOf(50000), false, 10});
-    window->setEnvironment(environment(60000));
     offer(server->url(QStringLiteral("/setup.bin")));
     window->HVMButtonLeft->click();
     ASSERT_TRUE(testsupport::waitUntil([this] { return server->requests().size() == 1; }));

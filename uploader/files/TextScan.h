@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#define TEXTSCAN_SSE2 1
+#include <emmintrin.h>
+#endif
+
+// Scans of UTF-16 number text, sixteen or eight characters at once where the processor allows: the
+// acceleration text of a day holds a hundred million characters, and a branch per character
+// costs more than the parse around it. Each scan has a plain form that gives the same answer.
+namespace textscan {
+
+constexpr unsigned blockSize = 16;
+
+// Whether c separates the pieces of an acceleration text.
+constexpr bool isSeparator(char16_t c) {
+    return c == u',' || c == u';' || c == u'\n';
+}
+
+// Bit i set when text[i] is a separator, for the blockSize characters at text.
+inline std::uint32_t separatorsPlain(const char16_t* text) {
+    std::uint32_t mask = 0;
+    for (unsigned i = 0; i < blockSize; ++i)
+        mask |= std::uint32_t(isSeparator(text[i])) << i;
+    return mask;
+}
+
+inline std::uint32_t separators(const char16_t* text) {
+#if defined(TEXTSCAN_SSE2)
+    auto halfMask = [](const char16_t* at) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chars, _mm_set1_epi16(u',')),
+                                         _mm_cmpeq_epi16(chars, _mm_set1_epi16(u';'))),
+                            _mm_cmpeq_epi16(chars, _mm_set1_epi16(u'\n')));
+    };
+    return std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(halfMask(text), halfMask(text + 8))));
+#else
+    return separatorsPlain(text);
+#endif
+}
+
+// The run of decimal digits at the start of a text: how many (up to 8, or 9 for "more") and, up
+// to 8, their value.
+struct DigitRun {
+    unsigned count;
+    std::uint32_t value;
+};
+constexpr unsigned maxDigitsValued = 8;
+
+// Reads at most maxDigitsValued + 1 characters.
+inline DigitRun digitsPlain(const char16_t* text) {
+    DigitRun run{0, 0};
+    for (unsigned digit; run.count <= maxDigitsValued && (digit = unsigned(text[run.count]) - u'0') <= 9;
+         ++run.count)
+        run.value = run.value * 10 + digit;
+    return run;
+}
+
+// Reads exactly maxDigitsValued characters, and one more after a run of that many digits.
+inline DigitRun digits(const char16_t* text) {
+#if defined(TEXTSCAN_SSE2)
+    const __m128i values =
+        _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi16(u'0'));
+    // A lane holds a digit when, taken unsigned, it is at most 9.
+    const __m128i isDigit = _mm_cmpeq_epi16(_mm_subs_epu16(values, _mm_set1_epi16(9)), _mm_setzero_si128());
+    const unsigned notDigit = ~unsigned(_mm_movemask_epi8(isDigit)) & 0xffffu;
+    if (notDigit == 0)
+        return digitsPlain(text);
+    const unsigned count = unsigned(__builtin_ctz(notDigit)) / 2;
+    if (count == 0)
+        return {0, 0};
+    if (count <= 4) {
+        // The four first 16-bit lanes, moved up so that the missing leading digits read 0; then
+        // pairs and all four combined by multiplication.
+        std::uint64_t lanes = std::uint64_t(_mm_cvtsi128_si64(values)) << (16 * (4 - count));
+        lanes = (lanes * 10 + (lanes >> 16)) & 0x0000ffff0000ffffULL;
+        return {count, std::uint32_t((lanes * (1 + (100ULL << 32))) >> 32)};
+    }
+    // The digits as bytes, the first lowest, moved up so that the missing leading ones read 0; then
+    // pairs, fours and all eight combined by multiplication.
+    std::uint64_t bytes = std::uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(values, values)));
+    bytes <<= 8 * (8 - count);
+    bytes = (bytes * 2561) >> 8;
+    bytes = ((bytes & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
+    return {count, std::uint32_t(((bytes & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32)};
+#else
+    return digitsPlain(text);
+#endif
+}
+
+} // namespace textscan
