@@ -85,12 +85,24 @@ TEST(FirstGenerationSearchOverDriverTest, TimeZoneOfTheRecorderIsKept) {
     EXPECT_EQ(search.timeZone(), QStringLiteral("+0200"));
 }
 
+hw2sim::Faults refusing(std::uint8_t command) {
+    hw2sim::Faults faults;
+    faults.refuse = {command};
+    return faults;
+}
+
+hw2sim::Faults stallingOn(std::uint8_t command) {
+    hw2sim::Faults faults;
+    faults.stallOn = command;
+    return faults;
+}
+
 TEST(Hw2DetectionOverDriverTest, OutcomeFollowsCountStatusAndMeasurementList) {
     struct Case {
         const char* name;
         int recorders;
         std::vector<std::uint32_t> measurements;
-        std::set<std::uint8_t> refused;
+        hw2sim::Faults faults;
         DeviceSearchOutcome outcome;
         QString serial;
         int deviceCount;
@@ -99,8 +111,8 @@ TEST(Hw2DetectionOverDriverTest, OutcomeFollowsCountStatusAndMeasurementList) {
         {"none", 0, {}, {}, NoDeviceFound, QString(), 0},
         {"one with logs", 1, {1001, 1002}, {}, MeasurementsFound, QStringLiteral("HW00000000A0"), 1},
         {"one empty", 1, {}, {}, NoMeasurements, QStringLiteral("HW00000000A0"), 1},
-        {"status refused", 1, {1001}, {'f'}, SearchFailed, QString(), 1},
-        {"list refused", 1, {1001}, {0x81}, SearchFailed, QStringLiteral("HW00000000A0"), 1},
+        {"status refused", 1, {1001}, refusing('f'), SearchFailed, QString(), 1},
+        {"list unanswered", 1, {1001}, stallingOn(0x81), SearchFailed, QStringLiteral("HW00000000A0"), 1},
         {"two", 2, {1001}, {}, MeasurementsFound, QString(), 2},
     };
     for (const Case& c : cases) {
@@ -109,9 +121,7 @@ TEST(Hw2DetectionOverDriverTest, OutcomeFollowsCountStatusAndMeasurementList) {
         std::vector<std::shared_ptr<hw2sim::Recorder>> recorders;
         for (int i = 0; i < c.recorders; ++i) {
             recorders.push_back(sim.addRecorder("HW00000000A" + std::to_string(i), c.measurements));
-            hw2sim::Faults faults;
-            faults.refuse = c.refused;
-            recorders.back()->setFaults(faults);
+            recorders.back()->setFaults(c.faults);
         }
         NewHartwatchDevice device;
         const reading::Hw2Detection detection = reading::detectHw2Device(device);
@@ -123,9 +133,10 @@ TEST(Hw2DetectionOverDriverTest, OutcomeFollowsCountStatusAndMeasurementList) {
             EXPECT_EQ(detection.facts.minorVersion, 25);
         }
         // Several recorders are counted, none of them is asked anything.
-        if (c.recorders > 1)
+        if (c.recorders > 1) {
             for (const auto& recorder : recorders)
                 EXPECT_TRUE(recorder->received().empty());
+        }
     }
 }
 

@@ -71,9 +71,10 @@ TEST(SelectDeviceWindowTest, ClosesWithTheGenerationFound) {
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
-        if (c.firstGeneration)
+        if (c.firstGeneration) {
             for (const std::string& command : hmoor->recorder.commandTexts())
                 EXPECT_NE(command.rfind("CS", 0), 0u) << "the search wrote " << command;
+        }
     }
 }
 
