@@ -56,7 +56,20 @@ struct FakeReaderState {
     }
 };
 
-class FakeFirstGeneration : public reading::FirstGenerationReader {
+// What both generations' fake windows answer alike.
+template <class Window> class FakeReader : public Window {
+public:
+    reading::RecorderFacts facts() const override { return state.facts; }
+    reading::ReadOutcome read(const reading::ReadRequest& request) override { return state.read(request); }
+    bool deleteLogs() override {
+        ++state.deletes;
+        return state.deleteResult;
+    }
+
+    FakeReaderState state;
+};
+
+class FakeFirstGeneration : public FakeReader<reading::FirstGenerationReader> {
 public:
     void startSearch(std::function<void(DeviceSearchOutcome)> onComplete) override {
         ++state.searches;
@@ -67,31 +80,16 @@ public:
         auto onComplete = std::exchange(pendingSearch, {});
         onComplete(state.outcome);
     }
-    reading::RecorderFacts facts() const override { return state.facts; }
-    reading::ReadOutcome read(const reading::ReadRequest& request) override { return state.read(request); }
-    bool deleteLogs() override {
-        ++state.deletes;
-        return state.deleteResult;
-    }
 
-    FakeReaderState state;
     std::function<void(DeviceSearchOutcome)> pendingSearch;
 };
 
-class FakeSecondGeneration : public reading::SecondGenerationReader {
+class FakeSecondGeneration : public FakeReader<reading::SecondGenerationReader> {
 public:
     DeviceSearchOutcome detectDevice() override {
         ++state.searches;
         return state.outcome;
     }
-    reading::RecorderFacts facts() const override { return state.facts; }
-    reading::ReadOutcome read(const reading::ReadRequest& request) override { return state.read(request); }
-    bool deleteLogs() override {
-        ++state.deletes;
-        return state.deleteResult;
-    }
-
-    FakeReaderState state;
 };
 
 // The service call, answered by the test.
