@@ -11,6 +11,8 @@
 #include "testsupport/Waiting.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,24 @@ TEST_F(ProgramRecorderSearch, NoRecorderIsReported) {
     EXPECT_EQ(messages(), QStringList{"No supported devices found."});
     EXPECT_EQ(FormMain->LabelDeviceType->text(), QStringLiteral("No selected device"));
     EXPECT_FALSE(FormMain->ButtonUploadDevice->isEnabled());
+}
+
+// The simulator program started as the README says, beside the program's own search.
+TEST_F(ProgramRecorderSearch, FindsTheRecorderOfTheSimulatorProgram) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString socket = folder.filePath(QStringLiteral("hw2.sock"));
+    QProcess simulator;
+    simulator.start(QStringLiteral(HW2_SIMULATOR_PROGRAM), {"--socket", socket, "--recorders", "1"});
+    ASSERT_TRUE(simulator.waitForReadyRead(20000));
+    EXPECT_TRUE(simulator.readLine().startsWith("ready 1 recorders on"));
+    setenv("HW2_SIMULATOR_SOCKET", socket.toLocal8Bit().constData(), 1);
+
+    FormMain->ButtonSearchDevice->click();
+    EXPECT_EQ(FormMain->LabelDeviceType->text(), QStringLiteral("Havelmoor Hartwatch 2"));
+    EXPECT_EQ(FormMain->LabelDeviceSerial->text(), QStringLiteral("HW2SIM000001"));
+    simulator.terminate();
+    EXPECT_TRUE(simulator.waitForFinished(20000));
 }
 
 } // namespace
