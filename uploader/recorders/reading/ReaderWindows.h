@@ -50,6 +50,9 @@ public:
     virtual RecorderFacts facts() const = 0;
     // Shows the window modally over the recorder found by the last search.
     virtual ReadOutcome read(const ReadRequest& request) = 0;
+    // Erases the recorder that was read when the user ticked the erase box. False when nothing
+    // was erased although the box was ticked.
+    virtual bool deleteLogs() = 0;
 };
 
 // The second-generation (USB) reader window.

@@ -5,6 +5,12 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
+#include "recorders/reading/FirstGenerationSearch.h"
+#include "recorders/reading/HeaderService.h"
+#include "recorders/reading/Hw2DetectionReader.h"
+#include "recorders/reading/TFormSelectDevice.h"
+#include "recorders/reading/TIbiDeviceReader.h"
+#include "recorders/reading/UiDispatcher.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/windows/TFormAbout.h"
@@ -76,24 +82,29 @@ public:
     }
 };
 
-// Finds no recorder; the search still completes after the call that started it.
-class NoRecorderReader : public DeviceReader {
+// The reading facade over the first-generation search and the HW2 detection through the drivers.
+class FacadeDeviceReader : public DeviceReader {
 public:
-    void setOnSearchComplete(Closure closure) override { onSearchComplete_ = std::move(closure); }
-    void findHavelmoorDevice() override { complete(); }
-    void findNewHavelmoorDevice() override { complete(); }
-    int searchOutcome() const override { return NoDeviceFound; }
-    int getDeviceCount() const override { return 0; }
-    QString getDeviceTypeName() const override { return {}; }
-    QString getDeviceSerial() const override { return QStringLiteral("-"); }
-    void reset() override {}
+    FacadeDeviceReader() {
+        reader().setEnvironment({&firstGeneration_, &secondGeneration_, &reading::threadedHeaderService(),
+                                 &reading::uiThreadDispatcher()});
+    }
+    ~FacadeDeviceReader() override { reader().setEnvironment({}); }
+
+    void setOnSearchComplete(Closure closure) override { reader().OnSearchComplete = std::move(closure); }
+    void findHavelmoorDevice() override { reader().findHavelmoorDevice(); }
+    void findNewHavelmoorDevice() override { reader().findNewHavelmoorDevice(); }
+    int searchOutcome() const override { return reader().searchOutcome; }
+    int getDeviceCount() const override { return reader().getDeviceCount(); }
+    QString getDeviceTypeName() const override { return reader().getDeviceTypeName(); }
+    QString getDeviceSerial() const override { return reader().getDeviceSerial(); }
+    void reset() override { reader().reset(); }
 
 private:
-    void complete() {
-        if (Closure closure = onSearchComplete_)
-            vcl::postToUiThread(std::move(closure), QCoreApplication::instance());
-    }
-    Closure onSearchComplete_;
+    static TIbiDeviceReader& reader() { return TIbiDeviceReader::global(); }
+
+    reading::FirstGenerationSearch firstGeneration_;
+    reading::Hw2DetectionReader secondGeneration_;
 };
 
 // Ends at once, through the finished closure.
@@ -124,10 +135,22 @@ public:
     void showModal() override {}
 };
 
-class ClosedDeviceSelection : public DeviceSelectionWindow {
+class SelectDeviceWindow : public DeviceSelectionWindow {
 public:
-    void showModal() override {}
-    RecorderGeneration deviceGeneration() const override { return RecorderGeneration::None; }
+    void showModal() override {
+        if (FormSelectDevice)
+            FormSelectDevice->showModal();
+    }
+    RecorderGeneration deviceGeneration() const override {
+        switch (FormSelectDevice ? FormSelectDevice->deviceGeneration() : 0) {
+        case 1:
+            return RecorderGeneration::First;
+        case 2:
+            return RecorderGeneration::Second;
+        default:
+            return RecorderGeneration::None;
+        }
+    }
 };
 
 // The about box's question to the analysis service, on the program's asynchronous service front.
@@ -212,11 +235,11 @@ public:
 
 struct ProgramNeighbours::Connections {
     ServiceClient webService;
-    NoRecorderReader deviceReader;
+    FacadeDeviceReader deviceReader;
     EndingFlow singleUserUpload;
     EndingFlow offlineSave;
     LoginWindow login;
-    ClosedDeviceSelection selectDevice;
+    SelectDeviceWindow selectDevice;
     OptionsDialog options;
     AboutBox about;
     AccountWindow accountInfo;

@@ -5,6 +5,7 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "recorders/reading/TFormSelectDevice.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/program/ProgramNeighbours.h"
@@ -83,7 +84,9 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormMeasurementAssociation"),
     notInProgram("TFormAssessmentSelection"),
     notInProgram("TFormHvxReader"),
-    notInProgram("TFormSelectDevice"),
+    {"TFormSelectDevice",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDevice = new TFormSelectDevice; },
+     [] { FormSelectDevice = nullptr; }},
     notInProgram("TFormSdfReader"),
     notInProgram("TFormProjectGroupPreparation"),
     notInProgram("TFormUploadAssociation"),
