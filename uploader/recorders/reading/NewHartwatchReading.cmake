@@ -17,8 +17,14 @@ zeredira_add_test(reading_hw2_logic_tests
 # The windows.
 add_library(reading_hw2 STATIC
   LogGrid.cpp
+  TFormMeasurementSelection.cpp
   TFormNewHartwatchReader.cpp)
 target_link_libraries(reading_hw2
   PUBLIC reading_hw2_logic uploader_controls uploader_options uploader_files uploader_merge_options
          uploader_webservice)
 set_target_properties(reading_hw2 PROPERTIES AUTOMOC ON)
+
+zeredira_add_test(reading_hw2_window_tests NO_MAIN
+  SOURCES tests/NewHartwatchReaderWindowTest.cpp tests/MeasurementSelectionWindowTest.cpp
+  LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
+       test_support_service)
