@@ -3,6 +3,7 @@
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/TInteger.h"
 #include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QApplication>
@@ -101,4 +102,23 @@ std::optional<std::size_t> LogGrid::listIndex(const LogList& list, int row) cons
     if (key == nullptr)
         return std::nullopt;
     return list.indexOf(std::uint32_t(key->value));
+}
+
+void LogGrid::toggleAll(THVMButton& button, LogList& list) {
+    const bool select = button.TextIdentifier == QStringLiteral("gen_button_selectall");
+    button.TextIdentifier =
+        select ? QStringLiteral("gen_button_unselectall") : QStringLiteral("gen_button_selectall");
+    button.updateCaption();
+    setAllTicked(select);
+    list.setAllTicked(select);
+}
+
+void LogGrid::startEdited(LogList& list, int col, int row, TDateTime value,
+                          const LogList::StartCheck& isValidStart) {
+    if (col != startColumn)
+        return;
+    if (const auto index = listIndex(list, row)) {
+        list.editStart(*index, value);
+        showStarts(list, isValidStart);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class THVMButton;
 namespace vcl {
 class StringGrid;
 }
@@ -29,6 +30,11 @@ public:
     // The ticks as the user left them.
     void readTicks(LogList& list) const;
     void setAllTicked(bool ticked);
+    // The select-all button: ticks every tick box, or clears them all, and turns its caption.
+    void toggleAll(THVMButton& button, LogList& list);
+    // A start edited in the grid: the row's end follows and the starts are coloured again.
+    void startEdited(LogList& list, int col, int row, TDateTime value,
+                     const LogList::StartCheck& isValidStart);
     // The list row of a grid row, by the measurement id the row holds.
     std::optional<std::size_t> listIndex(const LogList& list, int row) const;
 

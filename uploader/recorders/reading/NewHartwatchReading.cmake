@@ -28,3 +28,7 @@ zeredira_add_test(reading_hw2_window_tests NO_MAIN
   SOURCES tests/NewHartwatchReaderWindowTest.cpp tests/MeasurementSelectionWindowTest.cpp
   LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
        test_support_service)
+
+zeredira_add_benchmark(reading_hw2_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/reading_hw2_bench.cpp
+  LIBS reading_hw2 test_support_recorders GTest::gtest)

@@ -159,21 +159,11 @@ void TFormMeasurementSelection::showStartTimeWarning(bool askAgain) {
 }
 
 void TFormMeasurementSelection::AdvStringGridLogsDateTimeChange(int col, int row, TDateTime value) {
-    if (col != LogGrid::startColumn)
-        return;
-    if (const auto index = logGrid_->listIndex(list_, row)) {
-        list_.editStart(*index, value);
-        logGrid_->showStarts(list_, environment_.isValidStart);
-    }
+    logGrid_->startEdited(list_, col, row, value, environment_.isValidStart);
 }
 
 void TFormMeasurementSelection::ButtonSelectAllClick() {
-    const bool select = ButtonSelectAll->TextIdentifier == QStringLiteral("gen_button_selectall");
-    ButtonSelectAll->TextIdentifier =
-        select ? QStringLiteral("gen_button_unselectall") : QStringLiteral("gen_button_selectall");
-    ButtonSelectAll->updateCaption();
-    logGrid_->setAllTicked(select);
-    list_.setAllTicked(select);
+    logGrid_->toggleAll(*ButtonSelectAll, list_);
 }
 
 void TFormMeasurementSelection::HVMButtonOKClick() {

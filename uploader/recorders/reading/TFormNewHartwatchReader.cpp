@@ -235,12 +235,7 @@ void TFormNewHartwatchReader::showStarts() {
 }
 
 void TFormNewHartwatchReader::ButtonSelectAllClick() {
-    const bool select = ButtonSelectAll->TextIdentifier == QStringLiteral("gen_button_selectall");
-    ButtonSelectAll->TextIdentifier =
-        select ? QStringLiteral("gen_button_unselectall") : QStringLiteral("gen_button_selectall");
-    ButtonSelectAll->updateCaption();
-    logGrid_->setAllTicked(select);
-    list_.setAllTicked(select);
+    logGrid_->toggleAll(*ButtonSelectAll, list_);
 }
 
 void TFormNewHartwatchReader::HVMCheckBoxSyncTimeZoneClick() {
@@ -251,12 +246,7 @@ void TFormNewHartwatchReader::HVMCheckBoxSyncTimeZoneClick() {
 }
 
 void TFormNewHartwatchReader::AdvStringGridLogsDateTimeChange(int col, int row, TDateTime value) {
-    if (col != LogGrid::startColumn)
-        return;
-    if (const auto index = logGrid_->listIndex(list_, row)) {
-        list_.editStart(*index, value);
-        showStarts();
-    }
+    logGrid_->startEdited(list_, col, row, value, environment_.isValidStart);
 }
 
 void TFormNewHartwatchReader::ButtonCloseClick() {

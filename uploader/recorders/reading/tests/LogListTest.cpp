@@ -1,6 +1,7 @@
 #include "recorders/reading/LogList.h"
 
 #include "shell/common/TCommon.h"
+#include "testsupport/ListedLogs.h"
 #include "webservice/ServerRecords.h"
 
 #include <gmock/gmock.h>
@@ -10,16 +11,10 @@ using testing::ElementsAre;
 
 namespace {
 
+using testsupport::listedLog;
+
 TDateTime at(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0) {
     return TDateTime::encode(year, month, day, hour, minute, second, ms);
-}
-
-NewHartwatchLog log(std::uint32_t id, TDateTime start, std::int64_t durationMs) {
-    NewHartwatchLog log;
-    log.id = id;
-    log.start = start;
-    log.end = TDateTime::fromMilliseconds(start.toMilliseconds() + durationMs);
-    return log;
 }
 
 // The service's headers as it sends them: starts through epoch milliseconds.
@@ -76,7 +71,7 @@ TEST(LogListTest, RowsGetTickBoxesWhenLongEnoughAndNotLoaded) {
         if (c.headerOffsetMs > -1'000'000'000)
             headers.add(TDateTime::fromMilliseconds(noon.toMilliseconds() + c.headerOffsetMs));
         const LoadedMeasurements loaded(c.online ? &headers.list : nullptr);
-        const LogList list = LogList::forReading({log(7, noon, c.durationMs)}, loaded);
+        const LogList list = LogList::forReading({listedLog(7, noon, c.durationMs)}, loaded);
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list.row(0).loaded, c.loaded);
         EXPECT_EQ(list.row(0).tickable, c.tickable);
@@ -86,9 +81,10 @@ TEST(LogListTest, RowsGetTickBoxesWhenLongEnoughAndNotLoaded) {
 }
 
 TEST(LogListTest, ReadingListIsSortedByStartAndTicksOnlyTickableRows) {
-    LogList list = LogList::forReading(
-        {log(3, at(2024, 3, 5, 14, 0), 600000), log(1, at(2024, 3, 5, 9, 0), 60000), log(2, noon, 600000)},
-        {});
+    LogList list =
+        LogList::forReading({listedLog(3, at(2024, 3, 5, 14, 0), 600000),
+                             listedLog(1, at(2024, 3, 5, 9, 0), 60000), listedLog(2, noon, 600000)},
+                            {});
     EXPECT_THAT(list.tickedIds(), ElementsAre(2, 3));
     EXPECT_EQ(list.row(0).id, 1u);
     list.setTicked(0, true); // no tick box
@@ -104,8 +100,8 @@ TEST(LogListTest, ReadingListIsSortedByStartAndTicksOnlyTickableRows) {
 TEST(LogListTest, TimeZoneShiftTwiceGivesBackTheFirstStarts) {
     // Starts with milliseconds and ends that are not whole seconds apart survive any number of
     // corrections and their undoing.
-    const std::vector<NewHartwatchLog> logs = {log(1, at(2024, 3, 5, 9, 0, 1, 999), 123457),
-                                               log(2, at(2024, 3, 5, 23, 30, 59, 1), 7200001)};
+    const std::vector<NewHartwatchLog> logs = {listedLog(1, at(2024, 3, 5, 9, 0, 1, 999), 123457),
+                                               listedLog(2, at(2024, 3, 5, 23, 30, 59, 1), 7200001)};
     for (const int bias : {-120, 0, 330, 720, -780}) {
         SCOPED_TRACE(bias);
         LogList list = LogList::forReading(logs, {});
@@ -128,7 +124,7 @@ TEST(LogListTest, TimeZoneShiftTwiceGivesBackTheFirstStarts) {
 }
 
 TEST(LogListTest, AnEditedStartKeepsTheListedDurationAfterACorrection) {
-    LogList list = LogList::forReading({log(1, noon, 3600000)}, {});
+    LogList list = LogList::forReading({listedLog(1, noon, 3600000)}, {});
     list.shiftStarts(-120);
     list.editStart(0, at(2024, 3, 6, 8, 0));
     EXPECT_EQ(list.row(0).end().toMilliseconds(), at(2024, 3, 6, 9, 0).toMilliseconds());
@@ -150,7 +146,7 @@ TEST(LogListTest, StartValidity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogList list = LogList::forReading({log(1, c.start, 600000), log(2, noon, 600000)}, {});
+        LogList list = LogList::forReading({listedLog(1, c.start, 600000), listedLog(2, noon, 600000)}, {});
         const std::size_t row = *list.indexOf(1);
         EXPECT_EQ(list.allStartsValid(validity()), c.valid);
         EXPECT_EQ(list.invalidStarts(validity())[row], !c.valid);
@@ -203,7 +199,7 @@ TEST(LogListTest, SelectionShowsChosenStartsAndMarksLoadedByTheRecordersStart) {
         if (c.headerAtChosenStart)
             headers.add(corrected);
         const LoadedMeasurements loaded(&headers.list);
-        LogList list = LogList::forSelection({log(4, noon, 600000)}, loaded, c.selection, validity());
+        LogList list = LogList::forSelection({listedLog(4, noon, 600000)}, loaded, c.selection, validity());
         EXPECT_EQ(list.row(0).start().toMilliseconds(), c.shown.toMilliseconds());
         EXPECT_EQ(list.row(0).tickable, c.tickable);
         EXPECT_EQ(list.row(0).ticked, c.ticked);
@@ -211,7 +207,8 @@ TEST(LogListTest, SelectionShowsChosenStartsAndMarksLoadedByTheRecordersStart) {
 }
 
 TEST(LogListTest, SelectionIsSortedByShownStartAndReturnsTheTickedPairs) {
-    const std::vector<NewHartwatchLog> logs = {log(1, at(2024, 3, 5, 9, 0), 600000), log(2, noon, 600000)};
+    const std::vector<NewHartwatchLog> logs = {listedLog(1, at(2024, 3, 5, 9, 0), 600000),
+                                               listedLog(2, noon, 600000)};
     LogList list = LogList::forSelection(logs, {}, {{1, at(2024, 3, 5, 13, 0)}, {2, noon}}, validity());
     EXPECT_EQ(list.row(0).id, 2u);
     EXPECT_THAT(list.tickedSelection(),

@@ -6,6 +6,7 @@
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
 #include "testsupport/Languages.h"
+#include "testsupport/ListedLogs.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/TextFit.h"
@@ -22,18 +23,12 @@ using testing::ElementsAre;
 
 namespace {
 
+using testsupport::listedLog;
+
 constexpr std::int64_t person = 10;
 
 TDateTime at(int hour, int minute, int second = 0) {
     return TDateTime::encode(2024, 3, 5, hour, minute, second);
-}
-
-NewHartwatchLog log(std::uint32_t id, TDateTime start, std::int64_t durationMs) {
-    NewHartwatchLog log;
-    log.id = id;
-    log.start = start;
-    log.end = TDateTime::fromMilliseconds(start.toMilliseconds() + durationMs);
-    return log;
 }
 
 // The service keeps starts as epoch milliseconds of the wall-clock time.
@@ -84,8 +79,8 @@ protected:
     MessageBoxScript boxes;
     vcl::ScopedPrompts answering{boxes};
     int webServiceErrors = 0;
-    std::vector<NewHartwatchLog> logs = {log(1, at(9, 0), 600000), log(2, at(10, 0), 600000),
-                                         log(3, at(11, 0), 119999), log(4, at(12, 0), 600000)};
+    std::vector<NewHartwatchLog> logs = {listedLog(1, at(9, 0), 600000), listedLog(2, at(10, 0), 600000),
+                                         listedLog(3, at(11, 0), 119999), listedLog(4, at(12, 0), 600000)};
     TFormMeasurementSelection window;
 };
 
@@ -208,7 +203,7 @@ TEST_F(MeasurementSelectionWindowTest, CancelDuringTheRequestDropsTheLateAnswer)
 }
 
 TEST_F(MeasurementSelectionWindowTest, InvalidTickedStartIsRefusedUntilCorrected) {
-    logs = {log(1, TDateTime::encode(2008, 1, 1), 600000), log(2, at(10, 0), 600000)};
+    logs = {listedLog(1, TDateTime::encode(2008, 1, 1), 600000), listedLog(2, at(10, 0), 600000)};
     window.userId = 0;
     window.selection = {{1, TDateTime::encode(2008, 1, 1)}, {2, at(10, 0)}};
     boxes.push({1, false}); // the warning at show, with its check box
