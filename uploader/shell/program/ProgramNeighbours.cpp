@@ -7,7 +7,7 @@
 #include "platform/vcl/UiThread.h"
 #include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/HeaderService.h"
-#include "recorders/reading/Hw2DetectionReader.h"
+#include "recorders/reading/TFormNewHartwatchReader.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
@@ -82,7 +82,7 @@ public:
     }
 };
 
-// The reading facade over the first-generation search and the HW2 detection through the drivers.
+// The reading facade over the first-generation search and the HW2 reader window.
 class FacadeDeviceReader : public DeviceReader {
 public:
     FacadeDeviceReader() {
@@ -104,7 +104,7 @@ private:
     static TIbiDeviceReader& reader() { return TIbiDeviceReader::global(); }
 
     reading::FirstGenerationSearch firstGeneration_;
-    reading::Hw2DetectionReader secondGeneration_;
+    TFormNewHartwatchReader secondGeneration_;
 };
 
 // Ends at once, through the finished closure.

@@ -1,0 +1,133 @@
+// Reading a day of beats with acceleration from a simulated HW2 recorder through the reader
+// window (merge and backups included), against the driver's own read of the same logs. Prints
+// the longest time the user-interface thread went without handling events and the ratio of the
+// whole read to the driver's read.
+#include "platform/vcl/Application.h"
+#include "recorders/DBApiMergeOptions.h"
+#include "recorders/reading/TFormNewHartwatchReader.h"
+#include "shell/common/TCommon.h"
+#include "shell/options/DBApi.h"
+#include "shell/options/OptionsDatabase.h"
+#include "testsupport/SimulatedRecorders.h"
+#include "webservice/ServerRecords.h"
+
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int logCount = 10;
+constexpr int beatsPerLog = 10800; // ten logs of 800 ms beats: a day
+
+vcl::Application& application() {
+    static int argc = 1;
+    static char name[] = "reading_hw2_bench";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static vcl::Application* app = new vcl::Application(argc, argv);
+    return *app;
+}
+
+// Ten logs a minute apart, 14-bit acceleration every 20 ms.
+std::shared_ptr<hw2sim::Recorder> dayRecorder(SimulatedHw2Recorders& sim) {
+    auto recorder = sim.simulator.addRecorder("HW1234ABCDEF");
+    std::int64_t startSeconds = 0;
+    for (int i = 0; i < logCount; ++i) {
+        hw2sim::RecordingPlan plan;
+        plan.beats = beatsPerLog;
+        plan.fourteenBit = true;
+        hw2sim::Measurement m = hw2sim::makeMeasurement(std::uint32_t(100 + i), plan);
+        const std::int64_t lengthSeconds = std::int64_t(beatsPerLog) * 800 / 1000;
+        const auto toClock = [](std::int64_t s) {
+            return HW2_DeviceTime{24,
+                                  std::uint8_t(5 + s / 86400),
+                                  3,
+                                  std::uint8_t(s / 3600 % 24),
+                                  2,
+                                  std::uint8_t(s % 60),
+                                  std::uint8_t(s / 60 % 60)};
+        };
+        m.start = toClock(startSeconds);
+        m.end = toClock(startSeconds + lengthSeconds);
+        recorder->addMeasurement(m);
+        startSeconds += lengthSeconds + 60;
+    }
+    return recorder;
+}
+
+double driverReadSeconds() {
+    TNewHartwatchReader reader;
+    for (int i = 0; i < logCount; ++i)
+        reader.selectedIds.push_back(std::uint32_t(100 + i));
+    const auto start = Clock::now();
+    reader.start();
+    reader.waitFor();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_WindowReadOfADay(benchmark::State& state) {
+    application();
+    SimulatedHw2Recorders sim;
+    dayRecorder(sim);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
+    createOptionsDatabase(path);
+    DBApi db;
+    db.open(path);
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    db.setInt(QStringLiteral("UseMergeTool"), 1);
+    DBApiMergeOptions mergeOptions(db);
+    const QString backups = folder.filePath(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+
+    TFormNewHartwatchReader window;
+    window.setEnvironment({&hw2Driver(), &db, &mergeOptions, [] { return 0; },
+                           [](TDateTime start) { return common().isValidStartTime(start); },
+                           [&](const QString&, std::int64_t) { return backups; }});
+    const std::vector<RriHeader*> headers;
+
+    double driverSeconds = 0;
+    double windowSeconds = 0;
+    double longestGapMs = 0;
+    for (auto _ : state) {
+        driverSeconds += driverReadSeconds();
+
+        // A zero-interval timer runs whenever the event loop gets a turn: the gaps between its
+        // runs are the times the user-interface thread was held.
+        Clock::time_point last = Clock::now();
+        double gapMs = 0;
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            gapMs = std::max(gapMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto start = Clock::now();
+        window.detectDevice();
+        probe.start();
+        last = Clock::now();
+        reading::ReadRequest request;
+        request.userName = QStringLiteral("Bench");
+        request.userId = 1;
+        request.headers = &headers;
+        request.checkLoaded = true;
+        const reading::ReadOutcome outcome = window.read(request);
+        probe.stop();
+        windowSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        longestGapMs = std::max(longestGapMs, gapMs);
+        if (outcome.result != 1 || outcome.results.size() != 1)
+            state.SkipWithError("the read did not give one merged result");
+    }
+    state.counters["ui_longest_gap_ms"] = longestGapMs;
+    state.counters["driver_read_s"] = driverSeconds / double(state.iterations());
+    state.counters["window_read_s"] = windowSeconds / double(state.iterations());
+    state.counters["ratio_to_driver"] = windowSeconds / driverSeconds;
+}
+BENCHMARK(BM_WindowReadOfADay)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

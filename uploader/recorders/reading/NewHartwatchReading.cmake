@@ -1,0 +1,34 @@
+# Reading HW2 recorders: the log list shared by the list windows, the detection, the results of a
+# read (merged and filtered on a worker), and the second-generation reader and measurement
+# selection windows over them.
+
+# Without windows: the logic the tests drive without a display.
+add_library(reading_hw2_logic STATIC
+  Hw2Detection.cpp
+  LogList.cpp
+  ReadResults.cpp)
+target_include_directories(reading_hw2_logic PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
+target_link_libraries(reading_hw2_logic PUBLIC uploader_recorders uploader_common zeredira_vcl_core)
+
+zeredira_add_test(reading_hw2_logic_tests
+  SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp
+  LIBS reading_hw2_logic)
+
+# The windows.
+add_library(reading_hw2 STATIC
+  LogGrid.cpp
+  TFormMeasurementSelection.cpp
+  TFormNewHartwatchReader.cpp)
+target_link_libraries(reading_hw2
+  PUBLIC reading_hw2_logic uploader_controls uploader_options uploader_files uploader_merge_options
+         uploader_webservice)
+set_target_properties(reading_hw2 PROPERTIES AUTOMOC ON)
+
+zeredira_add_test(reading_hw2_window_tests NO_MAIN
+  SOURCES tests/NewHartwatchReaderWindowTest.cpp tests/MeasurementSelectionWindowTest.cpp
+  LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
+       test_support_service)
+
+zeredira_add_benchmark(reading_hw2_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/reading_hw2_bench.cpp
+  LIBS reading_hw2 test_support_recorders GTest::gtest)

@@ -1,0 +1,85 @@
+#include "recorders/reading/ReadResults.h"
+
+#include "recorders/DataMerger.h"
+#include "shell/common/TCommon.h"
+
+#include <algorithm>
+
+std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
+                                                 const LogList& list) {
+    std::vector<IbiDataElement> elements;
+    elements.reserve(read.size());
+    for (const auto& log : read) {
+        IbiDataElement element;
+        const auto index = list.indexOf(log->id);
+        element.start = index ? list.row(*index).start() : log->start;
+        element.duration = log->durationMs;
+        element.rr = log->rr;
+        if (!log->acc16->empty() || !log->acc8->empty()) {
+            element.acc16bit = log->is14Bit;
+            element.gScale = log->gRange;
+            element.accInterval = log->accInterval;
+            if (!log->acc16->empty())
+                element.acc16Samples = log->acc16;
+            if (!log->acc8->empty())
+                element.acc8Samples = log->acc8;
+        }
+        elements.push_back(std::move(element));
+    }
+    return elements;
+}
+
+DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedMeasurements& loaded) {
+    DroppedResults dropped;
+    std::vector<IbiDataElement> kept;
+    kept.reserve(results.size());
+    for (IbiDataElement& result : results) {
+        if (loaded.hasDuration(result.duration))
+            ++dropped.loaded;
+        else if (TCommon::isLongEnoughMs(result.duration))
+            kept.push_back(std::move(result));
+        else
+            ++dropped.tooShort;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const IbiDataElement& a, const IbiDataElement& b) {
+        return a.start.toMilliseconds() < b.start.toMilliseconds();
+    });
+    results = std::move(kept);
+    return dropped;
+}
+
+QString droppedResultsMessageId(std::size_t resultsLeft, const DroppedResults& dropped) {
+    const bool tooShort = dropped.tooShort > 0;
+    const bool loaded = dropped.loaded > 0;
+    if (resultsLeft > 0) {
+        if (tooShort && loaded)
+            return QStringLiteral("form_dezuriv_reader_text26");
+        if (tooShort)
+            return QStringLiteral("form_dezuriv_reader_text24");
+        if (loaded)
+            return QStringLiteral("form_dezuriv_reader_text25");
+        return {};
+    }
+    if (tooShort && loaded)
+        return QStringLiteral("form_dezuriv_reader_text23");
+    if (tooShort)
+        return QStringLiteral("form_dezuriv_reader_text21");
+    return QStringLiteral("form_dezuriv_reader_text22");
+}
+
+ResultBuilder::~ResultBuilder() {
+    waitFor();
+}
+
+void ResultBuilder::Execute() {
+    if (merge) {
+        DataMerger merger;
+        merger.limit = limit;
+        merger.input = std::move(input);
+        merger.merge();
+        results = std::move(merger.output);
+    } else {
+        results = std::move(input);
+    }
+    dropped = filterResults(results, loaded);
+}

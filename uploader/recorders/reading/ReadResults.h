@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/vcl/Thread.h"
+#include "recorders/IbiDataElement.h"
+#include "recorders/NewHartwatchRecords.h"
+#include "recorders/reading/LogList.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// Recorder reading: from the logs a reader window read to the measurements it hands on.
+
+// The logs read, in read order, as measurement records; each takes the start its row shows (so
+// corrections and edits apply) and shares the series read.
+std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
+                                                 const LogList& list);
+
+// How many results the filter dropped, and why.
+struct DroppedResults {
+    int tooShort = 0;
+    int loaded = 0;
+};
+
+// Drops what the service already holds (same duration to the millisecond) and what is shorter
+// than a loadable measurement; the rest is sorted by start.
+DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedMeasurements& loaded);
+
+// The text identifier of the message that tells the user what was dropped; empty for none.
+QString droppedResultsMessageId(std::size_t resultsLeft, const DroppedResults& dropped);
+
+// Merges (when decided) and filters the read logs on a worker, so that long recordings never
+// hold up the user-interface thread. Ends in state 2.
+class ResultBuilder : public vcl::Thread {
+public:
+    ~ResultBuilder() override;
+
+    std::vector<IbiDataElement> input;
+    bool merge = false;
+    TDateTime limit;
+    LoadedMeasurements loaded;
+
+    std::vector<IbiDataElement> results;
+    DroppedResults dropped;
+
+protected:
+    void Execute() override;
+};

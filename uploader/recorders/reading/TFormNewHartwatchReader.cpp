@@ -1,0 +1,452 @@
+#include "recorders/reading/TFormNewHartwatchReader.h"
+
+#include "files/ThreadedSdfExporter.h"
+#include "platform/core/TimeZoneCatalog.h"
+#include "platform/vcl/Cursor.h"
+#include "platform/vcl/Design.h"
+#include "platform/vcl/StringGrid.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/UiThread.h"
+#include "recorders/DBApiMergeOptions.h"
+#include "recorders/reading/LogGrid.h"
+#include "recorders/reading/Hw2Detection.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/options/DBApi.h"
+#include "shell/texts/TLocalizationHandler.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QTimeZone>
+
+TFormNewHartwatchReader* FormNewHartwatchReader = nullptr;
+
+namespace {
+
+const QString automaticKey = QStringLiteral("LoadAndDeleteMeasurementsAutomatically");
+const QString syncTimeZoneKey = QStringLiteral("SyncHartWatchTimeZone");
+const QString tooShortWarningKey = QStringLiteral("ShowTooShortMeasurementWarning");
+const QString startTimeWarningKey = QStringLiteral("ShowMeasurementStartTimeWarning");
+const QString exportKey = QStringLiteral("ExportRRFiles");
+
+// Once a worker reports its last step, the window looks again at once instead of a second later.
+constexpr int pollIntervalMs = 1000;
+constexpr int finishingPollIntervalMs = 5;
+
+TFormNewHartwatchReader::Environment programEnvironment() {
+    static DBApiMergeOptions mergeOptions;
+    TFormNewHartwatchReader::Environment environment;
+    environment.api = &hw2Driver();
+    environment.options = &dbApi();
+    environment.mergeOptions = &mergeOptions;
+    environment.standardBias = [] { return timezonecatalog::standardBias(QTimeZone::systemTimeZone()); };
+    environment.isValidStart = [](TDateTime start) { return common().isValidStartTime(start); };
+    environment.backupFolder = [](const QString& name, std::int64_t id) {
+        return common().getUserBackupDir(name, id);
+    };
+    return environment;
+}
+
+} // namespace
+
+TFormNewHartwatchReader::TFormNewHartwatchReader(QWidget* owner) : vcl::Form(owner) {
+    setObjectName(QStringLiteral("FormNewHartwatchReader"));
+    setClientSize(553, 416);
+
+    HVMLabelText2 = vcl::create<THVMLabel>(this, "HVMLabelText2", {16, 16, 400, 60},
+                                           QStringLiteral("form_hartwatch_reader_text12"));
+    HVMLabelText2->setWordWrap(true);
+    ProgressBar = vcl::create<QProgressBar>(this, "ProgressBar", {16, 84, 400, 17});
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setTextVisible(false);
+
+    HVMGroupBoxMeasurements = vcl::create<THVMGroupBox>(this, "HVMGroupBoxMeasurements", {8, 8, 537, 262},
+                                                        QStringLiteral("form_hartwatch_reader_text11"));
+    AdvStringGridLogs =
+        vcl::create<vcl::StringGrid>(HVMGroupBoxMeasurements, "AdvStringGridLogs", {8, 22, 521, 200});
+    logGrid_ = std::make_unique<LogGrid>(*AdvStringGridLogs);
+    AdvStringGridLogs->OnDateTimeChange = [this](int col, int row, const QDateTime& value) {
+        AdvStringGridLogsDateTimeChange(col, row, TDateTime::fromQDateTime(value));
+    };
+    ButtonSelectAll = vcl::create<THVMButton>(HVMGroupBoxMeasurements, "ButtonSelectAll", {8, 228, 160, 25},
+                                              QStringLiteral("gen_button_selectall"));
+    ButtonSelectAll->OnClick = [this](QObject*) { ButtonSelectAllClick(); };
+
+    HVMGroupBoxOptions = vcl::create<THVMGroupBox>(this, "HVMGroupBoxOptions", {8, 276, 537, 96},
+                                                   QStringLiteral("gen_actions"));
+    HVMCheckBoxSyncTimeZone =
+        vcl::create<THVMCheckBox>(HVMGroupBoxOptions, "HVMCheckBoxSyncTimeZone", {8, 22, 521, 20},
+                                  QStringLiteral("form_hartwatch_reader_text14"));
+    connect(HVMCheckBoxSyncTimeZone, &QCheckBox::toggled, this, [this] { HVMCheckBoxSyncTimeZoneClick(); });
+    HVMCheckBoxDeleteLogs =
+        vcl::create<THVMCheckBox>(HVMGroupBoxOptions, "HVMCheckBoxDeleteLogs", {8, 46, 521, 20},
+                                  QStringLiteral("form_hartwatch_reader_text10"));
+    CheckBoxAutomatic = vcl::create<THVMCheckBox>(HVMGroupBoxOptions, "CheckBoxAutomatic", {8, 70, 521, 20},
+                                                  QStringLiteral("form_dezuriv_reader_text15"));
+
+    HVMButtonOK =
+        vcl::create<THVMButton>(this, "HVMButtonOK", {389, 382, 75, 25}, QStringLiteral("gen_button_ok"));
+    HVMButtonOK->setDefault(true);
+    HVMButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
+    HVMButtonCancel = vcl::create<THVMButton>(this, "HVMButtonCancel", {470, 382, 75, 25},
+                                              QStringLiteral("gen_button_cancel"));
+    HVMButtonCancel->OnClick = [this](QObject*) { ButtonCloseClick(); };
+    setCancelButton(HVMButtonCancel);
+
+    TimerHartwatch = vcl::named(new vcl::Timer(this, pollIntervalMs), "TimerHartwatch");
+    TimerHartwatch->OnTimer = [this](QObject*) { TimerHartwatchTimer(); };
+    TimerExport = vcl::named(new vcl::Timer(this, pollIntervalMs), "TimerExport");
+    TimerExport->OnTimer = [this](QObject*) { TimerExportTimer(); };
+
+    environment_ = programEnvironment();
+    setView(View::List);
+}
+
+TFormNewHartwatchReader::~TFormNewHartwatchReader() {
+    clearAll();
+}
+
+void TFormNewHartwatchReader::setEnvironment(Environment environment) {
+    environment_ = std::move(environment);
+}
+
+Hw2Api& TFormNewHartwatchReader::api() {
+    return environment_.api ? *environment_.api : hw2Driver();
+}
+
+// --- What the reading facade calls ---------------------------------------------------------------
+
+DeviceSearchOutcome TFormNewHartwatchReader::detectDevice() {
+    clearAll();
+    facts_ = {};
+    reader_.reset(new TNewHartwatchReader(api()));
+    const reading::Hw2Detection detection = reading::detectHw2Device(*reader_);
+    facts_ = detection.facts;
+    return detection.outcome;
+}
+
+int TFormNewHartwatchReader::getDeviceCount() {
+    return reader_ ? reader_->getDeviceCount() : 0;
+}
+
+reading::ReadOutcome TFormNewHartwatchReader::read(const reading::ReadRequest& request) {
+    request_ = request;
+    loaded_ = LoadedMeasurements(request.headers);
+    results_.clear();
+    showModal();
+    reading::ReadOutcome outcome;
+    outcome.errorFlag = errorFlag_;
+    outcome.result = result_;
+    outcome.results = results_;
+    return outcome;
+}
+
+bool TFormNewHartwatchReader::deleteLogs() {
+    if (!HVMCheckBoxDeleteLogs->isChecked())
+        return true;
+    // Only what a finished read took from this very recorder may go.
+    const bool erased = readFinished_ && !facts_.serial.isEmpty() &&
+                        NewHartwatchDevice(api()).deleteAllMeasurements(0, facts_.serial);
+    if (!erased)
+        informationBox(QStringLiteral("form_hartwatch_reader_erase_refused"));
+    return erased;
+}
+
+// --- Showing ---------------------------------------------------------------------------------------
+
+void TFormNewHartwatchReader::FormShow() {
+    setWindowTitle(localizedText(QStringLiteral("form_hartwatch_reader_text1")));
+    logGrid_->setHeaders();
+    DBApi& options = *environment_.options;
+    CheckBoxAutomatic->setChecked(options.getBool(automaticKey, false));
+    {
+        const QSignalBlocker detached(HVMCheckBoxSyncTimeZone);
+        HVMCheckBoxSyncTimeZone->setChecked(options.getBool(syncTimeZoneKey, false));
+    }
+    HVMCheckBoxDeleteLogs->setChecked(false);
+    result_ = 11;
+    errorFlag_ = false;
+    automatic_ = false;
+    readFinished_ = false;
+    stage_ = Stage::Listing;
+    builder_.reset();
+    exporter_.reset();
+
+    logs_.clear();
+    if (!reader_)
+        reader_.reset(new TNewHartwatchReader(api()));
+    if (!reader_->getMeasurementList(0, logs_) || logs_.empty()) {
+        list_ = LogList();
+        logGrid_->fill(list_);
+        vcl::postToUiThread([this] { closeWithError(); }, this);
+        return;
+    }
+    list_ = LogList::forReading(logs_, loaded_);
+    logGrid_->fill(list_);
+    if (HVMCheckBoxSyncTimeZone->isChecked())
+        list_.shiftStarts(environment_.standardBias());
+    showStarts();
+
+    const bool allValid = list_.allStartsValid(environment_.isValidStart);
+    if (CheckBoxAutomatic->isChecked() && allValid) {
+        automatic_ = true;
+        HVMCheckBoxDeleteLogs->setChecked(true);
+        vcl::postToUiThread([this] { ButtonOKClick(); }, this);
+        return;
+    }
+    stage_ = Stage::List;
+    setView(View::List);
+    enableControls(true);
+    vcl::postToUiThread([this, allValid] { showWarningsAtShow(allValid); }, this);
+}
+
+void TFormNewHartwatchReader::closeWithError() {
+    stage_ = Stage::Idle;
+    setView(View::List);
+    enableControls(true);
+    errorFlag_ = true;
+    close();
+}
+
+void TFormNewHartwatchReader::showWarningsAtShow(bool allValid) {
+    DBApi& options = *environment_.options;
+    if (allValid) {
+        if (list_.hasTooShort() && options.getBool(tooShortWarningKey, true))
+            options.setBool(tooShortWarningKey,
+                            !warningWithOption(QStringLiteral("form_dezuriv_reader_text13")));
+    } else if (options.getBool(startTimeWarningKey, true)) {
+        options.setBool(startTimeWarningKey,
+                        !warningWithOption(QStringLiteral("form_dezuriv_reader_text16")));
+    }
+}
+
+// --- The list ------------------------------------------------------------------------------------
+
+void TFormNewHartwatchReader::showStarts() {
+    logGrid_->showStarts(list_, environment_.isValidStart);
+}
+
+void TFormNewHartwatchReader::ButtonSelectAllClick() {
+    logGrid_->toggleAll(*ButtonSelectAll, list_);
+}
+
+void TFormNewHartwatchReader::HVMCheckBoxSyncTimeZoneClick() {
+    logGrid_->readTicks(list_);
+    const int bias = environment_.standardBias();
+    list_.shiftStarts(HVMCheckBoxSyncTimeZone->isChecked() ? bias : -bias);
+    showStarts();
+}
+
+void TFormNewHartwatchReader::AdvStringGridLogsDateTimeChange(int col, int row, TDateTime value) {
+    logGrid_->startEdited(list_, col, row, value, environment_.isValidStart);
+}
+
+void TFormNewHartwatchReader::ButtonCloseClick() {
+    close();
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+void TFormNewHartwatchReader::ButtonOKClick() {
+    logGrid_->readTicks(list_);
+    const std::vector<std::uint32_t> ids = list_.tickedIds();
+    if (ids.empty()) {
+        result_ = 1;
+        readFinished_ = true;
+        close();
+        return;
+    }
+    if (!list_.tickedStartsValid(environment_.isValidStart)) {
+        informationBox(QStringLiteral("form_dezuriv_reader_text16"));
+        return;
+    }
+    result_ = 11;
+    stage_ = Stage::Reading;
+    enableControls(false);
+    vcl::setScreenCursor(Qt::WaitCursor);
+    setView(View::Progress, QStringLiteral("form_hartwatch_reader_text12"));
+    // A fresh worker per read: a worker runs once.
+    reader_.reset(new TNewHartwatchReader(api()));
+    reader_->selectedIds = ids;
+    reader_->OnReadProgress = [this](double percent) {
+        if (percent >= 100)
+            TimerHartwatch->setInterval(finishingPollIntervalMs);
+    };
+    TimerHartwatch->setInterval(pollIntervalMs);
+    TimerHartwatch->setEnabled(true);
+    reader_->start();
+}
+
+void TFormNewHartwatchReader::TimerHartwatchTimer() {
+    if (stage_ == Stage::Building) {
+        if (builder_ && builder_->finished())
+            resultsBuilt();
+        return;
+    }
+    if (!reader_ || !reader_->finished())
+        return;
+    if (reader_->state() != vcl::Thread::Done) {
+        TimerHartwatch->setEnabled(false);
+        vcl::setScreenCursor(Qt::ArrowCursor);
+        closeWithError();
+        return;
+    }
+    buildResults();
+}
+
+void TFormNewHartwatchReader::buildResults() {
+    // The question may take a while: nothing polls meanwhile.
+    TimerHartwatch->setEnabled(false);
+    stage_ = Stage::Building;
+    MergeOptions& mergeOptions = *environment_.mergeOptions;
+    DataMerger probe;
+    probe.limit = mergeOptions.mergeTimeLimit();
+    probe.input = elementsFromReadLogs(reader_->logs, list_);
+    const bool merge = decideMerge(probe, mergeOptions, [this](TDateTime limit) { return askMerge(limit); });
+
+    builder_.reset(new ResultBuilder);
+    builder_->input = std::move(probe.input);
+    builder_->merge = merge;
+    builder_->limit = probe.limit;
+    builder_->loaded = loaded_;
+    builder_->start();
+    TimerHartwatch->setInterval(finishingPollIntervalMs);
+    TimerHartwatch->setEnabled(true);
+}
+
+void TFormNewHartwatchReader::resultsBuilt() {
+    TimerHartwatch->setEnabled(false);
+    results_ = std::move(builder_->results);
+    const DroppedResults dropped = builder_->dropped;
+    builder_.reset();
+    const QString message = droppedResultsMessageId(results_.size(), dropped);
+    if (!message.isEmpty())
+        informationBox(message);
+    if (!results_.empty() && request_.checkLoaded && environment_.options->getBool(exportKey, true)) {
+        exportBackups();
+        return;
+    }
+    finishRead();
+}
+
+void TFormNewHartwatchReader::exportBackups() {
+    stage_ = Stage::WritingBackups;
+    setView(View::Progress, QStringLiteral("form_hartwatch_reader_text16"));
+    exporter_.reset(new ThreadedSdfExporter);
+    exporter_->items = &results_;
+    exporter_->folder = environment_.backupFolder(request_.userName, request_.userId);
+    exporter_->OnProgress = [this](const double& progress) {
+        if (progress >= 100)
+            TimerExport->setInterval(finishingPollIntervalMs);
+    };
+    TimerExport->setInterval(pollIntervalMs);
+    TimerExport->setEnabled(true);
+    exporter_->start();
+}
+
+void TFormNewHartwatchReader::TimerExportTimer() {
+    if (!exporter_ || !exporter_->finished())
+        return;
+    TimerExport->setEnabled(false);
+    const bool written = exporter_->state() == vcl::Thread::Done;
+    exporter_.reset();
+    if (!written) {
+        vcl::setScreenCursor(Qt::ArrowCursor);
+        informationBox(QStringLiteral("form_hartwatch_reader_backup_failed"));
+    }
+    finishRead();
+}
+
+void TFormNewHartwatchReader::finishRead() {
+    stage_ = Stage::Idle;
+    setView(View::List);
+    vcl::setScreenCursor(Qt::ArrowCursor);
+    enableControls(true);
+    result_ = 1;
+    readFinished_ = true;
+    close();
+}
+
+// --- Closing -------------------------------------------------------------------------------------
+
+bool TFormNewHartwatchReader::FormCloseQuery() {
+    return stage_ != Stage::Reading && stage_ != Stage::Building && stage_ != Stage::WritingBackups &&
+           !TimerHartwatch->enabled() && !TimerExport->enabled();
+}
+
+void TFormNewHartwatchReader::FormClose() {
+    stage_ = Stage::Idle;
+    environment_.options->setBool(syncTimeZoneKey, HVMCheckBoxSyncTimeZone->isChecked());
+    environment_.options->setBool(automaticKey, CheckBoxAutomatic->isChecked());
+}
+
+void TFormNewHartwatchReader::clearAll() {
+    reader_.reset();
+    builder_.reset();
+    exporter_.reset();
+    logs_.clear();
+    list_ = LogList();
+    results_.clear();
+    TCommon::clearGrid(AdvStringGridLogs);
+}
+
+// --- Views and boxes -----------------------------------------------------------------------------
+
+void TFormNewHartwatchReader::setView(View view, const QString& progressTextId) {
+    const bool list = view == View::List;
+    HVMGroupBoxMeasurements->setVisible(list);
+    HVMGroupBoxOptions->setVisible(list);
+    HVMButtonOK->setVisible(list);
+    HVMButtonCancel->setVisible(list);
+    HVMLabelText2->setVisible(!list);
+    ProgressBar->setVisible(!list);
+    if (!progressTextId.isEmpty()) {
+        HVMLabelText2->TextIdentifier = progressTextId;
+        HVMLabelText2->updateCaption();
+    }
+    if (list)
+        setClientSize(HVMButtonCancel->geometry().right() + 9, HVMButtonCancel->geometry().bottom() + 10);
+    else
+        setClientSize(ProgressBar->geometry().right() + 17, ProgressBar->geometry().bottom() + 17);
+    centerOnScreen();
+}
+
+void TFormNewHartwatchReader::enableControls(bool enabled) {
+    TCommon::setControlsEnabled(this, enabled);
+    setEnabled(true);
+    HVMLabelText2->setEnabled(true);
+    ProgressBar->setEnabled(true);
+}
+
+void TFormNewHartwatchReader::informationBox(const QString& messageId) {
+    TFormHVMDialog box(this);
+    box.setTitle(windowTitle());
+    box.setMessageId(messageId);
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Information);
+    box.showModal();
+}
+
+bool TFormNewHartwatchReader::warningWithOption(const QString& messageId) {
+    TFormHVMDialog box(this);
+    box.setTitle(windowTitle());
+    box.setMessageId(messageId);
+    box.setCheckBoxTextId(QStringLiteral("form_dezuriv_reader_text14"));
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Information);
+    box.showModal();
+    return box.isChecked();
+}
+
+MergeAnswer TFormNewHartwatchReader::askMerge(TDateTime limit) {
+    TFormHVMDialog box(this);
+    box.setTitleId(QStringLiteral("form_merge_tool_text1"));
+    box.setMessage(localizedText(QStringLiteral("form_merge_tool_text2"))
+                       .replace(QStringLiteral("%s"), limit.format(QStringLiteral("h:nn:ss"))));
+    box.setCheckBoxTextId(QStringLiteral("form_merge_tool_text3"));
+    box.setButtons(DialogButtons::YesNo);
+    box.setIcon(DialogIcon::Question);
+    box.showModal();
+    return {box.result == vcl::mrYes, box.isChecked()};
+}

@@ -1,0 +1,436 @@
+#include "files/SdfExportPass.h"
+#include "files/SdfReader.h"
+#include "platform/vcl/StringGrid.h"
+#include "platform/vcl/UiThread.h"
+#include "recorders/DBApiMergeOptions.h"
+#include "recorders/reading/TFormNewHartwatchReader.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/MessageBoxScript.h"
+#include "shell/options/DBApi.h"
+#include "testsupport/Languages.h"
+#include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/SimulatedRecorders.h"
+#include "testsupport/TextFit.h"
+#include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
+#include "webservice/ServerRecords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using Stage = TFormNewHartwatchReader::Stage;
+using testing::ElementsAre;
+
+namespace {
+
+constexpr int biasEastOfUtc = -120;
+
+std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
+    values.erase(std::remove(values.begin(), values.end(), 0), values.end());
+    return values;
+}
+
+HW2_DeviceTime clock(int hour, int minute, int second = 0) {
+    return HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, std::uint8_t(second), std::uint8_t(minute)};
+}
+
+TDateTime at(int hour, int minute, int second = 0) {
+    return TDateTime::encode(2024, 3, 5, hour, minute, second);
+}
+
+// A measurement of 2024-03-05 listed from start to end, with about `beats` beats of 800 ms and
+// 14-bit acceleration every 20 ms.
+hw2sim::Measurement measurement(std::uint32_t id, HW2_DeviceTime start, HW2_DeviceTime end, int beats = 200) {
+    hw2sim::RecordingPlan plan;
+    plan.beats = beats;
+    plan.fourteenBit = true;
+    hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
+    m.start = start;
+    m.end = end;
+    return m;
+}
+
+struct Headers {
+    std::vector<std::unique_ptr<RriHeader>> owned;
+    std::vector<RriHeader*> list;
+
+    void add(TDateTime start, std::int64_t dataSum) {
+        owned.push_back(std::make_unique<RriHeader>());
+        owned.back()->startTime = start;
+        owned.back()->dataSum = dataSum;
+        list.push_back(owned.back().get());
+    }
+};
+
+class NewHartwatchReaderWindowTest : public testsupport::OptionsDatabaseFixture {
+protected:
+    void SetUp() override {
+        OptionsDatabaseFixture::SetUp();
+        testsupport::useEnglishTexts();
+        db.open(path);
+        ASSERT_TRUE(backups.isValid());
+        TFormNewHartwatchReader::Environment environment;
+        environment.api = &hw2Driver();
+        environment.options = &db;
+        environment.mergeOptions = &mergeOptions;
+        environment.standardBias = [] { return biasEastOfUtc; };
+        environment.isValidStart = [](TDateTime start) { return common().isValidStartTime(start); };
+        environment.backupFolder = [this](const QString&, std::int64_t) { return backupFolder; };
+        window.setEnvironment(environment);
+    }
+
+    std::shared_ptr<hw2sim::Recorder> recorder(const std::vector<hw2sim::Measurement>& measurements,
+                                               const std::string& serial = "HW1234ABCDEF") {
+        auto r = sim.simulator.addRecorder(serial);
+        for (const hw2sim::Measurement& m : measurements)
+            r->addMeasurement(m);
+        return r;
+    }
+
+    // Runs the step inside the window's modal show once it has reached the stage.
+    void whenAt(Stage stage, std::function<void()> step) {
+        vcl::postToUiThread([this, stage, step] {
+            const bool reached =
+                testsupport::waitUntil([&] { return window.isVisible() && window.stage() == stage; });
+            EXPECT_TRUE(reached) << "stage " << int(stage) << " not reached";
+            if (reached)
+                step();
+        });
+    }
+
+    reading::ReadOutcome readOnline(const Headers& headers,
+                                    const QString& userName = QStringLiteral("Aino")) {
+        EXPECT_EQ(window.detectDevice(), MeasurementsFound);
+        reading::ReadRequest request;
+        request.userName = userName;
+        request.userId = 42;
+        request.headers = &headers.list;
+        request.checkLoaded = true;
+        return window.read(request);
+    }
+
+    reading::ReadOutcome readOffline() {
+        EXPECT_EQ(window.detectDevice(), MeasurementsFound);
+        return window.read({});
+    }
+
+    QStringList shownMessages() const {
+        QStringList lines;
+        for (const auto& box : boxes.shown())
+            lines += box.lines.join(u' ');
+        return lines;
+    }
+
+    QStringList backupFiles() const { return QDir(backupFolder).entryList(QDir::Files); }
+
+    SimulatedHw2Recorders sim;
+    DBApi db;
+    DBApiMergeOptions mergeOptions{db};
+    QTemporaryDir backups;
+    QString backupFolder = backups.path();
+    MessageBoxScript boxes;
+    vcl::ScopedPrompts answering{boxes};
+    TFormNewHartwatchReader window;
+};
+
+QString english(const char* id) {
+    return testsupport::englishText(id);
+}
+
+} // namespace
+
+TEST_F(NewHartwatchReaderWindowTest, DetectionOutcomes) {
+    struct Case {
+        const char* name;
+        int recorders;
+        bool withMeasurements;
+        bool refuseStatus;
+        DeviceSearchOutcome outcome;
+        QString serial;
+    };
+    const Case cases[] = {
+        {"none", 0, false, false, NoDeviceFound, {}},
+        {"one with measurements", 1, true, false, MeasurementsFound, QStringLiteral("HW0000000000")},
+        {"one without measurements", 1, false, false, NoMeasurements, QStringLiteral("HW0000000000")},
+        {"status refused", 1, true, true, SearchFailed, {}},
+        {"two: found, nothing read", 2, true, false, MeasurementsFound, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<hw2sim::Recorder>> added;
+        for (int i = 0; i < c.recorders; ++i) {
+            const std::string serial = "HW000000000" + std::to_string(i);
+            added.push_back(c.withMeasurements ? recorder({measurement(1, clock(8, 0), clock(9, 0))}, serial)
+                                               : recorder({}, serial));
+            hw2sim::Faults faults;
+            if (c.refuseStatus)
+                faults.refuse.insert('f');
+            added.back()->setFaults(faults);
+        }
+        EXPECT_EQ(window.detectDevice(), c.outcome);
+        EXPECT_EQ(window.facts().serial, c.serial);
+        EXPECT_EQ(window.facts().deviceCount, c.recorders);
+        EXPECT_EQ(window.facts().majorVersion, c.serial.isEmpty() ? -1 : 1);
+        if (c.recorders == 2) {
+            for (const auto& r : added)
+                EXPECT_TRUE(r->received().empty() || r->received().size() < 2);
+        }
+        for (int i = 0; i < c.recorders; ++i)
+            sim.simulator.removeRecorder("HW000000000" + std::to_string(i));
+    }
+}
+
+TEST_F(NewHartwatchReaderWindowTest, AutomaticReadMatchesTheRecorderAndWritesBackups) {
+    auto source = recorder(
+        {measurement(7, clock(8, 0), clock(9, 0), 300), measurement(9, clock(11, 0), clock(12, 0), 250)});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    Headers headers;
+    bool listShown = false;
+    vcl::postToUiThread([&] { listShown = window.stage() == Stage::List; });
+    const reading::ReadOutcome outcome = readOnline(headers);
+
+    EXPECT_FALSE(listShown);
+    EXPECT_FALSE(outcome.errorFlag);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+    EXPECT_TRUE(boxes.shown().empty()) << shownMessages().join(u'\n').toStdString();
+    ASSERT_EQ(outcome.results.size(), 2u);
+    const auto measurements = source->measurements();
+    const TDateTime starts[] = {at(8, 0), at(11, 0)};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const IbiDataElement& result = outcome.results[i];
+        const hw2sim::ExpectedSeries& expected = measurements[i].expected;
+        EXPECT_EQ(result.start.toMilliseconds(), starts[i].toMilliseconds());
+        EXPECT_EQ(*result.rr, withoutZeros(expected.beats));
+        EXPECT_EQ(result.duration, rrSum(*result.rr));
+        ASSERT_EQ(result.acc16Samples->size(), expected.axes.size());
+        for (std::size_t s = 0; s < expected.axes.size(); s += 97)
+            EXPECT_EQ((*result.acc16Samples)[s],
+                      (AccData16bit{expected.axes[s][0], expected.axes[s][1], expected.axes[s][2]}));
+        EXPECT_TRUE(result.acc16bit);
+        EXPECT_DOUBLE_EQ(result.accInterval, 0.02);
+
+        // The backup reads back as what was read.
+        const QString file =
+            SdfExportPass::basePath(backupFolder, QString(), result.start) + QStringLiteral(".sdf");
+        TDateTime start;
+        std::vector<std::uint16_t> rr;
+        QString notes;
+        EXPECT_EQ(SdfReader::parseSdfFile(file, start, rr, notes), 0) << file.toStdString();
+        EXPECT_EQ(rr, *result.rr);
+        EXPECT_EQ(start.toMilliseconds(), result.start.toMilliseconds());
+    }
+    EXPECT_EQ(backupFiles().filter(QStringLiteral(".sdf")).size(), 2);
+
+    // Erasing: the same recorder is still there.
+    EXPECT_TRUE(window.deleteLogs());
+    EXPECT_TRUE(source->measurements().empty());
+}
+
+TEST_F(NewHartwatchReaderWindowTest, ListMarksLoadedShortAndInvalidLogs) {
+    // 10:00 is on the server; 11:00 lasts 119 s; 12:00 exactly two minutes; the recorder's
+    // start 2008-01-01 00:00 is not valid.
+    recorder({measurement(1, clock(10, 0), clock(10, 30)), measurement(2, clock(11, 0), clock(11, 1, 59)),
+              measurement(3, clock(12, 0), clock(12, 2)),
+              measurement(4, HW2_DeviceTime{8, 1, 1, 0, 2, 0, 0}, HW2_DeviceTime{8, 1, 1, 1, 2, 0, 0})});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"),
+               true); // not taken: a start is invalid
+    Headers headers;
+    headers.add(TDateTime(at(10, 0).value() + 1e-11), 1);
+    boxes.push({1, true});
+    whenAt(Stage::List, [&] {
+        testsupport::waitUntil([&] { return !boxes.shown().empty(); });
+        vcl::StringGrid& grid = *window.AdvStringGridLogs;
+        ASSERT_EQ(grid.rowCount(), 5);
+        struct Row {
+            bool tickBox;
+            const char* loaded;
+            bool red;
+        };
+        const Row rows[] = {{true, "", true}, {false, "X", false}, {false, "", false}, {true, "", false}};
+        for (int r = 1; r <= 4; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(grid.hasCheckBox(0, r), rows[r - 1].tickBox);
+            EXPECT_EQ(grid.cell(4, r), QString::fromLatin1(rows[r - 1].loaded));
+            EXPECT_EQ(grid.cellColor(1, r) == QColor(Qt::red), rows[r - 1].red);
+        }
+        EXPECT_EQ(grid.cell(2, 3), QStringLiteral("00:01:59"));
+        // OK with the invalid start ticked: refused.
+        window.HVMButtonOK->click();
+        EXPECT_EQ(window.stage(), Stage::List);
+        window.HVMButtonCancel->click();
+    });
+    const reading::ReadOutcome outcome = readOnline(headers);
+    EXPECT_EQ(outcome.result, 11);
+    EXPECT_FALSE(outcome.errorFlag);
+    EXPECT_THAT(shownMessages(),
+                ElementsAre(english("form_dezuriv_reader_text16"), english("form_dezuriv_reader_text16")));
+    EXPECT_EQ(boxes.shown()[0].checkBoxText, english("form_dezuriv_reader_text14"));
+    EXPECT_TRUE(boxes.shown()[1].checkBoxText.isEmpty());
+    EXPECT_FALSE(db.getBool(QStringLiteral("ShowMeasurementStartTimeWarning"), true));
+}
+
+TEST_F(NewHartwatchReaderWindowTest, TimeZoneTickedTwiceGivesBackTheFirstStarts) {
+    recorder({measurement(1, clock(8, 0, 7), clock(9, 0)), measurement(2, clock(23, 30), clock(23, 59, 59))});
+    whenAt(Stage::List, [&] {
+        vcl::StringGrid& grid = *window.AdvStringGridLogs;
+        const QStringList first = {grid.cell(1, 1), grid.cell(3, 1), grid.cell(1, 2), grid.cell(3, 2)};
+        window.HVMCheckBoxSyncTimeZone->click();
+        EXPECT_EQ(grid.cell(1, 1), (at(6, 0, 7)).toDisplayText());
+        EXPECT_EQ(grid.cell(3, 2), (at(21, 59, 59)).toDisplayText());
+        EXPECT_EQ(grid.cell(2, 1), QStringLiteral("00:59:53"));
+        window.HVMCheckBoxSyncTimeZone->click();
+        EXPECT_EQ((QStringList{grid.cell(1, 1), grid.cell(3, 1), grid.cell(1, 2), grid.cell(3, 2)}), first);
+        window.HVMCheckBoxSyncTimeZone->click();
+        window.HVMButtonCancel->click();
+    });
+    readOffline();
+    EXPECT_TRUE(db.getBool(QStringLiteral("SyncHartWatchTimeZone"), false));
+
+    // The option ticks the box at the next show, and the times are corrected from the start.
+    TDateTime shown;
+    whenAt(Stage::List, [&] {
+        EXPECT_TRUE(window.HVMCheckBoxSyncTimeZone->isChecked());
+        shown = window.logList().row(0).start();
+        window.HVMButtonOK->click();
+    });
+    const reading::ReadOutcome outcome = readOffline();
+    EXPECT_EQ(shown.toMilliseconds(), at(6, 0, 7).toMilliseconds());
+    ASSERT_EQ(outcome.results.size(), 2u);
+    EXPECT_EQ(outcome.results[0].start.toMilliseconds(), at(6, 0, 7).toMilliseconds());
+}
+
+TEST_F(NewHartwatchReaderWindowTest, LoadedDurationsAreDroppedOnlineAndKeptOffline) {
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    const std::int64_t duration = rrSum(withoutZeros(source->measurements()[0].expected.beats));
+    Headers headers;
+    headers.add(at(1, 0), duration);
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    reading::ReadOutcome outcome = readOnline(headers);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(outcome.results.empty());
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_dezuriv_reader_text22")));
+    EXPECT_TRUE(backupFiles().isEmpty());
+
+    outcome = readOffline();
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].duration, duration);
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_TRUE(backupFiles().isEmpty()); // offline: no backups
+}
+
+TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
+    // Both logs last 160 s of beats; the second starts four minutes after the first ends.
+    auto source =
+        recorder({measurement(1, clock(8, 0), clock(8, 3)), measurement(2, clock(8, 7, 0), clock(8, 10))});
+    const auto ms = source->measurements();
+    const std::int64_t first = rrSum(withoutZeros(ms[0].expected.beats));
+    hw2sim::Measurement second = ms[1];
+    const TDateTime secondStart = TDateTime::fromMilliseconds(at(8, 0).toMilliseconds() + first + 240000);
+    const DateTimeFields f = secondStart.decode();
+    second.start =
+        HW2_DeviceTime{24, 5, 3, std::uint8_t(f.hour), 2, std::uint8_t(f.second), std::uint8_t(f.minute)};
+    sim.simulator.removeRecorder("HW1234ABCDEF");
+    source = recorder({ms[0], second});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    boxes.push({vcl::mrNo, true});
+
+    reading::ReadOutcome outcome = readOffline();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, english("form_merge_tool_text1"));
+    EXPECT_EQ(boxes.shown()[0].lines.join(u' '),
+              english("form_merge_tool_text2").replace(QStringLiteral("%s"), QStringLiteral("0:05:00")));
+    EXPECT_EQ(outcome.results.size(), 2u);
+    EXPECT_EQ(db.getInt(QStringLiteral("UseMergeTool"), 0), 2);
+
+    outcome = readOffline();
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(outcome.results.size(), 2u);
+
+    db.setInt(QStringLiteral("UseMergeTool"), 1);
+    outcome = readOffline();
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].rr->size(),
+              ms[0].expected.beats.size() + 4 + second.expected.beats.size() -
+                  std::count(ms[0].expected.beats.begin(), ms[0].expected.beats.end(), 0) -
+                  std::count(second.expected.beats.begin(), second.expected.beats.end(), 0));
+}
+
+TEST_F(NewHartwatchReaderWindowTest, UnwritableBackupFolderStillFinishesTheRead) {
+    recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    // A file where the folder should be: nothing can be written there, whoever runs the test.
+    backupFolder = backups.filePath(QStringLiteral("not-a-folder"));
+    QFile blocker(backupFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    Headers headers;
+    const reading::ReadOutcome outcome = readOnline(headers);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_FALSE(outcome.errorFlag);
+    EXPECT_EQ(outcome.results.size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_backup_failed")));
+}
+
+TEST_F(NewHartwatchReaderWindowTest, CloseIsRefusedWhileReadingAndAnUnpluggedRecorderEndsTheRead) {
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    hw2sim::Faults faults;
+    faults.stallOn = '5';
+    whenAt(Stage::List, [&] {
+        source->setFaults(faults);
+        window.HVMButtonOK->click();
+        EXPECT_EQ(window.stage(), Stage::Reading);
+        testsupport::waitFor(std::chrono::milliseconds(50));
+        testsupport::pressCloseBox(window);
+        window.HVMButtonCancel->click();
+        EXPECT_TRUE(window.isVisible());
+        sim.simulator.removeRecorder("HW1234ABCDEF");
+    });
+    const reading::ReadOutcome outcome = readOffline();
+    EXPECT_TRUE(outcome.errorFlag);
+    EXPECT_TRUE(outcome.results.empty());
+    EXPECT_TRUE(window.deleteLogs()); // the erase box was not ticked: nothing asked
+    EXPECT_EQ(source->measurements().size(), 1u);
+}
+
+TEST_F(NewHartwatchReaderWindowTest, SwappedRecorderIsNotErased) {
+    recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    const reading::ReadOutcome outcome = readOffline();
+    ASSERT_EQ(outcome.result, 1);
+    sim.simulator.removeRecorder("HW1234ABCDEF");
+    auto other = recorder({measurement(5, clock(8, 0), clock(9, 0))}, "HW9999999999");
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_EQ(other->measurements().size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
+}
+
+TEST_F(NewHartwatchReaderWindowTest, EmptyRecorderClosesWithTheErrorFlag) {
+    recorder({});
+    EXPECT_EQ(window.detectDevice(), NoMeasurements);
+    const reading::ReadOutcome outcome = window.read({});
+    EXPECT_TRUE(outcome.errorFlag);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(NewHartwatchReaderWindowTest, ScreenshotsInEachLanguage) {
+    recorder({measurement(1, clock(8, 0), clock(9, 0)), measurement(2, clock(10, 0), clock(10, 1))});
+    for (const testsupport::Language& language : testsupport::languages()) {
+        testsupport::useLanguage(language.slot);
+        whenAt(Stage::List, [&] {
+            testsupport::waitUntil([&] { return !boxes.shown().empty(); });
+            testsupport::saveScreenshot(window, QStringLiteral("reading-new-hartwatch-reader"),
+                                        language.code);
+            testsupport::expectNoClippedText(window, QString::fromLatin1(language.code));
+            window.HVMButtonCancel->click();
+        });
+        boxes.push({1, false});
+        readOffline();
+    }
+    testsupport::useEnglishTexts();
+}
