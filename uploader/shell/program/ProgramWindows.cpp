@@ -11,6 +11,9 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "workflows/association/TFormAssessmentSelection.h"
+#include "workflows/association/TFormMeasurementAssociation.h"
+#include "workflows/association/TFormUploadAssociation.h"
 
 #include <array>
 
@@ -80,13 +83,21 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormAddHealthUser"),
     {"TFormSelectDate", [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDate = new TFormSelectDate; },
      [] { FormSelectDate = nullptr; }},
-    notInProgram("TFormMeasurementAssociation"),
-    notInProgram("TFormAssessmentSelection"),
+    {"TFormMeasurementAssociation",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormMeasurementAssociation = new TFormMeasurementAssociation;
+     },
+     [] { FormMeasurementAssociation = nullptr; }},
+    {"TFormAssessmentSelection",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormAssessmentSelection = new TFormAssessmentSelection; },
+     [] { FormAssessmentSelection = nullptr; }},
     notInProgram("TFormHvxReader"),
     notInProgram("TFormSelectDevice"),
     notInProgram("TFormSdfReader"),
     notInProgram("TFormProjectGroupPreparation"),
-    notInProgram("TFormUploadAssociation"),
+    {"TFormUploadAssociation",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormUploadAssociation = new TFormUploadAssociation; },
+     [] { FormUploadAssociation = nullptr; }},
     {"TFormTimeZoneSelection",
      [](ProgramNeighbours&) -> vcl::Form* { return FormTimeZoneSelection = new TFormTimeZoneSelection; },
      [] { FormTimeZoneSelection = nullptr; }},
