@@ -125,15 +125,7 @@ TEST_F(AssessmentSelection, OkWithoutATickIsRefused) {
 }
 
 TEST_F(AssessmentSelection, EveryOtherWayOutGivesTwo) {
-    const struct {
-        const char* name;
-        std::function<void(TFormAssessmentSelection&)> act;
-    } cases[] = {
-        {"cancel", [](TFormAssessmentSelection& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); }},
-        {"escape", [](TFormAssessmentSelection& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close box", [](TFormAssessmentSelection& d) { testsupport::pressCloseBox(d); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : waysOutWithoutOk<TFormAssessmentSelection>()) {
         SCOPED_TRACE(c.name);
         showList();
         dialog.AsgAssessments->clickCheckBox(0, 1);

@@ -6,11 +6,13 @@
 #include "testsupport/Languages.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
 #include "webservice/ThreadedWSApi.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/ThreadedAssociationServices.h"
 
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -40,6 +42,17 @@ public:
     std::function<void(TFormUploadAssociation&)> onUploadAssociation;
     int associationShown = 0;
 };
+
+// The ways a user leaves a dialog without its OK: the Cancel button, Escape and the close box.
+template <class Dialog> struct WayOut {
+    const char* name;
+    void (*act)(Dialog&);
+};
+template <class Dialog> std::vector<WayOut<Dialog>> waysOutWithoutOk() {
+    return {{"cancel", [](Dialog& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); }},
+            {"escape", [](Dialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+            {"close box", [](Dialog& d) { testsupport::pressCloseBox(d); }}};
+}
 
 // The loopback service over HTTPS with the association data set, and the front the windows call
 // through; the program's progress window.

@@ -209,15 +209,7 @@ TEST_F(MeasurementAssociation, FailedSaveKeepsTheWindowOpenForAnotherTry) {
 }
 
 TEST_F(MeasurementAssociation, CancelCompletesWithoutSaving) {
-    const struct {
-        const char* name;
-        std::function<void(TFormMeasurementAssociation&)> act;
-    } cases[] = {
-        {"cancel", [](TFormMeasurementAssociation& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); }},
-        {"escape", [](TFormMeasurementAssociation& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
-        {"close box", [](TFormMeasurementAssociation& d) { testsupport::pressCloseBox(d); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : waysOutWithoutOk<TFormMeasurementAssociation>()) {
         SCOPED_TRACE(c.name);
         completions = 0;
         showWith({measurement(1, 0, hour)}, {measurement(2, day, hour)});

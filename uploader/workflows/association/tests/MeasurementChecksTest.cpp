@@ -49,56 +49,52 @@ TEST(MeasurementChecks, OverlapNeedsEachToStartBeforeTheOtherEnds) {
     }
 }
 
-TEST(MeasurementChecks, SetsWithAnOverlappingPairAreRefused) {
+TEST(MeasurementChecks, SetsAreRefusedForAnOverlapOrAFourWeekSpan) {
     const struct {
         const char* name;
         std::vector<RriHeader> headers;
-        bool valid;
+        bool noOverlap;
+        bool underFourWeeks;
     } cases[] = {
-        {"empty set", {}, true},
-        {"one measurement", {measurement(0, 60 * minute)}, true},
-        {"identical pair", {measurement(0, 60 * minute), measurement(0, 60 * minute)}, false},
-        {"touching pair", {measurement(0, 60 * minute), measurement(60 * minute, 60 * minute)}, true},
+        {"empty set", {}, true, true},
+        {"one measurement", {measurement(0, 60 * minute)}, true, true},
+        {"identical pair", {measurement(0, 60 * minute), measurement(0, 60 * minute)}, false, true},
+        {"touching pair", {measurement(0, 60 * minute), measurement(60 * minute, 60 * minute)}, true, true},
         {"second starts inside the first",
          {measurement(0, 60 * minute), measurement(30 * minute, 60 * minute)},
-         false},
+         false,
+         true},
         {"overlap between the first and the last of three",
          {measurement(0, 10 * minute), measurement(day, minute), measurement(5 * minute, minute)},
-         false},
+         false,
+         true},
         {"three apart in any order",
          {measurement(2 * day, minute), measurement(0, minute), measurement(day, minute)},
+         true,
          true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(noneOverlap(pointers(c.headers)), c.valid);
-    }
-}
-
-TEST(MeasurementChecks, SetsOfFourWeeksOrMoreAreRefused) {
-    const struct {
-        const char* name;
-        std::vector<RriHeader> headers;
-        bool valid;
-    } cases[] = {
-        {"empty set", {}, true},
-        {"one short measurement", {measurement(0, minute)}, true},
         {"27.9 days from first start to last end",
          {measurement(0, minute), measurement(27 * day, day * 9 / 10)},
+         true,
          true},
-        {"exactly 28 days", {measurement(0, minute), measurement(27 * day, day)}, false},
-        {"one millisecond short of 28 days", {measurement(0, minute), measurement(27 * day, day - 1)}, true},
+        {"exactly 28 days", {measurement(0, minute), measurement(27 * day, day)}, true, false},
+        {"one millisecond short of 28 days",
+         {measurement(0, minute), measurement(27 * day, day - 1)},
+         true,
+         true},
         {"the last end counts, not the last start",
          {measurement(0, 28 * day), measurement(day, minute)},
+         false,
          false},
         {"order does not matter",
          {measurement(27 * day, day), measurement(minute, minute), measurement(0, minute)},
+         true,
          false},
-        {"one measurement of 28 days", {measurement(0, 28 * day)}, false},
+        {"one measurement of 28 days", {measurement(0, 28 * day)}, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(spansLessThanFourWeeks(pointers(c.headers)), c.valid);
+        EXPECT_EQ(noneOverlap(pointers(c.headers)), c.noOverlap);
+        EXPECT_EQ(spansLessThanFourWeeks(pointers(c.headers)), c.underFourWeeks);
     }
 }
 

@@ -28,11 +28,12 @@ protected:
 };
 
 TEST_F(UploadAssociation, EachWayOutGivesItsResult) {
-    const struct {
+    struct Case {
         const char* name;
-        std::function<void(TFormUploadAssociation&)> act;
+        void (*act)(TFormUploadAssociation&);
         UploadChoice result;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"upload with association",
          [](TFormUploadAssociation& d) { QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton); },
          UploadChoice::UploadAsPrepared},
@@ -41,12 +42,9 @@ TEST_F(UploadAssociation, EachWayOutGivesItsResult) {
          UploadChoice::ChoosePerson},
         {"enter presses the default button",
          [](TFormUploadAssociation& d) { QTest::keyClick(&d, Qt::Key_Return); }, UploadChoice::ChoosePerson},
-        {"cancel", [](TFormUploadAssociation& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); },
-         UploadChoice::Cancel},
-        {"escape", [](TFormUploadAssociation& d) { QTest::keyClick(&d, Qt::Key_Escape); },
-         UploadChoice::Cancel},
-        {"close box", [](TFormUploadAssociation& d) { testsupport::pressCloseBox(d); }, UploadChoice::Cancel},
     };
+    for (const auto& way : waysOutWithoutOk<TFormUploadAssociation>())
+        cases.push_back({way.name, way.act, UploadChoice::Cancel});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         completions = 0;
