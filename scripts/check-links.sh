@@ -13,14 +13,55 @@ cmake -S . -B "$work/build" -G Ninja -DZEREDIRA_BUILD_TESTS=ON --graphviz="$work
 python3 - "$work/deps.dot" <<'PYTHON'
 import re, sys
 
-libraries = """uploader_common uploader_texts uploader_recorders uploader_files uploader_soap
-    uploader_webservice series_encoding uploader_accounts_logic uploader_windows_logic reading_facade reading_hw2_logic
-    zeredira_platform_core zeredira_vcl_core hw2_core hmoordrv_core plugin_core""".split()
+libraries = """
+uploader_common
+uploader_texts
+uploader_recorders
+uploader_files
+uploader_soap
+uploader_webservice
+series_encoding
+uploader_accounts_logic
+uploader_windows_logic
+uploader_workflows_logic
+reading_facade
+reading_hw2_logic
+zeredira_platform_core
+zeredira_vcl_core
+hw2_core
+hmoordrv_core
+plugin_core
+""".split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
-# web-service tests, the account flows, the platform core, both drivers and the plug-in.
-tests = re.compile(r"^(number_text|tcommon|hvm_debug|localization_handler|text_table|options_editor|"
-                   r"ibi_data_element|data_merger|recorder_|files_|soap_|webservice_|account_flow|"
-                   r"platform_core|hw2_|hmoordrv_|hmoor_sim|analysis_service|plugin_logic|pluginkit|reading_facade|reading_driver|reading_hw2_logic)")
+# web-service tests, the account flows, the workflow and reading rules, the platform core, both
+# drivers and the plug-in. One name (or name prefix) per line.
+test_prefixes = """
+number_text
+tcommon
+hvm_debug
+localization_handler
+text_table
+options_editor
+ibi_data_element
+data_merger
+recorder_
+files_
+soap_
+webservice_
+account_flow
+workflows_logic
+reading_facade
+reading_driver
+reading_hw2_logic
+platform_core
+hw2_
+hmoordrv_
+hmoor_sim
+analysis_service
+plugin_logic
+pluginkit
+""".split()
+tests = re.compile("^(" + "|".join(test_prefixes) + ")")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")
 
 nodes, shapes, edges = {}, {}, {}

@@ -480,6 +480,8 @@ public:
             message->measurementStartTimeTz = value(this, a->measurementStartTimeTz);
             message->userId = a->userId;
             message->deviceName = text(this, a->deviceName);
+            if (const Person* person = frame.data().findPerson(a->userId))
+                message->nameOfUser = text(this, person->personName);
             message->measurementsTask = text(this, std::string(a->measurementIds.empty() ? "None" : "All"));
             response->assessment = message;
             return answer(frame, response, this);

@@ -12,6 +12,9 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "workflows/association/TFormAssessmentSelection.h"
+#include "workflows/association/TFormMeasurementAssociation.h"
+#include "workflows/association/TFormUploadAssociation.h"
 
 #include <array>
 
@@ -81,15 +84,23 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormAddHealthUser"),
     {"TFormSelectDate", [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDate = new TFormSelectDate; },
      [] { FormSelectDate = nullptr; }},
-    notInProgram("TFormMeasurementAssociation"),
-    notInProgram("TFormAssessmentSelection"),
+    {"TFormMeasurementAssociation",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormMeasurementAssociation = new TFormMeasurementAssociation;
+     },
+     [] { FormMeasurementAssociation = nullptr; }},
+    {"TFormAssessmentSelection",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormAssessmentSelection = new TFormAssessmentSelection; },
+     [] { FormAssessmentSelection = nullptr; }},
     notInProgram("TFormHvxReader"),
     {"TFormSelectDevice",
      [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDevice = new TFormSelectDevice; },
      [] { FormSelectDevice = nullptr; }},
     notInProgram("TFormSdfReader"),
     notInProgram("TFormProjectGroupPreparation"),
-    notInProgram("TFormUploadAssociation"),
+    {"TFormUploadAssociation",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormUploadAssociation = new TFormUploadAssociation; },
+     [] { FormUploadAssociation = nullptr; }},
     {"TFormTimeZoneSelection",
      [](ProgramNeighbours&) -> vcl::Form* { return FormTimeZoneSelection = new TFormTimeZoneSelection; },
      [] { FormTimeZoneSelection = nullptr; }},

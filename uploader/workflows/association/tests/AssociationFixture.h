@@ -1,0 +1,116 @@
+#pragma once
+
+#include "shell/controls/MessageBoxScript.h"
+#include "shell/controls/TFormProgress.h"
+#include "testsupport/AssociationData.h"
+#include "testsupport/Languages.h"
+#include "testsupport/LoopbackService.h"
+#include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
+#include "webservice/ThreadedWSApi.h"
+#include "workflows/association/TFormUploadAssociation.h"
+#include "workflows/association/ThreadedAssociationServices.h"
+
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+// Message boxes as MessageBoxScript answers them. The upload association window is shown for real
+// when it opens modally, and `onUploadAssociation` then acts on it as a user would.
+class AssociationPrompts : public MessageBoxScript {
+public:
+    bool answerModal(vcl::Form& form) override {
+        if (auto* dialog = qobject_cast<TFormUploadAssociation*>(&form)) {
+            ++associationShown;
+            if (onUploadAssociation)
+                QTimer::singleShot(0, dialog, [this, dialog] { onUploadAssociation(*dialog); });
+            return false;
+        }
+        return MessageBoxScript::answerModal(form);
+    }
+
+    // The lines of every message box shown so far.
+    QStringList messages() const {
+        QStringList lines;
+        for (const Shown& box : shown())
+            lines << box.lines.join(u'\n');
+        return lines;
+    }
+
+    std::function<void(TFormUploadAssociation&)> onUploadAssociation;
+    int associationShown = 0;
+};
+
+// The ways a user leaves a dialog without its OK: the Cancel button, Escape and the close box.
+template <class Dialog> struct WayOut {
+    const char* name;
+    void (*act)(Dialog&);
+};
+template <class Dialog> std::vector<WayOut<Dialog>> waysOutWithoutOk() {
+    return {{"cancel", [](Dialog& d) { QTest::mouseClick(d.ButtonCancel, Qt::LeftButton); }},
+            {"escape", [](Dialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+            {"close box", [](Dialog& d) { testsupport::pressCloseBox(d); }}};
+}
+
+// The loopback service over HTTPS with the association data set, and the front the windows call
+// through; the program's progress window.
+class LoopbackAssociation : public ::testing::Test {
+protected:
+    LoopbackAssociation() : loop(true) {}
+
+    void SetUp() override {
+        testsupport::useEnglishTexts();
+        loop.service.withData(
+            [](analysis::ServiceData& data) { data = testsupport::associationServiceData(); });
+        front.initialize();
+        FormProgress = &progress;
+    }
+    void TearDown() override {
+        FormProgress = nullptr;
+        front.finalize();
+    }
+
+    QStringList operations() const {
+        QStringList names;
+        for (const analysis::RecordedRequest& request : loop.service.requests())
+            names << QString::fromStdString(request.operation);
+        return names;
+    }
+
+public:
+    // Every call the service gets fails: the first try and the front's retries.
+    void failEveryTry(const char* operation, analysis::Outcome outcome) {
+        loop.service.script(operation, outcome, 3);
+    }
+    // The service answers the operation only after the facade has stopped waiting.
+    void neverAnswer(const char* operation) {
+        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        loop.service.script(operation, analysis::Outcome(analysis::Outcome::Normal, stallMs), 3);
+        stalled_ = true;
+    }
+    // After neverAnswer: lets the stalled answers go by and gives the facade its usual patience.
+    void endStall() {
+        if (!stalled_)
+            return;
+        stalled_ = false;
+        loop.api.setTimeoutsForTests(testsupport::patientTimeout, testsupport::patientTimeout);
+        ASSERT_TRUE(waitForFront());
+        testsupport::waitFor(std::chrono::milliseconds(stallMs + 100));
+    }
+
+protected:
+    bool waitForFront() {
+        return testsupport::waitUntil([this] { return !front.busy(); });
+    }
+
+    static constexpr int stallMs = 800;
+    bool stalled_ = false;
+    testsupport::LoopbackService loop;
+    ThreadedWSApi front{loop.api};
+    ThreadedAssociationServices services{front};
+    AssociationPrompts prompts;
+    vcl::ScopedPrompts answering{prompts};
+    TFormProgress progress;
+};
