@@ -15,7 +15,8 @@ import re, sys
 
 libraries = """uploader_common uploader_texts uploader_recorders uploader_files uploader_soap
     uploader_webservice series_encoding uploader_accounts_logic uploader_windows_logic
-    zeredira_platform_core zeredira_vcl_core hw2_core hmoordrv_core plugin_core""".split()
+    zeredira_platform_core zeredira_vcl_core hw2_core hmoordrv_core plugin_core
+    uploader_configuration_logic""".split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the platform core, both drivers and the plug-in.
 tests = re.compile(r"^(number_text|tcommon|hvm_debug|localization_handler|text_table|options_editor|"

@@ -5,6 +5,7 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
+#include "recorders/configuration/TFormHartwatchConf.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/windows/TFormAbout.h"
@@ -179,6 +180,16 @@ public:
     bool connectDevice() override { return false; }
 };
 
+// The first-generation settings dialog, created at start-up; it finds its recorder itself.
+class HartwatchConfiguration : public ConfigurationWindow {
+public:
+    void showModal() override {
+        if (FormHartwatchConf)
+            FormHartwatchConf->showModal();
+    }
+    bool connectDevice() override { return FormHartwatchConf && FormHartwatchConf->connectDevice(nullptr); }
+};
+
 class ClosedMultiConfiguration : public MultiConfigurationWindow {
 public:
     void showModal() override {}
@@ -228,7 +239,7 @@ struct ProgramNeighbours::Connections {
     ClosedFirmwareNotice firmwareUpgrade;
     ClosedConfiguration newHartwatchConf;
     ClosedMultiConfiguration multiNewHartwatchConf;
-    ClosedConfiguration hartwatchConf;
+    HartwatchConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
     ClosedUserSelection userSelection;

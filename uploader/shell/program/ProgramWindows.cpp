@@ -5,6 +5,8 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "recorders/configuration/TFormHartwatchConf.h"
+#include "recorders/configuration/TFormHartwatchWriter.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/program/ProgramNeighbours.h"
@@ -96,9 +98,13 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormResendCreds",
      [](ProgramNeighbours&) -> vcl::Form* { return FormResendCreds = new TFormResendCreds; },
      [] { FormResendCreds = nullptr; }},
-    notInProgram("TFormHartwatchConf"),
+    {"TFormHartwatchConf",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormHartwatchConf = new TFormHartwatchConf; },
+     [] { FormHartwatchConf = nullptr; }},
     notInProgram("TFormHartwatchReader"),
-    notInProgram("TFormHartwatchWriter"),
+    {"TFormHartwatchWriter",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormHartwatchWriter = new TFormHartwatchWriter; },
+     [] { FormHartwatchWriter = nullptr; }},
     notInProgram("TFormNewHartwatchReader"),
     notInProgram("TFormNewHartwatchConf"),
     notInProgram("TFormNewHartwatchAdvSettings"),
