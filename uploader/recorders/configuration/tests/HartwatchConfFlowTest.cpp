@@ -100,15 +100,6 @@ protected:
         recorder.clearCommands();
     }
 
-    static std::vector<std::string> settingsWrites(const hmoorsim::PtyRecorder& recorder) {
-        std::vector<std::string> writes;
-        for (const std::string& command : recorder.commandTexts()) {
-            if (command.rfind("CS", 0) == 0 || command == "CGERASE")
-                writes.push_back(command);
-        }
-        return writes;
-    }
-
     static hmoorsim::RecorderState recorderState(const char* timeZone = "+0530") {
         hmoorsim::RecorderState state = SimulatedHmoorRecorder::twoLogs();
         state.timeZone = timeZone;
@@ -155,7 +146,7 @@ TEST_F(HartwatchConfFlowTest, AutomaticClockSyncAtShow) {
     connect(flow, sim.recorder);
     autoSyncOption = true;
     flow.shown();
-    EXPECT_THAT(settingsWrites(sim.recorder), ElementsAre("CS8:17161514120226"));
+    EXPECT_THAT(sim.writes(), ElementsAre("CS8:17161514120226"));
     EXPECT_THAT(writerTexts, ElementsAre("form_hartwatch_conf_text25"));
     EXPECT_EQ(view.clock, TDateTime::encode(2026, 12, 14, 15, 16, 17));
     EXPECT_TRUE(view.autoSync);
@@ -167,7 +158,7 @@ TEST_F(HartwatchConfFlowTest, NoSyncAtShowWhenSwitchedOff) {
     HartwatchConfFlow flow(view, environment());
     connect(flow, sim.recorder);
     flow.shown();
-    EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+    EXPECT_THAT(sim.writes(), IsEmpty());
     EXPECT_FALSE(view.autoSync);
 }
 
@@ -209,7 +200,7 @@ TEST_F(HartwatchConfFlowTest, SaveWritesOnlyTheChangedSettings) {
         connect(flow, sim.recorder);
         c.change(view.edit());
         flow.save();
-        EXPECT_EQ(settingsWrites(sim.recorder), c.writes);
+        EXPECT_EQ(sim.writes(), c.writes);
         EXPECT_THAT(messages, IsEmpty());
         EXPECT_TRUE(view.closed);
         EXPECT_EQ(storedAutoSync, false);
@@ -250,7 +241,7 @@ TEST_F(HartwatchConfFlowTest, RefusedEntriesWriteNothing) {
         flow.save();
         EXPECT_THAT(messages, ElementsAre(c.message));
         EXPECT_EQ(view.focused, c.field);
-        EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+        EXPECT_THAT(sim.writes(), IsEmpty());
         EXPECT_FALSE(view.closed);
     }
 }
@@ -263,7 +254,7 @@ TEST_F(HartwatchConfFlowTest, SaveRefusedWithoutATimeZone) {
     EXPECT_TRUE(view.entries().timeZoneDisplay.isEmpty());
     flow.save();
     EXPECT_THAT(messages, ElementsAre("form_hartwatch_conf_error_msg7"));
-    EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+    EXPECT_THAT(sim.writes(), IsEmpty());
 }
 
 TEST_F(HartwatchConfFlowTest, ClearAsksFirst) {
@@ -300,7 +291,7 @@ TEST_F(HartwatchConfFlowTest, ClearAsksFirst) {
         }
         answers = {c.answer};
         flow.clearMemory();
-        EXPECT_EQ(settingsWrites(sim.recorder), c.writes);
+        EXPECT_EQ(sim.writes(), c.writes);
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(view.memoryInUse, QLatin1String(c.memoryInUse));
         EXPECT_EQ(sim.recorder.state().measurements.size(), c.logsLeft);
@@ -319,8 +310,7 @@ TEST_F(HartwatchConfFlowTest, WriteRefusedByTheRecorder) {
     view.edit().userName = QStringLiteral("Refused Name");
     flow.save();
     EXPECT_EQ(sim.recorder.state().userName, "Test Person");
-    EXPECT_THAT(settingsWrites(sim.recorder),
-                ElementsAre("CS1:Refused Name", "CS1:Refused Name", "CS1:Refused Name"));
+    EXPECT_THAT(sim.writes(), ElementsAre("CS1:Refused Name", "CS1:Refused Name", "CS1:Refused Name"));
     EXPECT_THAT(sleeper.pauses, ElementsAre(1000, 1000, 1000));
     EXPECT_TRUE(view.closed);
 }
@@ -337,7 +327,7 @@ TEST_F(HartwatchConfFlowTest, RecorderUnpluggedBeforeSave) {
     view.edit().userName = QStringLiteral("Never Written");
     flow.save();
     EXPECT_THAT(messages, ElementsAre("form_hartwatch_reader_text7"));
-    EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+    EXPECT_THAT(sim.writes(), IsEmpty());
     EXPECT_FALSE(view.closed);
     EXPECT_TRUE(view.clockRunning);
     EXPECT_EQ(sim.recorder.state().userName, "Test Person");

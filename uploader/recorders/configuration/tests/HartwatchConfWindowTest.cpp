@@ -29,15 +29,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::vector<std::string> settingsWrites(const hmoorsim::PtyRecorder& recorder) {
-    std::vector<std::string> writes;
-    for (const std::string& command : recorder.commandTexts()) {
-        if (command.rfind("CS", 0) == 0 || command == "CGERASE")
-            writes.push_back(command);
-    }
-    return writes;
-}
-
 class HartwatchConfWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -97,7 +88,7 @@ TEST_F(HartwatchConfWindowTest, ShowsTheRecorder) {
     EXPECT_EQ(dialog.TimePickerShutdownTime->time(), QTime(0, 30));
     EXPECT_EQ(dialog.ComboBoxTimeZone->currentText(),
               HartwatchConfTimeZones().displayForText(QStringLiteral("+0200")).displayText);
-    EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+    EXPECT_THAT(sim.writes(), IsEmpty());
     EXPECT_FALSE(dialog.CheckBoxAutoSyncHartwatch->isChecked());
     dialog.close();
 }
@@ -107,7 +98,7 @@ TEST_F(HartwatchConfWindowTest, AutomaticSyncAtShowWritesTheClock) {
     SimulatedHmoorRecorder sim(recorderState());
     autoSyncOption = true;
     connectAndShow(sim.recorder);
-    EXPECT_THAT(settingsWrites(sim.recorder), ElementsAre("CS8:17161514120226"));
+    EXPECT_THAT(sim.writes(), ElementsAre("CS8:17161514120226"));
     EXPECT_TRUE(writer.success);
     EXPECT_FALSE(writer.isVisible());
     EXPECT_EQ(dialog.LabelTime->text(), TDateTime::encode(2026, 12, 14, 15, 16, 17).toDisplayText());
@@ -121,7 +112,7 @@ TEST_F(HartwatchConfWindowTest, ClearShowsEmptyMemory) {
     connectAndShow(sim.recorder);
     prompts.push({6});
     dialog.ButtonClearMemory->click();
-    EXPECT_THAT(settingsWrites(sim.recorder), ElementsAre("CGERASE"));
+    EXPECT_THAT(sim.writes(), ElementsAre("CGERASE"));
     EXPECT_EQ(dialog.LabelMemory->text(), "0");
     EXPECT_THAT(shownMessages(), ElementsAre(testsupport::englishText("form_hartwatch_conf_text22")));
     dialog.close();
@@ -135,7 +126,7 @@ TEST_F(HartwatchConfWindowTest, SaveWritesTheTimeZone) {
     dialog.ComboBoxTimeZone->setCurrentIndex(dialog.ComboBoxTimeZone->findText(
         HartwatchConfTimeZones().displayForText(QStringLiteral("+0530")).displayText));
     dialog.ButtonOK->click();
-    EXPECT_THAT(settingsWrites(sim.recorder), ElementsAre("CS2:+0530"));
+    EXPECT_THAT(sim.writes(), ElementsAre("CS2:+0530"));
     EXPECT_EQ(sim.recorder.state().timeZone, "+0530");
     EXPECT_EQ(storedAutoSync, true);
     EXPECT_FALSE(dialog.isVisible());
@@ -148,7 +139,7 @@ TEST_F(HartwatchConfWindowTest, RefusedEntryKeepsTheDialogOpen) {
     dialog.ButtonOK->click();
     EXPECT_THAT(shownMessages(), ElementsAre(testsupport::englishText("form_hartwatch_conf_error_msg6")));
     EXPECT_EQ(prompts.shown().at(0).title, testsupport::englishText("form_hartwatch_conf_text1"));
-    EXPECT_THAT(settingsWrites(sim.recorder), IsEmpty());
+    EXPECT_THAT(sim.writes(), IsEmpty());
     EXPECT_TRUE(dialog.isVisible());
     dialog.close();
 }
