@@ -31,6 +31,7 @@ zeredira_vcl_core
 hw2_core
 hmoordrv_core
 plugin_core
+uploader_configuration_logic
 """.split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the workflow and reading rules, the platform core, both

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Simulated HW2 recorders that the linked HW2Driver reaches through its simulator socket.
 class SimulatedHw2Recorders {
@@ -65,6 +67,16 @@ public:
         state.serialNumber = 4711;
         state.measurements = {measurement({800, 0, 0, 790}), measurement({600, 610, 620}, 30)};
         return state;
+    }
+
+    // The commands that change the recorder, in order: settings writes (CS...) and erases.
+    std::vector<std::string> writes() const {
+        std::vector<std::string> changes;
+        for (const std::string& command : recorder.commandTexts()) {
+            if (command.rfind("CS", 0) == 0 || command == "CGERASE")
+                changes.push_back(command);
+        }
+        return changes;
     }
 
     hmoorsim::PtyRecorder recorder;

@@ -1,8 +1,8 @@
 // The driver calls over the real HW2Driver and hmoordrv libraries and simulated recorders.
 #include "FakeHmoorApi.h"
-#include "testsupport/SimulatedRecorders.h"
 #include "recorders/HartwatchDevice.h"
 #include "recorders/NewHartwatchDevice.h"
+#include "testsupport/SimulatedRecorders.h"
 
 #include <gmock/gmock.h>
 

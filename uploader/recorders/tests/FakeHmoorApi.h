@@ -2,6 +2,7 @@
 
 #include "recorders/HmoorApi.h"
 #include "recorders/Sleeper.h"
+#include "testsupport/RecordingSleeper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,11 +97,4 @@ private:
         }
         return 0;
     }
-};
-
-// Records the pauses instead of waiting.
-class RecordingSleeper : public Sleeper {
-public:
-    void sleepMs(int ms) override { pauses.push_back(ms); }
-    std::vector<int> pauses;
 };

@@ -1,8 +1,8 @@
 #include "recorders/NewHartwatchThreads.h"
 
 #include "FakeHw2Api.h"
-#include "testsupport/SimulatedRecorders.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/SimulatedRecorders.h"
 
 #include <gmock/gmock.h>
 #include <thread>

@@ -5,6 +5,7 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
+#include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/HeaderService.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
@@ -202,6 +203,16 @@ public:
     bool connectDevice() override { return false; }
 };
 
+// The first-generation settings dialog, created at start-up; it finds its recorder itself.
+class HartwatchConfiguration : public ConfigurationWindow {
+public:
+    void showModal() override {
+        if (FormHartwatchConf)
+            FormHartwatchConf->showModal();
+    }
+    bool connectDevice() override { return FormHartwatchConf && FormHartwatchConf->connectDevice(nullptr); }
+};
+
 class ClosedMultiConfiguration : public MultiConfigurationWindow {
 public:
     void showModal() override {}
@@ -251,7 +262,7 @@ struct ProgramNeighbours::Connections {
     ClosedFirmwareNotice firmwareUpgrade;
     ClosedConfiguration newHartwatchConf;
     ClosedMultiConfiguration multiNewHartwatchConf;
-    ClosedConfiguration hartwatchConf;
+    HartwatchConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
     ClosedUserSelection userSelection;

@@ -5,6 +5,8 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "recorders/configuration/TFormHartwatchConf.h"
+#include "recorders/configuration/TFormHartwatchWriter.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
@@ -110,9 +112,13 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormResendCreds",
      [](ProgramNeighbours&) -> vcl::Form* { return FormResendCreds = new TFormResendCreds; },
      [] { FormResendCreds = nullptr; }},
-    notInProgram("TFormHartwatchConf"),
+    {"TFormHartwatchConf",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormHartwatchConf = new TFormHartwatchConf; },
+     [] { FormHartwatchConf = nullptr; }},
     notInProgram("TFormHartwatchReader"),
-    notInProgram("TFormHartwatchWriter"),
+    {"TFormHartwatchWriter",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormHartwatchWriter = new TFormHartwatchWriter; },
+     [] { FormHartwatchWriter = nullptr; }},
     notInProgram("TFormNewHartwatchReader"),
     notInProgram("TFormNewHartwatchConf"),
     notInProgram("TFormNewHartwatchAdvSettings"),

@@ -1,6 +1,7 @@
 #include "shell/program/ProgramWindows.h"
 
 #include "platform/vcl/Prompts.h"
+#include "recorders/configuration/TFormHartwatchConf.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormProgress.h"
@@ -9,10 +10,12 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "testsupport/SimulatedRecorders.h"
 #include "testsupport/Waiting.h"
 #include "webservice/WSApi.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,4 +63,32 @@ TEST(ProgramWindows, AboutBoxReportsThroughTheMainWindow) {
     EXPECT_EQ(script.shown().front().icon, DialogIcon::Error);
     EXPECT_TRUE(
         script.shown().front().lines.join(' ').startsWith("Error in connection with Havelmoor service."));
+}
+
+// The main window's configure action reaches the first-generation settings dialog, which has read
+// the connected recorder before it is shown.
+TEST(ProgramWindows, ConfigureOpensTheFirstGenerationSettings) {
+    class SettingsPrompts : public MessageBoxScript {
+    public:
+        bool answerModal(vcl::Form& form) override {
+            if (auto* settings = qobject_cast<TFormHartwatchConf*>(&form)) {
+                shownSerial = settings->LabelSerial->text();
+                return true;
+            }
+            return MessageBoxScript::answerModal(form);
+        }
+        QString shownSerial;
+    };
+
+    SimulatedHmoorRecorder sim(SimulatedHmoorRecorder::twoLogs());
+    ProgramNeighbours neighbours;
+    ProgramWindows windows(neighbours);
+    windows.createAll();
+    SettingsPrompts prompts;
+    const vcl::ScopedPrompts answering(prompts);
+
+    FormMain->ButtonConfigDevice->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !prompts.shownSerial.isEmpty(); }));
+    EXPECT_EQ(prompts.shownSerial, QStringLiteral("HV004711"));
+    EXPECT_TRUE(prompts.shown().empty());
 }

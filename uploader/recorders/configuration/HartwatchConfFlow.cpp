@@ -1,0 +1,194 @@
+#include "recorders/configuration/HartwatchConfFlow.h"
+
+#include <QtGlobal>
+#include <exception>
+
+namespace {
+
+const QString connectionErrorId = QStringLiteral("form_hartwatch_reader_text7");
+
+// The clock as the window shows it: whole seconds.
+TDateTime wholeSeconds(TDateTime clock) {
+    return TDateTime::fromMilliseconds(clock.toMilliseconds() / 1000 * 1000);
+}
+
+} // namespace
+
+HartwatchConfFlow::HartwatchConfFlow(View& view, Environment environment)
+    : view_(view), environment_(std::move(environment)) {}
+
+HartwatchConfFlow::~HartwatchConfFlow() = default;
+
+bool HartwatchConfFlow::connectDevice(HartwatchDevice* reader) {
+    try {
+        bool found = true;
+        if (reader) {
+            ownReader_.reset();
+            reader_ = reader;
+        } else {
+            ownReader_ = environment_.makeReader();
+            reader_ = ownReader_.get();
+            found = reader_->findDevice();
+        }
+        bool loaded = false;
+        if (found) {
+            environment_.processMessages();
+            loaded = loadSettings();
+        }
+        environment_.processMessages();
+        if (found && loaded)
+            return true;
+    } catch (const std::exception&) {
+        message(QStringLiteral("gen_application_internal_error"), DialogIcon::Warning);
+    }
+    ownReader_.reset();
+    reader_ = nullptr;
+    return false;
+}
+
+bool HartwatchConfFlow::loadSettings() {
+    HartwatchSettings settings;
+    if (!readSettings(settings))
+        return false;
+    serialRead_ = settings.serial;
+    clock_ = settings.clock;
+    view_.showClock(clock_);
+    view_.showSettings(settings);
+    const HartwatchConfTimeZones::DisplayLookup zone =
+        environment_.timeZones.displayForText(settings.timeZoneText);
+    if (zone.failedStep != HartwatchConfTimeZones::Step::None) {
+        qWarning("Recorder time zone \"%s\" not shown (step %d)", qPrintable(settings.timeZoneText),
+                 int(zone.failedStep));
+        message(QStringLiteral("form_hartwatch_conf_error_msg10"), DialogIcon::Warning,
+                QString::number(int(zone.failedStep)));
+    }
+    view_.selectTimeZone(zone.displayText);
+    return true;
+}
+
+void HartwatchConfFlow::shown() {
+    const bool autoSync = environment_.loadAutoSync();
+    if (autoSync)
+        syncTime();
+    view_.setAutoSyncChecked(autoSync);
+    view_.setClockRunning(true);
+}
+
+void HartwatchConfFlow::clockTick() {
+    clock_ = TDateTime::fromMilliseconds(clock_.toMilliseconds() + 1000);
+    view_.showClock(clock_);
+}
+
+void HartwatchConfFlow::syncTime() {
+    HartwatchSettings settings;
+    if (!readSettings(settings)) {
+        showConnectionError();
+        return;
+    }
+    view_.setClockRunning(false);
+    clock_ = wholeSeconds(environment_.now());
+    view_.showClock(clock_);
+    settings.clock = clock_;
+    view_.setClockRunning(true);
+    environment_.runWriter({reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text25")});
+}
+
+void HartwatchConfFlow::clearMemory() {
+    Message question{
+        QStringLiteral("form_hartwatch_conf_text22"), {}, DialogIcon::Question, DialogButtons::YesNo};
+    if (environment_.showMessage(question) != answerYes)
+        return;
+    HartwatchSettings settings;
+    if (!readSettings(settings)) {
+        showConnectionError();
+        return;
+    }
+    // The recorder may have been swapped since the window read it; erase only the one shown.
+    if (settings.serial != serialRead_) {
+        message(QStringLiteral("form_hartwatch_conf_error_other_device"), DialogIcon::Warning);
+        return;
+    }
+    if (environment_.runWriter(
+            {reader_, false, true, settings, QStringLiteral("form_hartwatch_conf_text23")}))
+        view_.showMemoryInUse(QStringLiteral("0"));
+}
+
+void HartwatchConfFlow::save() {
+    if (!validateInput())
+        return;
+    view_.setClockRunning(false);
+    saveSettings();
+}
+
+bool HartwatchConfFlow::validateInput() {
+    try {
+        const std::optional<HartwatchConfProblem> problem = firstProblem(view_.entries());
+        if (!problem)
+            return true;
+        view_.focus(problem->field);
+        message(problem->messageId, DialogIcon::Information);
+    } catch (const std::exception&) {
+        environment_.showMessage({QStringLiteral("Unknown exception has occurred."),
+                                  {},
+                                  DialogIcon::Warning,
+                                  DialogButtons::Ok,
+                                  true});
+    }
+    return false;
+}
+
+void HartwatchConfFlow::saveSettings() {
+    try {
+        HartwatchSettings settings;
+        if (!readSettings(settings)) {
+            showConnectionError();
+            view_.setClockRunning(true);
+            return;
+        }
+        const HartwatchConfEntries entries = view_.entries();
+        settings.timeZoneText = timeZoneTextFromEntry(entries.timeZoneDisplay);
+        settings.userName = entries.userName;
+        settings.clock = clock_;
+        settings.batteryAlarmLimit = alarmLimit(entries.batteryAlarmLimit).value_or(0);
+        settings.memoryAlarmLimit = alarmLimit(entries.memoryAlarmLimit).value_or(0);
+        settings.batteryAlarmOn = entries.batteryAlarmOn ? 1 : 0;
+        settings.memoryAlarmOn = entries.memoryAlarmOn ? 1 : 0;
+        settings.shutdownMinutes = entries.shutdownHours * 60 + entries.shutdownMinutes;
+        environment_.storeAutoSync(view_.autoSyncChecked());
+        environment_.runWriter(
+            {reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text24")});
+    } catch (const std::exception&) {
+        message(QStringLiteral("form_hartwatch_conf_error_msg12"), DialogIcon::Warning);
+    }
+    view_.closeDialog();
+}
+
+QString HartwatchConfFlow::timeZoneTextFromEntry(const QString& displayText) {
+    const HartwatchConfTimeZones::TextLookup zone = environment_.timeZones.textForDisplay(displayText);
+    if (zone.fellBack)
+        qWarning("Time zone \"%s\" not found; the recorder gets %s", qPrintable(displayText),
+                 qPrintable(zone.text));
+    if (zone.failedStep != HartwatchConfTimeZones::Step::None)
+        message(QStringLiteral("form_hartwatch_conf_error_msg9"), DialogIcon::Warning,
+                QString::number(int(zone.failedStep)));
+    return zone.text;
+}
+
+void HartwatchConfFlow::closed() {
+    view_.setClockRunning(false);
+    reader_ = nullptr;
+    ownReader_.reset();
+}
+
+bool HartwatchConfFlow::readSettings(HartwatchSettings& settings) {
+    return reader_ && reader_->readSettings(settings);
+}
+
+void HartwatchConfFlow::showConnectionError() {
+    environment_.processMessages();
+    message(connectionErrorId, DialogIcon::Warning);
+}
+
+void HartwatchConfFlow::message(const QString& textId, DialogIcon icon, const QString& detail) {
+    environment_.showMessage({textId, detail, icon, DialogButtons::Ok, false});
+}

@@ -1,0 +1,345 @@
+#include "recorders/configuration/HartwatchConfFlow.h"
+
+#include "recorders/HartwatchThreads.h"
+#include "testsupport/RecordingSleeper.h"
+#include "testsupport/SimulatedRecorders.h"
+
+#include <deque>
+#include <gmock/gmock.h>
+
+// The settings logic over hmoordrv and a simulated first-generation recorder: the recorder's
+// record of commands shows what was written.
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// What the window would show, and the answers its user gives.
+class RecordingView : public HartwatchConfFlow::View {
+public:
+    void showSettings(const HartwatchSettings& settings) override { shown = settings; }
+    void selectTimeZone(const QString& displayText) override { entries_.timeZoneDisplay = displayText; }
+    void showClock(TDateTime value) override { clock = value; }
+    void showMemoryInUse(const QString& text) override { memoryInUse = text; }
+    void setClockRunning(bool running) override { clockRunning = running; }
+    bool autoSyncChecked() const override { return autoSync; }
+    void setAutoSyncChecked(bool checked) override { autoSync = checked; }
+    HartwatchConfEntries entries() const override { return entries_; }
+    void focus(HartwatchConfField field) override { focused = field; }
+    void closeDialog() override { closed = true; }
+
+    // The entries as the window fills them from the settings read.
+    void takeShownSettings() {
+        const QString zone = entries_.timeZoneDisplay;
+        entries_ = {};
+        entries_.batteryAlarmOn = shown.batteryAlarmOn == 1;
+        entries_.batteryAlarmOff = !entries_.batteryAlarmOn;
+        entries_.memoryAlarmOn = shown.memoryAlarmOn == 1;
+        entries_.memoryAlarmOff = !entries_.memoryAlarmOn;
+        entries_.batteryAlarmLimit = QString::number(shown.batteryAlarmLimit);
+        entries_.memoryAlarmLimit = QString::number(shown.memoryAlarmLimit);
+        entries_.shutdownHours = shown.shutdownMinutes / 60;
+        entries_.shutdownMinutes = shown.shutdownMinutes % 60;
+        entries_.userName = shown.userName;
+        entries_.timeZoneDisplay = zone;
+    }
+
+    HartwatchConfEntries& edit() { return entries_; }
+
+    HartwatchSettings shown;
+    TDateTime clock;
+    QString memoryInUse;
+    bool clockRunning = false;
+    bool autoSync = false;
+    std::optional<HartwatchConfField> focused;
+    bool closed = false;
+
+private:
+    HartwatchConfEntries entries_;
+};
+
+const TDateTime referenceNow = TDateTime::encode(2026, 12, 14, 15, 16, 17, 600);
+
+class HartwatchConfFlowTest : public ::testing::Test {
+protected:
+    HartwatchConfFlow::Environment environment() {
+        HartwatchConfFlow::Environment e;
+        e.makeReader = [this] { return std::make_unique<HartwatchDevice>(hmoorDriver(), sleeper); };
+        e.now = [] { return referenceNow; };
+        e.loadAutoSync = [this] { return autoSyncOption; };
+        e.storeAutoSync = [this](bool value) { storedAutoSync = value; };
+        e.runWriter = [this](const HartwatchConfFlow::WriteRequest& request) {
+            writerTexts.push_back(request.textId);
+            THartwatchReaderWriter writer;
+            writer.reader = request.reader;
+            writer.settings = request.settings;
+            writer.write = request.write;
+            writer.erase = request.erase;
+            writer.start();
+            writer.waitFor();
+            return writer.result;
+        };
+        e.showMessage = [this](const HartwatchConfFlow::Message& message) {
+            messages.push_back(message.detail.isEmpty() ? message.textId
+                                                        : message.textId + u' ' + message.detail);
+            if (answers.empty())
+                return 1;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        e.processMessages = [] {};
+        return e;
+    }
+
+    // Connects to the simulated recorder and starts from what it showed, with no commands recorded.
+    void connect(HartwatchConfFlow& flow, hmoorsim::PtyRecorder& recorder) {
+        ASSERT_TRUE(flow.connectDevice(nullptr));
+        view.takeShownSettings();
+        recorder.clearCommands();
+    }
+
+    static hmoorsim::RecorderState recorderState(const char* timeZone = "+0530") {
+        hmoorsim::RecorderState state = SimulatedHmoorRecorder::twoLogs();
+        state.timeZone = timeZone;
+        return state;
+    }
+
+    RecordingSleeper sleeper;
+    RecordingView view;
+    bool autoSyncOption = false;
+    std::optional<bool> storedAutoSync;
+    std::vector<QString> writerTexts;
+    std::vector<QString> messages;
+    std::deque<int> answers;
+};
+
+TEST_F(HartwatchConfFlowTest, ShowsWhatTheRecorderHolds) {
+    SimulatedHmoorRecorder sim(recorderState("-0500"));
+    HartwatchConfFlow flow(view, environment());
+    ASSERT_TRUE(flow.connectDevice(nullptr));
+    EXPECT_EQ(view.shown.serial, "HV004711");
+    EXPECT_EQ(view.shown.freeMemory, 64);
+    EXPECT_EQ(view.clock, TDateTime::encode(2014, 3, 2, 9, 5, 3));
+    const auto expectedZone = HartwatchConfTimeZones().displayForText(QStringLiteral("-0500"));
+    EXPECT_EQ(view.entries().timeZoneDisplay, expectedZone.displayText);
+    EXPECT_FALSE(view.entries().timeZoneDisplay.isEmpty());
+    EXPECT_THAT(messages, IsEmpty());
+    flow.closed();
+    EXPECT_EQ(flow.reader(), nullptr);
+}
+
+TEST_F(HartwatchConfFlowTest, NoRecorderConnected) {
+    unsetenv("HMOORDRV_PORTS");
+    HartwatchConfFlow flow(view, environment());
+    EXPECT_FALSE(flow.connectDevice(nullptr));
+    EXPECT_EQ(flow.reader(), nullptr);
+    EXPECT_THAT(messages, IsEmpty());
+}
+
+// With automatic synchronisation the clock is written at once, to the whole second of the
+// program's clock, and nothing else.
+TEST_F(HartwatchConfFlowTest, AutomaticClockSyncAtShow) {
+    SimulatedHmoorRecorder sim(recorderState());
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    autoSyncOption = true;
+    flow.shown();
+    EXPECT_THAT(sim.writes(), ElementsAre("CS8:17161514120226"));
+    EXPECT_THAT(writerTexts, ElementsAre("form_hartwatch_conf_text25"));
+    EXPECT_EQ(view.clock, TDateTime::encode(2026, 12, 14, 15, 16, 17));
+    EXPECT_TRUE(view.autoSync);
+    EXPECT_TRUE(view.clockRunning);
+}
+
+TEST_F(HartwatchConfFlowTest, NoSyncAtShowWhenSwitchedOff) {
+    SimulatedHmoorRecorder sim(recorderState());
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    flow.shown();
+    EXPECT_THAT(sim.writes(), IsEmpty());
+    EXPECT_FALSE(view.autoSync);
+}
+
+// Only what the user changed reaches the recorder; the zone goes as a sign and four digits.
+TEST_F(HartwatchConfFlowTest, SaveWritesOnlyTheChangedSettings) {
+    const HartwatchConfTimeZones zones;
+    const QString india = zones.displayForText(QStringLiteral("+0530")).displayText;
+    const struct {
+        const char* name;
+        std::function<void(HartwatchConfEntries&)> change;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"nothing changed", [](HartwatchConfEntries&) {}, {}},
+        {"user name",
+         [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Maija M"); },
+         {"CS1:Maija M"}},
+        {"time zone", [&](HartwatchConfEntries& e) { e.timeZoneDisplay = india; }, {"CS2:+0530"}},
+        {"battery alarm off and its limit",
+         [](HartwatchConfEntries& e) {
+             e.batteryAlarmOn = false;
+             e.batteryAlarmOff = true;
+             e.batteryAlarmLimit = QStringLiteral("35");
+         },
+         {"CS3:35", "CS6:0"}},
+        {"memory alarm on, shutdown 04:00",
+         [](HartwatchConfEntries& e) {
+             e.memoryAlarmOn = true;
+             e.memoryAlarmOff = false;
+             e.shutdownHours = 4;
+             e.shutdownMinutes = 0;
+         },
+         {"CS7:1", "CS9:240"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHmoorRecorder sim(recorderState("+0200"));
+        view = RecordingView();
+        HartwatchConfFlow flow(view, environment());
+        connect(flow, sim.recorder);
+        c.change(view.edit());
+        flow.save();
+        EXPECT_EQ(sim.writes(), c.writes);
+        EXPECT_THAT(messages, IsEmpty());
+        EXPECT_TRUE(view.closed);
+        EXPECT_EQ(storedAutoSync, false);
+    }
+    EXPECT_EQ(writerTexts.back(), "form_hartwatch_conf_text24");
+}
+
+// Each refused entry names its message, focuses its control and writes nothing.
+TEST_F(HartwatchConfFlowTest, RefusedEntriesWriteNothing) {
+    const struct {
+        const char* name;
+        std::function<void(HartwatchConfEntries&)> change;
+        HartwatchConfField field;
+        const char* message;
+    } cases[] = {
+        {"shutdown 04:01",
+         [](HartwatchConfEntries& e) {
+             e.shutdownHours = 4;
+             e.shutdownMinutes = 1;
+         },
+         HartwatchConfField::ShutdownTime, "form_hartwatch_conf_error_msg6"},
+        {"battery limit 100", [](HartwatchConfEntries& e) { e.batteryAlarmLimit = QStringLiteral("100"); },
+         HartwatchConfField::BatteryAlarmLimit, "form_hartwatch_conf_error_msg4"},
+        {"no time zone", [](HartwatchConfEntries& e) { e.timeZoneDisplay.clear(); },
+         HartwatchConfField::TimeZone, "form_hartwatch_conf_error_msg7"},
+        {"user name the recorder cannot store",
+         [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Åsa Öberg"); },
+         HartwatchConfField::UserName, "form_hartwatch_conf_error_user_name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHmoorRecorder sim(recorderState("+0200"));
+        view = RecordingView();
+        messages.clear();
+        HartwatchConfFlow flow(view, environment());
+        connect(flow, sim.recorder);
+        c.change(view.edit());
+        flow.save();
+        EXPECT_THAT(messages, ElementsAre(c.message));
+        EXPECT_EQ(view.focused, c.field);
+        EXPECT_THAT(sim.writes(), IsEmpty());
+        EXPECT_FALSE(view.closed);
+    }
+}
+
+// A recorder whose zone is in no catalogue entry shows no zone, so Save asks for one.
+TEST_F(HartwatchConfFlowTest, SaveRefusedWithoutATimeZone) {
+    SimulatedHmoorRecorder sim(recorderState("+0117"));
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    EXPECT_TRUE(view.entries().timeZoneDisplay.isEmpty());
+    flow.save();
+    EXPECT_THAT(messages, ElementsAre("form_hartwatch_conf_error_msg7"));
+    EXPECT_THAT(sim.writes(), IsEmpty());
+}
+
+TEST_F(HartwatchConfFlowTest, ClearAsksFirst) {
+    const struct {
+        const char* name;
+        int answer;
+        bool swapRecorder;
+        std::vector<std::string> writes;
+        std::vector<QString> messages;
+        const char* memoryInUse;
+        std::size_t logsLeft;
+    } cases[] = {
+        {"yes", 6, false, {"CGERASE"}, {"form_hartwatch_conf_text22"}, "0", 0},
+        {"no", 7, false, {}, {"form_hartwatch_conf_text22"}, "", 2},
+        {"another recorder at its place",
+         6,
+         true,
+         {},
+         {"form_hartwatch_conf_text22", "form_hartwatch_conf_error_other_device"},
+         "",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHmoorRecorder sim(recorderState());
+        view = RecordingView();
+        messages.clear();
+        HartwatchConfFlow flow(view, environment());
+        connect(flow, sim.recorder);
+        if (c.swapRecorder) {
+            hmoorsim::RecorderState other = sim.recorder.state();
+            other.serialNumber = 4712;
+            sim.recorder.setState(other);
+        }
+        answers = {c.answer};
+        flow.clearMemory();
+        EXPECT_EQ(sim.writes(), c.writes);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(view.memoryInUse, QLatin1String(c.memoryInUse));
+        EXPECT_EQ(sim.recorder.state().measurements.size(), c.logsLeft);
+    }
+}
+
+// The recorder refuses the user name: nothing changes on it and the window closes as after any
+// save (the wait window has said so).
+TEST_F(HartwatchConfFlowTest, WriteRefusedByTheRecorder) {
+    SimulatedHmoorRecorder sim(recorderState());
+    hmoorsim::Faults faults;
+    faults.refusals = {{'1', '2'}};
+    sim.recorder.setFaults(faults);
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    view.edit().userName = QStringLiteral("Refused Name");
+    flow.save();
+    EXPECT_EQ(sim.recorder.state().userName, "Test Person");
+    EXPECT_THAT(sim.writes(), ElementsAre("CS1:Refused Name", "CS1:Refused Name", "CS1:Refused Name"));
+    EXPECT_THAT(sleeper.pauses, ElementsAre(1000, 1000, 1000));
+    EXPECT_TRUE(view.closed);
+}
+
+// The recorder stops answering after it was read: Save reports the connection and writes
+// nothing; the window stays open for another try.
+TEST_F(HartwatchConfFlowTest, RecorderUnpluggedBeforeSave) {
+    SimulatedHmoorRecorder sim(recorderState());
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    hmoorsim::Faults faults;
+    faults.silent = true;
+    sim.recorder.setFaults(faults);
+    view.edit().userName = QStringLiteral("Never Written");
+    flow.save();
+    EXPECT_THAT(messages, ElementsAre("form_hartwatch_reader_text7"));
+    EXPECT_THAT(sim.writes(), IsEmpty());
+    EXPECT_FALSE(view.closed);
+    EXPECT_TRUE(view.clockRunning);
+    EXPECT_EQ(sim.recorder.state().userName, "Test Person");
+}
+
+TEST_F(HartwatchConfFlowTest, ClockRunsOnBySeconds) {
+    SimulatedHmoorRecorder sim(recorderState());
+    HartwatchConfFlow flow(view, environment());
+    connect(flow, sim.recorder);
+    flow.clockTick();
+    flow.clockTick();
+    EXPECT_EQ(view.clock, TDateTime::encode(2014, 3, 2, 9, 5, 5));
+}
+
+} // namespace
