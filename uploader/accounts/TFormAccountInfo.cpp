@@ -8,6 +8,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,6 +151,10 @@ void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
 
 void TFormAccountInfo::showMessage(const QString& textId, DialogIcon icon) {
     showMessageBox(textId, title, icon, true);
+}
+
+void TFormAccountInfo::showServiceError(const ServiceFailure& cause) {
+    showMessageBox(webServiceErrorText(cause), localizedText(title), DialogIcon::Warning, false);
 }
 
 void TFormAccountInfo::focus(AccountField field) {

@@ -6,6 +6,7 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
+#include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
@@ -137,16 +138,22 @@ TEST_F(LoopbackAccounts, OutOfDateVersionOffersTheUpdateThenGoesOn) {
 }
 
 TEST_F(LoopbackAccounts, ServiceThatDoesNotAnswerGivesTheServiceMessage) {
+    const QString service = QStringLiteral("localhost:%1").arg(loop.service.port());
     loop.service.stop();
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(
+        login.LabelMessage->text(),
+        testsupport::englishText("form_main_message_web_service_error") + u' ' +
+            textWithValue(testsupport::englishText("form_main_message_web_service_cause_refused"), service));
     EXPECT_TRUE(login.ButtonOK->isEnabled());
 }
 
 TEST_F(LoopbackAccounts, FaultAnswerGivesTheServiceMessage) {
     loop.service.script("getUserInfo", analysis::Outcome(analysis::Outcome::ServerFault), 3);
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(),
+              testsupport::englishText("form_main_message_web_service_error") + u' ' +
+                  testsupport::englishText("form_main_message_web_service_cause_service_fault"));
     EXPECT_FALSE(login.loggedIn());
 }
 
@@ -227,7 +234,11 @@ protected:
 
 TEST_F(UntrustedCertificate, LoginFailsWithTheServiceMessage) {
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(
+        login.LabelMessage->text(),
+        testsupport::englishText("form_main_message_web_service_error") + u' ' +
+            textWithValue(testsupport::englishText("form_main_message_web_service_cause_certificate_issuer"),
+                          QStringLiteral("localhost:%1").arg(loop.service.port())));
     EXPECT_FALSE(login.loggedIn());
     EXPECT_TRUE(operations().isEmpty()) << "nothing was sent to an untrusted peer";
 }
