@@ -11,6 +11,8 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "webservice/ThreadedWSApi.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <array>
 
@@ -29,7 +31,8 @@ vcl::Form* createAbout(ProgramNeighbours& neighbours) {
     FormAbout->setServices({&neighbours.versionCheck(), nullptr,
                             [] {
                                 if (FormMain)
-                                    FormMain->showWebServiceErrorMessage();
+                                    FormMain->showWebServiceErrorMessage(
+                                        serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
                             },
                             [] {
                                 if (FormMain)
