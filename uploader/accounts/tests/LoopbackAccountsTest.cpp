@@ -190,7 +190,7 @@ TEST_F(LoopbackAccounts, AccountChangesReachTheServerAndTheSession) {
     window.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
     EXPECT_EQ(window.EditAccountFirstname->text(), QStringLiteral("Demo"));
-    EXPECT_EQ(window.ComboBoxTimeZone->currentText(), QStringLiteral("FLE Standard Time"));
+    EXPECT_EQ(window.ComboBoxTimeZone->currentData().toString(), QStringLiteral("FLE Standard Time"));
     window.EditAccountLastname->setText(QStringLiteral("Renamed"));
     window.ComboBoxTimeZone->setCurrentIndex(1);
     window.EditAccountUsername->setText(QStringLiteral("demo2"));
