@@ -21,6 +21,7 @@ uploader_files
 uploader_soap
 uploader_webservice
 series_encoding
+uploader_service_failure_text
 uploader_accounts_logic
 uploader_windows_logic
 uploader_workflows_logic

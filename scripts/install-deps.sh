@@ -14,6 +14,8 @@ packages=(
   python3-zeep
   # windows (Qt 6 Widgets) and the offscreen/X test platforms
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libgl-dev xvfb xauth
+  # Qt's own texts (file dialog, standard buttons) in Finnish and Swedish
+  qt6-translations-l10n
   # options database: Firebird 3 embedded
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   # SOAP

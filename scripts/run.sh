@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target uploader zeredira-create-options-db
+# An optimised tree of its own with the program, its drivers and the options tool only: no tests.
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)"
 
-bin="$PWD/build/default/bin"
+bin="$PWD/build/run/bin"
 state_root="${ZEREDIRA_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/havelmoor-zeredira}"
 manifest="${ZEREDIRA_MANIFEST:-$state_root/install.ini}"
 database="$state_root/Data/havelmoor.ib"

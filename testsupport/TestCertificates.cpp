@@ -27,10 +27,11 @@ QByteArray readFile(const QString& path) {
 }
 
 // A key and a certificate with the common name and subject-alternative names (none when empty),
-// signed by the CA, valid for the given dates (openssl ca takes explicit start and end dates, so an
-// expired certificate can be made too). The files are named after name.
+// signed by the authority whose files are <authority>.pem and <authority>.key, valid for the given
+// dates (openssl ca takes explicit start and end dates, so an expired certificate can be made
+// too). The files are named after name.
 bool issue(const QString& dir, const QString& name, const QString& commonName, const QString& subjectAltName,
-           const QString& start, const QString& end) {
+           const QString& start, const QString& end, const QString& authority = QStringLiteral("ca")) {
     const QString ext = name + QStringLiteral(".ext");
     const QString extensions = subjectAltName.isEmpty() ? QStringLiteral("basicConstraints=CA:FALSE\n")
                                                         : "subjectAltName=" + subjectAltName + "\n";
@@ -42,9 +43,9 @@ bool issue(const QString& dir, const QString& name, const QString& commonName, c
         return false;
     if (!openssl(dir, {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                        "-keyout", name + ".key", "-out", name + ".csr", "-subj", "/CN=" + commonName}) ||
-        !openssl(dir, {"ca", "-batch", "-config", "ca.cnf", "-cert", "ca.pem", "-keyfile", "ca.key", "-in",
-                       name + ".csr", "-out", name + ".crt", "-startdate", start, "-enddate", end, "-extfile",
-                       ext, "-notext"}))
+        !openssl(dir, {"ca", "-batch", "-config", "ca.cnf", "-cert", authority + ".pem", "-keyfile",
+                       authority + ".key", "-in", name + ".csr", "-out", name + ".crt", "-startdate", start,
+                       "-enddate", end, "-extfile", ext, "-notext"}))
         return false;
     return writeFile(dir + "/" + name + ".pem",
                      readFile(dir + "/" + name + ".key") + readFile(dir + "/" + name + ".crt"));
@@ -75,6 +76,13 @@ TestCertificates::TestCertificates() {
                            "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
     valid_ =
         valid_ && writeFile(dir + "/self.pem", readFile(dir + "/self.key") + readFile(dir + "/self.crt"));
+    // A second authority that nobody trusts, with a server certificate as good as the first one's.
+    valid_ = valid_ &&
+             openssl(dir, {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                           "-nodes", "-keyout", "foreign-ca.key", "-out", "foreign-ca.pem", "-days", "2",
+                           "-subj", "/CN=Zeredira foreign test CA"}) &&
+             issue(dir, "foreign", "foreign", "DNS:localhost,IP:127.0.0.1", yesterday, tomorrow,
+                   QStringLiteral("foreign-ca"));
 }
 
 const TestCertificates& certificates() {
@@ -93,6 +101,9 @@ std::string TestCertificates::otherHostPem() const {
 }
 std::string TestCertificates::selfSignedPem() const {
     return (dir_.path() + "/self.pem").toStdString();
+}
+std::string TestCertificates::foreignAuthorityPem() const {
+    return (dir_.path() + "/foreign.pem").toStdString();
 }
 std::string TestCertificates::expiredPem() const {
     return (dir_.path() + "/expired.pem").toStdString();

@@ -15,7 +15,9 @@ public:
     std::string serverPem() const;     // key and certificate, signed by the CA
     std::string otherHostPem() const;  // signed by the CA for "wrong.example" only
     std::string selfSignedPem() const; // localhost, signed by no known authority
-    std::string expiredPem() const;    // signed by the CA, no longer valid
+    // localhost and 127.0.0.1, signed by a second authority that is not trusted
+    std::string foreignAuthorityPem() const;
+    std::string expiredPem() const; // signed by the CA, no longer valid
     // Signed by the CA with "localhost" or "127.0.0.1" as common name and no subject-alternative name.
     std::string commonNameOnlyPem() const;
     std::string commonAddressOnlyPem() const;

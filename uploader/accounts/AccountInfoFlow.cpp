@@ -4,7 +4,6 @@
 
 namespace {
 
-const QString webServiceError = QStringLiteral("form_main_message_web_service_error");
 const QString userNameTaken = QStringLiteral("form_account_text16");
 
 } // namespace
@@ -62,7 +61,7 @@ void AccountInfoFlow::save(const AccountInput& input) {
         lifetime_.bind(save, [](AccountInfoFlow& flow, Save& done) { flow.setUserInfoSucceed(done); }),
         lifetime_.bind(save, [](AccountInfoFlow& flow, Save& done) {
             if (const auto showing = done.showing.lock(); showing && flow.isCurrent(*showing))
-                flow.callFailed();
+                flow.callFailed(flow.environment_.services->lastFailure());
         })));
 }
 
@@ -86,14 +85,14 @@ AccountServices::Continuation AccountInfoFlow::next(Step step) {
 AccountServices::Continuation AccountInfoFlow::failure() {
     return lifetime_.bind(showing_, [](AccountInfoFlow& flow, Showing& showing) {
         if (flow.isCurrent(showing))
-            flow.callFailed();
+            flow.callFailed(flow.environment_.services->lastFailure());
     });
 }
 
 void AccountInfoFlow::started(bool accepted) {
     // Refused while another window's call runs: nothing was sent.
     if (!accepted)
-        callFailed();
+        callFailed(ServiceFailure());
 }
 
 void AccountInfoFlow::getUserInfoSucceed(Showing& showing) {
@@ -141,9 +140,9 @@ void AccountInfoFlow::setUserInfoSucceed(Save& save) {
         view_.closeDialog();
 }
 
-void AccountInfoFlow::callFailed() {
+void AccountInfoFlow::callFailed(const ServiceFailure& cause) {
     if (showing_)
         showing_->callRunning = false;
     view_.setControlsEnabled(true);
-    view_.showMessage(webServiceError, DialogIcon::Warning);
+    view_.showServiceError(cause);
 }

@@ -43,6 +43,8 @@ public:
         virtual void showFields(const Fields& fields) = 0;
         // A message box by text identifier.
         virtual void showMessage(const QString& textId, DialogIcon icon) = 0;
+        // The web-service error message box with what is known of its cause.
+        virtual void showServiceError(const ServiceFailure& cause) = 0;
         virtual void focus(AccountField field) = 0;
         virtual void closeDialog() = 0;
     };
@@ -71,7 +73,7 @@ private:
     void getUserInfoSucceed(Showing& showing);
     void getTimeZoneNamesSucceed(Showing& showing);
     void setUserInfoSucceed(Save& save);
-    void callFailed();
+    void callFailed(const ServiceFailure& cause);
     bool isCurrent(const Showing& showing) const { return showing_.get() == &showing; }
 
     View& view_;

@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <functional>
@@ -37,6 +38,9 @@ public:
     // result: "Success", the fault's type, or "Fault" for a fault without one.
     virtual bool resendPassword(const QString* userName, QString* result, Continuation onSuccess,
                                 Continuation onFailure) = 0;
+
+    // Why the last call that ended in onFailure failed; kind Unknown when nothing is known.
+    virtual ServiceFailure lastFailure() const { return {}; }
 
     // The credentials of every later request.
     virtual void setCredentials(const QString& userName, const QString& password) = 0;

@@ -7,7 +7,6 @@ namespace {
 const QString missingCredentials = QStringLiteral("form_login_missings_creds");
 const QString invalidCredentials = QStringLiteral("form_login_invalid_creds");
 const QString expiredAccount = QStringLiteral("form_login_expired_account");
-const QString webServiceError = QStringLiteral("form_main_message_web_service_error");
 
 } // namespace
 
@@ -86,14 +85,14 @@ AccountServices::Continuation LoginFlow::next(Step step) {
 AccountServices::Continuation LoginFlow::failure() {
     return lifetime_.bind(attempt_, [](LoginFlow& flow, Attempt& attempt) {
         if (flow.isCurrent(attempt))
-            flow.checkVersionFailed();
+            flow.checkVersionFailed(flow.environment_.services->lastFailure());
     });
 }
 
 void LoginFlow::started(bool accepted) {
     // A refused start means another call runs; this attempt gets no answer.
     if (!accepted)
-        checkVersionFailed();
+        checkVersionFailed(ServiceFailure());
 }
 
 void LoginFlow::checkVersionSucceed(Attempt& attempt) {
@@ -165,10 +164,10 @@ void LoginFlow::setUserInfoSucceed(Attempt& attempt) {
     completeLogin(attempt);
 }
 
-void LoginFlow::checkVersionFailed() {
+void LoginFlow::checkVersionFailed(const ServiceFailure& cause) {
     attempt_.reset();
     view_.setControlsEnabled(true);
-    view_.showMessage(webServiceError);
+    view_.showServiceError(cause);
 }
 
 void LoginFlow::completeLogin(Attempt& attempt) {

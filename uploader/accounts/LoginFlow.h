@@ -43,6 +43,8 @@ public:
         virtual void setControlsEnabled(bool enabled) = 0;
         // The dialog's message label, by text identifier; empty clears it.
         virtual void showMessage(const QString& textId) = 0;
+        // The web-service error message with what is known of its cause.
+        virtual void showServiceError(const ServiceFailure& cause) = 0;
         // Empties the user name and password edits.
         virtual void clearCredentials() = 0;
         virtual void closeDialog() = 0;
@@ -89,7 +91,7 @@ private:
     void getUserInfoSucceed(Attempt& attempt);
     void getTimeZoneNamesSucceed(Attempt& attempt);
     void setUserInfoSucceed(Attempt& attempt);
-    void checkVersionFailed();
+    void checkVersionFailed(const ServiceFailure& cause);
     void completeLogin(Attempt& attempt);
     void endProgram();
     bool isCurrent(const Attempt& attempt) const { return attempt_.get() == &attempt; }

@@ -3,11 +3,13 @@
 #include "accounts/FormTexts.h"
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
+#include "accounts/TimeZoneCombo.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,7 +116,7 @@ void TFormAccountInfo::ButtonOKClick() {
     input.newPassword = EditAccountNewPasswordOne->text();
     input.newPasswordRepeat = EditAccountNewPasswordTwo->text();
     if (ComboBoxTimeZone->currentIndex() >= 0)
-        input.timeZone = ComboBoxTimeZone->currentText();
+        input.timeZone = selectedTimeZoneId(*ComboBoxTimeZone);
     flow_.save(input);
 }
 
@@ -138,10 +140,7 @@ void TFormAccountInfo::setControlsEnabled(bool enabled) {
 }
 
 void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
-    ComboBoxTimeZone->clear();
-    for (const QString& name : fields.timeZoneNames)
-        ComboBoxTimeZone->addItem(name);
-    ComboBoxTimeZone->setCurrentIndex(fields.selectedTimeZone);
+    fillTimeZoneCombo(*ComboBoxTimeZone, fields.timeZoneNames, fields.selectedTimeZone);
     EditAccountFirstname->setText(fields.firstName);
     EditAccountLastname->setText(fields.lastName);
     EditAccountEmail->setText(fields.email);
@@ -150,6 +149,10 @@ void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
 
 void TFormAccountInfo::showMessage(const QString& textId, DialogIcon icon) {
     showMessageBox(textId, title, icon, true);
+}
+
+void TFormAccountInfo::showServiceError(const ServiceFailure& cause) {
+    showMessageBox(webServiceErrorText(cause), localizedText(title), DialogIcon::Warning, false);
 }
 
 void TFormAccountInfo::focus(AccountField field) {

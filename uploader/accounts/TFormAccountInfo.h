@@ -50,6 +50,7 @@ private:
     void setControlsEnabled(bool enabled) override;
     void showFields(const AccountInfoFlow::Fields& fields) override;
     void showMessage(const QString& textId, DialogIcon icon) override;
+    void showServiceError(const ServiceFailure& cause) override;
     void focus(AccountField field) override;
     void closeDialog() override;
 

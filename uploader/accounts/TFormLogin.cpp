@@ -14,13 +14,22 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "shell/windows/ProductPicture.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 TFormLogin* FormLogin = nullptr;
 
 namespace {
+
+// The designed places of the message and of what sits below it; a long message pushes the buttons
+// and the link down and the dialog grows (the designed size is the smallest).
+constexpr QRect designedMessage{190, 212, 201, 54};
+constexpr int designedButtonsTop = 270;
+constexpr int designedLinkTop = 315;
+constexpr int designedClientHeight = 335;
 
 const QString rememberedNameKey = QStringLiteral("ServiceUsername");
 
@@ -62,7 +71,7 @@ TFormLogin::TFormLogin(QWidget* owner)
     : vcl::Form(owner), fileVersion_(TCommon::getVersionInfo(QStringLiteral("FileVersion"))),
       flow_(*this, TCommon::getApplicationName(), fileVersion_) {
     setObjectName(QStringLiteral("FormLogin"));
-    setClientSize(401, 335);
+    setClientSize(401, designedClientHeight);
     flow_.setEnvironment(programEnvironment());
 
     ImageProduct = vcl::create<QLabel>(this, "ImageProduct", {0, 0, 401, 202});
@@ -78,7 +87,7 @@ TFormLogin::TFormLogin(QWidget* owner)
     EditPassword = vcl::create<QLineEdit>(this, "EditPassword", {10, 272, 170, 22});
     EditPassword->setEchoMode(QLineEdit::Password);
 
-    LabelMessage = vcl::create<QLabel>(this, "LabelMessage", {190, 212, 201, 54});
+    LabelMessage = vcl::create<QLabel>(this, "LabelMessage", designedMessage);
     LabelMessage->setAlignment(Qt::AlignCenter);
     LabelMessage->setWordWrap(true);
     QFont bold = LabelMessage->font();
@@ -87,14 +96,15 @@ TFormLogin::TFormLogin(QWidget* owner)
 
     CheckBoxRememberMe = vcl::create<THVMCheckBox>(this, "CheckBoxRememberMe", {10, 297, 220, 17},
                                                    QStringLiteral("form_login_remember"));
-    LabelResendCreds = vcl::create<TLinkLabel>(this, "LabelResendCreds", {10, 315, 381, 17},
+    LabelResendCreds = vcl::create<TLinkLabel>(this, "LabelResendCreds", {10, designedLinkTop, 381, 17},
                                                QStringLiteral("form_account_text17"));
     LabelResendCreds->OnClick = [this](QObject*) { LabelResendCredsClick(); };
 
-    ButtonOK = vcl::create<THVMButton>(this, "ButtonOK", {236, 270, 75, 25}, QStringLiteral("gen_button_ok"));
+    ButtonOK = vcl::create<THVMButton>(this, "ButtonOK", {236, designedButtonsTop, 75, 25},
+                                       QStringLiteral("gen_button_ok"));
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel = vcl::create<THVMButton>(this, "ButtonCancel", {316, 270, 75, 25},
+    ButtonCancel = vcl::create<THVMButton>(this, "ButtonCancel", {316, designedButtonsTop, 75, 25},
                                            QStringLiteral("gen_button_cancel"));
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
@@ -104,7 +114,7 @@ void TFormLogin::FormShow() {
     flow_.reset();
     setWindowTitle(localizedText(QStringLiteral("form_login_title")));
     clearCredentials();
-    LabelMessage->clear();
+    setMessageText(QString());
     LabelVersion->setText(localizedText(QStringLiteral("gen_version")) + u' ' + fileVersion_);
     refreshCaptions(this);
     LabelCopyright->setText(localizedText(QStringLiteral("form_about_copyright")));
@@ -141,7 +151,25 @@ void TFormLogin::setControlsEnabled(bool enabled) {
 }
 
 void TFormLogin::showMessage(const QString& textId) {
-    LabelMessage->setText(textId.isEmpty() ? QString() : localizedText(textId));
+    setMessageText(textId.isEmpty() ? QString() : localizedText(textId));
+}
+
+void TFormLogin::showServiceError(const ServiceFailure& cause) {
+    setMessageText(webServiceErrorText(cause));
+}
+
+void TFormLogin::setMessageText(const QString& text) {
+    LabelMessage->setText(text);
+    const QRect wrapped = LabelMessage->fontMetrics().boundingRect(
+        QRect(0, 0, designedMessage.width(), 100000), Qt::TextWordWrap | Qt::AlignHCenter, text);
+    const int needed = std::max(wrapped.height(), LabelMessage->heightForWidth(designedMessage.width()));
+    const int extra = std::max(0, needed - designedMessage.height());
+    LabelMessage->resize(designedMessage.width(), designedMessage.height() + extra);
+    ButtonOK->move(ButtonOK->x(), designedButtonsTop + extra);
+    ButtonCancel->move(ButtonCancel->x(), designedButtonsTop + extra);
+    const int linkTop = std::max(designedLinkTop, ButtonOK->y() + ButtonOK->height() + 4);
+    LabelResendCreds->move(LabelResendCreds->x(), linkTop);
+    setClientHeight(std::max(designedClientHeight, linkTop + LabelResendCreds->height() + 3));
 }
 
 void TFormLogin::clearCredentials() {

@@ -54,6 +54,9 @@ private:
 
     void setControlsEnabled(bool enabled) override;
     void showMessage(const QString& textId) override;
+    void showServiceError(const ServiceFailure& cause) override;
+    // Shows the message and makes room for all of it.
+    void setMessageText(const QString& text);
     void clearCredentials() override;
     void closeDialog() override;
 

@@ -1,6 +1,7 @@
 #include "accounts/TFormTimeZoneSelection.h"
 
 #include "accounts/FormTexts.h"
+#include "accounts/TimeZoneCombo.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
@@ -32,14 +33,11 @@ TFormTimeZoneSelection::TFormTimeZoneSelection(QWidget* owner) : vcl::Form(owner
 }
 
 void TFormTimeZoneSelection::setTimeZoneNames(const std::vector<QString>& names) {
-    ComboBoxTimeZone->clear();
-    for (const QString& name : names)
-        ComboBoxTimeZone->addItem(name);
-    ComboBoxTimeZone->setCurrentIndex(-1);
+    fillTimeZoneCombo(*ComboBoxTimeZone, names, -1);
 }
 
 QString TFormTimeZoneSelection::getSelectedTimeZone() const {
-    return ComboBoxTimeZone->currentText();
+    return selectedTimeZoneId(*ComboBoxTimeZone);
 }
 
 void TFormTimeZoneSelection::FormShow() {

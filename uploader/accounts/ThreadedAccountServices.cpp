@@ -54,6 +54,10 @@ bool ThreadedAccountServices::resendPassword(const QString* userName, QString* r
                  std::move(onFailure));
 }
 
+ServiceFailure ThreadedAccountServices::lastFailure() const {
+    return front_.lastFailure();
+}
+
 void ThreadedAccountServices::setCredentials(const QString& userName, const QString& password) {
     api_.setCredentials(userName, password);
 }

@@ -26,6 +26,7 @@ public:
     bool resendPassword(const QString* userName, QString* result, Continuation onSuccess,
                         Continuation onFailure) override;
 
+    ServiceFailure lastFailure() const override;
     void setCredentials(const QString& userName, const QString& password) override;
     QString userName() const override;
     QString password() const override;

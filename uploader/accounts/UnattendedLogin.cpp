@@ -40,10 +40,14 @@ void awaitOutcome(QPointer<TFormLogin> dialog) {
 void UnattendedLogin::reportClosed(const TFormLogin& dialog) {
     if (dialog.loggedIn())
         report(QStringLiteral("Login: logged in"));
+    else if (const auto asked = requested(); asked && asked->cancel)
+        report(QStringLiteral("Login: cancelled"));
 }
 
 std::optional<UnattendedLogin::Credentials> UnattendedLogin::requested() {
     const QString value = qEnvironmentVariable("ZEREDIRA_UNATTENDED_LOGIN");
+    if (value == QLatin1String("cancel"))
+        return Credentials{{}, {}, true};
     const qsizetype colon = value.indexOf(u':');
     if (colon < 0)
         return std::nullopt;
@@ -56,6 +60,10 @@ void UnattendedLogin::drive(TFormLogin& dialog, const Credentials& credentials) 
         [target, credentials] {
             if (!target || !target->isVisible())
                 return;
+            if (credentials.cancel) {
+                target->ButtonCancel->click();
+                return;
+            }
             target->EditUsername->setText(credentials.userName);
             target->EditPassword->setText(credentials.password);
             target->ButtonOK->click();

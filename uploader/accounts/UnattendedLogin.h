@@ -9,11 +9,14 @@ class TFormLogin;
 // ZEREDIRA_UNATTENDED_LOGIN holds "name:password", the login dialog, once shown, gets those texts
 // typed in and OK pressed. A failed attempt writes "Login: " and the dialog's message to standard
 // error and cancels the dialog; reportClosed writes "Login: logged in" after a complete login.
+// The value "cancel" presses Cancel as soon as the dialog shows; reportClosed then writes
+// "Login: cancelled".
 class UnattendedLogin {
 public:
     struct Credentials {
         QString userName;
         QString password;
+        bool cancel = false;
     };
     // The credentials asked for, or nothing.
     static std::optional<Credentials> requested();

@@ -10,6 +10,7 @@ void ThreadOperation::Execute() {
             setState(Done);
             return;
         }
+        failure_ = WSApi::lastFailureCause();
     }
     setState(Failed);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
+#include "webservice/ServiceFailure.h"
 
 class WSApi;
 
@@ -16,6 +17,8 @@ public:
 
     // 0 idle, 1 running, 2 done, 3 failed.
     int status() const { return state(); }
+    // Why the last attempt failed; read once the status is failed.
+    const ServiceFailure& failure() const { return failure_; }
 
 protected:
     void Execute() final;
@@ -30,4 +33,5 @@ protected:
 
 private:
     bool retryAllowed_ = true;
+    ServiceFailure failure_;
 };

@@ -67,6 +67,7 @@ void ThreadedWSApi::onTimer() {
     if (status != vcl::Thread::Done && status != vcl::Thread::Failed)
         return;
     timer_->setEnabled(false);
+    lastFailure_ = status == vcl::Thread::Failed ? runningOperation_->failure() : ServiceFailure();
     runningOperation_.reset();
     if (status == vcl::Thread::Done)
         fireSuccess();

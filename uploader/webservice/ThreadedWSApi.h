@@ -4,6 +4,7 @@
 #include "platform/vcl/Events.h"
 #include "platform/vcl/Thread.h"
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <chrono>
@@ -51,6 +52,8 @@ public:
     void finalize();
 
     bool busy() const;
+    // Why the last operation that reported failure failed (user-interface thread).
+    const ServiceFailure& lastFailure() const { return lastFailure_; }
 
     vcl::NotifyEvent onSuccess;
     vcl::NotifyEvent onFailure;
@@ -102,4 +105,5 @@ private:
     vcl::ThreadPtr<ThreadOperation> runningOperation_;
     vcl::NotifyEvent acceptedSuccess_;
     vcl::NotifyEvent acceptedFailure_;
+    ServiceFailure lastFailure_;
 };

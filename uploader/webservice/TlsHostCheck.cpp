@@ -3,6 +3,7 @@
 #include "stdsoap2.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -13,11 +14,36 @@ bool isAddress(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), bytes) == 1 || inet_pton(AF_INET6, host.c_str(), bytes) == 1;
 }
 
+// A handshake runs on the thread of its call, so the thread's own record is the call's.
+thread_local int firstVerifyError = X509_V_OK;
+// The SOAP layer's own callback, the same for every context it makes.
+std::atomic<SSL_verify_cb> chainedVerify{nullptr};
+
+int recordingVerify(int ok, X509_STORE_CTX* store) {
+    if (!ok && firstVerifyError == X509_V_OK)
+        firstVerifyError = X509_STORE_CTX_get_error(store);
+    const SSL_verify_cb chained = chainedVerify.load();
+    return chained ? chained(ok, store) : ok;
+}
+
 } // namespace
+
+int lastCertificateVerifyError() {
+    return firstVerifyError;
+}
+
+void resetCertificateVerifyError() {
+    firstVerifyError = X509_V_OK;
+}
 
 bool requireHostInSubjectAltNames(struct soap* soap, const std::string& host) {
     if (!soap->ctx)
         return false;
+    // Keep whatever verification the SOAP layer set, and note why a certificate was refused.
+    if (SSL_CTX_get_verify_callback(soap->ctx) != &recordingVerify) {
+        chainedVerify.store(SSL_CTX_get_verify_callback(soap->ctx));
+        SSL_CTX_set_verify(soap->ctx, SSL_CTX_get_verify_mode(soap->ctx), &recordingVerify);
+    }
     // New connections take the context's parameters; OpenSSL checks them during the handshake.
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(soap->ctx);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT |

@@ -9,3 +9,8 @@ struct soap;
 // name alone, as current browsers do. The SOAP layer's own later check would still take the common
 // name. Applies to the connections the context opens from now on; false when it cannot be set.
 bool requireHostInSubjectAltNames(struct soap* soap, const std::string& host);
+
+// The first certificate verification error of the calling thread's handshakes since the last
+// reset (an OpenSSL X509_V_ERR_* value), 0 when none. The check above records it.
+int lastCertificateVerifyError();
+void resetCertificateVerifyError();

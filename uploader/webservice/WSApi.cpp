@@ -1,12 +1,15 @@
 #include "webservice/WSApi.h"
 
 #include "webservice/Conversions.h"
+#include "webservice/FailureClassification.h"
 #include "webservice/TlsHostCheck.h"
 #include "webservice/WSApiInternals.h"
 #include "wsseapi-lite.h"
 
 #include <QHostAddress>
+#include <QUrl>
 #include <QtGlobal>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 
@@ -15,6 +18,7 @@ namespace {
 constexpr auto kFinalizeWait = std::chrono::seconds(5);
 
 thread_local QString lastFailure;
+thread_local ServiceFailure lastCause;
 thread_local bool lastLeft = false;
 
 // gSOAP's time-out form: whole seconds, or negative microseconds; 0 is none.
@@ -50,6 +54,20 @@ bool isLoopbackHost(const QString& host) {
     return !address.isNull() && address.isLoopback();
 }
 
+int endpointPort(const ServiceEndpoint& endpoint) {
+    return QUrl(QString::fromStdString(endpoint.address))
+        .port(endpoint.scheme == ServiceEndpoint::Scheme::Https ? 443 : 80);
+}
+
+// A failure found before anything was sent.
+ServiceFailure refusedBeforeSending(ServiceFailureKind kind, const ServiceEndpoint& endpoint) {
+    ServiceFailure cause;
+    cause.kind = kind;
+    cause.host = QString::fromStdString(endpoint.host);
+    cause.port = endpoint.host.empty() ? 0 : endpointPort(endpoint);
+    return cause;
+}
+
 WSApi::ProxySlot* slotOf(struct soap* soap) {
     return static_cast<WSApi::ProxySlot*>(soap->user);
 }
@@ -62,6 +80,19 @@ int countingSend(struct soap* soap, const char* data, std::size_t length) {
     }
     slot->bytesSent += length;
     return slot->plainSend(soap, data, length);
+}
+
+// The SOAP layer reports a read time-out and a closed connection alike; a peek at the socket after
+// an empty read tells them apart (a closed one reads as end of file, a silent one would block).
+std::size_t watchedRecv(struct soap* soap, char* data, std::size_t length) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    const std::size_t received = slot->plainRecv(soap, data, length);
+    if (received == 0 && soap_valid_socket(soap->socket)) {
+        char probe = 0;
+        const ssize_t peeked = ::recv(soap->socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+        slot->readStalled = peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return received;
 }
 
 SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* host, int port) {
@@ -95,7 +126,9 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     slot.plainSend = soap->fsend;
     slot.plainClose = soap->fclosesocket;
     slot.plainOpen = soap->fopen;
+    slot.plainRecv = soap->frecv;
     soap->fsend = countingSend;
+    soap->frecv = watchedRecv;
     soap->fclosesocket = trackedClose;
     soap->fopen = checkedOpen;
     return proxy;
@@ -110,12 +143,35 @@ void recordFailure(const QString& reason) {
     qWarning("Web service: %s", qUtf8Printable(reason));
 }
 
+void recordCause(const ServiceFailure& cause) {
+    lastCause = cause;
+}
+
+void recordTransportFailure(struct soap* soap, int status, const char* operation,
+                            const ServiceEndpoint& endpoint) {
+    recordFailure(
+        QStringLiteral("%1: %2").arg(QString::fromLatin1(operation), describeSoapError(soap, status)));
+    TransportReport report;
+    report.status = status;
+    report.errnum = soap->errnum;
+    const char** fault = soap_faultstring(soap);
+    report.fault = fault && *fault ? *fault : "";
+    const char** detail = soap_faultdetail(soap);
+    report.detail = detail && *detail ? *detail : "";
+    report.verifyError = lastCertificateVerifyError();
+    report.readStalled = slotOf(soap)->readStalled;
+    recordCause(
+        classifyTransportFailure(report, QString::fromStdString(endpoint.host), endpointPort(endpoint)));
+}
+
 void recordRequestLeft(bool left) {
     lastLeft = left;
 }
 
 void resetOutcome() {
     lastFailure.clear();
+    lastCause = ServiceFailure();
+    resetCertificateVerifyError();
     lastLeft = false;
 }
 
@@ -168,18 +224,21 @@ WSApi::CallScope::~CallScope() {
 }
 
 struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string& address) {
+    endpoint_ = serviceEndpoint(address);
     if (!slot.tlsError.isEmpty()) {
         wsapi_detail::recordFailure(slot.tlsError);
+        wsapi_detail::recordCause(refusedBeforeSending(ServiceFailureKind::TlsFailed, endpoint_));
         return nullptr;
     }
-    endpoint_ = serviceEndpoint(address);
     if (!endpoint_.refusal.isEmpty()) {
         wsapi_detail::recordFailure(endpoint_.refusal);
+        wsapi_detail::recordCause(refusedBeforeSending(ServiceFailureKind::InvalidAddress, endpoint_));
         return nullptr;
     }
     if (const QString refusal = wsapi_detail::transportRefusal(endpoint_, settings_.proxyHost);
         !refusal.isEmpty()) {
         wsapi_detail::recordFailure(refusal);
+        wsapi_detail::recordCause(refusedBeforeSending(ServiceFailureKind::PlainHttpRefused, endpoint_));
         return nullptr;
     }
     struct soap* soap = slot.context;
@@ -187,10 +246,12 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         !requireHostInSubjectAltNames(soap, endpoint_.host)) {
         wsapi_detail::recordFailure(
             QStringLiteral("TLS set-up failed: cannot check %1").arg(QString::fromStdString(endpoint_.host)));
+        wsapi_detail::recordCause(refusedBeforeSending(ServiceFailureKind::TlsFailed, endpoint_));
         return nullptr;
     }
     slot_ = &slot;
     slot.bytesSent = 0;
+    slot.readStalled = false;
     // applyProxySettings: port -1 (not set) means a direct connection.
     const bool useProxy = !settings_.proxyHost.empty() && settings_.proxyPort >= 0;
     soap->proxy_host = useProxy ? settings_.proxyHost.c_str() : nullptr;
@@ -326,6 +387,10 @@ QString WSApi::getPassword() const {
 
 QString WSApi::lastError() {
     return lastFailure;
+}
+
+ServiceFailure WSApi::lastFailureCause() {
+    return lastCause;
 }
 
 bool WSApi::lastRequestLeft() {

@@ -2,6 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <chrono>
@@ -104,6 +105,8 @@ public:
 
     // Why the calling thread's last operation failed; empty after a success.
     static QString lastError();
+    // The same as a cause the windows can explain; kind Unknown after a success.
+    static ServiceFailure lastFailureCause();
     // Whether any byte of the calling thread's last request went out on the network. When it did
     // not, the server cannot have acted on it and a retry creates nothing twice.
     static bool lastRequestLeft();

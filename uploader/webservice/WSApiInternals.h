@@ -38,6 +38,9 @@ struct WSApi::ProxySlot {
     // Counting of request bytes and the open socket, for lastRequestLeft and abortRunningCall.
     decltype(soap::fsend) plainSend = nullptr;
     decltype(soap::fclosesocket) plainClose = nullptr;
+    decltype(soap::frecv) plainRecv = nullptr;
+    // The last read gave up on an open connection that sent nothing (a time-out, not a close).
+    bool readStalled = false;
     decltype(soap::fopen) plainOpen = nullptr;
     const std::function<bool(const std::string&, int)>* connectHook = nullptr; // the facade's test seam
     std::size_t bytesSent = 0;
@@ -51,6 +54,10 @@ namespace wsapi_detail {
 
 // Outcome of the calling thread's last operation.
 void recordFailure(const QString& reason);
+void recordCause(const ServiceFailure& cause);
+// Records a failed exchange with the endpoint: its text and its cause.
+void recordTransportFailure(struct soap* soap, int status, const char* operation,
+                            const ServiceEndpoint& endpoint);
 void recordRequestLeft(bool left);
 void resetOutcome();
 
@@ -95,6 +102,7 @@ public:
 
     template <class Proxy> Proxy* prepare();
     const Settings& settings() const { return settings_; }
+    const ServiceEndpoint& endpoint() const { return endpoint_; }
 
 private:
     template <class Proxy> Proxy* prepareIn(ProxySlot& slot, const std::string& address);
@@ -127,8 +135,7 @@ bool WSApi::exchange(const char* operation, int (Proxy::*send)(const char*, cons
     if (status == SOAP_OK)
         status = wsapi_detail::receiveResponse(proxy, response, responseTag);
     if (status != SOAP_OK) {
-        wsapi_detail::recordFailure(QStringLiteral("%1: %2").arg(
-            QString::fromLatin1(operation), wsapi_detail::describeSoapError(proxy, status)));
+        wsapi_detail::recordTransportFailure(proxy, status, operation, scope.endpoint());
         return false;
     }
     onSuccess();

@@ -75,7 +75,9 @@ TEST_F(AccountInfoDialog, ControlsAreOffWhileLoadingAndShowTheAccountAfter) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_EQ(window.EditAccountFirstname->text(), QStringLiteral("Demo"));
     EXPECT_EQ(window.EditAccountUsername->text(), QStringLiteral("demo"));
-    EXPECT_EQ(window.ComboBoxTimeZone->currentText(), QStringLiteral("GTB Standard Time"));
+    EXPECT_EQ(window.ComboBoxTimeZone->currentData().toString(), QStringLiteral("GTB Standard Time"));
+    EXPECT_TRUE(window.ComboBoxTimeZone->currentText().startsWith(QStringLiteral("(UTC+02:00) ")))
+        << window.ComboBoxTimeZone->currentText().toStdString();
     EXPECT_EQ(window.EditAccountOldPassword->echoMode(), QLineEdit::Password);
 }
 

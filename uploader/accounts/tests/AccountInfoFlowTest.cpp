@@ -100,6 +100,10 @@ public:
         messages << textId;
         icons.push_back(icon);
     }
+    void showServiceError(const ServiceFailure& shown) override {
+        showMessage(QStringLiteral("form_main_message_web_service_error"), DialogIcon::Warning);
+        causes.push_back(shown);
+    }
     void focus(AccountField field) override { focused = field; }
     void closeDialog() override { ++closes; }
 
@@ -107,6 +111,7 @@ public:
     std::optional<AccountInfoFlow::Fields> fields;
     QStringList messages;
     std::vector<DialogIcon> icons;
+    std::vector<ServiceFailure> causes;
     std::optional<AccountField> focused;
     int closes = 0;
 };
@@ -176,11 +181,14 @@ TEST_F(AccountInfoFlowTest, UnlistedZoneSelectsNothing) {
 }
 
 TEST_F(AccountInfoFlowTest, LoadFailuresShowTheServiceErrorAndKeepTheWindow) {
+    services.failure.kind = ServiceFailureKind::TimedOut;
+    services.failure.host = QStringLiteral("service.example");
     for (const char* failing : {"getUserInfo", "getTimeZoneNames"}) {
         services.answers[QString::fromLatin1(failing)] = [](FakeAccountServices::Call&) { return false; };
         view = RecordingView();
         loaded();
         EXPECT_EQ(view.messages, QStringList{webServiceError}) << failing;
+        EXPECT_EQ(view.causes, std::vector<ServiceFailure>{services.failure}) << failing;
         EXPECT_EQ(view.icons, std::vector<DialogIcon>{DialogIcon::Warning});
         EXPECT_FALSE(view.fields);
         EXPECT_TRUE(view.enabledStates.back());

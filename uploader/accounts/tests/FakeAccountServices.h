@@ -89,6 +89,10 @@ public:
     }
     QString userName() const override { return userName_; }
     QString password() const override { return password_; }
+    ServiceFailure lastFailure() const override { return failure; }
+
+    // What lastFailure reports after a failed call.
+    ServiceFailure failure;
 
     bool busy() const { return pending_.has_value(); }
     const Call& pending() const { return *pending_; }

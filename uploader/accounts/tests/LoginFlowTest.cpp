@@ -13,11 +13,16 @@ class RecordingView : public LoginFlow::View {
 public:
     void setControlsEnabled(bool enabled) override { enabledStates.push_back(enabled); }
     void showMessage(const QString& textId) override { message = textId; }
+    void showServiceError(const ServiceFailure& shown) override {
+        message = webServiceError;
+        cause = shown;
+    }
     void clearCredentials() override { ++credentialClears; }
     void closeDialog() override { ++closes; }
 
     std::vector<bool> enabledStates;
     QString message;
+    ServiceFailure cause;
     int credentialClears = 0;
     int closes = 0;
 };
@@ -318,8 +323,24 @@ TEST_F(LoginFlowTest, RefusedStartShowsTheServiceErrorAndTakesNoOtherResult) {
     services.refuseAll = true;
     flow.start(QStringLiteral("demo"), QStringLiteral("secret"), true);
     EXPECT_EQ(view.message, webServiceError);
+    EXPECT_EQ(view.cause, ServiceFailure()) << "nothing was sent, so there is no cause to name";
     EXPECT_TRUE(view.enabledStates.back());
     EXPECT_FALSE(flow.attemptRunning());
+}
+
+TEST_F(LoginFlowTest, FailedCallShowsTheServiceErrorWithItsCause) {
+    services.failure.kind = ServiceFailureKind::ConnectionRefused;
+    services.failure.host = QStringLiteral("127.0.0.1");
+    services.failure.port = 9;
+    for (const char* operation : {"checkVersion", "isAccountValid", "getUserInfo", "getTimeZoneNames"}) {
+        SCOPED_TRACE(operation);
+        view.cause = ServiceFailure();
+        script.failingOperation = QString::fromLatin1(operation);
+        flow.start(QStringLiteral("demo"), QStringLiteral("secret"), true);
+        services.settle();
+        EXPECT_EQ(view.message, webServiceError);
+        EXPECT_EQ(view.cause, services.failure);
+    }
 }
 
 TEST_F(LoginFlowTest, LateAnswerAfterCancelIsIgnoredAndCredentialsCleared) {

@@ -6,6 +6,7 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "platform/vcl/Cursor.h"
+#include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
@@ -137,16 +138,22 @@ TEST_F(LoopbackAccounts, OutOfDateVersionOffersTheUpdateThenGoesOn) {
 }
 
 TEST_F(LoopbackAccounts, ServiceThatDoesNotAnswerGivesTheServiceMessage) {
+    const QString service = QStringLiteral("localhost:%1").arg(loop.service.port());
     loop.service.stop();
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(
+        login.LabelMessage->text(),
+        testsupport::englishText("form_main_message_web_service_error") + u' ' +
+            textWithValue(testsupport::englishText("form_main_message_web_service_cause_refused"), service));
     EXPECT_TRUE(login.ButtonOK->isEnabled());
 }
 
 TEST_F(LoopbackAccounts, FaultAnswerGivesTheServiceMessage) {
     loop.service.script("getUserInfo", analysis::Outcome(analysis::Outcome::ServerFault), 3);
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(login.LabelMessage->text(),
+              testsupport::englishText("form_main_message_web_service_error") + u' ' +
+                  testsupport::englishText("form_main_message_web_service_cause_service_fault"));
     EXPECT_FALSE(login.loggedIn());
 }
 
@@ -183,7 +190,7 @@ TEST_F(LoopbackAccounts, AccountChangesReachTheServerAndTheSession) {
     window.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.ComboBoxTimeZone->count() > 0; }));
     EXPECT_EQ(window.EditAccountFirstname->text(), QStringLiteral("Demo"));
-    EXPECT_EQ(window.ComboBoxTimeZone->currentText(), QStringLiteral("FLE Standard Time"));
+    EXPECT_EQ(window.ComboBoxTimeZone->currentData().toString(), QStringLiteral("FLE Standard Time"));
     window.EditAccountLastname->setText(QStringLiteral("Renamed"));
     window.ComboBoxTimeZone->setCurrentIndex(1);
     window.EditAccountUsername->setText(QStringLiteral("demo2"));
@@ -227,7 +234,11 @@ protected:
 
 TEST_F(UntrustedCertificate, LoginFailsWithTheServiceMessage) {
     logIn(QStringLiteral("demo"), QStringLiteral("secret"));
-    EXPECT_EQ(login.LabelMessage->text(), testsupport::englishText("form_main_message_web_service_error"));
+    EXPECT_EQ(
+        login.LabelMessage->text(),
+        testsupport::englishText("form_main_message_web_service_error") + u' ' +
+            textWithValue(testsupport::englishText("form_main_message_web_service_cause_certificate_issuer"),
+                          QStringLiteral("localhost:%1").arg(loop.service.port())));
     EXPECT_FALSE(login.loggedIn());
     EXPECT_TRUE(operations().isEmpty()) << "nothing was sent to an untrusted peer";
 }

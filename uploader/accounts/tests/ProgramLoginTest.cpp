@@ -51,7 +51,10 @@ protected:
         program.start();
         EXPECT_TRUE(program.waitForStarted());
         QByteArray errors;
-        testsupport::ProgramInstallation::waitForError(program, QStringLiteral("Main window:"), errors);
+        // The program is still running when it reports its main window: it is we who end it.
+        EXPECT_TRUE(
+            testsupport::ProgramInstallation::waitForError(program, QStringLiteral("Main window:"), errors))
+            << "the program ended before showing its main window: " << errors.toStdString();
         program.terminate();
         EXPECT_TRUE(program.waitForFinished(60000));
         errors += program.readAllStandardError();
@@ -70,6 +73,21 @@ TEST_F(ProgramLogin, ProfessionalAccountGetsTheFileUpload) {
         << errors.toStdString();
     EXPECT_FALSE(errors.contains(QStringLiteral("demo-password"))) << "the password is never written";
     EXPECT_FALSE(service.requests("getUserInfo").empty());
+}
+
+// Cancel on the login at start-up closes only the dialog: the main window stays and reports
+// itself, and the program ends only when it is told to (here by the terminate signal, through the
+// main window). Repeated, because a report had the program end on Cancel now and then.
+TEST_F(ProgramLogin, CancelledStartupLoginLeavesTheProgramRunning) {
+    constexpr int runs = 12;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(run);
+        const QString errors = runWithLogin(QStringLiteral("cancel"));
+        EXPECT_TRUE(errors.contains(QStringLiteral("Login: cancelled"))) << errors.toStdString();
+        EXPECT_TRUE(errors.contains(QStringLiteral("Main window: user \"\", upload file not offered")))
+            << errors.toStdString();
+    }
+    EXPECT_TRUE(service.requests().empty()) << "nothing was sent";
 }
 
 TEST_F(ProgramLogin, OtherAccountDoesNotGetTheFileUpload) {

@@ -8,6 +8,7 @@
 #include "platform/vcl/Cursor.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/TextFit.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -46,32 +47,40 @@ TEST(AccountScreenshots, WindowsInEachLanguage) {
         login.show();
         login.EditPassword->setText(QStringLiteral("secret"));
         login.LabelMessage->setText(localizedText(QStringLiteral("form_login_invalid_creds")));
+        testsupport::expectNoClippedText(login, QStringLiteral("login"));
         testsupport::saveScreenshot(login, QStringLiteral("accounts-login"), language.code);
         login.close();
         services.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
         account.show();
         services.settle();
+        testsupport::expectNoClippedText(account, QStringLiteral("account"));
         testsupport::saveScreenshot(account, QStringLiteral("accounts-account-information"), language.code);
         account.close();
     }
+    for (const testsupport::Language& language : testsupport::languages()) {
+        SCOPED_TRACE(language.code);
+        testsupport::useLanguage(language.slot);
+        TFormTimeZoneSelection zones;
+        zones.setTimeZoneNames({QStringLiteral("FLE Standard Time"), QStringLiteral("GTB Standard Time")});
+        zones.show();
+        testsupport::expectNoClippedText(zones, QStringLiteral("time-zone question"));
+        testsupport::saveScreenshot(zones, QStringLiteral("accounts-time-zone-selection"), language.code);
+        zones.close();
+        TFormResendCreds resend;
+        resend.show();
+        testsupport::expectNoClippedText(resend, QStringLiteral("resend"));
+        testsupport::saveScreenshot(resend, QStringLiteral("accounts-resend-credentials"), language.code);
+        resend.close();
+        TFormSelectDate date;
+        date.captionTextId = QStringLiteral("form_select_dob_text1");
+        date.labelTextId = QStringLiteral("form_select_dob_text2");
+        date.TheCalendar->setSelectedDate(QDate(1980, 1, 1));
+        date.show();
+        testsupport::expectNoClippedText(date, QStringLiteral("date"));
+        testsupport::saveScreenshot(date, QStringLiteral("accounts-select-date"), language.code);
+        date.close();
+    }
     testsupport::useEnglishTexts();
-
-    TFormTimeZoneSelection zones;
-    zones.setTimeZoneNames({QStringLiteral("FLE Standard Time"), QStringLiteral("GTB Standard Time")});
-    zones.show();
-    testsupport::saveScreenshot(zones, QStringLiteral("accounts-time-zone-selection"));
-    zones.close();
-    TFormResendCreds resend;
-    resend.show();
-    testsupport::saveScreenshot(resend, QStringLiteral("accounts-resend-credentials"));
-    resend.close();
-    TFormSelectDate date;
-    date.captionTextId = QStringLiteral("form_select_dob_text1");
-    date.labelTextId = QStringLiteral("form_select_dob_text2");
-    date.TheCalendar->setSelectedDate(QDate(1980, 1, 1));
-    date.show();
-    testsupport::saveScreenshot(date, QStringLiteral("accounts-select-date"));
-    date.close();
     vcl::setScreenCursor(Qt::ArrowCursor);
 }
 

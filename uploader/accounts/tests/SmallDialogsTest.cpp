@@ -3,9 +3,11 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "accounts/TimeZoneCombo.h"
 #include "platform/vcl/Button.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/EnvScope.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -36,15 +38,47 @@ protected:
 };
 
 TEST_F(SmallDialogs, TimeZoneNamesAreListedAsReceivedWithNoneSelected) {
+    const testsupport::EnvScope zone("TZ", "Asia/Tokyo");
     TFormTimeZoneSelection dialog;
     dialog.setTimeZoneNames({"B zone", "A zone", "B zone"});
     EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 3);
-    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(0), QStringLiteral("B zone"));
+    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(0), QStringLiteral("B zone"))
+        << "unknown ids show as they are";
     EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(2), QStringLiteral("B zone"));
-    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1);
+    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1) << "this computer's zone is not listed";
     EXPECT_FALSE(dialog.ComboBoxTimeZone->isEditable());
     dialog.setTimeZoneNames({"C zone"});
     EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 1);
+}
+
+TEST(TimeZoneCombo, ShowsCatalogueTextsAndSelectsTheAccountsOrThisComputersZone) {
+    const std::vector<QString> ids{"FLE Standard Time", "Tokyo Standard Time", "Nowhere Time"};
+    struct Row {
+        const char* name;
+        const char* computerZone;
+        int selected;
+        int expected;
+    };
+    const Row rows[] = {
+        {"account's zone", "Asia/Tokyo", 0, 0},
+        {"computer's zone", "Asia/Tokyo", -1, 1},
+        {"computer's zone elsewhere in the list", "Europe/Helsinki", -1, 0},
+        {"computer's zone not listed", "America/Denver", -1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testsupport::EnvScope zone("TZ", row.computerZone);
+        QComboBox box;
+        fillTimeZoneCombo(box, ids, row.selected);
+        ASSERT_EQ(box.count(), 3);
+        EXPECT_TRUE(box.itemText(0).startsWith(QStringLiteral("(UTC+02:00) ")))
+            << box.itemText(0).toStdString();
+        EXPECT_TRUE(box.itemText(1).startsWith(QStringLiteral("(UTC+09:00) ")))
+            << box.itemText(1).toStdString();
+        EXPECT_EQ(box.itemText(2), QStringLiteral("Nowhere Time"));
+        EXPECT_EQ(box.currentIndex(), row.expected);
+        EXPECT_EQ(selectedTimeZoneId(box), row.expected < 0 ? QString() : ids[row.expected]);
+    }
 }
 
 TEST_F(SmallDialogs, TimeZoneOkWithoutChoiceAsksForOneAndStaysOpen) {

@@ -1,5 +1,6 @@
 #include "shell/controls/LocalizedControls.h"
 
+#include "shell/controls/QtTranslations.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 THVMLabel::THVMLabel(QWidget* parent, const QString& textIdentifier) : QLabel(parent) {
@@ -72,6 +73,8 @@ void bindLocalizedControls(const LocalizedLookup& lookup) {
 }
 
 void updateLocalizedCaptions() {
+    // Qt's own dialogs follow the interface language too.
+    useQtTranslations(localizationHandler().getLanguage());
     THVMTabSheet::updateCaptions();
     THVMSpeedButton::updateCaptions();
     THVMBitBtn::updateCaptions();

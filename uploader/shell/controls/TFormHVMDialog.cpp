@@ -235,7 +235,21 @@ void TFormHVMDialog::setSelectedIndex(int index) {
     RadioGroup->setItemIndex(index);
 }
 
+void TFormHVMDialog::fitWidthToCheckBox() {
+    if (HVMCheckBox->isHidden())
+        return;
+    const int needed = HVMCheckBox->x() + HVMCheckBox->sizeHint().width() + 8;
+    if (needed <= clientWidth())
+        return;
+    setClientWidth(needed);
+    // The memo is wider now: its text may take fewer lines.
+    const int lines = memoLineCount();
+    if (lines >= 3)
+        adjustMemoHeight(lines);
+}
+
 void TFormHVMDialog::arrangeControls() {
+    fitWidthToCheckBox();
     int y = 8;
     if (!Memo->isHidden()) {
         Memo->move(Memo->x(), 8);
@@ -246,7 +260,8 @@ void TFormHVMDialog::arrangeControls() {
         y = bottomOf(RadioGroup) + 8;
     }
     if (!HVMCheckBox->isHidden()) {
-        HVMCheckBox->setGeometry(HVMCheckBox->x(), y, clientWidth() - 10, HVMCheckBox->height());
+        HVMCheckBox->setGeometry(HVMCheckBox->x(), y, clientWidth() - HVMCheckBox->x() - 8,
+                                 HVMCheckBox->height());
         y = bottomOf(HVMCheckBox) + 8;
     }
     if (!HVMBitBtnLeft->isHidden()) {

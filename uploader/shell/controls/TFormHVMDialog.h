@@ -73,6 +73,8 @@ protected:
 private:
     void addMessageLine(const QString& line);
     void adjustMemoHeight(int lines);
+    // Widens the box until the check box's caption fits; the designed width is the smallest.
+    void fitWidthToCheckBox();
     void HVMBitBtnLeftClick();
     void HVMBitBtnRightClick();
 

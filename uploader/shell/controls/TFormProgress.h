@@ -17,6 +17,8 @@ public:
     void setCaptionId(const QString& identifier);
     void setCaption(const QString& caption);
     void setMarquee(bool marquee);
+    // Makes the label tall enough for its whole text; the designed size is the smallest.
+    void fitText();
 
     THVMLabel* LabelText;
     QProgressBar* ProgressBar;

@@ -644,9 +644,12 @@ void TFormMain::searchConfigurableDevices() {
 
 void TFormMain::ButtonUploadFileClick() {
     const MethodTrace trace(debug_, "ButtonUploadFileClick");
-    const QStringList files = vcl::openFilesDialog(
-        {this, QStringLiteral("Open file"), QDir::homePath(),
-         QStringLiteral("HVX and SDF files (*.hvx *.sdf);;HVX files (*.hvx);;SDF files (*.sdf)"), true});
+    const QStringList filters{localizedText("form_main_open_file_filter_all"),
+                              localizedText("form_main_open_file_filter_hvx"),
+                              localizedText("form_main_open_file_filter_sdf")};
+    const QStringList files =
+        vcl::openFilesDialog({this, localizedText("form_main_open_file_title"), common().getFilesRootDir(),
+                              filters.join(QStringLiteral(";;")), true});
     if (files.isEmpty())
         return;
     const QString extension = QFileInfo(files.first()).suffix().toLower();
@@ -800,9 +803,14 @@ void TFormMain::showUploadCompletedMessage() {
     showMessageId(QStringLiteral("form_main_message_upload_completed"));
 }
 
-void TFormMain::showWebServiceErrorMessage() {
+void TFormMain::showWebServiceErrorMessage(const QString& cause) {
+    if (cause.isEmpty()) {
+        showModalMsgDlg(DialogButtons::Ok, DialogIcon::Error,
+                        QStringLiteral("form_main_message_web_service_error"), true);
+        return;
+    }
     showModalMsgDlg(DialogButtons::Ok, DialogIcon::Error,
-                    QStringLiteral("form_main_message_web_service_error"), true);
+                    localizedText("form_main_message_web_service_error") + u' ' + cause, false);
 }
 
 void TFormMain::showUpdateRequiredMessage() {

@@ -35,7 +35,8 @@ public:
     // A connection problem is a warning, the others are information.
     void showDeviceMessage(const QString& deviceName, DeviceMessage kind);
     void showUploadCompletedMessage();
-    void showWebServiceErrorMessage();
+    // The web-service error message, followed by its cause when one is known.
+    void showWebServiceErrorMessage(const QString& cause = QString());
     void showUpdateRequiredMessage();
 
     void showLoginDialog();

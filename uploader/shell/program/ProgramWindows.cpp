@@ -14,6 +14,8 @@
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormAutomaticUpdate.h"
 #include "shell/windows/TFormOption.h"
+#include "webservice/ThreadedWSApi.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 #include "workflows/association/TFormAssessmentSelection.h"
 #include "workflows/association/TFormMeasurementAssociation.h"
 #include "workflows/association/TFormUploadAssociation.h"
@@ -35,7 +37,8 @@ vcl::Form* createAbout(ProgramNeighbours& neighbours) {
     FormAbout->setServices({&neighbours.versionCheck(), nullptr,
                             [] {
                                 if (FormMain)
-                                    FormMain->showWebServiceErrorMessage();
+                                    FormMain->showWebServiceErrorMessage(
+                                        serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
                             },
                             [] {
                                 if (FormMain)

@@ -10,6 +10,7 @@
 #include "shell/windows/VersionCheck.h"
 
 #include <QLabel>
+#include <algorithm>
 
 TFormAbout* FormAbout = nullptr;
 
@@ -52,6 +53,9 @@ void TFormAbout::FormShow() {
     setWindowTitle(texts.getText(QStringLiteral("form_about_title")));
     LabelVersion->setText(texts.getText(QStringLiteral("gen_version")) + u' ' + version_);
     LabelCopyright->setText(texts.getText(QStringLiteral("form_about_copyright")));
+    // The caption is longer in some languages than the designed width allows.
+    ButtonCheckVersion->resize(std::max(141, ButtonCheckVersion->sizeHint().width()),
+                               ButtonCheckVersion->height());
     centerOnScreen();
 }
 

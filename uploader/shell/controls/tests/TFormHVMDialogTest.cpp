@@ -173,7 +173,8 @@ TEST(TFormHVMDialog, RadioListAndCheckBox) {
     box.arrangeControls();
     EXPECT_EQ(box.RadioGroup->y(), 8 + 26 + 8);
     EXPECT_EQ(box.HVMCheckBox->y(), box.RadioGroup->y() + 120 + 8);
-    EXPECT_EQ(box.HVMCheckBox->width(), 355 - 10);
+    // It ends inside the box: its left edge plus the right margin, not the box's width less 10.
+    EXPECT_EQ(box.HVMCheckBox->x() + box.HVMCheckBox->width(), 355 - 8);
     EXPECT_EQ(box.checkBoxText(), QStringLiteral("Select"));
     EXPECT_FALSE(box.isChecked());
     box.setSelectedIndex(2);

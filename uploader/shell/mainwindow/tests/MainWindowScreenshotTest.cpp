@@ -5,6 +5,7 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/Languages.h"
 #include "testsupport/ProgramOptions.h"
+#include "testsupport/TextFit.h"
 #include "testsupport/Windows.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,7 @@ TEST(MainWindowScreenshots, OnePerLanguage) {
 
     for (const testsupport::Language& language : testsupport::languages()) {
         window.changeLanguage(language.slot);
+        testsupport::expectNoClippedText(window, QStringLiteral("main window ") + language.code);
         testsupport::saveScreenshot(window, QStringLiteral("main-window"), language.code);
     }
     localizationHandler().setLanguage(TLocalizationHandler::englishSlot);

@@ -5,18 +5,24 @@
 #include "platform/vcl/Prompts.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
+#include "shell/common/TCommon.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/Languages.h"
 #include "testsupport/ProgramOptions.h"
+#include "testsupport/Windows.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -527,6 +533,56 @@ TEST_F(MainWindowTest, UploadingAFileTakesThePathByExtension) {
     }
 }
 
+// Shows the real file dialog for the request, as the user would see it, and cancels it.
+class FileDialogPicture : public MessageBoxScript {
+public:
+    std::optional<QStringList> openFiles(const vcl::OpenFilesRequest& request) override {
+        QFileDialog dialog(request.owner, request.title, request.folder, request.filter);
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        folder = dialog.directory().absolutePath();
+        filters = dialog.nameFilters();
+        title = dialog.windowTitle();
+        if (const auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+            fileNameLabel = label->text();
+        testsupport::saveScreenshot(dialog, QStringLiteral("main-window-file-dialog"), language);
+        dialog.reject();
+        return QStringList();
+    }
+    const char* language = "en";
+    QString folder, title, fileNameLabel;
+    QStringList filters;
+};
+
+TEST_F(MainWindowTest, FileDialogSpeaksTheUsersLanguageAndOpensTheFilesFolder) {
+    TFormMain& window = open(true, true);
+    QTemporaryDir files;
+    common().setFilesRootOption([&files] { return files.path(); });
+    QString englishFileName;
+    for (const testsupport::Language& language : testsupport::languages()) {
+        SCOPED_TRACE(language.code);
+        testsupport::useLanguage(language.slot);
+        FileDialogPicture picture;
+        picture.language = language.code;
+        vcl::ScopedPrompts answering(picture);
+        window.ButtonUploadFile->click();
+        EXPECT_EQ(picture.title, localizedText("form_main_open_file_title"));
+        EXPECT_EQ(picture.folder, QDir(files.path()).absolutePath());
+        EXPECT_EQ(picture.filters, (QStringList{localizedText("form_main_open_file_filter_all"),
+                                                localizedText("form_main_open_file_filter_hvx"),
+                                                localizedText("form_main_open_file_filter_sdf")}));
+        // Qt's own texts follow (Debian's Swedish catalogue is older and covers only part of them).
+        if (language.slot == TLocalizationHandler::englishSlot)
+            englishFileName = picture.fileNameLabel;
+        else
+            EXPECT_NE(picture.fileNameLabel, QStringLiteral("File &name:")) << "Qt's own texts stay English";
+    }
+    EXPECT_EQ(englishFileName, QStringLiteral("File &name:"));
+    common().setFilesRootOption({});
+    testsupport::useEnglishTexts();
+}
+
 TEST_F(MainWindowTest, HvxFileNeedsTheSpecialistRole) {
     TFormMain& window = open(true, false);
     prompts.files = QStringList{"/m/x.hvx"};
@@ -628,6 +684,17 @@ TEST_F(MainWindowTest, HelpButtonsAndMessageRoutinesShowTheirTexts) {
                                                              Information, Information, Information, Error,
                                                              Error, Question}));
     EXPECT_EQ(prompts.shown().back().buttons, DialogButtons::OkCancel);
+}
+
+TEST_F(MainWindowTest, WebServiceErrorCarriesItsCause) {
+    TFormMain& window = open(false);
+    window.showWebServiceErrorMessage(QStringLiteral("127.0.0.1:9 refused the connection."));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(
+        prompts.shown().back().lines,
+        QStringList{"Error in connection with Havelmoor service. Try again in few moments. If the problem "
+                    "persists, please contact the support. 127.0.0.1:9 refused the connection."});
+    EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
 }
 
 TEST_F(MainWindowTest, WindowHasTheDesignedFixedClientArea) {
