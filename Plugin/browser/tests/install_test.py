@@ -9,10 +9,13 @@ import base64
 import hashlib
 import json
 import os
-import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../testsupport/python"))
+from case_table import run_table  # noqa: E402
+from native_frames import frame, read_frames  # noqa: E402
 
 SCRIPT, BUILD_DIR, EXTENSION_MANIFEST, ORIGIN = sys.argv[1:5]
 HOST_NAME = "com.havelmoor.zeredira_plugin"
@@ -46,16 +49,13 @@ def write(path, text):
 def run_host(path):
     """Opens a page in the installed host; the answer is its ready message when it loaded the
     plug-in library and driver installed beside it. Its log goes to a folder of its own."""
-    data = json.dumps({"type": "open", "origin": ORIGIN}).encode()
     env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
     with tempfile.TemporaryDirectory() as own:
         env.update(HOME=own, ZEREDIRA_PLUGIN_DATA_HOME=own, HW2_SIMULATOR_SOCKET=os.path.join(own, "none.sock"))
-        done = subprocess.run([path], input=struct.pack("=I", len(data)) + data, stdout=subprocess.PIPE,
+        done = subprocess.run([path], input=frame({"type": "open", "origin": ORIGIN}), stdout=subprocess.PIPE,
                               env=env, timeout=60)
-    if len(done.stdout) < 4:
-        return None
-    (length,) = struct.unpack("=I", done.stdout[:4])
-    return json.loads(done.stdout[4:4 + length])
+    answers = read_frames(done.stdout)
+    return answers[0] if answers else None
 
 
 def check_install(home, prefix, config_home):
@@ -147,10 +147,4 @@ def run_case(name, prepare, prefix_name, config_name, installs):
         return [f"{name}: {p}" for p in problems]
 
 
-failures = []
-for case in CASES:
-    failures += run_case(*case)
-for failure in failures:
-    print("FAIL", failure)
-print(f"{len(CASES)} cases, {len(failures)} failures")
-sys.exit(1 if failures else 0)
+run_table(CASES, run_case)
