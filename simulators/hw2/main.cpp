@@ -6,19 +6,62 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 int usage() {
     std::cerr << "usage: hw2-simulator --socket PATH [--config FILE] [--recorders N] [--measurements M]"
-                 " [--beats B]\n";
+                 " [--beats B] [--expected FILE]\n";
     return 2;
+}
+
+template <typename Values> void writeList(std::ostream& out, const Values& values) {
+    out << '[';
+    const char* separator = "";
+    for (const auto value : values) {
+        out << separator << value;
+        separator = ",";
+    }
+    out << ']';
+}
+
+// What each measurement decodes to, for tests in other languages: one JSON object with the
+// recorders in order, each with its measurements in order.
+bool writeExpected(const std::string& path, const hw2sim::Simulator& simulator) {
+    std::ofstream out(path);
+    out << "{\"recorders\":[";
+    const char* recorderSeparator = "";
+    for (const auto& recorder : simulator.recorders()) {
+        out << recorderSeparator << "{\"instanceId\":\"" << recorder->instanceId() << "\",\"measurements\":[";
+        recorderSeparator = ",";
+        const char* separator = "";
+        for (const hw2sim::Measurement& m : recorder->measurements()) {
+            out << separator << "{\"id\":" << m.id << ",\"rrValues\":";
+            writeList(out, m.expected.rrValues);
+            out << ",\"beats\":";
+            writeList(out, m.expected.beats);
+            for (std::size_t axis = 0; axis < 3; ++axis) {
+                std::vector<int> values;
+                for (const auto& sample : m.expected.axes)
+                    values.push_back(sample[axis]);
+                out << ",\""
+                    << "xyz"[axis] << "\":";
+                writeList(out, values);
+            }
+            out << '}';
+            separator = ",";
+        }
+        out << "]}";
+    }
+    out << "]}\n";
+    return bool(out.flush());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string socketPath, configPath;
+    std::string socketPath, configPath, expectedPath;
     int recorders = 0, measurements = 2, beats = 200;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -36,6 +79,8 @@ int main(int argc, char** argv) {
             measurements = std::atoi(value);
         } else if (option == "--beats") {
             beats = std::atoi(value);
+        } else if (option == "--expected") {
+            expectedPath = value;
         } else {
             return usage();
         }
@@ -64,6 +109,10 @@ int main(int argc, char** argv) {
             std::cerr << "hw2-simulator: " << configPath << ": " << e.what() << "\n";
             return 1;
         }
+    }
+    if (!expectedPath.empty() && !writeExpected(expectedPath, simulator)) {
+        std::cerr << "hw2-simulator: cannot write " << expectedPath << "\n";
+        return 1;
     }
     if (!simulator.start(socketPath)) {
         std::cerr << "hw2-simulator: cannot listen on " << socketPath << "\n";

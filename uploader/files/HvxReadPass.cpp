@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <chrono>
 #include <exception>
-#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -21,6 +20,7 @@ HvxReadPass::HvxReadPass() {
     handler.onPersonInfoRead = [this](bool& accept) { personInfoReached(accept); };
     handler.onPersonRead = [this] { personEndReached(); };
     handler.onMeasurementRead = [this] { measurementEndReached(); };
+    handler.stopRequested = [this] { return hooks_->isTerminated(); };
 }
 
 void HvxReadPass::hold() {
@@ -114,23 +114,12 @@ void HvxReadPass::parseFile() {
     if (forceLatin1)
         source->setEncoding(u"ISO-8859-1");
     handler.setDocumentSize(std::uint64_t(std::max<qint64>(0, QFileInfo(xmlPath).size())));
-    parseProgressive(*reader, *source);
-}
-
-void HvxReadPass::parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::InputSource& source) {
-    xercesc::XMLPScanToken token;
-    if (!reader.parseFirst(source, token)) {
-        reader.parseReset(token);
-        throw HvxXmlException();
-    }
+    // One whole-document parse: a step-by-step one costs a tenth more on element-dense files. The
+    // handler asks between events whether to stop.
     try {
-        while (!hooks_->isTerminated() && reader.parseNext(token)) {
-        }
-    } catch (...) {
-        reader.parseReset(token);
-        throw;
+        reader->parse(*source);
+    } catch (const HvxParseStopped&) {
     }
-    reader.parseReset(token);
 }
 
 void HvxReadPass::refuseArchive(ArchiveRefusal refusal, const std::string& entryName) {

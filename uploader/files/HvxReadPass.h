@@ -13,7 +13,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
 // One reading of an HVX file, as the HVX reader thread runs it: unzips the archive into the
-// working folder when one is given, parses data.xml step by step and hands the handler's
+// working folder when one is given, parses data.xml and hands the handler's
 // notifications to the window on the user-interface thread. Inside a notification the window may
 // hold() the reading and release() it later (from a server call's completion); a terminate request
 // ends a hold as well.
@@ -67,7 +67,6 @@ public:
 
 private:
     void parseFile();
-    void parseProgressive(xercesc::SAX2XMLReader& reader, xercesc::InputSource& source);
     void fail(int kind, const QString& text);
     void refuseArchive(ArchiveRefusal refusal, const std::string& entryName = {});
     bool locateDataXml();

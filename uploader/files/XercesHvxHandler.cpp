@@ -8,7 +8,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -238,6 +237,10 @@ constexpr std::int32_t eightBitRange = 8;
 constexpr std::int32_t sixteenBitRange = 16;
 // The shortest text of one sample: "0,0,0;".
 constexpr std::uint64_t shortestSampleText = 6;
+// Work between two questions whether to stop, in elements or blocks of text characters: often
+// enough to stop within microseconds, rarely enough to cost nothing beside the parse.
+constexpr unsigned workPerStopCheck = 256;
+constexpr XMLSize_t charactersPerWork = 64;
 
 } // namespace
 
@@ -255,6 +258,19 @@ void XercesHvxHandler::startDocument() {
     measurementDepth_ = 0;
     accelerationOpen_ = false;
     rrEntriesInFile_ = 0;
+    workSinceStopCheck_ = 0;
+}
+
+void XercesHvxHandler::stopIfRequested() {
+    workSinceStopCheck_ = 0;
+    if (stopRequested && stopRequested())
+        throw HvxParseStopped();
+}
+
+void XercesHvxHandler::countWork(std::size_t work) {
+    workSinceStopCheck_ += work;
+    if (workSinceStopCheck_ >= workPerStopCheck)
+        stopIfRequested();
 }
 
 XercesHvxHandler::Name XercesHvxHandler::nameAt(std::size_t fromTop) const {
@@ -302,6 +318,7 @@ XercesHvxHandler::Route XercesHvxHandler::routeOf(Name name, Name parent, Name g
 
 void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
                                     const xercesc::Attributes&) {
+    countWork(1);
     routeText();
     const Name name = lookUp(localName);
     switch (name) {
@@ -360,17 +377,20 @@ void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
                 onPersonInfoRead(accept);
             personAccepted_ = accept;
             personInfoAnswered_ = true;
+            stopIfRequested();
         }
         break;
     case Name::Person:
         if (onPersonRead)
             onPersonRead();
+        stopIfRequested();
         break;
     case Name::Measurement:
         if (measurementDepth_ > 0)
             --measurementDepth_;
         if (onMeasurementRead)
             onMeasurementRead();
+        stopIfRequested();
         break;
     case Name::JournalNote:
         pushNote();
@@ -387,6 +407,7 @@ void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
 }
 
 void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
+    countWork(1 + length / charactersPerWork);
     if (!personAccepted_ || elementStack_.empty())
         return;
     const OpenElement& current = elementStack_.back();
@@ -682,15 +703,14 @@ void XercesHvxHandler::endAcceleration() {
         takeBack(*acc16_);
 }
 
-// Each axis keeps the low 8 or 16 bits of its value. The samples arrive in parts of a known
-// bound, converted in place and appended at once.
+// Each axis keeps the low 8 or 16 bits of its value. Each sample goes straight into the series,
+// which is reserved ahead: a copy through a buffer of its own cost more than the appends.
 void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples, std::size_t count) {
+    // Xerces may hand over a long text at once; its samples come out here in batches.
+    countWork(workPerStopCheck);
     auto append = [&](auto& series, auto convert) {
-        using Converted = std::decay_t<decltype(convert(*samples))>;
-        std::array<Converted, AccelerationTextParser::maxSamplesHandedOut> converted;
         for (std::size_t i = 0; i < count; ++i)
-            converted[i] = convert(samples[i]);
-        series.insert(series.end(), converted.begin(), converted.begin() + std::ptrdiff_t(count));
+            series.push_back(convert(samples[i]));
     };
     if (valueRangeBits_ == eightBitRange)
         append(*acc8_, [](const AccelerationTextParser::Sample& s) {

@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown out of the parse when stopRequested answers true.
+class HvxParseStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the reading was stopped"; }
+};
+
 // The SAX2 handler of an HVX file's data.xml: turns the events into a person's background
 // information and the series, markers, notes and periods of the measurement being read, and says
 // when a person's background information is complete, when a person ends and when a measurement
@@ -49,6 +55,9 @@ public:
     std::function<void(bool& accept)> onPersonInfoRead;
     std::function<void()> onPersonRead;
     std::function<void()> onMeasurementRead;
+    // Asked after each notification and every few hundred elements or text blocks, so that one
+    // whole-document parse can be stopped; true ends the parse with HvxParseStopped.
+    std::function<bool()> stopRequested;
 
     // The size of the document in bytes, when known: no reservation for a series goes beyond what
     // a document of that size can hold.
@@ -123,6 +132,8 @@ private:
     void pushMarker();
     void pushNote();
     void pushPeriod();
+    void stopIfRequested();
+    void countWork(std::size_t work);
 
     std::vector<OpenElement> elementStack_;
     std::u16string text_;
@@ -133,6 +144,7 @@ private:
     std::size_t samplesBeforeText_ = 0;
     std::uint64_t documentBytes_ = 0;
     std::size_t rrEntriesInFile_ = 0;
+    std::size_t workSinceStopCheck_ = 0;
 
     bool personAccepted_ = true;
     bool personInfoAnswered_ = false;

@@ -12,7 +12,6 @@
   const pending = new Map();
   let nextId = 1;
   let version;
-  let ended = null;
 
   const send = (message) => window.postMessage({ channel: TO_EXTENSION, ...message }, window.location.origin);
 
@@ -33,9 +32,9 @@
     } else if (message.type === "refused") {
       settle(message.id, false, { error: message.error });
     } else if (message.type === "disconnected") {
-      // The host ended: every call still waiting gets its error answer, later calls at once.
-      ended = message.error;
-      for (const id of [...pending.keys()]) settle(id, false, { error: ended });
+      // The host ended: every call still waiting gets its error answer; the next call starts a
+      // new host.
+      for (const id of [...pending.keys()]) settle(id, false, { error: message.error });
     }
   });
 
@@ -50,10 +49,6 @@
       const onSuccess = args.pop();
       const id = nextId++;
       pending.set(id, { onSuccess, onError });
-      if (ended !== null) {
-        settle(id, false, { error: ended });
-        return;
-      }
       send({ type: "call", id, member, args });
     };
   }

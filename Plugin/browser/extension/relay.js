@@ -5,15 +5,25 @@
   const TO_PAGE = "havelmoor-plugin/answer";
   const toPage = (message) => window.postMessage({ ...message, channel: TO_PAGE }, window.location.origin);
 
-  const port = chrome.runtime.connect({ name: "havelmoor-plugin" });
-  port.onMessage.addListener((message) => toPage(message));
-  port.onDisconnect.addListener(() => toPage({ type: "disconnected", error: "the plug-in host has ended" }));
+  // A host that ended (killed, crashed) is started anew by the next call.
+  let port = null;
+  const connect = () => {
+    const own = chrome.runtime.connect({ name: "havelmoor-plugin" });
+    own.onMessage.addListener((message) => toPage(message));
+    own.onDisconnect.addListener(() => {
+      if (port === own) port = null;
+      toPage({ type: "disconnected", error: "the plug-in host has ended" });
+    });
+    port = own;
+  };
+  connect();
 
   window.addEventListener("message", (event) => {
     const message = event.data;
     if (event.source !== window || !message || message.channel !== TO_EXTENSION) return;
     // Only the fields of a call go on; the origin is the browser's to tell.
     if (message.type === "call") {
+      if (port === null) connect();
       port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
     }
   });

@@ -7,15 +7,25 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 // Slices of an answer too large for one frame; escaping may double a slice's size in its frame.
 constexpr std::size_t kPieceSize = 256 * 1024;
+// How long the library's workers may take to end once the page has gone. The browser kills a host
+// that outlives its page by a moment, and a worker inside the driver may wait seconds for a
+// recorder; past this the process ends without them, and the system releases the recorder.
+constexpr std::chrono::milliseconds kWorkerGrace{1000};
 
 bool sendMessage(const nlohmann::json& message) {
     const std::string text = message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
@@ -35,28 +45,49 @@ const char* frameProblem(nativehost::FrameStatus status) {
                                                         : "the message is cut short";
 }
 
+// Unloads the library, which waits for its workers; ends the process with `status` when that
+// takes longer than kWorkerGrace.
+int unloadWithinGrace(std::unique_ptr<nativehost::PluginModule> module, int status) {
+    std::mutex mutex;
+    std::condition_variable unloaded;
+    bool done = false;
+    std::thread unload([&] {
+        module.reset();
+        const std::lock_guard lock(mutex);
+        done = true;
+        unloaded.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    if (!unloaded.wait_for(lock, kWorkerGrace, [&] { return done; }))
+        std::_Exit(status); // every frame is already written: nothing is buffered
+    lock.unlock();
+    unload.join();
+    return status;
+}
+
 } // namespace
 
 int main() {
     // A browser that closes the port closes our output too; that ends the session, not the process.
     std::signal(SIGPIPE, SIG_IGN);
-    nativehost::PluginModule module(nativehost::pluginLibraryBesideExecutable());
-    if (!module.error().empty()) {
-        std::cerr << "native host: " << module.error() << "\n";
+    auto module = std::make_unique<nativehost::PluginModule>(nativehost::pluginLibraryBesideExecutable());
+    if (!module->error().empty()) {
+        std::cerr << "native host: " << module->error() << "\n";
         sendMessage(
             {{"type", "refused"}, {"id", nullptr}, {"error", "the plug-in library cannot be loaded"}});
         return 1;
     }
     bool outputOpen = true;
-    nativehost::HostSession session(*module.entryPoints(), [&outputOpen](const nlohmann::json& message) {
-        if (outputOpen)
-            outputOpen = sendMessage(message);
-    });
+    auto session = std::make_unique<nativehost::HostSession>(*module->entryPoints(),
+                                                             [&outputOpen](const nlohmann::json& message) {
+                                                                 if (outputOpen)
+                                                                     outputOpen = sendMessage(message);
+                                                             });
 
     int status = 0;
     while (outputOpen) {
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
-        if (auto* host = session.host())
+        if (auto* host = session->host())
             fds[1].fd = host->wakeFd();
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -65,8 +96,8 @@ int main() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            session.host()->drainWake();
-            session.host()->runPendingCalls();
+            session->host()->drainWake();
+            session->host()->runPendingCalls();
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const nativehost::IncomingFrame frame = nativehost::readFrame(STDIN_FILENO);
@@ -74,16 +105,16 @@ int main() {
                 break;
             if (frame.status != nativehost::FrameStatus::Frame) {
                 // The stream cannot be followed past a frame that was not read whole.
-                session.refuse(frameProblem(frame.status));
+                session->refuse(frameProblem(frame.status));
                 status = 1;
                 break;
             }
-            if (session.handle(frame.text) == nativehost::MessageOutcome::EndSession) {
+            if (session->handle(frame.text) == nativehost::MessageOutcome::EndSession) {
                 status = 1;
                 break;
             }
         }
     }
-    session.leave();
-    return status;
+    session.reset();
+    return unloadWithinGrace(std::move(module), status);
 }

@@ -3,28 +3,17 @@
 
 usage: host_protocol_test.py HOST ALLOWED_ORIGIN
 """
-import json
 import os
 import struct
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../testsupport/python"))
+from case_table import run_table  # noqa: E402
+from native_frames import frame, read_frames  # noqa: E402
+
 HOST, ORIGIN = sys.argv[1], sys.argv[2]
-
-
-def frame(payload):
-    data = payload if isinstance(payload, bytes) else json.dumps(payload).encode()
-    return struct.pack("=I", len(data)) + data
-
-
-def read_frames(data):
-    frames = []
-    while len(data) >= 4:
-        (length,) = struct.unpack("=I", data[:4])
-        frames.append(json.loads(data[4:4 + length]))
-        data = data[4 + length:]
-    return frames
 
 
 OPEN = {"type": "open", "origin": ORIGIN}
@@ -93,10 +82,4 @@ def run_case(name, frames, refusals, status, stays_up):
     return [f"{name}: {p} (messages {messages})" for p in problems]
 
 
-failures = []
-for case in CASES:
-    failures += run_case(*case)
-for failure in failures:
-    print("FAIL", failure)
-print(f"{len(CASES)} cases, {len(failures)} failures")
-sys.exit(1 if failures else 0)
+run_table(CASES, run_case)

@@ -267,6 +267,43 @@ TEST_F(HvxReading, TerminateRequestDuringANotificationStopsBeforeTheNextStep) {
     EXPECT_LT(log_.size(), 200u);
 }
 
+// A request that comes while a long series is read, with no notification to wait for, stops the
+// parse within a few hundred elements or text blocks.
+TEST_F(HvxReading, TerminateRequestStopsALongSeriesPart) {
+    std::string samples;
+    for (int i = 0; i < 200000; ++i)
+        samples += "1,2,3;\n";
+    const std::string acceleration = "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16"
+                                     "</ValueRangeBits><Acceleration>" +
+                                     samples + "</Acceleration></AccelerationData>";
+    struct Case {
+        const char* name;
+        std::string measurement;
+        std::function<std::size_t(const XercesHvxHandler&)> read;
+        std::size_t whole;
+    };
+    const Case cases[] = {
+        {"RR elements", hvxMeasurement("11.09.2015", "07:05:30", 200000, 800),
+         [](const XercesHvxHandler& h) { return h.rr() ? h.rr()->size() : 0; }, 200000},
+        {"acceleration text", hvxMeasurement("11.09.2015", "07:05:30", 10, 800, acceleration),
+         [](const XercesHvxHandler& h) { return h.acc16() ? h.acc16()->size() : 0; }, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Plain XML: text this repetitive compresses past what an archive may.
+        pass_.archivePath.clear();
+        pass_.xmlPath = dir_.path() + "/data.xml";
+        ASSERT_TRUE(testsupport::writeFile(pass_.xmlPath, QByteArray::fromStdString(hvxDocument(hvxPerson(
+                                                              "<Firstname>A</Firstname>", c.measurement)))));
+        hooks_.terminated = [&] { return c.read(pass_.handler) >= 1000; };
+        EXPECT_EQ(run(), HvxReadPass::Terminated);
+        EXPECT_GE(c.read(pass_.handler), 1000u);
+        EXPECT_LT(c.read(pass_.handler), c.whole / 2);
+        EXPECT_EQ(log_, std::vector<std::string>{"person A "});
+        log_.clear();
+    }
+}
+
 TEST_F(HvxReading, TerminateRequestBeforeParsing) {
     writeHvx(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));
     hooks_.terminated = [] { return true; };

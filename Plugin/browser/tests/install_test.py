@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Installs the browser hosting into a temporary home with the project's script, checks what the
+browsers will read, runs the installed host, and checks that uninstalling removes exactly what
+the install added.
+
+usage: install_test.py SCRIPT BUILD_DIR EXTENSION_MANIFEST ALLOWED_ORIGIN
+"""
+import base64
+import hashlib
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../testsupport/python"))
+from case_table import run_table  # noqa: E402
+from native_frames import frame, read_frames  # noqa: E402
+
+SCRIPT, BUILD_DIR, EXTENSION_MANIFEST, ORIGIN = sys.argv[1:5]
+HOST_NAME = "com.havelmoor.zeredira_plugin"
+
+with open(EXTENSION_MANIFEST, encoding="utf-8") as f:
+    SOURCE_MANIFEST = json.load(f)
+# Chromium's id of an extension with a key: its SHA-256, the first 32 hex digits as letters a-p.
+CHROMIUM_ID = "".join(chr(ord("a") + int(c, 16))
+                      for c in hashlib.sha256(base64.b64decode(SOURCE_MANIFEST["key"])).hexdigest()[:32])
+FIREFOX_ID = SOURCE_MANIFEST["browser_specific_settings"]["gecko"]["id"]
+
+
+def snapshot(root):
+    """Every folder and file under root, with the files' contents."""
+    tree = {}
+    for folder, dirs, files in os.walk(root):
+        tree[os.path.relpath(folder, root) + "/"] = None
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                tree[os.path.relpath(path, root)] = f.read()
+    return tree
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def run_host(path):
+    """Opens a page in the installed host; the answer is its ready message when it loaded the
+    plug-in library and driver installed beside it. Its log goes to a folder of its own."""
+    env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    with tempfile.TemporaryDirectory() as own:
+        env.update(HOME=own, ZEREDIRA_PLUGIN_DATA_HOME=own, HW2_SIMULATOR_SOCKET=os.path.join(own, "none.sock"))
+        done = subprocess.run([path], input=frame({"type": "open", "origin": ORIGIN}), stdout=subprocess.PIPE,
+                              env=env, timeout=60)
+    answers = read_frames(done.stdout)
+    return answers[0] if answers else None
+
+
+def check_install(home, prefix, config_home):
+    problems = []
+    host_path = os.path.join(prefix, "lib", "havelmoor-plugin", "havelmoor-plugin-host")
+    manifests = {
+        "chromium": (os.path.join(config_home, "chromium", "NativeMessagingHosts", HOST_NAME + ".json"),
+                     "allowed_origins", [f"chrome-extension://{CHROMIUM_ID}/"]),
+        "firefox": (os.path.join(home, ".mozilla", "native-messaging-hosts", HOST_NAME + ".json"),
+                    "allowed_extensions", [FIREFOX_ID]),
+    }
+    for browser, (path, key, allowed) in manifests.items():
+        if not os.path.isfile(path):
+            problems.append(f"no {browser} host manifest at {path}")
+            continue
+        with open(path, encoding="utf-8") as f:
+            manifest = json.load(f)
+        expected = {"name": HOST_NAME, "description": "Havelmoor Zeredira Plugin", "path": host_path,
+                    "type": "stdio", key: allowed}
+        if manifest != expected:
+            problems.append(f"{browser} host manifest {manifest}, expected {expected}")
+    if not os.access(host_path, os.X_OK):
+        problems.append(f"no executable host at {host_path}")
+    else:
+        answer = run_host(host_path)
+        if not answer or answer.get("type") != "ready" or answer.get("version") != SOURCE_MANIFEST["version"]:
+            problems.append(f"the installed host answered {answer}")
+    extension = os.path.join(prefix, "share", "havelmoor-plugin", "extension")
+    source = os.path.dirname(EXTENSION_MANIFEST)
+    if snapshot(extension) != snapshot(source):
+        problems.append(f"the extension at {extension} differs from {source}")
+    return problems
+
+
+def install(home, prefix, env, *extra):
+    args = ["bash", SCRIPT, "--build-dir", BUILD_DIR, "--no-build", *extra]
+    if prefix != os.path.join(home, ".local"):
+        args += ["--prefix", prefix]
+    return subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+
+
+def prepare_existing(home):
+    # Another program's host manifests and files under the same folders stay as they are.
+    write(os.path.join(home, ".config", "chromium", "NativeMessagingHosts", "org.other.json"), "{}")
+    write(os.path.join(home, ".mozilla", "native-messaging-hosts", "org.other.json"), "{}")
+    write(os.path.join(home, ".local", "lib", "other", "libother.so"), "other")
+    write(os.path.join(home, ".local", "share", "applications", "other.desktop"), "[Desktop Entry]")
+
+
+# (name, set up the home before, prefix inside the home or None for the default, XDG_CONFIG_HOME
+#  inside the home or None, number of installs before the one uninstall)
+CASES = [
+    ("empty home, default prefix", lambda home: None, None, None, 1),
+    ("home with other programs' files", prepare_existing, None, None, 1),
+    ("own prefix and config folder", prepare_existing, "opt/zeredira", "settings", 1),
+    ("installed twice", prepare_existing, None, None, 2),
+]
+
+
+def run_case(name, prepare, prefix_name, config_name, installs):
+    with tempfile.TemporaryDirectory() as root:
+        home = os.path.join(root, "home")
+        os.makedirs(home)
+        prepare(home)
+        prefix = os.path.join(home, prefix_name) if prefix_name else os.path.join(home, ".local")
+        config_home = os.path.join(home, config_name) if config_name else os.path.join(home, ".config")
+        env = dict(os.environ, HOME=home)
+        env.pop("XDG_CONFIG_HOME", None)
+        if config_name:
+            env["XDG_CONFIG_HOME"] = config_home
+        before = snapshot(root)
+        problems = []
+        for _ in range(installs):
+            done = install(home, prefix, env)
+            if done.returncode != 0:
+                return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
+        problems += check_install(home, prefix, config_home)
+        done = install(home, prefix, env, "--uninstall")
+        if done.returncode != 0:
+            problems.append(f"uninstall failed: {done.stdout.decode(errors='replace')}")
+        after = snapshot(root)
+        added = sorted(set(after) - set(before))
+        removed = sorted(set(before) - set(after))
+        changed = sorted(k for k in set(before) & set(after) if before[k] != after[k])
+        if added or removed or changed:
+            problems.append(f"after uninstall: left {added}, removed {removed}, changed {changed}")
+        if install(home, prefix, env, "--uninstall").returncode == 0:
+            problems.append("a second uninstall reported success")
+        return [f"{name}: {p}" for p in problems]
+
+
+run_table(CASES, run_case)
