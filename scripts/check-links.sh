@@ -14,12 +14,12 @@ python3 - "$work/deps.dot" <<'PYTHON'
 import re, sys
 
 libraries = """uploader_common uploader_texts uploader_recorders uploader_files uploader_soap
-    uploader_webservice series_encoding uploader_accounts_logic uploader_windows_logic
+    uploader_webservice series_encoding uploader_accounts_logic uploader_people_logic uploader_windows_logic
     zeredira_platform_core zeredira_vcl_core hw2_core hmoordrv_core plugin_core""".split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the platform core, both drivers and the plug-in.
 tests = re.compile(r"^(number_text|tcommon|hvm_debug|localization_handler|text_table|options_editor|"
-                   r"ibi_data_element|data_merger|recorder_|files_|soap_|webservice_|account_flow|"
+                   r"ibi_data_element|data_merger|recorder_|files_|soap_|webservice_|account_flow|people_logic|"
                    r"platform_core|hw2_|hmoordrv_|hmoor_sim|analysis_service|plugin_logic|pluginkit)")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")
 
