@@ -2,6 +2,7 @@
 
 #include "accounts/FormTexts.h"
 #include "accounts/people/TFormAddHealthUser.h"
+#include "accounts/people/ThreadedPeopleServices.h"
 #include "platform/vcl/Cursor.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
@@ -37,6 +38,7 @@ TFormUserSelection::TFormUserSelection(QWidget* owner) : vcl::Form(owner), searc
     setObjectName(QStringLiteral("FormUserSelection"));
     setClientSize(894, 385);
     createControls();
+    setEnvironment({&ThreadedPeopleServices::global(), {}, nullptr});
 }
 
 void TFormUserSelection::createControls() {
@@ -188,7 +190,7 @@ void TFormUserSelection::ButtonCancelClick() {
 }
 
 void TFormUserSelection::ButtonAddUserClick() {
-    TFormAddHealthUser* dialog = environment_.addPerson;
+    TFormAddHealthUser* dialog = environment_.addPerson ? environment_.addPerson : FormAddHealthUser;
     if (!dialog)
         return;
     dialog->showModal();

@@ -27,10 +27,11 @@ public:
     struct Environment {
         PeopleServices* services = nullptr;
         DisplayNameRule displayName;
-        // The add-person dialog; null hides nothing but adds nobody.
+        // The add-person dialog; null: the program's one.
         TFormAddHealthUser* addPerson = nullptr;
     };
 
+    // Over the program's service front, without a display-name rule until one is set.
     explicit TFormUserSelection(QWidget* owner = nullptr);
 
     void setEnvironment(Environment environment);

@@ -5,6 +5,10 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "accounts/people/TFormAddHealthUser.h"
+#include "accounts/people/TFormProjectGroupPreparation.h"
+#include "accounts/people/TFormUserSelection.h"
+#include "accounts/people/ThreadedPeopleServices.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/program/ProgramNeighbours.h"
@@ -58,6 +62,14 @@ vcl::Form* createLogin(ProgramNeighbours&) {
     return FormLogin;
 }
 
+// The person list names each person by the program's display-name rule. Until that rule is in
+// the tree the list shows the person id in its place.
+vcl::Form* createUserSelection(ProgramNeighbours&) {
+    FormUserSelection = new TFormUserSelection;
+    FormUserSelection->setEnvironment({&ThreadedPeopleServices::global(), personIdText, nullptr});
+    return FormUserSelection;
+}
+
 constexpr WindowClass notInProgram(const char* name) {
     return {name, nullptr, nullptr};
 }
@@ -75,9 +87,11 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormProgress", [](ProgramNeighbours&) -> vcl::Form* { return FormProgress = new TFormProgress; },
      [] { FormProgress = nullptr; }},
     notInProgram("TFormMultiUser"),
-    notInProgram("TFormUserSelection"),
+    {"TFormUserSelection", &createUserSelection, [] { FormUserSelection = nullptr; }},
     notInProgram("TFormPrepareDevices"),
-    notInProgram("TFormAddHealthUser"),
+    {"TFormAddHealthUser",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormAddHealthUser = new TFormAddHealthUser; },
+     [] { FormAddHealthUser = nullptr; }},
     {"TFormSelectDate", [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDate = new TFormSelectDate; },
      [] { FormSelectDate = nullptr; }},
     notInProgram("TFormMeasurementAssociation"),
@@ -85,7 +99,9 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormHvxReader"),
     notInProgram("TFormSelectDevice"),
     notInProgram("TFormSdfReader"),
-    notInProgram("TFormProjectGroupPreparation"),
+    {"TFormProjectGroupPreparation",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormProjectGroupPreparation = new TFormProjectGroupPreparation; },
+     [] { FormProjectGroupPreparation = nullptr; }},
     notInProgram("TFormUploadAssociation"),
     {"TFormTimeZoneSelection",
      [](ProgramNeighbours&) -> vcl::Form* { return FormTimeZoneSelection = new TFormTimeZoneSelection; },
