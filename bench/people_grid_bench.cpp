@@ -57,7 +57,9 @@ public:
         return true;
     }
     bool updateUser(const User*, std::int64_t*, bool*, Continuation, Continuation) override { return false; }
-    bool setPersonalInfo(std::int64_t, const PersonalInfo*, Continuation, Continuation) override { return false; }
+    bool setPersonalInfo(std::int64_t, const PersonalInfo*, Continuation, Continuation) override {
+        return false;
+    }
 };
 
 // Runs start, then the event loop until done holds, and gives the longest gap between two turns
@@ -133,8 +135,8 @@ void BM_UserSelectionFillsFiveThousand(benchmark::State& state) {
     double bareWorst = 0;
     for (auto _ : state) {
         bareWorst = std::max(bareWorst, bareTableStallMs(table, people));
-        selectionWorst = std::max(
-            selectionWorst, longestStallMs([&] { selection.show(); }, [&] { return !selection.searching(); }));
+        selectionWorst = std::max(selectionWorst, longestStallMs([&] { selection.show(); },
+                                                                 [&] { return !selection.searching(); }));
         selection.close();
     }
     vcl::setScreenCursor(Qt::ArrowCursor);

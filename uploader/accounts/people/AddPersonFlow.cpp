@@ -34,9 +34,9 @@ void AddPersonFlow::submit(const PersonEntry& entry) {
     call_->entry = entry;
     call_->user = newPersonRecord(entry);
     Call& call = *call_;
-    if (!environment_.services ||
-        !environment_.services->updateUser(&call.user, &call.newUserId, &call.ok,
-                                           next(&AddPersonFlow::createSucceed), next(&AddPersonFlow::callFailed))) {
+    if (!environment_.services || !environment_.services->updateUser(&call.user, &call.newUserId, &call.ok,
+                                                                     next(&AddPersonFlow::createSucceed),
+                                                                     next(&AddPersonFlow::callFailed))) {
         callFailed(call);
         return;
     }
@@ -64,9 +64,9 @@ void AddPersonFlow::sendDetails(const PersonEntry& entry) {
     call_ = std::make_shared<Call>();
     call_->details = std::move(details);
     Call& call = *call_;
-    if (!environment_.services ||
-        !environment_.services->setPersonalInfo(user_.userId, &call.details, next(&AddPersonFlow::detailsSucceed),
-                                                next(&AddPersonFlow::callFailed))) {
+    if (!environment_.services || !environment_.services->setPersonalInfo(
+                                      user_.userId, &call.details, next(&AddPersonFlow::detailsSucceed),
+                                      next(&AddPersonFlow::callFailed))) {
         callFailed(call);
         return;
     }

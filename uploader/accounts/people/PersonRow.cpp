@@ -7,6 +7,6 @@ QString personIdText(const User& user) {
 }
 
 PersonRow personRow(const User& user, const DisplayNameRule& displayName) {
-    return {displayName ? displayName(user) : QString(), personIdText(user), user.username.value_or(QString()),
-            user.email.value_or(QString())};
+    return {displayName ? displayName(user) : QString(), personIdText(user),
+            user.username.value_or(QString()), user.email.value_or(QString())};
 }

@@ -31,7 +31,8 @@ int rowTop(int row) {
 }
 
 THVMLabel* rowLabel(QWidget* box, int row, const char* name, const char* textId) {
-    return vcl::create<THVMLabel>(box, name, QRect(10, rowTop(row) + 3, 145, 17), QString::fromLatin1(textId));
+    return vcl::create<THVMLabel>(box, name, QRect(10, rowTop(row) + 3, 145, 17),
+                                  QString::fromLatin1(textId));
 }
 
 // Keeps at most `limit` characters in the edit, cutting pasted text between characters.
@@ -60,8 +61,8 @@ void TFormAddHealthUser::createControls() {
     GroupBoxUserData = vcl::create<THVMGroupBox>(this, "GroupBoxUserData", {8, 8, 404, 330},
                                                  QStringLiteral("form_add_user_text1"));
     QWidget* box = GroupBoxUserData;
-    LabelInformation =
-        vcl::create<THVMLabel>(box, "LabelInformation", {10, 20, 384, 66}, QStringLiteral("form_add_user_text3"));
+    LabelInformation = vcl::create<THVMLabel>(box, "LabelInformation", {10, 20, 384, 66},
+                                              QStringLiteral("form_add_user_text3"));
     LabelInformation->setWordWrap(true);
     LabelInformation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -80,7 +81,8 @@ void TFormAddHealthUser::createControls() {
     rowLabel(box, 4, "LabelGender", "form_add_user_text7");
     ComboBoxGender = vcl::create<QComboBox>(box, "ComboBoxGender", {fieldLeft, rowTop(4), fieldWidth, 22});
     rowLabel(box, 5, "LabelActClass", "form_add_user_text16");
-    ComboBoxActClass = vcl::create<QComboBox>(box, "ComboBoxActClass", {fieldLeft, rowTop(5), fieldWidth, 22});
+    ComboBoxActClass =
+        vcl::create<QComboBox>(box, "ComboBoxActClass", {fieldLeft, rowTop(5), fieldWidth, 22});
 
     LabelHeight = rowLabel(box, 6, "LabelHeight", "gen_height_cm");
     EditHeightCm = vcl::create<QLineEdit>(box, "EditHeightCm", {fieldLeft, rowTop(6), 80, 22});
@@ -94,11 +96,12 @@ void TFormAddHealthUser::createControls() {
     EditWeightKg = vcl::create<QLineEdit>(box, "EditWeightKg", {fieldLeft, rowTop(7), 80, 22});
     EditWeightPounds = vcl::create<QLineEdit>(box, "EditWeightPounds", {fieldLeft, rowTop(7), 80, 22});
 
-    HVMButtonOK = vcl::create<THVMBitBtn>(this, "HVMButtonOK", {254, 348, 75, 25}, QStringLiteral("gen_button_ok"));
+    HVMButtonOK =
+        vcl::create<THVMBitBtn>(this, "HVMButtonOK", {254, 348, 75, 25}, QStringLiteral("gen_button_ok"));
     HVMButtonOK->setDefault(true);
     HVMButtonOK->OnClick = [this](QObject*) { HVMButtonOKClick(); };
-    HVMButtonCancel =
-        vcl::create<THVMBitBtn>(this, "HVMButtonCancel", {337, 348, 75, 25}, QStringLiteral("gen_button_cancel"));
+    HVMButtonCancel = vcl::create<THVMBitBtn>(this, "HVMButtonCancel", {337, 348, 75, 25},
+                                              QStringLiteral("gen_button_cancel"));
     HVMButtonCancel->OnClick = [this](QObject*) { HVMButtonCancelClick(); };
     setCancelButton(HVMButtonCancel);
 }
@@ -137,21 +140,23 @@ void TFormAddHealthUser::fillActivityClasses() {
 void TFormAddHealthUser::resetFields() {
     ComboBoxGender->setCurrentIndex(0);
     ComboBoxActClass->setCurrentIndex(0);
-    for (QLineEdit* edit : {EditFirstname, EditLastname, EditEmail, EditHeightCm, EditHeightFeet, EditHeightInch,
-                            EditWeightKg, EditWeightPounds})
+    for (QLineEdit* edit : {EditFirstname, EditLastname, EditEmail, EditHeightCm, EditHeightFeet,
+                            EditHeightInch, EditWeightKg, EditWeightPounds})
         edit->clear();
     setBirthDate(std::nullopt);
 }
 
 void TFormAddHealthUser::showUnits() {
-    LabelHeight->TextIdentifier = metricUnits ? QStringLiteral("gen_height_cm") : QStringLiteral("gen_height_ft_in");
-    LabelWeight->TextIdentifier = metricUnits ? QStringLiteral("gen_weight_kg") : QStringLiteral("gen_weight_lb");
+    LabelHeight->TextIdentifier =
+        metricUnits ? QStringLiteral("gen_height_cm") : QStringLiteral("gen_height_ft_in");
+    LabelWeight->TextIdentifier =
+        metricUnits ? QStringLiteral("gen_weight_kg") : QStringLiteral("gen_weight_lb");
     LabelHeight->updateCaption();
     LabelWeight->updateCaption();
     for (QWidget* metric : std::initializer_list<QWidget*>{EditHeightCm, EditWeightKg})
         metric->setVisible(metricUnits);
-    for (QWidget* imperial :
-         std::initializer_list<QWidget*>{EditHeightFeet, LabelFeet, EditHeightInch, LabelInch, EditWeightPounds})
+    for (QWidget* imperial : std::initializer_list<QWidget*>{EditHeightFeet, LabelFeet, EditHeightInch,
+                                                             LabelInch, EditWeightPounds})
         imperial->setVisible(!metricUnits);
 }
 
@@ -248,12 +253,7 @@ void TFormAddHealthUser::FormClose() {
 }
 
 void TFormAddHealthUser::showMessage(const QString& textId) {
-    TFormHVMDialog box(this);
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.setTitle(windowTitle());
-    box.setMessageId(textId);
-    box.showModal();
+    showMessageBox(localizedText(textId), windowTitle(), DialogIcon::Information, false);
 }
 
 void TFormAddHealthUser::setCallRunning(bool running) {
@@ -263,8 +263,8 @@ void TFormAddHealthUser::setCallRunning(bool running) {
 }
 
 void TFormAddHealthUser::showWebServiceError() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), QStringLiteral("form_main_message_title"),
-                   DialogIcon::Error, true);
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
+                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
 }
 
 void TFormAddHealthUser::closeDialog() {

@@ -48,7 +48,8 @@ TFormProjectGroupPreparation::TFormProjectGroupPreparation(QWidget* owner) : vcl
     LabelDeviceCount->setWordWrap(true);
     LabelDeviceCount->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelComplete = wrappedLabel(this, "LabelComplete", {16, 50, 486, 17}, "form_prepare_devices_text44");
-    LabelInstruction = wrappedLabel(this, "LabelInstruction", {16, 72, 486, 34}, "form_prepare_devices_text46");
+    LabelInstruction =
+        wrappedLabel(this, "LabelInstruction", {16, 72, 486, 34}, "form_prepare_devices_text46");
     ButtonPrepareForSameGroup = vcl::create<THVMButton>(this, "ButtonPrepareForSameGroup", {16, 112, 290, 25},
                                                         QStringLiteral("form_prepare_devices_text47"));
     ButtonPrepareForSameGroup->OnClick = [this](QObject*) { ButtonPrepareForSameGroupClick(); };

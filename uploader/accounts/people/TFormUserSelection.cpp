@@ -44,8 +44,9 @@ TFormUserSelection::TFormUserSelection(QWidget* owner) : vcl::Form(owner), searc
 void TFormUserSelection::createControls() {
     GroupBoxSearch = vcl::create<THVMGroupBox>(this, "GroupBoxSearch", {8, 8, 878, 100},
                                                QStringLiteral("form_search_user_text1"));
-    LabelSearchInstruction = vcl::create<THVMLabel>(GroupBoxSearch, "LabelSearchInstruction", {12, 22, 600, 17},
-                                                    QStringLiteral("form_search_user_text2"));
+    LabelSearchInstruction =
+        vcl::create<THVMLabel>(GroupBoxSearch, "LabelSearchInstruction", {12, 22, 600, 17},
+                               QStringLiteral("form_search_user_text2"));
     EditFirstname = searchField(GroupBoxSearch, 0, "form_search_user_text3", "EditFirstname");
     EditLastname = searchField(GroupBoxSearch, 1, "form_search_user_text4", "EditLastname");
     EditUsername = searchField(GroupBoxSearch, 2, "form_search_user_text5", "EditUsername");
@@ -61,7 +62,8 @@ void TFormUserSelection::createControls() {
                                               QStringLiteral("form_search_user_text9"));
     LabelUsersInstruction = vcl::create<THVMLabel>(GroupBoxUsers, "LabelUsersInstruction", {12, 22, 600, 17},
                                                    QStringLiteral("form_search_user_text10"));
-    AdvStringGridUsers = vcl::create<vcl::StringGrid>(GroupBoxUsers, "AdvStringGridUsers", {12, 44, 854, 176});
+    AdvStringGridUsers =
+        vcl::create<vcl::StringGrid>(GroupBoxUsers, "AdvStringGridUsers", {12, 44, 854, 176});
     AdvStringGridUsers->setColCount(ColumnCount);
     for (int col = 0; col < ColumnCount; ++col) {
         AdvStringGridUsers->setColWidth(col, columnWidths[col]);
@@ -76,8 +78,8 @@ void TFormUserSelection::createControls() {
 
     ButtonOK = vcl::create<THVMBitBtn>(this, "ButtonOK", {730, 352, 75, 25}, QStringLiteral("gen_button_ok"));
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel =
-        vcl::create<THVMBitBtn>(this, "ButtonCancel", {811, 352, 75, 25}, QStringLiteral("gen_button_cancel"));
+    ButtonCancel = vcl::create<THVMBitBtn>(this, "ButtonCancel", {811, 352, 75, 25},
+                                           QStringLiteral("gen_button_cancel"));
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
 }
@@ -134,8 +136,8 @@ void TFormUserSelection::showUsers(const std::vector<User*>& users) {
 }
 
 void TFormUserSelection::showSearchFailed() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), QStringLiteral("form_main_message_title"),
-                   DialogIcon::Error, true);
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
+                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
 }
 
 void TFormUserSelection::fillAdvStringGridUsers(const std::vector<User*>& users) {
@@ -202,10 +204,5 @@ void TFormUserSelection::ButtonAddUserClick() {
 }
 
 void TFormUserSelection::showMessage(const QString& textId) {
-    TFormHVMDialog box(this);
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.setTitle(windowTitle());
-    box.setMessageId(textId);
-    box.showModal();
+    showMessageBox(localizedText(textId), windowTitle(), DialogIcon::Information, false);
 }

@@ -12,8 +12,9 @@ public:
     // Over ThreadedWSApi::global().
     static ThreadedPeopleServices& global();
 
-    bool getUsers(const QString* firstName, const QString* lastName, const QString* userName, const QString* email,
-                  std::vector<User*>* users, Continuation onSuccess, Continuation onFailure) override;
+    bool getUsers(const QString* firstName, const QString* lastName, const QString* userName,
+                  const QString* email, std::vector<User*>* users, Continuation onSuccess,
+                  Continuation onFailure) override;
     bool updateUser(const User* user, std::int64_t* newUserId, bool* ok, Continuation onSuccess,
                     Continuation onFailure) override;
     bool setPersonalInfo(std::int64_t userId, const PersonalInfo* info, Continuation onSuccess,

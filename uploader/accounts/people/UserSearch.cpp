@@ -43,9 +43,10 @@ void UserSearch::search(const Criteria& criteria) {
 void UserSearch::start(const std::shared_ptr<Call>& call) {
     Criteria& c = call->criteria;
     const bool accepted =
-        services_ && services_->getUsers(&c.firstName, &c.lastName, &c.userName, &c.email, &call->users,
-                                         lifetime_.bind(call, [](UserSearch& s, Call& k) { s.ended(k, true); }),
-                                         lifetime_.bind(call, [](UserSearch& s, Call& k) { s.ended(k, false); }));
+        services_ &&
+        services_->getUsers(&c.firstName, &c.lastName, &c.userName, &c.email, &call->users,
+                            lifetime_.bind(call, [](UserSearch& s, Call& k) { s.ended(k, true); }),
+                            lifetime_.bind(call, [](UserSearch& s, Call& k) { s.ended(k, false); }));
     if (accepted) {
         running_ = call;
         return;

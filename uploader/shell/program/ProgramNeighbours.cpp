@@ -215,7 +215,9 @@ public:
             FormUserSelection->hideAddPerson = hide;
     }
     int result() const override { return FormUserSelection ? FormUserSelection->result : 2; }
-    std::int64_t selectedId() const override { return FormUserSelection ? FormUserSelection->selectedUserId() : 0; }
+    std::int64_t selectedId() const override {
+        return FormUserSelection ? FormUserSelection->selectedUserId() : 0;
+    }
     std::optional<std::int64_t> getUserById(std::int64_t id) const override {
         const User* user = FormUserSelection ? FormUserSelection->getUserById(id) : nullptr;
         return user ? std::optional<std::int64_t>(user->userId) : std::nullopt;

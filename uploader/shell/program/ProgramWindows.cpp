@@ -100,7 +100,9 @@ const std::array<WindowClass, 36> windowClasses{{
     notInProgram("TFormSelectDevice"),
     notInProgram("TFormSdfReader"),
     {"TFormProjectGroupPreparation",
-     [](ProgramNeighbours&) -> vcl::Form* { return FormProjectGroupPreparation = new TFormProjectGroupPreparation; },
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormProjectGroupPreparation = new TFormProjectGroupPreparation;
+     },
      [] { FormProjectGroupPreparation = nullptr; }},
     notInProgram("TFormUploadAssociation"),
     {"TFormTimeZoneSelection",

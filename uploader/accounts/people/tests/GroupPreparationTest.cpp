@@ -40,10 +40,11 @@ TEST(GroupPreparation, EachWayOutGivesItsResult) {
         dialog.result = 2;
         dialog.show();
         EXPECT_EQ(dialog.result, 0) << "reset at every show";
-        EXPECT_EQ(dialog.LabelDeviceCount->text(),
-                  QStringLiteral("%1 devices are now prepared for the group and there are %2 people in the group.")
-                      .arg(c.prepared)
-                      .arg(c.size));
+        EXPECT_EQ(
+            dialog.LabelDeviceCount->text(),
+            QStringLiteral("%1 devices are now prepared for the group and there are %2 people in the group.")
+                .arg(c.prepared)
+                .arg(c.size));
         const std::size_t messages = prompts.shown().size();
         switch (c.leave) {
         case Leave::SameGroup:

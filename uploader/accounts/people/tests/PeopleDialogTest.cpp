@@ -31,6 +31,17 @@ analysis::Person storedPerson(std::int64_t id, const char* first, const char* la
     return person;
 }
 
+// A call the service answers with a fault, and one it answers only long after the client's
+// time-out (the facade's time-out is set short for these).
+struct ServiceFailure {
+    const char* what;
+    analysis::Outcome outcome;
+};
+std::vector<ServiceFailure> serviceFailures() {
+    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
+            {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000)}};
+}
+
 class PeopleDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -160,20 +171,14 @@ TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
 }
 
 TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
-    struct Case {
-        const char* what;
-        analysis::Outcome outcome;
-    } cases[] = {
-        {"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
-        {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000)},
-    };
     loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
-    for (const Case& c : cases) {
+    for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
         loop.service.clearRequests();
         loop.service.script("getUsers", c.outcome, ThreadOperation::maxAttempts);
         showSelection();
-        EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_EQ(lastMessage(),
+                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_TRUE(gridIsEmpty());
         EXPECT_TRUE(selection.ButtonSearch->isEnabled());
@@ -274,23 +279,18 @@ TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
 }
 
 TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
-    struct Case {
-        const char* what;
-        analysis::Outcome outcome;
-    } cases[] = {
-        {"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
-        {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000)},
-    };
     loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
-    for (const Case& c : cases) {
+    for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
         loop.service.clearRequests();
         loop.service.script("updateUser", c.outcome, ThreadOperation::maxAttempts);
         const std::size_t messages = prompts.shown().size();
-        submitNewPerson([](TFormAddHealthUser& dialog) { dialog.EditEmail->setText(QStringLiteral("x@example.org")); });
+        submitNewPerson(
+            [](TFormAddHealthUser& dialog) { dialog.EditEmail->setText(QStringLiteral("x@example.org")); });
         EXPECT_EQ(loop.service.requests("updateUser").size(), 1u) << "a create that reached the service";
         EXPECT_EQ(prompts.shown().size(), messages + 1);
-        EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_EQ(lastMessage(),
+                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
         EXPECT_TRUE(addPerson.isVisible());
         EXPECT_TRUE(addPerson.HVMButtonOK->isEnabled());
         loop.service.clearScript();

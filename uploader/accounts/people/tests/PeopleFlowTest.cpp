@@ -216,7 +216,8 @@ TEST_F(CreationFixture, RefusedOrFailedCreationCanBeTriedAgain) {
         const char* what;
         std::function<void(CreationFixture&)> answer;
     } cases[] = {
-        {"service refused the person", [](CreationFixture& f) { f.answerCreate(f.services.calls.size() - 1, false, 0); }},
+        {"service refused the person",
+         [](CreationFixture& f) { f.answerCreate(f.services.calls.size() - 1, false, 0); }},
         {"call failed", [](CreationFixture& f) { f.services.calls.back().onFailure(); }},
     };
     for (const Case& c : cases) {

@@ -30,11 +30,13 @@ TEST(PeopleScreenshots, WindowsInEachLanguage) {
     ThreadedPeopleServices services(front);
     int units = 0;
     TFormAddHealthUser addPerson;
-    addPerson.setEnvironment({&services, [] { return TDateTime::encode(2024, 6, 14); }, [&] { return units; }});
+    addPerson.setEnvironment(
+        {&services, [] { return TDateTime::encode(2024, 6, 14); }, [&] { return units; }});
     TFormUserSelection selection;
     selection.setEnvironment({&services,
                               [](const User& user) {
-                                  return user.firstName.value_or(QString()) + u' ' + user.lastName.value_or(QString());
+                                  return user.firstName.value_or(QString()) + u' ' +
+                                         user.lastName.value_or(QString());
                               },
                               &addPerson});
     TFormProjectGroupPreparation group;
@@ -52,7 +54,8 @@ TEST(PeopleScreenshots, WindowsInEachLanguage) {
             units = option;
             addPerson.show();
             addPerson.EditFirstname->setText(QStringLiteral("Åsa"));
-            picture(addPerson, option == 0 ? "people-add-person-metric" : "people-add-person-imperial", language);
+            picture(addPerson, option == 0 ? "people-add-person-metric" : "people-add-person-imperial",
+                    language);
             addPerson.close();
         }
         group.show();

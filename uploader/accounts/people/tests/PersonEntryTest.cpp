@@ -1,6 +1,7 @@
 // The add-person entry rules, the person id column and the count texts, without a display.
-#include "accounts/people/CountsText.h"
 #include "accounts/people/PersonEntry.h"
+
+#include "accounts/people/CountsText.h"
 #include "accounts/people/PersonRow.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,10 @@ TEST(PersonEntryChecks, RefuseTheFirstFaultInOrder) {
     const auto imperial = MeasurementUnits::Imperial;
     const Case cases[] = {
         {"nothing identifies", with([](PersonEntry& e) { e.firstName.clear(); }), "form_add_user_text17"},
-        {"only a family name", with([](PersonEntry& e) { e.firstName.clear(), e.lastName = "Öberg"; }), nullptr},
-        {"only an e-mail", with([](PersonEntry& e) { e.firstName.clear(), e.email = "a@example.org"; }), nullptr},
+        {"only a family name", with([](PersonEntry& e) { e.firstName.clear(), e.lastName = "Öberg"; }),
+         nullptr},
+        {"only an e-mail", with([](PersonEntry& e) { e.firstName.clear(), e.email = "a@example.org"; }),
+         nullptr},
         {"bad e-mail before bad height",
          with([](PersonEntry& e) { e.email = "not an address", e.heightCm = "99"; }), "form_add_user_text19",
          PersonField::Email},
@@ -62,14 +65,17 @@ TEST(PersonEntryChecks, RefuseTheFirstFaultInOrder) {
         {"negative weight", with([](PersonEntry& e) { e.weightKg = "-70"; }), "form_add_user_text20",
          PersonField::WeightKg},
         {"metric ignores imperial boxes", with([](PersonEntry& e) { e.heightFeet = "x"; }), nullptr},
-        {"feet without inches", with([](PersonEntry& e) { e.heightFeet = "5"; }, imperial), "form_add_user_text24",
-         PersonField::HeightFeet},
-        {"inches not a number", with([](PersonEntry& e) { e.heightFeet = "5", e.heightInch = "a"; }, imperial),
+        {"feet without inches", with([](PersonEntry& e) { e.heightFeet = "5"; }, imperial),
+         "form_add_user_text24", PersonField::HeightFeet},
+        {"inches not a number",
+         with([](PersonEntry& e) { e.heightFeet = "5", e.heightInch = "a"; }, imperial),
          "form_add_user_text24", PersonField::HeightFeet},
         {"3 ft 3 in", with([](PersonEntry& e) { e.heightFeet = "3", e.heightInch = "3"; }, imperial),
          "form_add_user_text23", PersonField::HeightFeet},
-        {"3 ft 4 in", with([](PersonEntry& e) { e.heightFeet = "3", e.heightInch = "4"; }, imperial), nullptr},
-        {"5 ft 20 in", with([](PersonEntry& e) { e.heightFeet = "5", e.heightInch = "20"; }, imperial), nullptr},
+        {"3 ft 4 in", with([](PersonEntry& e) { e.heightFeet = "3", e.heightInch = "4"; }, imperial),
+         nullptr},
+        {"5 ft 20 in", with([](PersonEntry& e) { e.heightFeet = "5", e.heightInch = "20"; }, imperial),
+         nullptr},
         {"8 ft 3 in", with([](PersonEntry& e) { e.heightFeet = "8", e.heightInch = "3"; }, imperial),
          "form_add_user_text23", PersonField::HeightFeet},
         {"79 lb", with([](PersonEntry& e) { e.weightPounds = "79"; }, imperial), "form_add_user_text22",
@@ -100,8 +106,7 @@ TEST(PersonEntryDetails, ConvertWhatWasGiven) {
     };
     const Case cases[] = {
         {"nothing given", [](PersonEntry&) {}, [](const PersonalInfo& i) { EXPECT_FALSE(hasAnyDetail(i)); }},
-        {"metric height and weight",
-         [](PersonEntry& e) { e.heightCm = "181", e.weightKg = "72"; },
+        {"metric height and weight", [](PersonEntry& e) { e.heightCm = "181", e.weightKg = "72"; },
          [](const PersonalInfo& i) {
              EXPECT_EQ(i.height, 181.0);
              EXPECT_EQ(i.weight, 72.0);
@@ -116,14 +121,12 @@ TEST(PersonEntryDetails, ConvertWhatWasGiven) {
              EXPECT_DOUBLE_EQ(*i.height, 5 * 30.48 + 11 * 2.54);
              EXPECT_NEAR(*i.weight, 36.287, 0.0005);
          }},
-        {"female, class 9.5",
-         [](PersonEntry& e) { e.gender = Gender::Female, e.activityClass = 9.5; },
+        {"female, class 9.5", [](PersonEntry& e) { e.gender = Gender::Female, e.activityClass = 9.5; },
          [](const PersonalInfo& i) {
              EXPECT_EQ(i.isMale, false);
              EXPECT_EQ(i.activityClass, 95);
          }},
-        {"male, class 7.5",
-         [](PersonEntry& e) { e.gender = Gender::Male, e.activityClass = 7.5; },
+        {"male, class 7.5", [](PersonEntry& e) { e.gender = Gender::Male, e.activityClass = 7.5; },
          [](const PersonalInfo& i) {
              EXPECT_EQ(i.isMale, true);
              EXPECT_EQ(i.activityClass, 75);
@@ -138,9 +141,7 @@ TEST(PersonEntryDetails, ConvertWhatWasGiven) {
          }},
         {"never notes, medication, minimum rate or VO2",
          [](PersonEntry& e) { e.heightCm = "170", e.birthDate = TDateTime::encode(1990, 1, 1); },
-         [](const PersonalInfo& i) {
-             EXPECT_FALSE(i.notes || i.medication || i.minHR || i.maxVO2);
-         }},
+         [](const PersonalInfo& i) { EXPECT_FALSE(i.notes || i.medication || i.minHR || i.maxVO2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,7 +232,8 @@ TEST(CountTexts, SubstituteInOrderWithoutFormats) {
         {"%s %n %d", "%s %n 3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textWithCounts(QString::fromUtf8(c.text), {3, 12}), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(textWithCounts(QString::fromUtf8(c.text), {3, 12}), QString::fromUtf8(c.expected))
+            << c.text;
 }
 
 } // namespace
