@@ -23,6 +23,7 @@ uploader_webservice
 series_encoding
 uploader_service_failure_text
 uploader_accounts_logic
+uploader_people_logic
 uploader_windows_logic
 uploader_workflows_logic
 reading_facade
@@ -51,6 +52,7 @@ files_
 soap_
 webservice_
 account_flow
+people_logic
 workflows_logic
 reading_facade
 reading_driver

@@ -1,5 +1,6 @@
 #include "accounts/ThreadedAccountServices.h"
 
+#include "webservice/FrontStart.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
 
@@ -10,11 +11,8 @@ ThreadedAccountServices& ThreadedAccountServices::global() {
 
 template <class Start>
 bool ThreadedAccountServices::start(Start&& startCall, Continuation onSuccess, Continuation onFailure) {
-    if (front_.busy())
-        return false;
-    front_.onSuccess = [onSuccess = std::move(onSuccess)](QObject*) { onSuccess(); };
-    front_.onFailure = [onFailure = std::move(onFailure)](QObject*) { onFailure(); };
-    return startCall();
+    return startWithContinuations(front_, std::forward<Start>(startCall), std::move(onSuccess),
+                                  std::move(onFailure));
 }
 
 bool ThreadedAccountServices::checkVersion(const QString* product, const QString* version, QString* status,

@@ -4,6 +4,7 @@
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
+#include "accounts/people/TFormUserSelection.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/reading/FirstGenerationSearch.h"
@@ -232,14 +233,29 @@ public:
     void setUserId(std::int64_t) override {}
 };
 
-class ClosedUserSelection : public UserSelectionWindow {
+// The program's person selection.
+class UserSelectionDialog : public UserSelectionWindow {
 public:
-    void showModal() override {}
-    void setResetSearch(bool) override {}
-    void setHideAddPerson(bool) override {}
-    int result() const override { return 2; }
-    std::int64_t selectedId() const override { return 0; }
-    std::optional<std::int64_t> getUserById(std::int64_t) const override { return std::nullopt; }
+    void showModal() override {
+        if (FormUserSelection)
+            FormUserSelection->showModal();
+    }
+    void setResetSearch(bool reset) override {
+        if (FormUserSelection)
+            FormUserSelection->resetOnShow = reset;
+    }
+    void setHideAddPerson(bool hide) override {
+        if (FormUserSelection)
+            FormUserSelection->hideAddPerson = hide;
+    }
+    int result() const override { return FormUserSelection ? FormUserSelection->result : 2; }
+    std::int64_t selectedId() const override {
+        return FormUserSelection ? FormUserSelection->selectedUserId() : 0;
+    }
+    std::optional<std::int64_t> getUserById(std::int64_t id) const override {
+        const User* user = FormUserSelection ? FormUserSelection->getUserById(id) : nullptr;
+        return user ? std::optional<std::int64_t>(user->userId) : std::nullopt;
+    }
 };
 
 } // namespace
@@ -265,7 +281,7 @@ struct ProgramNeighbours::Connections {
     HartwatchConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
-    ClosedUserSelection userSelection;
+    UserSelectionDialog userSelection;
     ServiceVersionCheck versionCheck;
 };
 

@@ -5,6 +5,10 @@
 #include "accounts/TFormResendCreds.h"
 #include "accounts/TFormSelectDate.h"
 #include "accounts/TFormTimeZoneSelection.h"
+#include "accounts/people/TFormAddHealthUser.h"
+#include "accounts/people/TFormProjectGroupPreparation.h"
+#include "accounts/people/TFormUserSelection.h"
+#include "accounts/people/ThreadedPeopleServices.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
 #include "recorders/reading/TFormSelectDevice.h"
@@ -19,6 +23,7 @@
 #include "workflows/association/TFormAssessmentSelection.h"
 #include "workflows/association/TFormMeasurementAssociation.h"
 #include "workflows/association/TFormUploadAssociation.h"
+#include "workflows/association/UserDisplayName.h"
 
 #include <array>
 
@@ -67,6 +72,14 @@ vcl::Form* createLogin(ProgramNeighbours&) {
     return FormLogin;
 }
 
+// The person list names each person by the program's display-name rule. Until that rule is in
+// the tree the list shows the person id in its place.
+vcl::Form* createUserSelection(ProgramNeighbours&) {
+    FormUserSelection = new TFormUserSelection;
+    FormUserSelection->setEnvironment({&ThreadedPeopleServices::global(), userDisplayName, nullptr});
+    return FormUserSelection;
+}
+
 constexpr WindowClass notInProgram(const char* name) {
     return {name, nullptr, nullptr};
 }
@@ -84,9 +97,11 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormProgress", [](ProgramNeighbours&) -> vcl::Form* { return FormProgress = new TFormProgress; },
      [] { FormProgress = nullptr; }},
     notInProgram("TFormMultiUser"),
-    notInProgram("TFormUserSelection"),
+    {"TFormUserSelection", &createUserSelection, [] { FormUserSelection = nullptr; }},
     notInProgram("TFormPrepareDevices"),
-    notInProgram("TFormAddHealthUser"),
+    {"TFormAddHealthUser",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormAddHealthUser = new TFormAddHealthUser; },
+     [] { FormAddHealthUser = nullptr; }},
     {"TFormSelectDate", [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDate = new TFormSelectDate; },
      [] { FormSelectDate = nullptr; }},
     {"TFormMeasurementAssociation",
@@ -102,7 +117,11 @@ const std::array<WindowClass, 36> windowClasses{{
      [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDevice = new TFormSelectDevice; },
      [] { FormSelectDevice = nullptr; }},
     notInProgram("TFormSdfReader"),
-    notInProgram("TFormProjectGroupPreparation"),
+    {"TFormProjectGroupPreparation",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormProjectGroupPreparation = new TFormProjectGroupPreparation;
+     },
+     [] { FormProjectGroupPreparation = nullptr; }},
     {"TFormUploadAssociation",
      [](ProgramNeighbours&) -> vcl::Form* { return FormUploadAssociation = new TFormUploadAssociation; },
      [] { FormUploadAssociation = nullptr; }},

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "accounts/people/PersonRow.h"
+#include "accounts/people/UserSearch.h"
+#include "platform/vcl/Form.h"
+
+#include <functional>
+
+class QLineEdit;
+class THVMBitBtn;
+class THVMButton;
+class THVMGroupBox;
+class THVMLabel;
+class TFormAddHealthUser;
+namespace vcl {
+class StringGrid;
+}
+
+// The modal dialog in which the user finds a person on the analysis service and ticks one, or
+// creates a new one. The caller sets hideAddPerson and resetOnShow, shows it and reads result (1:
+// a person was chosen or added); getUserById(selectedUserId) then gives the person, which stays
+// owned by the dialog until its next search or reset.
+class TFormUserSelection : public vcl::Form, private UserSearch::View {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        PeopleServices* services = nullptr;
+        DisplayNameRule displayName;
+        // The add-person dialog; null: the program's one.
+        TFormAddHealthUser* addPerson = nullptr;
+    };
+
+    // Over the program's service front, without a display-name rule until one is set.
+    explicit TFormUserSelection(QWidget* owner = nullptr);
+
+    void setEnvironment(Environment environment);
+
+    bool hideAddPerson = false;
+    bool resetOnShow = true;
+    int result = 2;
+
+    std::int64_t selectedUserId() const { return search_.selectedUserId(); }
+    User* getUserById(std::int64_t id) const { return search_.getUserById(id); }
+    const std::vector<User*>& users() const { return search_.users(); }
+    bool searching() const { return search_.searching(); }
+
+    THVMGroupBox* GroupBoxSearch;
+    THVMLabel* LabelSearchInstruction;
+    QLineEdit* EditFirstname;
+    QLineEdit* EditLastname;
+    QLineEdit* EditUsername;
+    QLineEdit* EditEmail;
+    THVMButton* ButtonSearch;
+    THVMBitBtn* ButtonAddUser;
+    THVMGroupBox* GroupBoxUsers;
+    THVMLabel* LabelUsersInstruction;
+    vcl::StringGrid* AdvStringGridUsers;
+    THVMBitBtn* ButtonOK;
+    THVMBitBtn* ButtonCancel;
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+
+private:
+    void createControls();
+    void ButtonSearchClick();
+    void ButtonAddUserClick();
+    void ButtonOKClick();
+    void ButtonCancelClick();
+    void AdvStringGridUsersCheckBoxClick(int col, int row, bool checked);
+    void clearSearchFieldsAndResults();
+    void fillAdvStringGridUsers(const std::vector<User*>& users);
+    void showMessage(const QString& textId);
+
+    void setSearching(bool searching) override;
+    void showUsers(const std::vector<User*>& users) override;
+    void showSearchFailed() override;
+
+    Environment environment_;
+    UserSearch search_;
+};
+
+// The program's one instance.
+extern TFormUserSelection* FormUserSelection;

@@ -1,0 +1,331 @@
+// The person dialogs offscreen against the loopback analysis service over HTTPS, through the real
+// asynchronous front and facade; the service's store and request record judge what was sent.
+#include "PeoplePrompts.h"
+#include "accounts/people/TFormUserSelection.h"
+#include "accounts/people/ThreadedPeopleServices.h"
+#include "platform/vcl/Cursor.h"
+#include "platform/vcl/StringGrid.h"
+#include "shell/controls/LocalizedControls.h"
+#include "testsupport/Languages.h"
+#include "testsupport/LoopbackService.h"
+#include "webservice/ThreadOperation.h"
+#include "webservice/ThreadedWSApi.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TDateTime reference = TDateTime::encode(2024, 6, 14, 12, 0, 0);
+
+QString shownName(const User& user) {
+    return user.firstName.value_or(QString()) + u' ' + user.lastName.value_or(QString());
+}
+
+analysis::Person storedPerson(std::int64_t id, const char* first, const char* last) {
+    analysis::Person person;
+    person.userId = id;
+    person.firstName = first;
+    person.lastName = last;
+    return person;
+}
+
+// A call the service answers with a fault, and one it answers only long after the client's
+// time-out (the facade's time-out is set short for these).
+struct ServiceFailure {
+    const char* what;
+    analysis::Outcome outcome;
+};
+std::vector<ServiceFailure> serviceFailures() {
+    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
+            {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000)}};
+}
+
+class PeopleDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::useEnglishTexts();
+        front.initialize();
+        FormSelectDate = &dateDialog;
+        addPerson.setEnvironment({&services, [] { return reference; }, [this] { return unitsOption; }});
+        selection.setEnvironment({&services, shownName, &addPerson});
+    }
+    void TearDown() override {
+        selection.close();
+        addPerson.close();
+        FormSelectDate = nullptr;
+        front.finalize();
+        vcl::setScreenCursor(Qt::ArrowCursor);
+    }
+
+    void showSelection(bool hideAddPerson = false) {
+        selection.hideAddPerson = hideAddPerson;
+        selection.resetOnShow = true;
+        selection.show();
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !selection.searching(); }));
+    }
+    void searchAgain() {
+        QTest::mouseClick(selection.ButtonSearch, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !selection.searching(); }));
+    }
+    // Shows the add-person dialog, lets `fill` type and presses OK until the call chain has ended.
+    void submitNewPerson(const std::function<void(TFormAddHealthUser&)>& fill) {
+        if (!addPerson.isVisible())
+            addPerson.show();
+        fill(addPerson);
+        QTest::mouseClick(addPerson.HVMButtonOK, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !addPerson.callRunning(); }));
+    }
+    std::size_t personCount() {
+        std::size_t count = 0;
+        loop.service.withData([&](analysis::ServiceData& data) { count = data.persons.size(); });
+        return count;
+    }
+    analysis::Person person(std::int64_t id) {
+        analysis::Person found;
+        loop.service.withData([&](analysis::ServiceData& data) { found = *data.findPerson(id); });
+        return found;
+    }
+    std::vector<std::string> operations() const {
+        std::vector<std::string> names;
+        for (const analysis::RecordedRequest& request : loop.service.requests())
+            names.push_back(request.operation);
+        return names;
+    }
+    QStringList lastMessage() const {
+        return prompts.shown().empty() ? QStringList() : prompts.shown().back().lines;
+    }
+    bool gridIsEmpty() const {
+        const vcl::StringGrid& grid = *selection.AdvStringGridUsers;
+        return grid.rowCount() == 2 && !grid.hasCheckBox(0, 1) && grid.cell(1, 1).isEmpty();
+    }
+
+    testsupport::LoopbackService loop{true};
+    ThreadedWSApi front{loop.api};
+    ThreadedPeopleServices services{front};
+    PeoplePrompts prompts;
+    vcl::ScopedPrompts answering{prompts};
+    TFormSelectDate dateDialog;
+    TFormAddHealthUser addPerson;
+    TFormUserSelection selection;
+    int unitsOption = 0;
+};
+
+TEST_F(PeopleDialogs, SortedRowsSelectTheRightPerson) {
+    loop.service.withData([](analysis::ServiceData& data) {
+        data.persons.push_back(storedPerson(12, "Zoe", "Zed"));
+        data.persons.push_back(storedPerson(13, "Aaron", "Young"));
+        analysis::Person manual = storedPerson(14, "Mika", "Mäki");
+        manual.personName = "P-77";
+        manual.manualPersonId = true;
+        manual.username = "mika";
+        data.persons.push_back(manual);
+    });
+    showSelection();
+    vcl::StringGrid& grid = *selection.AdvStringGridUsers;
+    ASSERT_EQ(grid.rowCount(), 6);
+    const QStringList sortedNames{"Aaron Young", "Anna Äijälä", "Bert Berg", "Mika Mäki", "Zoe Zed"};
+    const QStringList personIds{"13", "10", "11", "P-77", "12"};
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(grid.cell(1, row), sortedNames[row - 1]);
+        EXPECT_EQ(grid.cell(2, row), personIds[row - 1]);
+        grid.clickCheckBox(0, row);
+        const User* chosen = selection.getUserById(selection.selectedUserId());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(shownName(*chosen), grid.cell(1, row)) << "the ticked row's person";
+        for (int other = 1; other < grid.rowCount(); ++other)
+            EXPECT_EQ(grid.isChecked(0, other), other == row) << "only one tick, row " << other;
+    }
+    grid.clickCheckBox(0, 5);
+    EXPECT_EQ(selection.selectedUserId(), 0) << "unticking leaves no selection";
+    grid.clickCheckBox(0, 4);
+    QTest::mouseClick(selection.ButtonOK, Qt::LeftButton);
+    EXPECT_FALSE(selection.isVisible());
+    EXPECT_EQ(selection.result, 1);
+    EXPECT_EQ(selection.selectedUserId(), 14);
+}
+
+TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
+    showSelection();
+    EXPECT_EQ(selection.users().size(), 2u) << "the first search sends no criteria";
+    selection.AdvStringGridUsers->clickCheckBox(0, 1);
+    ASSERT_NE(selection.selectedUserId(), 0);
+    searchAgain();
+    QTest::mouseClick(selection.ButtonOK, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_search_user_text13")})
+        << "a new search forgets the tick";
+    selection.EditFirstname->setText(QStringLiteral("nobody"));
+    searchAgain();
+    EXPECT_TRUE(gridIsEmpty());
+    const std::size_t before = prompts.shown().size();
+    QTest::mouseClick(selection.ButtonOK, Qt::LeftButton);
+    EXPECT_EQ(prompts.shown().size(), before + 1);
+    EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Information);
+    EXPECT_TRUE(selection.isVisible());
+    EXPECT_EQ(selection.result, 2);
+    const std::string body = loop.service.requests("getUsers").back().body;
+    EXPECT_NE(body.find("nobody"), std::string::npos);
+    EXPECT_EQ(body.find("lastName"), std::string::npos) << "empty criteria are not sent";
+}
+
+TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
+    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    for (const ServiceFailure& c : serviceFailures()) {
+        SCOPED_TRACE(c.what);
+        loop.service.clearRequests();
+        loop.service.script("getUsers", c.outcome, ThreadOperation::maxAttempts);
+        showSelection();
+        EXPECT_EQ(lastMessage(),
+                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
+        EXPECT_TRUE(gridIsEmpty());
+        EXPECT_TRUE(selection.ButtonSearch->isEnabled());
+        EXPECT_EQ(loop.service.requests("getUsers").size(), std::size_t(ThreadOperation::maxAttempts))
+            << "a search is retried";
+        selection.close();
+    }
+}
+
+TEST_F(PeopleDialogs, SearchIsDisabledWhileItRunsAndALateAnswerIsDropped) {
+    loop.service.script("getUsers", analysis::Outcome(analysis::Outcome::Normal, 500));
+    selection.hideAddPerson = false;
+    selection.show();
+    EXPECT_FALSE(selection.ButtonSearch->isEnabled());
+    EXPECT_FALSE(selection.ButtonAddUser->isEnabled());
+    selection.close();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !front.busy(); }));
+    testsupport::waitFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(selection.users().empty()) << "the answer came after the dialog closed";
+    EXPECT_TRUE(prompts.shown().empty());
+    showSelection();
+    EXPECT_EQ(selection.users().size(), 2u);
+    EXPECT_TRUE(selection.ButtonSearch->isEnabled());
+}
+
+TEST_F(PeopleDialogs, AddPersonButtonFollowsEachShow) {
+    for (bool hide : {true, false, true, false}) {
+        SCOPED_TRACE(hide);
+        showSelection(hide);
+        EXPECT_EQ(selection.ButtonAddUser->isVisibleTo(&selection), !hide);
+        EXPECT_EQ(selection.ButtonAddUser->text(), QStringLiteral("Add new person..."));
+        selection.close();
+    }
+}
+
+TEST_F(PeopleDialogs, AddedPersonIsCreatedThenGetsConvertedDetails) {
+    unitsOption = 1;
+    prompts.birthDate = QDate(1990, 6, 15);
+    prompts.fillNewPerson = [](TFormAddHealthUser& dialog) {
+        dialog.EditFirstname->setText(QStringLiteral("Åsa"));
+        dialog.EditLastname->setText(QStringLiteral("Øster-李"));
+        dialog.EditEmail->setText(QStringLiteral("asa@example.org"));
+        dialog.ButtonDoB->click();
+        dialog.ComboBoxGender->setCurrentIndex(2);
+        dialog.ComboBoxActClass->setCurrentIndex(13);
+        dialog.EditHeightFeet->setText(QStringLiteral("5"));
+        dialog.EditHeightInch->setText(QStringLiteral("11"));
+        dialog.EditWeightPounds->setText(QStringLiteral("80"));
+    };
+    showSelection();
+    const std::size_t before = personCount();
+    loop.service.clearRequests();
+    QTest::mouseClick(selection.ButtonAddUser, Qt::LeftButton);
+
+    EXPECT_EQ(operations(), (std::vector<std::string>{"updateUser", "setPersonalInfo"}));
+    EXPECT_FALSE(selection.isVisible());
+    EXPECT_EQ(selection.result, 1);
+    ASSERT_EQ(personCount(), before + 1);
+    const std::int64_t id = selection.selectedUserId();
+    ASSERT_NE(id, 0);
+    ASSERT_NE(selection.getUserById(id), nullptr);
+    EXPECT_EQ(shownName(*selection.getUserById(id)), QStringLiteral("Åsa Øster-李"));
+    const analysis::Person stored = person(id);
+    EXPECT_EQ(stored.firstName, "Åsa");
+    EXPECT_EQ(stored.lastName, "Øster-李");
+    EXPECT_EQ(stored.email, "asa@example.org");
+    const analysis::PersonDetails& details = stored.details;
+    ASSERT_TRUE(details.height && details.weight);
+    EXPECT_NEAR(*details.height, 5 * 30.48 + 11 * 2.54, 1e-9);
+    EXPECT_NEAR(*details.weight, 80 * 0.45359237, 1e-9);
+    EXPECT_EQ(details.isMale, false);
+    EXPECT_EQ(details.activityClass, 95);
+    EXPECT_EQ(details.maxHR, 189.0);
+    EXPECT_TRUE(details.birthDate);
+    EXPECT_FALSE(details.notes || details.medication || details.minHR || details.maxVO2);
+}
+
+TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
+    loop.service.script("setPersonalInfo", analysis::Outcome(analysis::Outcome::ServerFault),
+                        ThreadOperation::maxAttempts);
+    const std::size_t before = personCount();
+    submitNewPerson([](TFormAddHealthUser& dialog) {
+        dialog.EditFirstname->setText(QStringLiteral("Retry"));
+        dialog.EditHeightCm->setText(QStringLiteral("170"));
+    });
+    EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_main_message_web_service_error")});
+    EXPECT_TRUE(addPerson.isVisible());
+    EXPECT_EQ(personCount(), before + 1) << "the person exists without details";
+    submitNewPerson([](TFormAddHealthUser& dialog) { dialog.EditWeightKg->setText(QStringLiteral("64")); });
+    EXPECT_FALSE(addPerson.isVisible());
+    EXPECT_EQ(addPerson.result, 1);
+    EXPECT_EQ(personCount(), before + 1);
+    EXPECT_EQ(loop.service.requests("updateUser").size(), 1u);
+    const analysis::Person stored = person(addPerson.user().userId);
+    EXPECT_EQ(stored.firstName, "Retry");
+    EXPECT_EQ(stored.details.height, 170.0);
+    EXPECT_EQ(stored.details.weight, 64.0);
+}
+
+TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
+    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    for (const ServiceFailure& c : serviceFailures()) {
+        SCOPED_TRACE(c.what);
+        loop.service.clearRequests();
+        loop.service.script("updateUser", c.outcome, ThreadOperation::maxAttempts);
+        const std::size_t messages = prompts.shown().size();
+        submitNewPerson(
+            [](TFormAddHealthUser& dialog) { dialog.EditEmail->setText(QStringLiteral("x@example.org")); });
+        EXPECT_EQ(loop.service.requests("updateUser").size(), 1u) << "a create that reached the service";
+        EXPECT_EQ(prompts.shown().size(), messages + 1);
+        EXPECT_EQ(lastMessage(),
+                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_TRUE(addPerson.isVisible());
+        EXPECT_TRUE(addPerson.HVMButtonOK->isEnabled());
+        loop.service.clearScript();
+        addPerson.close();
+        EXPECT_EQ(addPerson.result, 2);
+    }
+}
+
+TEST_F(PeopleDialogs, RefusedEntryShowsItsMessageAndSendsNothing) {
+    addPerson.show();
+    addPerson.EditFirstname->setText(QStringLiteral("Young"));
+    prompts.birthDate = QDate(2020, 1, 1);
+    addPerson.ButtonDoB->click();
+    ASSERT_FALSE(addPerson.EditDoB->text().isEmpty());
+    loop.service.clearRequests();
+    QTest::mouseClick(addPerson.HVMButtonOK, Qt::LeftButton);
+    EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_add_user_text18")});
+    EXPECT_EQ(prompts.shown().back().title, QStringLiteral("Add new person"));
+    EXPECT_EQ(prompts.dateDialogs, 2) << "the date dialog opens again";
+    prompts.birthDate.reset();
+    addPerson.ButtonDoB->click();
+    EXPECT_TRUE(addPerson.EditDoB->text().isEmpty()) << "cancelling the date dialog removes the date";
+    EXPECT_TRUE(loop.service.requests().empty());
+}
+
+TEST_F(PeopleDialogs, LongNamesAreCutBetweenCharacters) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8C\xB2");
+    submitNewPerson([&](TFormAddHealthUser& dialog) {
+        dialog.EditFirstname->setText(emoji.repeated(100)); // 400 bytes
+        dialog.EditLastname->setText(QString(200, QChar(u'ö')));
+    });
+    EXPECT_EQ(addPerson.result, 1);
+    const analysis::Person stored = person(addPerson.user().userId);
+    EXPECT_EQ(stored.firstName, emoji.repeated(firstNameLimit).toStdString());
+    EXPECT_EQ(stored.lastName, QString(lastNameLimit, QChar(u'ö')).toStdString());
+}
+
+} // namespace
