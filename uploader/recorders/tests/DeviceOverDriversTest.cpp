@@ -1,6 +1,6 @@
 // The driver calls over the real HW2Driver and hmoordrv libraries and simulated recorders.
 #include "FakeHmoorApi.h"
-#include "SimulatedRecorders.h"
+#include "testsupport/SimulatedRecorders.h"
 #include "recorders/HartwatchDevice.h"
 #include "recorders/NewHartwatchDevice.h"
 

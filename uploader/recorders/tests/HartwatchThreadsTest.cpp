@@ -1,7 +1,7 @@
 #include "recorders/HartwatchThreads.h"
 
 #include "FakeHmoorApi.h"
-#include "SimulatedRecorders.h"
+#include "testsupport/SimulatedRecorders.h"
 
 #include <gmock/gmock.h>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "recorders/NewHartwatchThreads.h"
 
 #include "FakeHw2Api.h"
-#include "SimulatedRecorders.h"
+#include "testsupport/SimulatedRecorders.h"
 #include "shell/common/TCommon.h"
 
 #include <gmock/gmock.h>
