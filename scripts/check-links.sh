@@ -15,6 +15,7 @@ import re, sys
 
 libraries = """uploader_common uploader_texts uploader_recorders uploader_files uploader_soap
     uploader_webservice series_encoding uploader_accounts_logic uploader_windows_logic
+    uploader_configuration_logic
     zeredira_platform_core zeredira_vcl_core hw2_core hmoordrv_core plugin_core""".split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the platform core, both drivers and the plug-in.

@@ -12,6 +12,15 @@ QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+// The first item whose value is `value`; -1 when none.
+int firstItemWith(const QStringList& items, int (*valueOf)(const QString&), int value) {
+    for (int i = 0; i < items.size(); ++i) {
+        if (valueOf(items[i]) == value)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 QStringList timeZoneItems() {
@@ -33,12 +42,7 @@ int timeZoneItemValue(const QString& item) {
 }
 
 int timeZoneIndex(int zone) {
-    const QStringList items = timeZoneItems();
-    for (int i = 0; i < items.size(); ++i) {
-        if (timeZoneItemValue(items[i]) == zone)
-            return i;
-    }
-    return -1;
+    return firstItemWith(timeZoneItems(), &timeZoneItemValue, zone);
 }
 
 QStringList nightHourItems() {
@@ -53,12 +57,7 @@ int nightItemHour(const QString& item) {
 }
 
 int nightHourIndex(int hour) {
-    const QStringList items = nightHourItems();
-    for (int i = 0; i < items.size(); ++i) {
-        if (nightItemHour(items[i]) == hour)
-            return i;
-    }
-    return -1;
+    return firstItemWith(nightHourItems(), &nightItemHour, hour);
 }
 
 QString usageText(int lifetimeMeasurements, std::uint32_t usageSeconds) {

@@ -5,6 +5,9 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "platform/vcl/UiThread.h"
+#include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
+#include "recorders/configuration/TFormMultiNewHartwatchConf.h"
+#include "recorders/configuration/TFormNewHartwatchConf.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/windows/TFormAbout.h"
@@ -167,22 +170,29 @@ public:
     void setMultiMode(bool) override {}
 };
 
-class ClosedFirmwareNotice : public FirmwareNotice {
+// The second-generation configuration windows, created at start-up.
+class Hw2FirmwareNotice : public FirmwareNotice {
 public:
-    void showModal() override {}
-    bool isUpgradeNeeded() const override { return false; }
+    void showModal() override { FormHw2FirmwareUpgrade->showModal(); }
+    bool isUpgradeNeeded() const override { return FormHw2FirmwareUpgrade->isUpgradeNeeded(); }
+};
+
+class NewHartwatchConfiguration : public ConfigurationWindow {
+public:
+    void showModal() override { FormNewHartwatchConf->showModal(); }
+    bool connectDevice() override { return FormNewHartwatchConf->connectDevice(-1); }
+};
+
+class MultiNewHartwatchConfiguration : public MultiConfigurationWindow {
+public:
+    void showModal() override { FormMultiNewHartwatchConf->showModal(); }
+    bool hasSeveralDevices() override { return FormMultiNewHartwatchConf->hasSeveralDevices(); }
 };
 
 class ClosedConfiguration : public ConfigurationWindow {
 public:
     void showModal() override {}
     bool connectDevice() override { return false; }
-};
-
-class ClosedMultiConfiguration : public MultiConfigurationWindow {
-public:
-    void showModal() override {}
-    bool hasSeveralDevices() override { return false; }
 };
 
 class ClosedHvxImport : public HvxImportWindow {
@@ -225,9 +235,9 @@ struct ProgramNeighbours::Connections {
     ClosedWindow multiLoadOffline;
     ClosedPreparation prepareDevices;
     ClosedWindow multiPrepareDevices;
-    ClosedFirmwareNotice firmwareUpgrade;
-    ClosedConfiguration newHartwatchConf;
-    ClosedMultiConfiguration multiNewHartwatchConf;
+    Hw2FirmwareNotice firmwareUpgrade;
+    NewHartwatchConfiguration newHartwatchConf;
+    MultiNewHartwatchConfiguration multiNewHartwatchConf;
     ClosedConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;
