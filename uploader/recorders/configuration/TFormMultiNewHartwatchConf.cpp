@@ -16,6 +16,8 @@
 #include "shell/controls/TFormProgress.h"
 #include "shell/texts/TLocalizationHandler.h"
 
+#include <algorithm>
+
 TFormMultiNewHartwatchConf* FormMultiNewHartwatchConf = nullptr;
 
 namespace {
@@ -91,6 +93,8 @@ void TFormMultiNewHartwatchConf::FormShow() {
         TheGrid->setCell(col, 0, localizedText(headers[col]));
     hw2conf::widenToText(HVMLabel1);
     hw2conf::widenToText(ButtonMultiSyncAndClear);
+    TheGrid->autoSizeColumns(true, 12);
+    fitGrid();
     centerOnScreen();
     loadDevices();
 }
@@ -151,10 +155,9 @@ void TFormMultiNewHartwatchConf::fillGrid() {
             TheGrid->addRow();
         TheGrid->setObject(SerialColumn, row, std::make_unique<TInteger>(static_cast<std::int64_t>(i)));
         showRow(row);
-        TheGrid->addButton(ClockColumn, row, 60, 18, localizedText(syncTitle), Qt::AlignRight);
-        TheGrid->addButton(MemoryColumn, row, 50, 18, localizedText(clearTitle), Qt::AlignRight);
-        TheGrid->addButton(OpenColumn, row, 50, 18, localizedText("form_multi_config_tool_text7"),
-                           Qt::AlignHCenter);
+        addRowButton(ClockColumn, row, 60, localizedText(syncTitle), Qt::AlignRight);
+        addRowButton(MemoryColumn, row, 50, localizedText(clearTitle), Qt::AlignRight);
+        addRowButton(OpenColumn, row, 50, localizedText("form_multi_config_tool_text7"), Qt::AlignHCenter);
     }
     if (row > 0) {
         for (int r = 1; r <= row; ++r) {
@@ -163,7 +166,26 @@ void TFormMultiNewHartwatchConf::fillGrid() {
         }
         TheGrid->sortByColumn(SerialColumn);
     }
+    TheGrid->autoSizeColumns(true, 12);
     TheGrid->endUpdate();
+    fitGrid();
+}
+
+void TFormMultiNewHartwatchConf::addRowButton(int col, int row, int designedWidth, const QString& caption,
+                                              Qt::Alignment alignment) {
+    // The designed width is the minimum; longer translations widen the button.
+    const int width = std::max(designedWidth, TheGrid->fontMetrics().horizontalAdvance(caption) + 14);
+    TheGrid->addButton(col, row, width, 18, caption, alignment);
+}
+
+void TFormMultiNewHartwatchConf::fitGrid() {
+    int columns = 0;
+    for (int col = 0; col < TheGrid->colCount(); ++col)
+        columns += TheGrid->colWidth(col);
+    const int frame = 4;
+    TheGrid->resize(std::max(TheGrid->width(), columns + frame), TheGrid->height());
+    hw2conf::growToChildren(this);
+    ButtonClose->move(clientWidth() - 8 - ButtonClose->width(), ButtonClose->y());
 }
 
 NewHartwatchMultiInfo* TFormMultiNewHartwatchConf::record(int row) const {

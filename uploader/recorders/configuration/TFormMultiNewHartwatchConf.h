@@ -69,6 +69,9 @@ private:
     void TheGridButtonClick(int col, int row);
     void ButtonMultiSyncAndClearClick();
     void fillGrid();
+    // Every column at its contents' width, the window grown to show them all.
+    void fitGrid();
+    void addRowButton(int col, int row, int designedWidth, const QString& caption, Qt::Alignment alignment);
     void showRow(int row);
     void syncRow(int row);
     void clearRow(int row);

@@ -1,6 +1,7 @@
 #include "ConfigurationWindowFixture.h"
 #include "platform/vcl/Timer.h"
 #include "recorders/NewHartwatchDevice.h"
+#include "recorders/NewHartwatchRecords.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
 #include "recorders/configuration/TFormMultiNewHartwatchConf.h"
 #include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
@@ -22,7 +23,7 @@ TEST_F(ConfigurationScreenshots, EachWindowInEachLanguage) {
     TFormNewHartwatchAdvSettings advanced;
     advanced.setDevice(&device, 0);
     TFormMultiNewHartwatchConf multi;
-    multi.setEnvironment({&hw2Driver(), [this] { return now; }, [] { return std::int64_t(0); }, &conf});
+    multi.setEnvironment({&hw2Driver(), [this] { return now; }, [] { return tickCount(); }, &conf});
     TFormHw2FirmwareUpgrade notice;
 
     for (const testsupport::Language& language : testsupport::languages()) {
