@@ -7,6 +7,9 @@
 #include "accounts/people/TFormUserSelection.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
+#include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
+#include "recorders/configuration/TFormMultiNewHartwatchConf.h"
+#include "recorders/configuration/TFormNewHartwatchConf.h"
 #include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/HeaderService.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
@@ -192,16 +195,23 @@ public:
     void setMultiMode(bool) override {}
 };
 
-class ClosedFirmwareNotice : public FirmwareNotice {
+// The second-generation configuration windows, created at start-up.
+class Hw2FirmwareNotice : public FirmwareNotice {
 public:
-    void showModal() override {}
-    bool isUpgradeNeeded() const override { return false; }
+    void showModal() override { FormHw2FirmwareUpgrade->showModal(); }
+    bool isUpgradeNeeded() const override { return FormHw2FirmwareUpgrade->isUpgradeNeeded(); }
 };
 
-class ClosedConfiguration : public ConfigurationWindow {
+class NewHartwatchConfiguration : public ConfigurationWindow {
 public:
-    void showModal() override {}
-    bool connectDevice() override { return false; }
+    void showModal() override { FormNewHartwatchConf->showModal(); }
+    bool connectDevice() override { return FormNewHartwatchConf->connectDevice(-1); }
+};
+
+class MultiNewHartwatchConfiguration : public MultiConfigurationWindow {
+public:
+    void showModal() override { FormMultiNewHartwatchConf->showModal(); }
+    bool hasSeveralDevices() override { return FormMultiNewHartwatchConf->hasSeveralDevices(); }
 };
 
 // The first-generation settings dialog, created at start-up; it finds its recorder itself.
@@ -212,12 +222,6 @@ public:
             FormHartwatchConf->showModal();
     }
     bool connectDevice() override { return FormHartwatchConf && FormHartwatchConf->connectDevice(nullptr); }
-};
-
-class ClosedMultiConfiguration : public MultiConfigurationWindow {
-public:
-    void showModal() override {}
-    bool hasSeveralDevices() override { return false; }
 };
 
 class ClosedHvxImport : public HvxImportWindow {
@@ -275,9 +279,9 @@ struct ProgramNeighbours::Connections {
     ClosedWindow multiLoadOffline;
     ClosedPreparation prepareDevices;
     ClosedWindow multiPrepareDevices;
-    ClosedFirmwareNotice firmwareUpgrade;
-    ClosedConfiguration newHartwatchConf;
-    ClosedMultiConfiguration multiNewHartwatchConf;
+    Hw2FirmwareNotice firmwareUpgrade;
+    NewHartwatchConfiguration newHartwatchConf;
+    MultiNewHartwatchConfiguration multiNewHartwatchConf;
     HartwatchConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
     ClosedSdfUpload sdfReader;

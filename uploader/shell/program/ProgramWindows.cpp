@@ -11,6 +11,10 @@
 #include "accounts/people/ThreadedPeopleServices.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
+#include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
+#include "recorders/configuration/TFormMultiNewHartwatchConf.h"
+#include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
+#include "recorders/configuration/TFormNewHartwatchConf.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
@@ -142,17 +146,29 @@ const std::array<WindowClass, 36> windowClasses{{
      [](ProgramNeighbours&) -> vcl::Form* { return FormHartwatchWriter = new TFormHartwatchWriter; },
      [] { FormHartwatchWriter = nullptr; }},
     notInProgram("TFormNewHartwatchReader"),
-    notInProgram("TFormNewHartwatchConf"),
-    notInProgram("TFormNewHartwatchAdvSettings"),
+    {"TFormNewHartwatchConf",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormNewHartwatchConf = new TFormNewHartwatchConf; },
+     [] { FormNewHartwatchConf = nullptr; }},
+    {"TFormNewHartwatchAdvSettings",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormNewHartwatchAdvSettings = new TFormNewHartwatchAdvSettings;
+     },
+     [] { FormNewHartwatchAdvSettings = nullptr; }},
     notInProgram("TFormMultiDeviceLoad"),
     notInProgram("TFormMeasurementSelection"),
     notInProgram("TFormMultiLoad"),
-    notInProgram("TFormMultiNewHartwatchConf"),
+    {"TFormMultiNewHartwatchConf",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormMultiNewHartwatchConf = new TFormMultiNewHartwatchConf;
+     },
+     [] { FormMultiNewHartwatchConf = nullptr; }},
     notInProgram("TFormMultiLoadOffline"),
     notInProgram("TFormMultiLoadOfflineProgress"),
     notInProgram("TFormDevicePreparation"),
     notInProgram("TFormMultiPrepareDevices"),
-    notInProgram("TFormHw2FirmwareUpgrade"),
+    {"TFormHw2FirmwareUpgrade",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormHw2FirmwareUpgrade = new TFormHw2FirmwareUpgrade; },
+     [] { FormHw2FirmwareUpgrade = nullptr; }},
 }};
 
 } // namespace

@@ -1,0 +1,21 @@
+#include "recorders/configuration/NewHartwatchConfMessages.h"
+
+#include "shell/controls/TFormHVMDialog.h"
+
+namespace hw2conf {
+
+void showConnectionError(const QString& titleId) {
+    showMessageBox(QStringLiteral("form_hartwatch_reader_text7"), titleId, DialogIcon::Warning, true);
+}
+
+bool confirm(const QString& messageId, const QString& titleId) {
+    TFormHVMDialog box;
+    box.setTitleId(titleId);
+    box.setMessageId(messageId);
+    box.setButtons(DialogButtons::YesNo);
+    box.setIcon(DialogIcon::Question);
+    box.showModal();
+    return box.result == vcl::mrYes;
+}
+
+} // namespace hw2conf
