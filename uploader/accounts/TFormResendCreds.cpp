@@ -8,26 +8,30 @@
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 TFormResendCreds* FormResendCreds = nullptr;
 
 namespace {
 
 const QString title = QStringLiteral("form_resend_credentials_text7");
+constexpr int designedClientWidth = 250;
+constexpr int designedLabelWidth = 78;
+constexpr int designedInfoHeight = 42;
 
 } // namespace
 
 TFormResendCreds::TFormResendCreds(QWidget* owner)
     : vcl::Form(owner), resend_(*this, &ThreadedAccountServices::global()) {
     setObjectName(QStringLiteral("FormResendCreds"));
-    setClientSize(250, 115);
+    setClientSize(designedClientWidth, 115);
 
     LabelInfo = new THVMLabel(this, QStringLiteral("form_resend_credentials_text1"));
-    LabelInfo->setGeometry(8, 6, 234, 42);
+    LabelInfo->setGeometry(8, 6, 234, designedInfoHeight);
     LabelInfo->setWordWrap(true);
     LabelInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelUsername = new THVMLabel(this, QStringLiteral("gen_username"));
-    LabelUsername->setGeometry(8, 55, 78, 17);
+    LabelUsername->setGeometry(8, 55, designedLabelWidth, 17);
     EditUsername = new QLineEdit(this);
     EditUsername->setObjectName(QStringLiteral("EditUsername"));
     EditUsername->setGeometry(88, 52, 154, 22);
@@ -48,9 +52,23 @@ TFormResendCreds::TFormResendCreds(QWidget* owner)
 void TFormResendCreds::FormShow() {
     setWindowTitle(localizedText(title));
     refreshCaptions(this);
+    fitToCaptions();
     EditUsername->clear();
     EditUsername->setFocus();
     centerOnScreen();
+}
+
+// The designed layout is the smallest; a longer user-name caption moves the edit right and widens
+// the window, and the buttons stay at its right edge.
+void TFormResendCreds::fitToCaptions() {
+    constexpr int margin = 8;
+    const int labelWidth = std::max(designedLabelWidth, LabelUsername->sizeHint().width());
+    LabelUsername->resize(labelWidth, LabelUsername->height());
+    EditUsername->move(LabelUsername->x() + labelWidth + 2, EditUsername->y());
+    setClientWidth(std::max(designedClientWidth, EditUsername->x() + EditUsername->width() + margin));
+    LabelInfo->resize(clientWidth() - 2 * margin, LabelInfo->height());
+    ButtonCancel->move(clientWidth() - margin - ButtonCancel->width(), ButtonCancel->y());
+    ButtonOK->move(ButtonCancel->x() - 6 - ButtonOK->width(), ButtonOK->y());
 }
 
 void TFormResendCreds::FormClose() {

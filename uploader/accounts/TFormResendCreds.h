@@ -27,6 +27,7 @@ public:
 
 protected:
     void FormShow() override;
+    void fitToCaptions();
     void FormClose() override;
 
 private:
