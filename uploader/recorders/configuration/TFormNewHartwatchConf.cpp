@@ -3,6 +3,7 @@
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Timer.h"
 #include "recorders/NewHartwatchThreads.h"
+#include "recorders/RecorderText.h"
 #include "recorders/configuration/NewHartwatchConfItems.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
@@ -295,6 +296,12 @@ void TFormNewHartwatchConf::ButtonOKClick() {
         showMessageBox(QStringLiteral("form_hartwatch_conf_error_msg7"), title, DialogIcon::Information,
                        true);
         ComboBoxTimeZone->setFocus();
+        return;
+    }
+    if (!isRecorderText(chosen.deviceName)) {
+        showMessageBox(QStringLiteral("form_hartwatch_conf_error_user_name_latin1"), title,
+                       DialogIcon::Information, true);
+        EditUserName->setFocus();
         return;
     }
     TimerClock->setEnabled(false);

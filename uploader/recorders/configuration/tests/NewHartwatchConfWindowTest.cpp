@@ -220,6 +220,40 @@ TEST_F(NewHartwatchConfWindowTest, UnpluggedBetweenReadingAndWritingWritesNothin
     window.close();
 }
 
+// Names the recorder's 8-bit text cannot hold are refused before anything is written; accented
+// Latin letters are stored as they are.
+TEST_F(NewHartwatchConfWindowTest, UserNameOutsideTheRecorderCharactersIsRefused) {
+    struct Case {
+        const char* name;
+        QString userName;
+        bool written;
+    };
+    const Case cases[] = {
+        {"accented Latin letters", QStringLiteral("Äijälä Åsa"), true},
+        {"Greek letters", QStringLiteral("\u03a9mega"), false},
+        {"an emoji", QStringLiteral("Aino \U0001F600"), false},
+        {"a control character", QStringLiteral("Ai\tno"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = plug("NAMES");
+        TFormNewHartwatchConf window;
+        window.setEnvironment(confEnvironment());
+        ASSERT_TRUE(window.connectDevice(-1));
+        window.show();
+        const hw2sim::SettingsBlock before = recorder->settings();
+        window.EditUserName->setText(c.userName);
+        window.ButtonOK->click();
+        EXPECT_EQ(recorder->settings() != before, c.written);
+        EXPECT_EQ(window.isVisible(), !c.written);
+        if (!c.written) {
+            EXPECT_EQ(shownLines().back(), english("form_hartwatch_conf_error_user_name_latin1"));
+        }
+        window.close();
+        sim.simulator.removeRecorder("NAMES");
+    }
+}
+
 TEST_F(NewHartwatchConfWindowTest, RefusedWriteKeepsTheWindowOpen) {
     auto recorder = plug("REFUSE");
     TFormNewHartwatchConf window;
