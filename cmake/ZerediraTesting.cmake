@@ -1,13 +1,14 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
 # zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LABELS ...] [TIMEOUT s]
-#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...])
+#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...])
 #   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
 #   DEPENDS: targets built before the test (programs or libraries it starts or loads).
+#   ENVIRONMENT: variables set for the test run, beside the ones every test gets.
 #   Every test compiles with a precompiled set of headers (TestPrecompiledHeaders.cmake).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
@@ -15,7 +16,7 @@
 include(TestPrecompiledHeaders)
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
     return()
   endif()
@@ -41,10 +42,11 @@ function(zeredira_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(environment QT_QPA_PLATFORM=offscreen ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "${environment}")
 endfunction()
 
 function(zeredira_add_benchmark name)
