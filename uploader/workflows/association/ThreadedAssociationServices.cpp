@@ -1,5 +1,6 @@
 #include "workflows/association/ThreadedAssociationServices.h"
 
+#include "webservice/FrontStart.h"
 #include "webservice/ThreadedWSApi.h"
 
 ThreadedAssociationServices& ThreadedAssociationServices::global() {
@@ -9,11 +10,8 @@ ThreadedAssociationServices& ThreadedAssociationServices::global() {
 
 template <class Start>
 bool ThreadedAssociationServices::start(Start&& startCall, Continuation onSuccess, Continuation onFailure) {
-    if (front_.busy())
-        return false;
-    front_.onSuccess = [onSuccess = std::move(onSuccess)](QObject*) { onSuccess(); };
-    front_.onFailure = [onFailure = std::move(onFailure)](QObject*) { onFailure(); };
-    return startCall();
+    return startWithContinuations(front_, std::forward<Start>(startCall), std::move(onSuccess),
+                                  std::move(onFailure));
 }
 
 bool ThreadedAssociationServices::getPersonnel(std::vector<User*>* personnel, Continuation onSuccess,
