@@ -2,16 +2,23 @@
 
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
+#include "platform/vcl/UiThread.h"
 #include "recorders/IbiDataElement.h"
+#include "recorders/reading/TIbiDeviceReader.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
+#include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "workflows/upload/FacadeRecorderAccess.h"
+#include "workflows/upload/ThreadedUploadServices.h"
 
 TFormMultiUser* FormMultiUser = nullptr;
 
 namespace {
 
 enum Column { Empty = 0, Name = 1, StartTime = 2, Duration = 3, EndTime = 4 };
+
+const QString askForDeviceKey = QStringLiteral("AskMultiUploadDeviceQuestion");
 
 } // namespace
 
@@ -49,6 +56,15 @@ TFormMultiUser::~TFormMultiUser() = default;
 
 void TFormMultiUser::setEnvironment(MultiUserFlow::Environment environment) {
     flow_.setEnvironment(std::move(environment));
+}
+
+void TFormMultiUser::connectProgram(WindowUploadDialogs::MainWindowMessages messages) {
+    recorder_ = std::make_unique<FacadeRecorderAccess>(TIbiDeviceReader::global());
+    dialogs_ = std::make_unique<WindowUploadDialogs>(*this, std::move(messages));
+    setEnvironment({&ThreadedUploadServices::global(), recorder_.get(), dialogs_.get(),
+                    [] { return dbApi().getBool(askForDeviceKey, true); },
+                    [](bool ask) { dbApi().setBool(askForDeviceKey, ask); },
+                    [this](MultiUserFlow::Closure call) { vcl::postToUiThread(std::move(call), this); }});
 }
 
 bool TFormMultiUser::uploadFromDevice(int deviceType) {

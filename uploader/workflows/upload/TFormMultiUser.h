@@ -3,6 +3,7 @@
 #include "platform/vcl/Events.h"
 #include "platform/vcl/Form.h"
 #include "workflows/upload/MultiUserFlow.h"
+#include "workflows/upload/WindowUploadDialogs.h"
 
 #include <memory>
 
@@ -29,6 +30,9 @@ public:
 
     // The services, the recorder, the dialogs and the options the chain works with.
     void setEnvironment(MultiUserFlow::Environment environment);
+    // The program's own: the reading facade, the asynchronous service front, the program's
+    // dialogs with the main window's messages, the options database and the event loop.
+    void connectProgram(WindowUploadDialogs::MainWindowMessages messages);
 
     vcl::NotifyEvent OnProcessFinished;
 
@@ -58,6 +62,8 @@ private:
     void setButtonsEnabled(bool enabled) override;
 
     MultiUserFlow flow_;
+    std::unique_ptr<RecorderAccess> recorder_;
+    std::unique_ptr<UploadDialogs> dialogs_;
     // Set while Close or the close box ends the sequence, so the close is not asked twice.
     bool closingBySequence_ = false;
 };
