@@ -135,8 +135,10 @@ void TFormMultiUser::addUploads(const std::vector<IbiDataElement>& logs, const Q
 }
 
 void TFormMultiUser::showWindow() {
-    if (!isVisible())
-        show();
+    if (isVisible())
+        return;
+    centerOnScreen();
+    show();
 }
 
 void TFormMultiUser::hideWindow() {
