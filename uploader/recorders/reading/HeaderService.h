@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct RriHeader;
+class ThreadedWSApi;
 
 // Reading recorders: the service call that fetches what a person already has on the server.
 namespace reading {
@@ -23,5 +25,7 @@ public:
 
 // Over the program's asynchronous service front.
 HeaderService& threadedHeaderService();
+// Over another front (a test's own).
+std::unique_ptr<HeaderService> threadedHeaderService(ThreadedWSApi& front);
 
 } // namespace reading

@@ -29,4 +29,8 @@ HeaderService& threadedHeaderService() {
     return service;
 }
 
+std::unique_ptr<HeaderService> threadedHeaderService(ThreadedWSApi& front) {
+    return std::make_unique<ThreadedHeaderService>(front);
+}
+
 } // namespace reading

@@ -22,6 +22,7 @@
 #include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
+#include "workflows/upload/TFormMultiUser.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -125,13 +126,25 @@ private:
     Closure onFinished_;
 };
 
-class EndingUploadWindow : public UploadWindow {
+// The program's single-device upload window, created at start-up.
+class MultiUserUploadWindow : public UploadWindow {
 public:
-    void setOnProcessFinished(Closure closure) override { flow_.setOnFinished(std::move(closure)); }
-    void uploadFromDevice(RecorderGeneration) override { flow_.start(); }
+    void setOnProcessFinished(Closure closure) override { onFinished_ = std::move(closure); }
+    void uploadFromDevice(RecorderGeneration deviceType) override {
+        if (!FormMultiUser) {
+            if (Closure closure = onFinished_)
+                vcl::postToUiThread(std::move(closure), QCoreApplication::instance());
+            return;
+        }
+        FormMultiUser->OnProcessFinished = [closure = onFinished_](QObject*) {
+            if (closure)
+                closure();
+        };
+        FormMultiUser->uploadFromDevice(deviceType == RecorderGeneration::First ? 1 : 2);
+    }
 
 private:
-    EndingFlow flow_;
+    Closure onFinished_;
 };
 
 // Windows that do not open and answer as if closed without a choice.
@@ -274,7 +287,7 @@ struct ProgramNeighbours::Connections {
     OptionsDialog options;
     AboutBox about;
     AccountWindow accountInfo;
-    EndingUploadWindow multiUser;
+    MultiUserUploadWindow multiUser;
     ClosedWindow multiDeviceLoad;
     ClosedWindow multiLoadOffline;
     ClosedPreparation prepareDevices;

@@ -28,6 +28,7 @@
 #include "workflows/association/TFormMeasurementAssociation.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/UserDisplayName.h"
+#include "workflows/upload/TFormMultiUser.h"
 
 #include <array>
 
@@ -84,6 +85,30 @@ vcl::Form* createUserSelection(ProgramNeighbours&) {
     return FormUserSelection;
 }
 
+// The single-device upload reports devices, finished uploads and service errors through the main
+// window.
+vcl::Form* createMultiUser(ProgramNeighbours&) {
+    FormMultiUser = new TFormMultiUser;
+    FormMultiUser->connectProgram(
+        {[](const QString& deviceTypeName, DeviceSearchOutcome outcome) {
+             if (!FormMain)
+                 return;
+             using Kind = TFormMain::DeviceMessage;
+             const Kind kinds[] = {Kind::ConnectionProblem, Kind::NoLogs, Kind::Found, Kind::NoneFound};
+             FormMain->showDeviceMessage(deviceTypeName, kinds[outcome]);
+         },
+         [] {
+             if (FormMain)
+                 FormMain->showUploadCompletedMessage();
+         },
+         [] {
+             if (FormMain)
+                 FormMain->showWebServiceErrorMessage(
+                     serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
+         }});
+    return FormMultiUser;
+}
+
 constexpr WindowClass notInProgram(const char* name) {
     return {name, nullptr, nullptr};
 }
@@ -100,7 +125,7 @@ const std::array<WindowClass, 36> windowClasses{{
      [] { FormAutomaticUpdate = nullptr; }},
     {"TFormProgress", [](ProgramNeighbours&) -> vcl::Form* { return FormProgress = new TFormProgress; },
      [] { FormProgress = nullptr; }},
-    notInProgram("TFormMultiUser"),
+    {"TFormMultiUser", &createMultiUser, [] { FormMultiUser = nullptr; }},
     {"TFormUserSelection", &createUserSelection, [] { FormUserSelection = nullptr; }},
     notInProgram("TFormPrepareDevices"),
     {"TFormAddHealthUser",

@@ -1,0 +1,170 @@
+#include "UploadJourney.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+QString english(const char* id) {
+    return testsupport::englishText(id);
+}
+
+QString anotherRecorderQuestion() {
+    return english("form_multi_user_upload_text6") + QStringLiteral(" Hartwatch") +
+           english("form_multi_user_upload_text7");
+}
+
+// A specialist uploads the reserved recorder for its person and assessment, then a second
+// recorder for another person from the window, and closes it.
+TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
+    startSequence();
+
+    // The service got the statistics and then the one new log for the reserved person.
+    EXPECT_EQ(operations(), (QStringList{"getReservees", "getAssessment", "getMeasurementHeaders",
+                                         "setSomeDeviceStatistics", "createMeasurements"}));
+    loop.service.withData([](analysis::ServiceData& data) {
+        ASSERT_EQ(data.deviceStatistics.size(), 1u);
+        EXPECT_EQ(data.deviceStatistics[0].name, "HW2-0042");
+        EXPECT_EQ(data.deviceStatistics[0].measurementCount, 12);
+        EXPECT_EQ(data.deviceStatistics[0].totalDuration, 36000);
+    });
+    const std::vector<analysis::Measurement> first = storedMeasurements(10);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].assessmentId, std::optional<std::int64_t>(100));
+    EXPECT_EQ(first[0].deviceName, std::optional<std::string>("HW2-0042"));
+    EXPECT_EQ(first[0].deviceMajorVersion, std::optional<int>(1));
+    EXPECT_EQ(first[0].deviceMinorVersion, std::optional<int>(25));
+    EXPECT_EQ(first[0].startTimeTz, dateTimeToEpochMs(at(11)));
+    EXPECT_EQ(first[0].rr, measurement(9, 11, 250).expected.beats);
+
+    // Listed, erased, and the window waits for the user.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+    EXPECT_TRUE(firstRecorder->measurements().empty());
+    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_EQ(finished, 0);
+
+    // The second recorder, not reserved, for a person without assessments.
+    sim.simulator.removeRecorder(reservedSerial);
+    auto second = sim.simulator.addRecorder("HW2-0077");
+    second->addMeasurement(measurement(11, 14, 220));
+    loop.service.clearRequests();
+    prompts.push({vcl::mrOk});
+    QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
+    waitUntilCycleEnds();
+
+    EXPECT_EQ(prompts.messages(), QStringList{english("form_multi_user_upload_text8")});
+    // The person list searches when shown and again for the typed name.
+    EXPECT_EQ(operations(),
+              (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
+                           "setSomeDeviceStatistics", "createMeasurements"}));
+    const std::vector<analysis::Measurement> other = storedMeasurements(13);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].assessmentId, std::nullopt);
+    EXPECT_EQ(other[0].deviceName, std::optional<std::string>("HW2-0077"));
+    EXPECT_EQ(other[0].rr, measurement(11, 14, 220).expected.beats);
+    EXPECT_TRUE(second->measurements().empty());
+    EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
+    EXPECT_EQ(finished, 0);
+
+    QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+    testsupport::waitFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(finished, 1);
+}
+
+// The upload fails: the user is told, the recorder keeps every log, and the sequence goes on to
+// the another-recorder question. The upload was sent exactly once.
+TEST_F(UploadJourney, FailedUploadLeavesTheRecorderAlone) {
+    const struct {
+        const char* name;
+        analysis::Outcome outcome;
+    } cases[] = {
+        {"fault in the answer", analysis::Outcome(analysis::Outcome::FaultElement)},
+        {"service gone mid-upload", analysis::Outcome(analysis::Outcome::Drop)},
+        {"server fault", analysis::Outcome(analysis::Outcome::ServerFault, 0, "Database")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        finished = 0;
+        mainWindowMessages.clear();
+        seedService();
+        plugReservedRecorder();
+        loop.service.clearRequests();
+        loop.service.script("createMeasurements", c.outcome, 3);
+        prompts.push({vcl::mrNo});
+        startSequence();
+        loop.service.clearScript();
+
+        EXPECT_EQ(mainWindowMessages, QStringList{"service error"});
+        EXPECT_EQ(prompts.messages(), QStringList{anotherRecorderQuestion()});
+        EXPECT_EQ(loop.service.requests("createMeasurements").size(), 1u) << "sent again after it left";
+        EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(progress.isVisible());
+        testsupport::waitFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(finished, 1);
+        prompts = JourneyPrompts();
+        prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
+            QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
+        };
+    }
+}
+
+// Between the upload and the erase the recorder goes away or another one takes its place: the
+// upload stands, nothing is erased and the user hears why.
+TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
+    const struct {
+        const char* name;
+        bool plugAnother;
+    } cases[] = {{"unplugged", false}, {"another recorder plugged in", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedService();
+        plugReservedRecorder();
+        finished = 0;
+        prompts = JourneyPrompts();
+        prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
+            QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
+        };
+        const std::size_t storedBefore = storedMeasurements(10).size();
+        std::shared_ptr<hw2sim::Recorder> replacement;
+        beforeErase = [&] {
+            sim.simulator.removeRecorder(reservedSerial);
+            if (c.plugAnother) {
+                replacement = sim.simulator.addRecorder("HW2-0099");
+                replacement->addMeasurement(measurement(21, 9, 200));
+            }
+        };
+        startSequence();
+
+        EXPECT_EQ(storedMeasurements(10).size(), storedBefore + 1);
+        EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+        EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+        if (c.plugAnother) {
+            ASSERT_TRUE(replacement);
+            EXPECT_EQ(replacement->measurements().size(), 1u);
+            sim.simulator.removeRecorder("HW2-0099");
+        }
+        EXPECT_EQ(prompts.messages(), QStringList{english("form_hartwatch_reader_erase_refused")});
+
+        QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+        testsupport::waitFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(finished, 1);
+    }
+}
+
+// The close box during the sequence acts as Close; while a cycle runs it is refused.
+TEST_F(UploadJourney, CloseBoxEndsTheSequenceOnce) {
+    startSequence();
+    ASSERT_TRUE(window.isVisible());
+    testsupport::pressCloseBox(window);
+    testsupport::waitFor(std::chrono::milliseconds(50));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(finished, 1);
+    testsupport::pressCloseBox(window);
+    testsupport::waitFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(finished, 1);
+}
+
+} // namespace
