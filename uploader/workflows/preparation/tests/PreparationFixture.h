@@ -1,0 +1,83 @@
+#pragma once
+
+#include "shell/controls/MessageBoxScript.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/controls/TFormProgress.h"
+#include "testsupport/AssociationData.h"
+#include "testsupport/Languages.h"
+#include "testsupport/LoopbackService.h"
+#include "testsupport/Waiting.h"
+#include "webservice/ThreadedWSApi.h"
+#include "workflows/preparation/ThreadedPreparationServices.h"
+
+#include <QStringList>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+// Message boxes as MessageBoxScript answers them; `beforeAnswer` runs as each box is answered,
+// with the box's number (from 0), so a test can change the world while the user reads.
+class PreparationPrompts : public MessageBoxScript {
+public:
+    bool answerModal(vcl::Form& form) override {
+        const auto number = int(shown().size());
+        if (qobject_cast<TFormHVMDialog*>(&form) && beforeAnswer)
+            beforeAnswer(number);
+        return MessageBoxScript::answerModal(form);
+    }
+
+    // The lines of every message box shown so far.
+    QStringList messages() const {
+        QStringList lines;
+        for (const Shown& box : shown())
+            lines << box.lines.join(u'\n');
+        return lines;
+    }
+
+    std::function<void(int)> beforeAnswer;
+};
+
+// The loopback analysis service over HTTPS with persons, assessments and reservations, and the
+// front the preparation windows call through; the program's progress window.
+class LoopbackPreparation : public ::testing::Test {
+protected:
+    LoopbackPreparation() : loop(true) {}
+
+    void SetUp() override {
+        testsupport::useEnglishTexts();
+        loop.service.withData(
+            [](analysis::ServiceData& data) { data = testsupport::associationServiceData(); });
+        front.initialize();
+        FormProgress = &progress;
+    }
+    void TearDown() override {
+        FormProgress = nullptr;
+        front.finalize();
+    }
+
+    std::vector<std::string> operations() const {
+        std::vector<std::string> names;
+        for (const analysis::RecordedRequest& request : loop.service.requests())
+            names.push_back(request.operation);
+        return names;
+    }
+
+    // Every try of the operation fails, the front's retries included.
+    void failEveryTry(const char* operation) {
+        loop.service.script(operation, analysis::Outcome(analysis::Outcome::ServerFault), 3);
+    }
+
+    analysis::ServiceData data() {
+        analysis::ServiceData copy;
+        loop.service.withData([&](analysis::ServiceData& d) { copy = d; });
+        return copy;
+    }
+
+    testsupport::LoopbackService loop;
+    ThreadedWSApi front{loop.api};
+    ThreadedPreparationServices services{front};
+    PreparationPrompts prompts;
+    vcl::ScopedPrompts answering{prompts};
+    TFormProgress progress;
+};
