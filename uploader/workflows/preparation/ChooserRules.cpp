@@ -29,12 +29,6 @@ MemberNext memberNext(const Assessment* ticked) {
     return ticked->deviceName ? MemberNext::MemberHasDevice : MemberNext::Prepare;
 }
 
-QString personIdText(const User& user) {
-    if (user.manualPersonId && user.personName)
-        return *user.personName;
-    return QString::number(user.userId);
-}
-
 QString memberName(const Assessment& assessment) {
     return assessment.nameOfUser ? *assessment.nameOfUser : QString::number(assessment.userId);
 }

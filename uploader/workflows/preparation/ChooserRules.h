@@ -5,7 +5,6 @@
 
 struct Assessment;
 struct GroupAssessment;
-struct User;
 
 // Device preparation: the choices of the preparation chooser that need no window.
 
@@ -28,8 +27,6 @@ SelectionNext selectionNext(const GroupAssessment* selectedGroup, std::int64_t s
 enum class MemberNext { NothingTicked, MemberHasDevice, Prepare };
 MemberNext memberNext(const Assessment* ticked);
 
-// The person id column: the person's own id when the account keeps one, else the user id.
-QString personIdText(const User& user);
 // A group member: the person's name, else the user id.
 QString memberName(const Assessment& assessment);
 // "associated / size".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/people/TFormProjectGroupPreparation.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/controls/TFormProgress.h"
@@ -21,6 +22,14 @@
 class PreparationPrompts : public MessageBoxScript {
 public:
     bool answerModal(vcl::Form& form) override {
+        if (auto* continuation = qobject_cast<TFormProjectGroupPreparation*>(&form)) {
+            continuations.push_back({continuation->preparedCount, continuation->groupSize});
+            continuation->result =
+                groupAnswers.empty() ? TFormProjectGroupPreparation::CloseResult : groupAnswers.front();
+            if (!groupAnswers.empty())
+                groupAnswers.erase(groupAnswers.begin());
+            return true;
+        }
         const auto number = int(shown().size());
         if (qobject_cast<TFormHVMDialog*>(&form) && beforeAnswer)
             beforeAnswer(number);
@@ -36,6 +45,9 @@ public:
     }
 
     std::function<void(int)> beforeAnswer;
+    // The group continuation's answers in order (Close when none is left), and what it showed.
+    std::vector<int> groupAnswers;
+    std::vector<std::pair<int, int>> continuations; // prepared count, group size
 };
 
 // The loopback analysis service over HTTPS with persons, assessments and reservations, and the

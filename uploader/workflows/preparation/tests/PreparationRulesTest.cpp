@@ -74,12 +74,6 @@ TEST(ChooserRulesTest, NextOnTheMembersPage) {
 }
 
 TEST(ChooserRulesTest, CellTexts) {
-    User user;
-    user.userId = 10;
-    user.personName = "AA-1";
-    EXPECT_EQ(personIdText(user), "10");
-    user.manualPersonId = true;
-    EXPECT_EQ(personIdText(user), "AA-1");
     Assessment member;
     member.userId = 14;
     EXPECT_EQ(memberName(member), "14");
