@@ -9,6 +9,7 @@
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
 #include "webservice/ThreadedWSApi.h"
+#include "workflows/preparation/TFormPrepareDevices.h"
 #include "workflows/preparation/ThreadedPreparationServices.h"
 
 #include <QStringList>
@@ -30,6 +31,19 @@ public:
                 groupAnswers.erase(groupAnswers.begin());
             return true;
         }
+        if (auto* chooser = qobject_cast<TFormPrepareDevices*>(&form)) {
+            chooser->result = 2;
+            if (!choices.empty()) {
+                const Choice choice = choices.front();
+                choices.erase(choices.begin());
+                chooser->result = 1;
+                chooser->selectedAssessmentId = choice.assessmentId;
+                chooser->selectedMeasurementsFrom = TDateTime::encode(2026, 1, 1);
+                chooser->selectedPersonText = choice.person;
+                chooser->selectedGroupName = choice.group;
+            }
+            return true;
+        }
         const auto number = int(shown().size());
         if (qobject_cast<TFormHVMDialog*>(&form) && beforeAnswer)
             beforeAnswer(number);
@@ -45,6 +59,13 @@ public:
     }
 
     std::function<void(int)> beforeAnswer;
+    // What the chooser hands back, in order (cancelled when none is left).
+    struct Choice {
+        std::int64_t assessmentId;
+        QString person;
+        QString group;
+    };
+    std::vector<Choice> choices;
     // The group continuation's answers in order (Close when none is left), and what it showed.
     std::vector<int> groupAnswers;
     std::vector<std::pair<int, int>> continuations; // prepared count, group size
