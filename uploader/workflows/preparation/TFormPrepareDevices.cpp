@@ -720,12 +720,11 @@ void TFormPrepareDevices::ButtonCancelClick() {
     close();
 }
 
+// A search asked for while another call runs is not started: the running call keeps its answer.
 void TFormPrepareDevices::ButtonSearchClick() {
-    if (!searchUsers([] {}, [this] { callFailed(); }))
-        return;
+    searchUsers([] {}, [this] { callFailed(); });
 }
 
 void TFormPrepareDevices::ButtonSearchGroupsClick() {
-    if (!searchGroups([] {}, [this] { callFailed(); }))
-        return;
+    searchGroups([] {}, [this] { callFailed(); });
 }

@@ -22,35 +22,12 @@ int rowWith(const vcl::StringGrid& grid, int col, const QString& text) {
 }
 
 // The chooser in single mode with the real preparation window over a simulated HW2 recorder,
-// the group continuation answered by the prompts, and the loopback service with a project group
-// of three: member 31 already holds a recorder, members 32 and 33 do not.
+// the group continuation answered by the prompts, and the loopback service with project groups.
 class ChooserTest : public LoopbackPreparation {
 protected:
     void SetUp() override {
         LoopbackPreparation::SetUp();
-        loop.service.withData([](analysis::ServiceData& data) {
-            analysis::GroupAssessment group;
-            group.groupAssessmentId = 500;
-            group.name = "Nordic Runners";
-            group.size = 3;
-            data.groupAssessments.push_back(group);
-            analysis::GroupAssessment empty;
-            empty.groupAssessmentId = 600;
-            empty.name = "Swimmers";
-            empty.size = 2;
-            data.groupAssessments.push_back(empty);
-            for (auto [id, user] : {std::pair{501, 31}, {502, 32}, {503, 33}}) {
-                analysis::Assessment a;
-                a.assessmentId = id;
-                a.userId = user;
-                a.groupAssessmentId = 500;
-                a.status = "None";
-                a.measurementsFrom = 1767225600000;
-                if (id == 501)
-                    a.deviceName = "HW0000000070";
-                data.assessments.push_back(a);
-            }
-        });
+        addProjectGroups();
         chooser.setServices(&services);
         chooser.setWindows(&preparation, &continuation);
         chooser.multiMode = false;
@@ -171,6 +148,19 @@ TEST_F(ChooserTest, MultiModeHandsBackTheChoice) {
     EXPECT_EQ(chooser.selectedGroupName, "Nordic Runners");
     EXPECT_EQ(chooser.selectedPersonText, "33");
     EXPECT_EQ(operations().back(), "getAssessments");
+}
+
+TEST_F(ChooserTest, SearchWhileTheLoadRunsStartsNothing) {
+    loop.service.script("getGroupAssessments", analysis::Outcome(analysis::Outcome::Normal, 500));
+    chooser.show();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return operations().size() == 3; }));
+    QTest::mouseClick(chooser.ButtonSearch, Qt::LeftButton);
+    QTest::mouseClick(chooser.ButtonSearchGroups, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !chooser.loading() && !progress.isVisible(); }));
+    testsupport::waitFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(operations(), (Strings{"getUsers", "getUsers", "getGroupAssessments"}));
+    EXPECT_GT(rowWith(*chooser.AdvStringGridGroups, 1, QStringLiteral("Nordic Runners")), 0);
+    chooser.close();
 }
 
 TEST_F(ChooserTest, LoadFailureClosesTheChooser) {

@@ -101,6 +101,34 @@ protected:
         loop.service.script(operation, analysis::Outcome(analysis::Outcome::ServerFault), 3);
     }
 
+    // Group 500 "Nordic Runners" of three: member 31 already holds a recorder, members 32 and 33
+    // do not; group 600 "Swimmers" of two without any assessment.
+    void addProjectGroups() {
+        loop.service.withData([](analysis::ServiceData& data) {
+            analysis::GroupAssessment group;
+            group.groupAssessmentId = 500;
+            group.name = "Nordic Runners";
+            group.size = 3;
+            data.groupAssessments.push_back(group);
+            analysis::GroupAssessment empty;
+            empty.groupAssessmentId = 600;
+            empty.name = "Swimmers";
+            empty.size = 2;
+            data.groupAssessments.push_back(empty);
+            for (auto [id, user] : {std::pair{501, 31}, {502, 32}, {503, 33}}) {
+                analysis::Assessment a;
+                a.assessmentId = id;
+                a.userId = user;
+                a.groupAssessmentId = 500;
+                a.status = "None";
+                a.measurementsFrom = 1767225600000;
+                if (id == 501)
+                    a.deviceName = "HW0000000070";
+                data.assessments.push_back(a);
+            }
+        });
+    }
+
     analysis::ServiceData data() {
         analysis::ServiceData copy;
         loop.service.withData([&](analysis::ServiceData& d) { copy = d; });
