@@ -6,8 +6,6 @@
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
 
-#include <cstdlib>
-
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -24,13 +22,19 @@ protected:
         window.assessmentId = assessmentId;
         window.setDevice(generation, deviceName);
         window.askBeforeErase = askBeforeErase;
+        before = common().now();
         window.showModal();
+        after = common().now();
         return window.result;
     }
 
-    static std::int64_t msFromNow(TDateTime value) {
-        return std::llabs(value.toMilliseconds() - common().now().toMilliseconds());
+    // The recorder got the program's reference clock of some moment of the run, in whole seconds.
+    void expectReferenceClock(TDateTime set) const {
+        EXPECT_GT(set.toMilliseconds(), before.toMilliseconds() - 1000);
+        EXPECT_LE(set.toMilliseconds(), after.toMilliseconds());
     }
+
+    TDateTime before, after;
 };
 
 TEST_F(DevicePreparationTest, Hw2RecorderTiedToTheAssessment) {
@@ -46,7 +50,7 @@ TEST_F(DevicePreparationTest, Hw2RecorderTiedToTheAssessment) {
     EXPECT_TRUE(recorder->measurements().empty());
     const auto clock = clockToDateTime(recorder->clock());
     ASSERT_TRUE(clock);
-    EXPECT_LE(msFromNow(*clock), 2000);
+    expectReferenceClock(*clock);
     EXPECT_EQ(operations(), (Strings{"getAssessment", "setAssessmentDevice", "setSomeDeviceStatistics"}));
     analysis::ServiceData stored = data();
     EXPECT_EQ(stored.findAssessment(102)->deviceName, "HW0000000031");
@@ -74,7 +78,7 @@ TEST_F(DevicePreparationTest, FirstGenerationRecorderTiedToTheAssessment) {
     const hmoorsim::ClockFields clock = sim.recorder.state().clock;
     const TDateTime set =
         TDateTime::encode(2000 + clock[6], clock[4], clock[3], clock[2], clock[1], clock[0]);
-    EXPECT_LE(msFromNow(set), 2000);
+    expectReferenceClock(set);
 }
 
 TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) {
