@@ -35,6 +35,7 @@ hw2_core
 hmoordrv_core
 plugin_core
 uploader_configuration_logic
+uploader_preparation_logic
 """.split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the workflow and reading rules, the platform core, both
@@ -66,6 +67,8 @@ hmoor_sim
 analysis_service
 plugin_logic
 pluginkit
+preparation_logic
+preparation_device
 """.split()
 tests = re.compile("^(" + "|".join(test_prefixes) + ")")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")

@@ -66,11 +66,23 @@ void THartwatchReaderWriter::Execute() {
     if (reader == nullptr || (!write && !erase))
         return;
     HartwatchSettings readBack;
+    if (!expectedSerial.isEmpty() && !(reader->readSettings(readBack) && isExpectedRecorder(readBack))) {
+        result = false;
+        return;
+    }
     if (write && !(reader->writeSettings(settings) && reader->readSettings(readBack))) {
         result = false;
         return;
     }
     if (write && erase && OnSettingsWritten)
         synchronize([this] { OnSettingsWritten(this); });
+    if (erase && write && !isExpectedRecorder(readBack)) {
+        result = false;
+        return;
+    }
     result = !erase || (reader->removeMeasurements() && reader->readSettings(readBack));
+}
+
+bool THartwatchReaderWriter::isExpectedRecorder(const HartwatchSettings& current) const {
+    return expectedSerial.isEmpty() || current.serial == expectedSerial;
 }

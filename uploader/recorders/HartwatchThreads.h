@@ -60,7 +60,9 @@ protected:
 
 // Writes settings and/or erases the recorder, reading the settings back after each to see that
 // it answers. result is true when every step succeeded; with both steps the closure runs
-// between the write and the erase. Ends in state 2.
+// between the write and the erase. With expectedSerial set, nothing is written or erased unless
+// the recorder answering carries that serial (another recorder may have been plugged in since
+// it was read). Ends in state 2.
 class THartwatchReaderWriter : public vcl::Thread {
 public:
     using SettingsWritten = std::function<void(THartwatchReaderWriter* writer)>;
@@ -72,8 +74,12 @@ public:
     bool write = false;
     bool erase = false;
     bool result = false;
+    QString expectedSerial;
     SettingsWritten OnSettingsWritten;
 
 protected:
     void Execute() override;
+
+private:
+    bool isExpectedRecorder(const HartwatchSettings& current) const;
 };

@@ -3,6 +3,7 @@
 #include "FakeHmoorApi.h"
 #include "testsupport/SimulatedRecorders.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -126,6 +127,7 @@ struct WriterCase {
     int writeFailures, removeFailures;
     bool result;
     std::vector<std::string> calls;
+    const char* expectedSerial = "";
 };
 
 TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
@@ -137,7 +139,18 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         {"write only", true, false, 0, 0, true, {set, get}},
         {"erase only", false, true, 0, 0, true, {remove, get}},
         {"neither", false, false, 0, 0, false, {}},
+        {"the recorder that was read",
+         true,
+         true,
+         0,
+         0,
+         true,
+         {get, set, get, "closure", remove, get},
+         "HV000001"},
+        {"another recorder answers", true, true, 0, 0, false, {get}, "HV000002"},
+        {"erase only, another recorder", false, true, 0, 0, false, {get}, "HV000002"},
     };
+    std::strncpy(api.settings.serial, "HV000001", sizeof api.settings.serial);
     for (const WriterCase& c : cases) {
         api.calls.clear();
         api.failuresLeft = {{set, c.writeFailures}, {remove, c.removeFailures}};
@@ -146,6 +159,7 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         writer.reader = &device;
         writer.write = c.write;
         writer.erase = c.erase;
+        writer.expectedSerial = QString::fromLatin1(c.expectedSerial);
         writer.OnSettingsWritten = [&](THartwatchReaderWriter* w) {
             EXPECT_EQ(w, &writer);
             api.calls.push_back("closure");

@@ -22,6 +22,8 @@
 #include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
+#include "workflows/preparation/TFormMultiPrepareDevices.h"
+#include "workflows/preparation/TFormPrepareDevices.h"
 #include "workflows/upload/TFormMultiUser.h"
 
 #include <QCoreApplication>
@@ -202,10 +204,25 @@ public:
     void showModal() override { FormAbout->showModal(); }
 };
 
-class ClosedPreparation : public PreparationWindow {
+// The preparation chooser and the multi-device preparation, created at start-up.
+class PrepareDevicesWindow : public PreparationWindow {
 public:
-    void showModal() override {}
-    void setMultiMode(bool) override {}
+    void showModal() override {
+        if (FormPrepareDevices)
+            FormPrepareDevices->showModal();
+    }
+    void setMultiMode(bool multiMode) override {
+        if (FormPrepareDevices)
+            FormPrepareDevices->multiMode = multiMode;
+    }
+};
+
+class MultiPrepareDevicesWindow : public ModalWindow {
+public:
+    void showModal() override {
+        if (FormMultiPrepareDevices)
+            FormMultiPrepareDevices->showModal();
+    }
 };
 
 // The second-generation configuration windows, created at start-up.
@@ -290,8 +307,8 @@ struct ProgramNeighbours::Connections {
     MultiUserUploadWindow multiUser;
     ClosedWindow multiDeviceLoad;
     ClosedWindow multiLoadOffline;
-    ClosedPreparation prepareDevices;
-    ClosedWindow multiPrepareDevices;
+    PrepareDevicesWindow prepareDevices;
+    MultiPrepareDevicesWindow multiPrepareDevices;
     Hw2FirmwareNotice firmwareUpgrade;
     NewHartwatchConfiguration newHartwatchConf;
     MultiNewHartwatchConfiguration multiNewHartwatchConf;

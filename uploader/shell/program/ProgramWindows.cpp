@@ -28,6 +28,9 @@
 #include "workflows/association/TFormMeasurementAssociation.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/UserDisplayName.h"
+#include "workflows/preparation/TFormDevicePreparation.h"
+#include "workflows/preparation/TFormMultiPrepareDevices.h"
+#include "workflows/preparation/TFormPrepareDevices.h"
 #include "workflows/upload/TFormMultiUser.h"
 
 #include <array>
@@ -127,7 +130,9 @@ const std::array<WindowClass, 36> windowClasses{{
      [] { FormProgress = nullptr; }},
     {"TFormMultiUser", &createMultiUser, [] { FormMultiUser = nullptr; }},
     {"TFormUserSelection", &createUserSelection, [] { FormUserSelection = nullptr; }},
-    notInProgram("TFormPrepareDevices"),
+    {"TFormPrepareDevices",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormPrepareDevices = new TFormPrepareDevices; },
+     [] { FormPrepareDevices = nullptr; }},
     {"TFormAddHealthUser",
      [](ProgramNeighbours&) -> vcl::Form* { return FormAddHealthUser = new TFormAddHealthUser; },
      [] { FormAddHealthUser = nullptr; }},
@@ -189,8 +194,12 @@ const std::array<WindowClass, 36> windowClasses{{
      [] { FormMultiNewHartwatchConf = nullptr; }},
     notInProgram("TFormMultiLoadOffline"),
     notInProgram("TFormMultiLoadOfflineProgress"),
-    notInProgram("TFormDevicePreparation"),
-    notInProgram("TFormMultiPrepareDevices"),
+    {"TFormDevicePreparation",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormDevicePreparation = new TFormDevicePreparation; },
+     [] { FormDevicePreparation = nullptr; }},
+    {"TFormMultiPrepareDevices",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormMultiPrepareDevices = new TFormMultiPrepareDevices; },
+     [] { FormMultiPrepareDevices = nullptr; }},
     {"TFormHw2FirmwareUpgrade",
      [](ProgramNeighbours&) -> vcl::Form* { return FormHw2FirmwareUpgrade = new TFormHw2FirmwareUpgrade; },
      [] { FormHw2FirmwareUpgrade = nullptr; }},
