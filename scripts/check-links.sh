@@ -26,6 +26,7 @@ uploader_accounts_logic
 uploader_people_logic
 uploader_windows_logic
 uploader_workflows_logic
+single_flows_logic
 reading_facade
 reading_hw2_logic
 zeredira_platform_core
@@ -54,6 +55,7 @@ webservice_
 account_flow
 people_logic
 workflows_logic
+single_flows_logic
 reading_facade
 reading_driver
 reading_hw2_logic

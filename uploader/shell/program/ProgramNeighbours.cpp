@@ -22,6 +22,7 @@
 #include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
+#include "workflows/single/ProgramSingleFlows.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -267,8 +268,9 @@ public:
 struct ProgramNeighbours::Connections {
     ServiceClient webService;
     FacadeDeviceReader deviceReader;
-    EndingFlow singleUserUpload;
-    EndingFlow offlineSave;
+    // The single-user upload and the offline save.
+    singleflows::SingleUserUploadFlow singleUserUpload;
+    singleflows::OfflineSaveFlow offlineSave;
     LoginWindow login;
     SelectDeviceWindow selectDevice;
     OptionsDialog options;
