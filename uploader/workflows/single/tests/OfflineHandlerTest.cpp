@@ -7,6 +7,7 @@
 #include "workflows/single/SaveTarget.h"
 #include "workflows/single/TOfflineHandler.h"
 #include "workflows/single/tests/FlowFakes.h"
+#include "workflows/single/tests/UnwritableFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,20 +148,7 @@ TEST_F(OfflineHandlerTest, WritesEveryResultIntoACreatedFolderThenErases) {
 }
 
 TEST_F(OfflineHandlerTest, FailedWritesLeaveTheRecorderAndNoFileUnderItsFinalName) {
-    QFile blocker(root.filePath(QStringLiteral("a-file")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QString full = root.filePath(QStringLiteral("full"));
-    ASSERT_TRUE(QDir().mkpath(full));
-    struct Case {
-        const char* name;
-        QString folder;
-        bool diskFull;
-    } cases[] = {
-        {"the folder cannot be made", blocker.fileName() + QStringLiteral("/sub"), false},
-        {"the disk fills up", full, true},
-    };
-    for (const Case& c : cases) {
+    for (const UnwritableFolder& c : unwritableFolders(root.path())) {
         SCOPED_TRACE(c.name);
         facade.second.state = {};
         facade.second.state.readOutcome.results = twoLogs();

@@ -22,6 +22,7 @@
 #include "testsupport/TestCertificates.h"
 #include "testsupport/Waiting.h"
 #include "webservice/WSApi.h"
+#include "workflows/single/tests/UnwritableFolders.h"
 
 #include <QDir>
 #include <QLabel>
@@ -307,18 +308,7 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveWritesFilesThatReadBackThenErases) {
 }
 
 TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
-    QFile blocker(files.filePath(QStringLiteral("a-file")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    struct Case {
-        const char* name;
-        QString folder;
-        bool diskFull;
-    } cases[] = {
-        {"the folder cannot be made", blocker.fileName() + QStringLiteral("/sub"), false},
-        {"the disk fills up", files.filePath(QStringLiteral("full")), true},
-    };
-    for (const Case& c : cases) {
+    for (const UnwritableFolder& c : unwritableFolders(files.path())) {
         SCOPED_TRACE(c.name);
         user.savePath = c.folder + QStringLiteral("/group_a");
         {
