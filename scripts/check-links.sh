@@ -27,6 +27,7 @@ uploader_people_logic
 uploader_windows_logic
 uploader_workflows_logic
 upload_logic
+single_flows_logic
 reading_facade
 reading_hw2_logic
 zeredira_platform_core
@@ -57,6 +58,7 @@ account_flow
 people_logic
 workflows_logic
 upload_logic
+single_flows_logic
 reading_facade
 reading_driver
 reading_hw2_logic

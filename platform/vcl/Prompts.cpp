@@ -21,6 +21,10 @@ std::optional<QString> Prompts::chooseFolder(const FolderRequest&) {
     return std::nullopt;
 }
 
+std::optional<QString> Prompts::saveFile(const SaveFileRequest&) {
+    return std::nullopt;
+}
+
 Prompts* prompts() {
     return installed;
 }
@@ -54,6 +58,14 @@ QString chooseFolderDialog(const FolderRequest& request) {
             return *answer;
     return QFileDialog::getExistingDirectory(request.owner, request.title, request.folder,
                                              QFileDialog::ShowDirsOnly);
+}
+
+QString saveFileDialog(const SaveFileRequest& request) {
+    if (installed)
+        if (auto answer = installed->saveFile(request))
+            return *answer;
+    return QFileDialog::getSaveFileName(request.owner, request.title,
+                                        request.folder + u'/' + request.fileName);
 }
 
 } // namespace vcl

@@ -24,6 +24,13 @@ struct FolderRequest {
     QString folder;
 };
 
+struct SaveFileRequest {
+    QWidget* owner = nullptr;
+    QString title;
+    QString folder;
+    QString fileName; // proposed name
+};
+
 // Whatever a flow asks the user through a modal window or a file dialog passes through the
 // installed Prompts first; tests install one that answers in place of the user. Without one (the
 // running program) every window and dialog is shown for real.
@@ -37,6 +44,8 @@ public:
     virtual std::optional<QStringList> openFiles(const OpenFilesRequest& request);
     // A folder (empty for Cancel), or nothing to show the real dialog.
     virtual std::optional<QString> chooseFolder(const FolderRequest& request);
+    // The path to save to (empty for Cancel), or nothing to show the real dialog.
+    virtual std::optional<QString> saveFile(const SaveFileRequest& request);
 };
 
 Prompts* prompts();
@@ -58,5 +67,7 @@ private:
 QStringList openFilesDialog(const OpenFilesRequest& request);
 // The folder dialog: the chosen folder, or an empty text when cancelled.
 QString chooseFolderDialog(const FolderRequest& request);
+// The file-save dialog: the chosen path, or an empty text when cancelled.
+QString saveFileDialog(const SaveFileRequest& request);
 
 } // namespace vcl

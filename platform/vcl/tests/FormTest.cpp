@@ -150,6 +150,9 @@ public:
         return QStringList{QStringLiteral("/tmp/a.sdf"), QStringLiteral("/tmp/b.sdf")};
     }
     std::optional<QString> chooseFolder(const vcl::FolderRequest&) override { return QString(); }
+    std::optional<QString> saveFile(const vcl::SaveFileRequest& request) override {
+        return request.folder + u'/' + request.fileName;
+    }
     int asked = 0;
     QString lastTitle;
 };
@@ -166,6 +169,9 @@ TEST(Prompts, AnswerModalFormsAndFileDialogsInPlaceOfTheUser) {
     EXPECT_TRUE(
         vcl::chooseFolderDialog({nullptr, QStringLiteral("Browse for folder"), QStringLiteral("/tmp")})
             .isEmpty());
+    EXPECT_EQ(
+        vcl::saveFileDialog({nullptr, QStringLiteral("Save"), QStringLiteral("/tmp"), QStringLiteral("a")}),
+        QStringLiteral("/tmp/a"));
 }
 
 TEST(Prompts, ScopeRestoresThePreviousPrompts) {

@@ -24,6 +24,7 @@
 #include "webservice/WSApi.h"
 #include "workflows/preparation/TFormMultiPrepareDevices.h"
 #include "workflows/preparation/TFormPrepareDevices.h"
+#include "workflows/single/ProgramSingleFlows.h"
 #include "workflows/upload/TFormMultiUser.h"
 
 #include <QCoreApplication>
@@ -297,8 +298,9 @@ public:
 struct ProgramNeighbours::Connections {
     ServiceClient webService;
     FacadeDeviceReader deviceReader;
-    EndingFlow singleUserUpload;
-    EndingFlow offlineSave;
+    // The single-user upload and the offline save.
+    singleflows::SingleUserUploadFlow singleUserUpload;
+    singleflows::OfflineSaveFlow offlineSave;
     LoginWindow login;
     SelectDeviceWindow selectDevice;
     OptionsDialog options;

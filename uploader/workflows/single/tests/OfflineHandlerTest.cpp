@@ -1,0 +1,194 @@
+// The offline save over the reading facade with fake reader windows, the real SDF export into
+// temporary folders and a dispatcher the test pumps: every end of the flow, the files written,
+// and when the recorder is erased, also when the folder cannot be made or the disk fills up.
+#include "files/SdfReader.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/Waiting.h"
+#include "workflows/single/SaveTarget.h"
+#include "workflows/single/TOfflineHandler.h"
+#include "workflows/single/tests/FlowFakes.h"
+#include "workflows/single/tests/UnwritableFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+const TDateTime firstStart = TDateTime::encode(2015, 3, 24, 8, 15, 0);
+const TDateTime secondStart = TDateTime::encode(2015, 3, 24, 11, 0, 5);
+
+std::vector<IbiDataElement> twoLogs() {
+    IbiDataElement plain;
+    plain.start = firstStart;
+    for (int i = 0; i < 400; ++i)
+        plain.rr->push_back(std::uint16_t(700 + i % 90));
+    plain.duration = rrSum(*plain.rr);
+    IbiDataElement moving;
+    moving.start = secondStart;
+    *moving.rr = {810, 820, 830};
+    moving.duration = rrSum(*moving.rr);
+    moving.acc16bit = true;
+    moving.gScale = 8;
+    moving.accInterval = 0.02;
+    for (int i = 0; i < 300; ++i)
+        moving.acc16Samples->push_back({std::int16_t(i), std::int16_t(-i), std::int16_t(i * 3)});
+    return {plain, moving};
+}
+
+class OfflineHandlerTest : public ::testing::Test {
+protected:
+    OfflineHandlerTest() {
+        TOfflineHandler::Environment environment;
+        environment.reader = &facade.reader;
+        environment.messages = &user;
+        environment.progress = &user;
+        environment.dispatcher = &facade.dispatcher;
+        environment.savedFolder = [this] { return storedFolder.value_or(QStringLiteral("/files-root")); };
+        environment.storeFolder = [this](const QString& folder) { storedFolder = folder; };
+        environment.chooseFile = [this](const QString& folder, const QString& name, const QString& titleId) {
+            dialogs << folder + u'|' + name + u'|' + titleId;
+            return chosenPath;
+        };
+        environment.pollIntervalMs = 5;
+        handler = std::make_unique<TOfflineHandler>(environment);
+        handler->OnFinished = [this] { ++finished; };
+    }
+
+    // Reads the recorder with the window ending as given, then lets the export run to its end.
+    void run(int result, bool errorFlag = false) {
+        facade.found(2);
+        facade.second.state.readOutcome.errorFlag = errorFlag;
+        facade.second.state.readOutcome.result = result;
+        handler->start();
+        facade.dispatcher.pump();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !handler->exporting(); }));
+        facade.dispatcher.pump();
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(facade.reader.deviceType, TIbiDeviceReader::NoDevice) << "the facade is reset";
+    }
+
+    static QStringList files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    FakeFacade facade;
+    RecordingMessages user;
+    std::optional<QString> storedFolder;
+    QString chosenPath;
+    QStringList dialogs;
+    std::unique_ptr<TOfflineHandler> handler;
+    int finished = 0;
+    QTemporaryDir root;
+};
+
+TEST_F(OfflineHandlerTest, EndsWithoutFilesOrErasingUnlessEveryFileWasWritten) {
+    struct Case {
+        const char* name;
+        bool errorFlag;
+        int result;
+        std::vector<IbiDataElement> results;
+        bool cancelDialog;
+        QStringList said;
+        int erases;
+        int dialogs;
+    } cases[] = {
+        {"the read fails", true, 1, twoLogs(), false, {"connection problem: Havelmoor Hartwatch 2"}, 0, 0},
+        {"the reader window is cancelled", false, 2, twoLogs(), false, {}, 0, 0},
+        {"OK with nothing ticked", false, 1, {}, false, {}, 1, 0},
+        {"the save dialog is cancelled", false, 1, twoLogs(), true, {}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = c.results;
+        user = {};
+        dialogs.clear();
+        finished = 0;
+        chosenPath = c.cancelDialog ? QString() : root.filePath(QStringLiteral("group_a"));
+        run(c.result, c.errorFlag);
+        EXPECT_EQ(user.said, c.said);
+        EXPECT_EQ(facade.second.state.deletes, c.erases);
+        EXPECT_EQ(dialogs.size(), c.dialogs);
+        EXPECT_TRUE(files(root.path()).isEmpty());
+    }
+}
+
+TEST_F(OfflineHandlerTest, WritesEveryResultIntoACreatedFolderThenErases) {
+    const QString folder = root.filePath(QStringLiteral("new/deeper"));
+    chosenPath = folder + QStringLiteral("/group_a");
+    facade.second.state.readOutcome.results = twoLogs();
+    run(1);
+
+    EXPECT_EQ(dialogs, QStringList{"/files-root|firstname_lastname|form_offline_text4"});
+    EXPECT_EQ(storedFolder, folder);
+    EXPECT_EQ(files(folder),
+              (QStringList{"group_a_24_03_2015_08_15_00.sdf", "group_a_24_03_2015_11_00_05.csv.zip",
+                           "group_a_24_03_2015_11_00_05.sdf"}));
+    EXPECT_EQ(user.progress, (QStringList{"show form_offline_text1 form_offline_text2", "close"}));
+    EXPECT_EQ(user.said, QStringList{"saved to files"});
+    EXPECT_EQ(facade.second.state.deletes, 1);
+
+    TDateTime start;
+    std::vector<std::uint16_t> rr;
+    QString notes;
+    ASSERT_EQ(SdfReader::parseSdfFile(folder + QStringLiteral("/group_a_24_03_2015_08_15_00.sdf"), start, rr,
+                                      notes),
+              0);
+    EXPECT_EQ(rr, *twoLogs()[0].rr);
+
+    // The next save opens on this folder.
+    dialogs.clear();
+    chosenPath.clear();
+    finished = 0;
+    run(1);
+    EXPECT_EQ(dialogs, QStringList{folder + QStringLiteral("|firstname_lastname|form_offline_text4")});
+}
+
+TEST_F(OfflineHandlerTest, FailedWritesLeaveTheRecorderAndNoFileUnderItsFinalName) {
+    for (const UnwritableFolder& c : unwritableFolders(root.path())) {
+        SCOPED_TRACE(c.name);
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = twoLogs();
+        user = {};
+        finished = 0;
+        chosenPath = c.folder + QStringLiteral("/group_a");
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.diskFull)
+                limit.emplace(64);
+            run(1);
+        }
+        EXPECT_EQ(user.said, QStringList{"save failed: " + c.folder});
+        EXPECT_EQ(facade.second.state.deletes, 0);
+        EXPECT_TRUE(files(c.folder).isEmpty()) << files(c.folder).join(' ').toStdString();
+    }
+}
+
+TEST_F(OfflineHandlerTest, NameWithSeparatorsIsReducedToItsLastPart) {
+    struct Case {
+        QString chosen;
+        QString folder;
+        QString prefix;
+    } cases[] = {
+        {"/data/group_a", "/data", "group_a"},
+        {"/data/..\\..\\etc\\group_b", "/data", "group_b"},
+        {"/data/sub\\", "/data", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        const singleflows::SaveTarget target = singleflows::saveTarget(c.chosen);
+        EXPECT_EQ(target.folder, c.folder);
+        EXPECT_EQ(target.prefix, c.prefix);
+    }
+
+    chosenPath = root.path() + QStringLiteral("/..\\..\\group_b");
+    facade.second.state.readOutcome.results = twoLogs();
+    run(1);
+    EXPECT_EQ(files(root.path()).size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("group_b_24_03_2015_08_15_00.sdf"))));
+}
+
+} // namespace
