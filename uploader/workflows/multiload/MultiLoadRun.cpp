@@ -17,6 +17,14 @@ const QString onlineDoneText = QStringLiteral("form_multi_device_upload_text40")
 const QString offlineDoneText = QStringLiteral("form_multi_offline_text10");
 const QString saveFailedText = QStringLiteral("form_multi_offline_save_failed");
 
+// The files an export of the elements writes: one each, and a companion with acceleration.
+int fileCount(const std::vector<IbiDataElement>& elements) {
+    int count = 0;
+    for (const IbiDataElement& e : elements)
+        count += DataMerger::hasAccData(e) ? 2 : 1;
+    return count;
+}
+
 } // namespace
 
 MultiLoadRun::MultiLoadRun(LoadMode mode, LoadView& view, Environment environment)
@@ -201,7 +209,7 @@ void MultiLoadRun::exportEnded() {
         sendDeviceStatistics();
         return;
     }
-    const int unsaved = exporter_->items ? int(exporter_->failedFiles().size()) : int(elements_.size());
+    const int unsaved = exporter_->items ? int(exporter_->failedFiles().size()) : fileCount(elements_);
     if (unsaved > 0 || !exporter_->items) {
         someSaveFailed_ = true;
         view_.showStepMark(LoadStep::Save, StepMark::Failed);
