@@ -211,13 +211,14 @@ TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
     // A recorder that is not connected: the run stops at its message, with the window filled in.
     auto missing = item("HWZZZZ000009", 1, 9, 10);
     missing.path = backups.filePath("group");
+    // Made before the language is chosen, as the program makes its windows at start.
+    TFormMultiLoad online;
+    TFormMultiLoadOfflineProgress offline;
+    const std::pair<LoadProgressWindow*, const char*> windows[] = {
+        {&online, "TFormMultiLoad"}, {&offline, "TFormMultiLoadOfflineProgress"}};
     for (const testsupport::Language& language : testsupport::languages()) {
         SCOPED_TRACE(language.code);
         testsupport::useLanguage(language.slot);
-        TFormMultiLoad online;
-        TFormMultiLoadOfflineProgress offline;
-        const std::pair<LoadProgressWindow*, const char*> windows[] = {
-            {&online, "TFormMultiLoad"}, {&offline, "TFormMultiLoadOfflineProgress"}};
         for (const auto& [window, name] : windows) {
             useTestEnvironment(*window);
             window->items = {missing, item("HWAAAA000001", 1, 9, 10)};
