@@ -34,6 +34,8 @@ hw2_core
 hmoordrv_core
 plugin_core
 uploader_configuration_logic
+multiload_logic
+multiload_services
 """.split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the workflow and reading rules, the platform core, both
@@ -64,6 +66,8 @@ hmoor_sim
 analysis_service
 plugin_logic
 pluginkit
+multiload_logic
+multiload_run
 """.split()
 tests = re.compile("^(" + "|".join(test_prefixes) + ")")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")

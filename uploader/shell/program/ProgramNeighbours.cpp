@@ -22,6 +22,8 @@
 #include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
+#include "workflows/multiload/TFormMultiDeviceLoad.h"
+#include "workflows/multiload/TFormMultiLoadOffline.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -139,6 +141,17 @@ class ClosedWindow : public ModalWindow {
 public:
     void showModal() override {}
 };
+
+// Loading several recorders at once, online and offline.
+template <class Window, Window** instance> class ProgramModalWindow : public ModalWindow {
+public:
+    void showModal() override {
+        if (*instance)
+            (*instance)->showModal();
+    }
+};
+using MultiDeviceLoadWindow = ProgramModalWindow<TFormMultiDeviceLoad, &FormMultiDeviceLoad>;
+using MultiLoadOfflineWindow = ProgramModalWindow<TFormMultiLoadOffline, &FormMultiLoadOffline>;
 
 class SelectDeviceWindow : public DeviceSelectionWindow {
 public:
@@ -275,8 +288,8 @@ struct ProgramNeighbours::Connections {
     AboutBox about;
     AccountWindow accountInfo;
     EndingUploadWindow multiUser;
-    ClosedWindow multiDeviceLoad;
-    ClosedWindow multiLoadOffline;
+    MultiDeviceLoadWindow multiDeviceLoad;
+    MultiLoadOfflineWindow multiLoadOffline;
     ClosedPreparation prepareDevices;
     ClosedWindow multiPrepareDevices;
     Hw2FirmwareNotice firmwareUpgrade;

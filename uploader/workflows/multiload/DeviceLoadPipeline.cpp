@@ -1,6 +1,7 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 
 #include "recorders/NewHartwatchDevice.h"
+#include "recorders/reading/ReadResults.h"
 #include "shell/common/TCommon.h"
 
 #include <QDir>
@@ -29,22 +30,8 @@ std::vector<IbiDataElement> elementsFromLogs(const std::vector<std::unique_ptr<N
                                              const std::vector<SelectedLog>& selection) {
     std::vector<IbiDataElement> elements;
     elements.reserve(read.size());
-    for (const auto& log : read) {
-        IbiDataElement element;
-        element.start = startTimeOf(selection, log->id, log->start);
-        element.duration = log->durationMs;
-        element.rr = log->rr;
-        if (!log->acc16->empty() || !log->acc8->empty()) {
-            element.acc16bit = log->is14Bit;
-            element.gScale = log->gRange;
-            element.accInterval = log->accInterval;
-            if (!log->acc16->empty())
-                element.acc16Samples = log->acc16;
-            if (!log->acc8->empty())
-                element.acc8Samples = log->acc8;
-        }
-        elements.push_back(std::move(element));
-    }
+    for (const auto& log : read)
+        elements.push_back(elementFromReadLog(*log, startTimeOf(selection, log->id, log->start)));
     return elements;
 }
 

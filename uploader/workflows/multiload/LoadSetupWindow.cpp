@@ -171,7 +171,7 @@ void LoadSetupWindow::ButtonOKClick() {
                        true);
         return;
     }
-    LoadProgressWindow* run = setupEnvironment_.run;
+    LoadProgressWindow* run = setupEnvironment_.run ? setupEnvironment_.run : programRun();
     if (!run)
         return;
     run->items = std::move(chosen);

@@ -27,7 +27,7 @@ public:
         Hw2Api* api = nullptr;
         std::function<bool(TDateTime)> isValidStart;
         TFormMeasurementSelection* measurementSelection = nullptr;
-        LoadProgressWindow* run = nullptr;
+        LoadProgressWindow* run = nullptr;                                             // none: the program's
         std::function<void(const QString& message, const QString& title)> showWarning; // literal texts
     };
 
@@ -61,6 +61,8 @@ protected:
     // The run's items; a text identifier of the message when there are none.
     virtual std::vector<RecorderLoadItem> items() const = 0;
     virtual QString noItemsMessageId() const = 0;
+    // The program's run window, when the environment names none.
+    virtual LoadProgressWindow* programRun() const = 0;
 
     // Builds the rows from the read recorders, fills the grid and reports the unreadable ones.
     void showRows(const std::vector<ReserveeDevice*>& reservations, const QString& defaultPath);

@@ -124,9 +124,6 @@ TFormMultiDeviceLoad::TFormMultiDeviceLoad(QWidget* owner) : LoadSetupWindow(own
     };
     MenuItemSelectAssessment->OnClick = [this](QObject*) { MenuItemSelectAssessmentClick(); };
 
-    Environment environment = setupEnvironment();
-    environment.run = FormMultiLoad;
-    setEnvironment(environment);
     services_.front = &ThreadedWSApi::global();
     services_.selectPerson = []() -> std::optional<ChosenPerson> {
         if (!FormUserSelection)
@@ -162,6 +159,10 @@ TFormMultiDeviceLoad::TFormMultiDeviceLoad(QWidget* owner) : LoadSetupWindow(own
 TFormMultiDeviceLoad::~TFormMultiDeviceLoad() {
     if (pendingQuery_)
         pendingQuery_->abandoned = true;
+}
+
+LoadProgressWindow* TFormMultiDeviceLoad::programRun() const {
+    return FormMultiLoad;
 }
 
 void TFormMultiDeviceLoad::FormShow() {

@@ -64,6 +64,7 @@ protected:
     void TheGridButtonClick(int col, int gridRow) override;
     std::vector<RecorderLoadItem> items() const override { return multiload::onlineItems(rows_); }
     QString noItemsMessageId() const override { return QStringLiteral("form_multi_device_upload_text36"); }
+    LoadProgressWindow* programRun() const override;
 
 private:
     struct Query;

@@ -49,9 +49,6 @@ TFormMultiLoadOffline::TFormMultiLoadOffline(QWidget* owner) : LoadSetupWindow(o
                                            QStringLiteral("gen_button_cancel"));
     setCancelButton(ButtonCancel);
 
-    Environment environment = setupEnvironment();
-    environment.run = FormMultiLoadOfflineProgress;
-    setEnvironment(environment);
     saveFolder_ = [] {
         return dbApi().getString(QStringLiteral("OfflineSaveDir"), common().getFilesRootDir());
     };
@@ -65,6 +62,10 @@ TFormMultiLoadOffline::TFormMultiLoadOffline(QWidget* owner) : LoadSetupWindow(o
             return std::nullopt;
         return dialog.selectedFiles().front();
     };
+}
+
+LoadProgressWindow* TFormMultiLoadOffline::programRun() const {
+    return FormMultiLoadOfflineProgress;
 }
 
 void TFormMultiLoadOffline::FormShow() {

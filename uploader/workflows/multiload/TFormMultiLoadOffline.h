@@ -31,6 +31,7 @@ protected:
     void TheGridButtonClick(int col, int gridRow) override;
     std::vector<RecorderLoadItem> items() const override { return multiload::offlineItems(rows_); }
     QString noItemsMessageId() const override { return QStringLiteral("form_multi_offline_text9"); }
+    LoadProgressWindow* programRun() const override;
     void FormShow() override;
 
 private:

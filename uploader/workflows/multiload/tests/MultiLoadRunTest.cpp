@@ -7,6 +7,7 @@
 #include "testsupport/Waiting.h"
 #include "webservice/ServerRecords.h"
 #include "workflows/multiload/LoadServices.h"
+#include "workflows/multiload/tests/RecorderFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +18,9 @@
 
 using namespace multiload;
 using testing::ElementsAre;
+using namespace multiloadtest;
 
 namespace {
-
-// year, month, day, hour, weekday, second, minute as the recorder keeps them
-HW2_DeviceTime clock(int hour, int minute, int second = 0) {
-    return HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, std::uint8_t(second), std::uint8_t(minute)};
-}
-
-TDateTime at(int hour, int minute, int second = 0) {
-    return TDateTime::encode(2024, 3, 5, hour, minute, second);
-}
-
-// About beats x 800 ms of beats from the listed start; samples of 14 bits or 8 bits.
-hw2sim::Measurement measurement(std::uint32_t id, int hour, int minute, int second = 0, int beats = 200,
-                                bool fourteenBit = true) {
-    hw2sim::RecordingPlan plan;
-    plan.beats = beats;
-    plan.fourteenBit = fourteenBit;
-    hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
-    m.start = clock(hour, minute, second);
-    m.end = clock(hour + 1, minute, second);
-    return m;
-}
-
-std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
-    std::erase(values, 0);
-    return values;
-}
 
 struct Call {
     std::string name;
@@ -155,21 +131,6 @@ protected:
         return r;
     }
 
-    static RecorderLoadItem item(const QString& serial, std::vector<SelectedLog> logs,
-                                 std::int64_t userId = 0, std::int64_t assessmentId = 0) {
-        RecorderLoadItem i;
-        i.serial = serial;
-        i.firmwareMajor = 1;
-        i.firmwareMinor = 25;
-        i.usageSeconds = 36000;
-        i.lifetimeMeasurements = 12;
-        i.personName = "Person " + QString::number(userId);
-        i.userId = userId;
-        i.assessmentId = assessmentId;
-        i.selectedLogs = std::move(logs);
-        return i;
-    }
-
     MultiLoadRun::Environment environment() {
         MultiLoadRun::Environment e;
         e.api = &hw2Driver();
@@ -228,7 +189,7 @@ TEST_F(MultiLoadRunTest, OnlineUploadsEachRecordersChosenLogsToItsPersonAndKeeps
     EXPECT_EQ(uploads[0].assessmentId, 7);
     ASSERT_EQ(uploads[0].logs.size(), 1u);
     EXPECT_EQ(uploads[0].logs[0].start.toMilliseconds(), at(14, 30).toMilliseconds()); // edited start
-    EXPECT_EQ(*uploads[0].logs[0].rr, withoutZeros(measurement(2, 13, 0).expected.beats));
+    EXPECT_EQ(*uploads[0].logs[0].rr, beatsOf(measurement(2, 13, 0)));
     EXPECT_EQ(uploads[1].userId, 42);
     EXPECT_FALSE(uploads[1].assessmentId.has_value());
     EXPECT_THAT(files(backups.filePath("Person 41")),
@@ -304,7 +265,7 @@ TEST_F(MultiLoadRunTest, OnlineMergesLogsTwoMinutesApartOnYesAndSkipsWhatThePers
     recorder("HWAAAA000001", {measurement(1, 9, 0), measurement(2, 9, 4, 40)});
     recorder("HWBBBB000002", {measurement(5, 10, 0)});
     view.mergeAnswer = {true, false};
-    const auto held = withoutZeros(measurement(5, 10, 0).expected.beats);
+    const auto held = beatsOf(measurement(5, 10, 0));
     services.heldDurations = {std::accumulate(held.begin(), held.end(), std::int64_t(0))};
     MultiLoadRun run(LoadMode::Online, view, environment());
 
@@ -355,7 +316,7 @@ TEST_F(MultiLoadRunTest, OfflineWritesFilesPerLogIntoEachRowsFolder) {
         QString notes;
         ASSERT_EQ(SdfReader::parseSdfFile(r.file, start, rr, notes), 0);
         const bool fourteenBit = r.id == 1;
-        EXPECT_EQ(rr, withoutZeros(measurement(r.id, r.hour, 0, 0, 200, fourteenBit).expected.beats));
+        EXPECT_EQ(rr, beatsOf(measurement(r.id, r.hour, 0, 0, 200, fourteenBit)));
     }
     EXPECT_TRUE(services.calls.empty());
     EXPECT_EQ(view.overall, (std::vector<int>{2, 3, 4, 5}));

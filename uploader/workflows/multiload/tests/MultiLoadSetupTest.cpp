@@ -16,6 +16,7 @@
 #include "workflows/multiload/TFormMultiLoadOffline.h"
 #include "workflows/multiload/TFormMultiLoadOfflineProgress.h"
 #include "workflows/multiload/ThreadedLoadServices.h"
+#include "workflows/multiload/tests/RecorderFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -26,24 +27,9 @@
 
 using namespace multiload;
 using testing::ElementsAre;
+using namespace multiloadtest;
 
 namespace {
-
-hw2sim::Measurement measurement(std::uint32_t id, int hour) {
-    hw2sim::RecordingPlan plan;
-    plan.beats = 200;
-    plan.fourteenBit = true;
-    hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
-    m.start = HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, 0, 0};
-    m.end = HW2_DeviceTime{24, 5, 3, std::uint8_t(hour + 1), 2, 0, 0};
-    return m;
-}
-
-std::vector<std::uint16_t> beatsOf(std::uint32_t id, int hour) {
-    auto values = measurement(id, hour).expected.beats;
-    std::erase(values, 0);
-    return values;
-}
 
 // Three recorders: A (no reservation), B (reserved on the service for person 10, assessment 100)
 // and C, whose settings cannot be read.
@@ -162,11 +148,11 @@ TEST_F(MultiLoadSetupTest, OnlineLoadsTheReservedRecorderAndOneAssignedFromItsMe
     EXPECT_EQ(measurements[0].deviceName, "HWAAAA000001");
     EXPECT_EQ(measurements[0].userId, 11);
     EXPECT_FALSE(measurements[0].assessmentId.has_value());
-    EXPECT_EQ(measurements[0].rr, beatsOf(1, 9));
+    EXPECT_EQ(measurements[0].rr, beatsOf(measurement(1, 9)));
     EXPECT_EQ(measurements[1].deviceName, "HWBBBB000002");
     EXPECT_EQ(measurements[1].userId, 10);
     EXPECT_EQ(measurements[1].assessmentId, 100);
-    EXPECT_EQ(measurements[1].rr, beatsOf(5, 10));
+    EXPECT_EQ(measurements[1].rr, beatsOf(measurement(5, 10)));
     const std::string reservationQuery = loop.service.requests("getReservees").front().body;
     EXPECT_NE(reservationQuery.find("HWCCCC000003"), std::string::npos); // unreadable serials too
     NewHartwatchDevice device(hw2Driver());
@@ -224,7 +210,7 @@ TEST_F(MultiLoadSetupTest, OfflineSavesEachRowIntoItsFolderAndRefusesAPrefixWith
         SdfReader::parseSdfFile(QDir(files.path()).filePath("firstname_lastname_05_03_2024_10_00_00.sdf"),
                                 start, rr, notes),
         0);
-    EXPECT_EQ(rr, beatsOf(5, 10));
+    EXPECT_EQ(rr, beatsOf(measurement(5, 10)));
     EXPECT_TRUE(loop.service.requests().empty());
 }
 

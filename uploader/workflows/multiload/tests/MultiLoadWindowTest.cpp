@@ -12,6 +12,7 @@
 #include "workflows/multiload/TFormMultiLoad.h"
 #include "workflows/multiload/TFormMultiLoadOfflineProgress.h"
 #include "workflows/multiload/ThreadedLoadServices.h"
+#include "workflows/multiload/tests/RecorderFixtures.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -22,47 +23,9 @@
 
 using namespace multiload;
 using testing::ElementsAre;
+using namespace multiloadtest;
 
 namespace {
-
-HW2_DeviceTime clock(int hour, int minute) {
-    return HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, 0, std::uint8_t(minute)};
-}
-
-TDateTime at(int hour, int minute) {
-    return TDateTime::encode(2024, 3, 5, hour, minute, 0);
-}
-
-hw2sim::Measurement measurement(std::uint32_t id, int hour) {
-    hw2sim::RecordingPlan plan;
-    plan.beats = 200;
-    plan.fourteenBit = true;
-    hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
-    m.start = clock(hour, 0);
-    m.end = clock(hour + 1, 0);
-    return m;
-}
-
-std::vector<std::uint16_t> beatsOf(std::uint32_t id, int hour) {
-    auto values = measurement(id, hour).expected.beats;
-    std::erase(values, 0);
-    return values;
-}
-
-RecorderLoadItem item(const QString& serial, std::uint32_t logId, int hour, std::int64_t userId,
-                      std::int64_t assessmentId = 0) {
-    RecorderLoadItem i;
-    i.serial = serial;
-    i.firmwareMajor = 1;
-    i.firmwareMinor = 25;
-    i.usageSeconds = 36000;
-    i.lifetimeMeasurements = 12;
-    i.personName = "Person " + QString::number(userId);
-    i.userId = userId;
-    i.assessmentId = assessmentId;
-    i.selectedLogs = {{logId, at(hour, 0)}};
-    return i;
-}
 
 // Message boxes answered by the script; `beforeAnswer` runs first, while the run's window is up.
 class Prompts : public MessageBoxScript {
@@ -129,7 +92,8 @@ protected:
 TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLogs) {
     TFormMultiLoad window;
     useTestEnvironment(window);
-    window.items = {item("HWAAAA000001", 1, 9, 10, 100), item("HWBBBB000002", 5, 10, 11)};
+    window.items = {item("HWAAAA000001", {{1, at(9, 0)}}, 10, 100),
+                    item("HWBBBB000002", {{5, at(10, 0)}}, 11)};
 
     window.showModal();
 
@@ -146,10 +110,10 @@ TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLo
     EXPECT_EQ(uploaded[0].userId, 10);
     EXPECT_EQ(uploaded[0].assessmentId, 100);
     EXPECT_EQ(uploaded[0].deviceName, "HWAAAA000001");
-    EXPECT_EQ(uploaded[0].rr, beatsOf(1, 9));
+    EXPECT_EQ(uploaded[0].rr, beatsOf(measurement(1, 9)));
     EXPECT_EQ(uploaded[1].userId, 11);
     EXPECT_FALSE(uploaded[1].assessmentId.has_value());
-    EXPECT_EQ(uploaded[1].rr, beatsOf(5, 10));
+    EXPECT_EQ(uploaded[1].rr, beatsOf(measurement(5, 10)));
     EXPECT_EQ(QDir(backups.path()).entryList({"*.sdf"}, QDir::Files).size(), 2);
     EXPECT_THAT(prompts.messages(), ElementsAre(testsupport::englishText("form_multi_device_upload_text40")));
     NewHartwatchDevice device(hw2Driver());
@@ -161,7 +125,7 @@ TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLo
 TEST_F(MultiLoadWindowTest, TheCloseBoxAbortsAndTheWindowWaitsForTheRunningStep) {
     TFormMultiLoad window;
     useTestEnvironment(window);
-    window.items = {item("HWAAAA000001", 1, 9, 10), item("HWBBBB000002", 5, 10, 11)};
+    window.items = {item("HWAAAA000001", {{1, at(9, 0)}}, 10), item("HWBBBB000002", {{5, at(10, 0)}}, 11)};
     // The headers answer late; the close box is pressed while the call runs.
     loop.service.script("getMeasurementHeaders", analysis::Outcome(analysis::Outcome::ServerFault, 300));
     QTimer::singleShot(0, &window, [&] {
@@ -185,9 +149,9 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
     TFormMultiLoadOfflineProgress window;
     useTestEnvironment(window);
     QTemporaryDir folder;
-    auto a = item("HWAAAA000001", 1, 9, 0);
+    auto a = item("HWAAAA000001", {{1, at(9, 0)}}, 0);
     a.path = folder.filePath("group");
-    auto b = item("HWBBBB000002", 5, 10, 0);
+    auto b = item("HWBBBB000002", {{5, at(10, 0)}}, 0);
     b.path = folder.filePath("group");
     window.items = {a, b};
 
@@ -201,7 +165,7 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
     std::vector<std::uint16_t> rr;
     QString notes;
     ASSERT_EQ(SdfReader::parseSdfFile(folder.filePath("group_05_03_2024_10_00_00.sdf"), start, rr, notes), 0);
-    EXPECT_EQ(rr, beatsOf(5, 10));
+    EXPECT_EQ(rr, beatsOf(measurement(5, 10)));
     EXPECT_TRUE(QFile::exists(folder.filePath("group_05_03_2024_09_00_00.csv.zip")));
     EXPECT_TRUE(loop.service.requests().empty());
     EXPECT_THAT(prompts.messages(), ElementsAre(testsupport::englishText("form_multi_offline_text10")));
@@ -209,7 +173,7 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
 
 TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
     // A recorder that is not connected: the run stops at its message, with the window filled in.
-    auto missing = item("HWZZZZ000009", 1, 9, 10);
+    auto missing = item("HWZZZZ000009", {{1, at(9, 0)}}, 10);
     missing.path = backups.filePath("group");
     // Made before the language is chosen, as the program makes its windows at start.
     TFormMultiLoad online;
@@ -221,7 +185,7 @@ TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
         testsupport::useLanguage(language.slot);
         for (const auto& [window, name] : windows) {
             useTestEnvironment(*window);
-            window->items = {missing, item("HWAAAA000001", 1, 9, 10)};
+            window->items = {missing, item("HWAAAA000001", {{1, at(9, 0)}}, 10)};
             prompts.beforeAnswer = [window, name, &language] {
                 testsupport::saveScreenshot(*window, name, language.code);
                 testsupport::expectNoClippedText(*window, QString(name) + " " + language.code);
