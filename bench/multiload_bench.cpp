@@ -3,7 +3,6 @@
 // after the other. Prints the ratio of the run's time to the driver's and the run's heap peak
 // against the peak of reading one recorder.
 #include "heap_peak.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/UiThread.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "workflows/multiload/LoadServices.h"
@@ -23,17 +22,21 @@ constexpr int logCount = 10;
 constexpr int beatsPerLog = 10800; // ten logs of 800 ms beats: a day
 const char* const serials[] = {"HWAAAA000001", "HWBBBB000002", "HWCCCC000003"};
 
-vcl::Application& application() {
+QCoreApplication& application() {
     static int argc = 1;
     static char name[] = "multiload_bench";
     static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static vcl::Application* app = new vcl::Application(argc, argv);
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
     return *app;
 }
 
 HW2_DeviceTime toClock(std::int64_t s) {
-    return HW2_DeviceTime{24, std::uint8_t(5 + s / 86400), 3, std::uint8_t(s / 3600 % 24), 2, std::uint8_t(s % 60),
+    return HW2_DeviceTime{24,
+                          std::uint8_t(5 + s / 86400),
+                          3,
+                          std::uint8_t(s / 3600 % 24),
+                          2,
+                          std::uint8_t(s % 60),
                           std::uint8_t(s / 60 % 60)};
 }
 
@@ -57,7 +60,8 @@ void addDayRecorder(SimulatedHw2Recorders& sim, const char* serial) {
 // Every call answers at once, as a service with no delay would.
 class InstantServices : public LoadServices {
 public:
-    bool getMeasurementHeaders(std::int64_t, std::vector<RriHeader*>*, Continuation ok, Continuation) override {
+    bool getMeasurementHeaders(std::int64_t, std::vector<RriHeader*>*, Continuation ok,
+                               Continuation) override {
         vcl::postToUiThread(std::move(ok));
         return true;
     }
@@ -176,6 +180,11 @@ void BM_OnlineRunOfThreeDays(benchmark::State& state) {
     state.counters["peak_ratio_to_one_recorder"] = double(runPeak) / double(oneRecorderPeak);
 }
 // The poll interval of the run's timer: the program's 1000 ms, and a short one.
-BENCHMARK(BM_OnlineRunOfThreeDays)->Arg(1000)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OnlineRunOfThreeDays)
+    ->Arg(1000)
+    ->Arg(50)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
