@@ -37,6 +37,8 @@ hmoordrv_core
 plugin_core
 uploader_configuration_logic
 uploader_preparation_logic
+multiload_logic
+multiload_services
 """.split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the workflow and reading rules, the platform core, both
@@ -71,6 +73,8 @@ plugin_logic
 pluginkit
 preparation_logic
 preparation_device
+multiload_logic
+multiload_run
 """.split()
 tests = re.compile("^(" + "|".join(test_prefixes) + ")")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")

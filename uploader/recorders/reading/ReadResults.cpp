@@ -10,23 +10,27 @@ std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_p
     std::vector<IbiDataElement> elements;
     elements.reserve(read.size());
     for (const auto& log : read) {
-        IbiDataElement element;
         const auto index = list.indexOf(log->id);
-        element.start = index ? list.row(*index).start() : log->start;
-        element.duration = log->durationMs;
-        element.rr = log->rr;
-        if (!log->acc16->empty() || !log->acc8->empty()) {
-            element.acc16bit = log->is14Bit;
-            element.gScale = log->gRange;
-            element.accInterval = log->accInterval;
-            if (!log->acc16->empty())
-                element.acc16Samples = log->acc16;
-            if (!log->acc8->empty())
-                element.acc8Samples = log->acc8;
-        }
-        elements.push_back(std::move(element));
+        elements.push_back(elementFromReadLog(*log, index ? list.row(*index).start() : log->start));
     }
     return elements;
+}
+
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start) {
+    IbiDataElement element;
+    element.start = start;
+    element.duration = log.durationMs;
+    element.rr = log.rr;
+    if (!log.acc16->empty() || !log.acc8->empty()) {
+        element.acc16bit = log.is14Bit;
+        element.gScale = log.gRange;
+        element.accInterval = log.accInterval;
+        if (!log.acc16->empty())
+            element.acc16Samples = log.acc16;
+        if (!log.acc8->empty())
+            element.acc8Samples = log.acc8;
+    }
+    return element;
 }
 
 DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedMeasurements& loaded) {

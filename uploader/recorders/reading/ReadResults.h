@@ -11,6 +11,10 @@
 
 // Recorder reading: from the logs a reader window read to the measurements it hands on.
 
+// One log read as a measurement record with the given start, sharing the series read; the
+// accelerometer settings only when it has samples.
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start);
+
 // The logs read, in read order, as measurement records; each takes the start its row shows (so
 // corrections and edits apply) and shares the series read.
 std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,

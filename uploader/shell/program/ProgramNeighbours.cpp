@@ -22,6 +22,8 @@
 #include "shell/windows/TFormOption.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/WSApi.h"
+#include "workflows/multiload/TFormMultiDeviceLoad.h"
+#include "workflows/multiload/TFormMultiLoadOffline.h"
 #include "workflows/preparation/TFormMultiPrepareDevices.h"
 #include "workflows/preparation/TFormPrepareDevices.h"
 #include "workflows/single/ProgramSingleFlows.h"
@@ -155,6 +157,17 @@ class ClosedWindow : public ModalWindow {
 public:
     void showModal() override {}
 };
+
+// Loading several recorders at once, online and offline.
+template <class Window, Window** instance> class ProgramModalWindow : public ModalWindow {
+public:
+    void showModal() override {
+        if (*instance)
+            (*instance)->showModal();
+    }
+};
+using MultiDeviceLoadWindow = ProgramModalWindow<TFormMultiDeviceLoad, &FormMultiDeviceLoad>;
+using MultiLoadOfflineWindow = ProgramModalWindow<TFormMultiLoadOffline, &FormMultiLoadOffline>;
 
 class SelectDeviceWindow : public DeviceSelectionWindow {
 public:
@@ -307,8 +320,8 @@ struct ProgramNeighbours::Connections {
     AboutBox about;
     AccountWindow accountInfo;
     MultiUserUploadWindow multiUser;
-    ClosedWindow multiDeviceLoad;
-    ClosedWindow multiLoadOffline;
+    MultiDeviceLoadWindow multiDeviceLoad;
+    MultiLoadOfflineWindow multiLoadOffline;
     PrepareDevicesWindow prepareDevices;
     MultiPrepareDevicesWindow multiPrepareDevices;
     Hw2FirmwareNotice firmwareUpgrade;

@@ -28,6 +28,10 @@
 #include "workflows/association/TFormMeasurementAssociation.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/UserDisplayName.h"
+#include "workflows/multiload/TFormMultiDeviceLoad.h"
+#include "workflows/multiload/TFormMultiLoad.h"
+#include "workflows/multiload/TFormMultiLoadOffline.h"
+#include "workflows/multiload/TFormMultiLoadOfflineProgress.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
 #include "workflows/preparation/TFormMultiPrepareDevices.h"
 #include "workflows/preparation/TFormPrepareDevices.h"
@@ -184,16 +188,25 @@ const std::array<WindowClass, 36> windowClasses{{
          return FormNewHartwatchAdvSettings = new TFormNewHartwatchAdvSettings;
      },
      [] { FormNewHartwatchAdvSettings = nullptr; }},
-    notInProgram("TFormMultiDeviceLoad"),
+    {"TFormMultiDeviceLoad",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormMultiDeviceLoad = new TFormMultiDeviceLoad; },
+     [] { FormMultiDeviceLoad = nullptr; }},
     notInProgram("TFormMeasurementSelection"),
-    notInProgram("TFormMultiLoad"),
+    {"TFormMultiLoad", [](ProgramNeighbours&) -> vcl::Form* { return FormMultiLoad = new TFormMultiLoad; },
+     [] { FormMultiLoad = nullptr; }},
     {"TFormMultiNewHartwatchConf",
      [](ProgramNeighbours&) -> vcl::Form* {
          return FormMultiNewHartwatchConf = new TFormMultiNewHartwatchConf;
      },
      [] { FormMultiNewHartwatchConf = nullptr; }},
-    notInProgram("TFormMultiLoadOffline"),
-    notInProgram("TFormMultiLoadOfflineProgress"),
+    {"TFormMultiLoadOffline",
+     [](ProgramNeighbours&) -> vcl::Form* { return FormMultiLoadOffline = new TFormMultiLoadOffline; },
+     [] { FormMultiLoadOffline = nullptr; }},
+    {"TFormMultiLoadOfflineProgress",
+     [](ProgramNeighbours&) -> vcl::Form* {
+         return FormMultiLoadOfflineProgress = new TFormMultiLoadOfflineProgress;
+     },
+     [] { FormMultiLoadOfflineProgress = nullptr; }},
     {"TFormDevicePreparation",
      [](ProgramNeighbours&) -> vcl::Form* { return FormDevicePreparation = new TFormDevicePreparation; },
      [] { FormDevicePreparation = nullptr; }},

@@ -1,0 +1,314 @@
+#include "workflows/multiload/MultiLoadRun.h"
+
+#include "files/ThreadedSdfExporter.h"
+#include "platform/vcl/Timer.h"
+#include "platform/vcl/UiThread.h"
+#include "recorders/reading/LogList.h"
+#include "webservice/ServerRecords.h"
+#include "workflows/multiload/DeviceLoadPipeline.h"
+#include "workflows/multiload/LoadServices.h"
+
+namespace multiload {
+namespace {
+
+const QString recorderFailedText = QStringLiteral("form_multi_device_upload_text35");
+const QString allHeldText = QStringLiteral("form_multi_device_upload_text37");
+const QString onlineDoneText = QStringLiteral("form_multi_device_upload_text40");
+const QString offlineDoneText = QStringLiteral("form_multi_offline_text10");
+const QString saveFailedText = QStringLiteral("form_multi_offline_save_failed");
+
+// The files an export of the elements writes: one each, and a companion with acceleration.
+int fileCount(const std::vector<IbiDataElement>& elements) {
+    int count = 0;
+    for (const IbiDataElement& e : elements)
+        count += DataMerger::hasAccData(e) ? 2 : 1;
+    return count;
+}
+
+} // namespace
+
+MultiLoadRun::MultiLoadRun(LoadMode mode, LoadView& view, Environment environment)
+    : mode_(mode), view_(view), environment_(std::move(environment)),
+      pollTimer_(std::make_unique<vcl::Timer>(nullptr, environment_.pollIntervalMs)) {
+    pollTimer_->OnTimer = [this](QObject*) { poll(); };
+}
+
+MultiLoadRun::~MultiLoadRun() {
+    pollTimer_->setEnabled(false);
+    exporter_.reset();
+    reader_.reset();
+    freeHeaders();
+}
+
+void MultiLoadRun::start(std::vector<RecorderLoadItem> items) {
+    items_ = std::move(items);
+    currentIndex_ = 0;
+    succeeded_ = abortRequested_ = someSaveFailed_ = false;
+    if (items_.empty()) {
+        end(RunOutcome::Succeeded);
+        return;
+    }
+    showCurrentDevice();
+    readNextDevice();
+}
+
+void MultiLoadRun::abort() {
+    abortRequested_ = true;
+}
+
+void MultiLoadRun::showCurrentDevice() {
+    view_.showCurrentDevice(currentIndex_, int(items_.size()), item().serial);
+    if (mode_ == LoadMode::Online) {
+        view_.showOverallProgress(currentIndex_ + 1);
+    } else {
+        view_.showStepMark(LoadStep::Read, StepMark::Pending);
+        view_.showStepMark(LoadStep::Save, StepMark::Pending);
+    }
+}
+
+void MultiLoadRun::readNextDevice() {
+    reader_.reset();
+    const auto position = findRecorder(*environment_.api, item().serial);
+    if (!position) {
+        recorderFailed();
+        return;
+    }
+    reader_.reset(new TNewHartwatchReader(*environment_.api));
+    reader_->deviceIndex = *position;
+    for (const SelectedLog& log : item().selectedLogs)
+        reader_->selectedIds.push_back(log.id);
+    if (mode_ == LoadMode::Offline) {
+        view_.showStepProgress(0);
+        reader_->OnReadProgress = [this](double percent) { view_.showStepProgress(percent); };
+    }
+    stage_ = LoadStage::Reading;
+    reader_->start();
+    pollTimer_->setEnabled(true);
+}
+
+void MultiLoadRun::poll() {
+    if (stage_ == LoadStage::Reading && reader_) {
+        if (reader_->state() == vcl::Thread::Done || reader_->state() == vcl::Thread::Failed) {
+            pollTimer_->setEnabled(false);
+            readEnded();
+        } else if (abortRequested_) {
+            reader_->terminate();
+        }
+    } else if (stage_ == LoadStage::Saving && exporter_) {
+        if (exporter_->finished()) {
+            pollTimer_->setEnabled(false);
+            exportEnded();
+        } else if (abortRequested_) {
+            exporter_->terminate();
+        }
+    }
+}
+
+void MultiLoadRun::readEnded() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    if (reader_->state() == vcl::Thread::Failed) {
+        if (mode_ == LoadMode::Offline)
+            view_.showStepMark(LoadStep::Read, StepMark::Failed);
+        recorderFailed();
+        return;
+    }
+    if (mode_ == LoadMode::Online)
+        requestHeaders();
+    else
+        processDeviceData();
+}
+
+void MultiLoadRun::requestHeaders() {
+    freeHeaders();
+    stage_ = LoadStage::Headers;
+    const bool started = environment_.services->getMeasurementHeaders(
+        item().userId, &headers_,
+        [this] {
+            if (abortRequested_)
+                end(RunOutcome::Aborted);
+            else
+                processDeviceData();
+        },
+        [this] { serviceFailed(); });
+    if (!started)
+        serviceFailed();
+}
+
+void MultiLoadRun::processDeviceData() {
+    std::vector<IbiDataElement> built = elementsFromLogs(reader_->logs, item().selectedLogs);
+    const auto question = [this](TDateTime limit) { return view_.askMerge(limit); };
+    elements_ = mergeAsDecided(std::move(built), *environment_.mergeOptions, question);
+    reader_.reset(); // the elements share the series they need
+    if (mode_ == LoadMode::Offline) {
+        startExport();
+        return;
+    }
+    elements_ = filterUploaded(std::move(elements_), LoadedMeasurements(&headers_));
+    if (elements_.empty()) {
+        view_.showDeviceMessage(allHeldText, item().serial, MessageKind::Information, 0);
+        nextDevice();
+        return;
+    }
+    exportBackup();
+}
+
+void MultiLoadRun::exportBackup() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    if (!environment_.exportRRFiles()) {
+        sendDeviceStatistics();
+        return;
+    }
+    exporter_.reset(new ThreadedSdfExporter);
+    exporter_->items = &elements_;
+    exporter_->folder = environment_.backupFolder(item().personName, item().userId);
+    stage_ = LoadStage::Saving;
+    exporter_->start();
+    pollTimer_->setEnabled(true);
+}
+
+void MultiLoadRun::startExport() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    view_.showOverallProgress(2 * currentIndex_ + 2);
+    view_.showStepMark(LoadStep::Read, StepMark::Done);
+    view_.showStepMark(LoadStep::Save, StepMark::Pending);
+    exporter_.reset(new ThreadedSdfExporter);
+    exporter_->items = &elements_;
+    if (const auto destination = destinationOf(item().path)) {
+        exporter_->folder = destination->folder;
+        exporter_->prefix = destination->prefix;
+    } else {
+        // Nothing is written for a destination that is not a folder and a plain prefix.
+        exporter_->items = nullptr;
+    }
+    exporter_->OnProgress = [this](const double& percent) { view_.showStepProgress(percent); };
+    view_.showStepProgress(0);
+    stage_ = LoadStage::Saving;
+    if (!exporter_->items) {
+        exportEnded();
+        return;
+    }
+    exporter_->start();
+    pollTimer_->setEnabled(true);
+}
+
+void MultiLoadRun::exportEnded() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    if (mode_ == LoadMode::Online) {
+        sendDeviceStatistics();
+        return;
+    }
+    const int unsaved = exporter_->items ? int(exporter_->failedFiles().size()) : fileCount(elements_);
+    if (unsaved > 0 || !exporter_->items) {
+        someSaveFailed_ = true;
+        view_.showStepMark(LoadStep::Save, StepMark::Failed);
+        view_.showDeviceMessage(saveFailedText, item().serial, MessageKind::Warning, unsaved);
+    } else {
+        view_.showStepMark(LoadStep::Save, StepMark::Done);
+        view_.showOverallProgress(2 * currentIndex_ + 3);
+    }
+    nextDevice();
+}
+
+void MultiLoadRun::sendDeviceStatistics() {
+    if (!sendsStatistics(item())) {
+        uploadDeviceData();
+        return;
+    }
+    statisticsDeviceName_ = item().serial;
+    statisticsCount_ = item().lifetimeMeasurements;
+    statisticsDuration_ = std::int64_t(item().usageSeconds);
+    stage_ = LoadStage::Statistics;
+    const bool started = environment_.services->setSomeDeviceStatistics(
+        &statisticsDeviceName_, &statisticsCount_, &statisticsDuration_, [this] { uploadDeviceData(); },
+        [this] { serviceFailed(); });
+    if (!started)
+        serviceFailed();
+}
+
+void MultiLoadRun::uploadDeviceData() {
+    uploadUserId_ = item().userId;
+    uploadAssessmentId_ = item().assessmentId;
+    uploadDeviceName_ = item().serial;
+    stage_ = LoadStage::Uploading;
+    const bool started = environment_.services->uploadRriData(
+        &uploadUserId_, uploadAssessmentId_ > 0 ? &uploadAssessmentId_ : nullptr, &uploadDeviceName_,
+        item().firmwareMajor, item().firmwareMinor, &elements_,
+        [this] {
+            if (abortRequested_)
+                end(RunOutcome::Aborted);
+            else
+                nextDevice();
+        },
+        [this] { serviceFailed(); });
+    if (!started)
+        serviceFailed();
+}
+
+void MultiLoadRun::serviceFailed() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    view_.showServiceError();
+    end(RunOutcome::ServiceFailed);
+}
+
+void MultiLoadRun::recorderFailed() {
+    view_.showDeviceMessage(recorderFailedText, item().serial, MessageKind::Warning, 0);
+    end(RunOutcome::RecorderFailed);
+}
+
+void MultiLoadRun::nextDevice() {
+    if (abortRequested_) {
+        end(RunOutcome::Aborted);
+        return;
+    }
+    exporter_.reset();
+    elements_.clear();
+    freeHeaders();
+    if (++currentIndex_ < int(items_.size())) {
+        showCurrentDevice();
+        readNextDevice();
+        return;
+    }
+    currentIndex_ = int(items_.size()) - 1;
+    if (someSaveFailed_) {
+        end(RunOutcome::SaveFailed);
+        return;
+    }
+    if (mode_ == LoadMode::Offline)
+        view_.showStepProgress(100);
+    view_.showCompletion(mode_ == LoadMode::Online ? onlineDoneText : offlineDoneText);
+    succeeded_ = true;
+    end(RunOutcome::Succeeded);
+}
+
+void MultiLoadRun::end(RunOutcome outcome) {
+    pollTimer_->setEnabled(false);
+    stage_ = LoadStage::Ended;
+    exporter_.reset();
+    reader_.reset();
+    elements_.clear();
+    freeHeaders();
+    vcl::postToUiThread([this, outcome] { view_.runEnded(outcome); }, &guard_);
+}
+
+void MultiLoadRun::freeHeaders() {
+    for (RriHeader* header : headers_)
+        delete header;
+    headers_.clear();
+}
+
+} // namespace multiload

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/vcl/Thread.h"
+#include "recorders/MergeDecision.h"
+#include "recorders/NewHartwatchThreads.h"
+#include "workflows/multiload/RecorderLoadItem.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Hw2Api;
+class ThreadedSdfExporter;
+struct RriHeader;
+
+namespace vcl {
+class Timer;
+}
+
+// Loading several recorders at once: the run over the chosen recorders, one after another.
+// Per recorder it finds the recorder by serial, reads the chosen logs on the driver's worker,
+// builds the elements and asks the merge question; online it then fetches the person's headers
+// first, drops what the person holds, writes the backups and sends statistics and the upload;
+// offline it writes the elements as files into the row's folder. It never erases a recorder.
+namespace multiload {
+
+enum class LoadMode { Online, Offline };
+
+// Where the run is; the window shows it and tests wait for it.
+enum class LoadStage { Idle, Reading, Headers, Saving, Statistics, Uploading, Ended };
+
+enum class RunOutcome { Succeeded, RecorderFailed, ServiceFailed, SaveFailed, Aborted };
+
+// The offline run's two steps per recorder and their marks.
+enum class LoadStep { Read, Save };
+enum class StepMark { Done, Pending, Failed };
+
+enum class MessageKind { Warning, Information };
+
+class LoadView {
+public:
+    virtual ~LoadView() = default;
+    virtual void showCurrentDevice(int index, int count, const QString& serial) = 0;
+    virtual void showOverallProgress(int position) = 0;
+    virtual void showStepProgress(double percent) = 0;
+    virtual void showStepMark(LoadStep step, StepMark mark) = 0;
+    // A message about one recorder: the text's "%s" is the serial, its "%d" the count.
+    virtual void showDeviceMessage(const QString& textId, const QString& serial, MessageKind kind,
+                                   int count) = 0;
+    virtual void showServiceError() = 0;
+    virtual void showCompletion(const QString& textId) = 0;
+    virtual MergeAnswer askMerge(TDateTime limit) = 0;
+    // The run has ended (posted after any message): the window may close now.
+    virtual void runEnded(RunOutcome outcome) = 0;
+};
+
+class LoadServices;
+
+class MultiLoadRun {
+public:
+    struct Environment {
+        Hw2Api* api = nullptr;
+        LoadServices* services = nullptr; // online only
+        MergeOptions* mergeOptions = nullptr;
+        std::function<bool()> exportRRFiles;                               // online backups
+        std::function<QString(const QString&, std::int64_t)> backupFolder; // person name, id
+        int pollIntervalMs = 1000;
+    };
+
+    MultiLoadRun(LoadMode mode, LoadView& view, Environment environment);
+    ~MultiLoadRun();
+
+    void start(std::vector<RecorderLoadItem> items);
+    // Cooperative: the running step ends first, then the run ends without a message.
+    void abort();
+
+    LoadMode mode() const { return mode_; }
+    LoadStage stage() const { return stage_; }
+    bool abortRequested() const { return abortRequested_; }
+    bool succeeded() const { return succeeded_; }
+    int currentIndex() const { return currentIndex_; }
+    std::size_t itemCount() const { return items_.size(); }
+
+private:
+    void showCurrentDevice();
+    void readNextDevice();
+    void poll();
+    void readEnded();
+    void requestHeaders();
+    void processDeviceData();
+    void exportBackup();
+    void startExport();
+    void exportEnded();
+    void sendDeviceStatistics();
+    void uploadDeviceData();
+    void serviceFailed();
+    void nextDevice();
+    void end(RunOutcome outcome);
+    void recorderFailed();
+    void freeHeaders();
+    const RecorderLoadItem& item() const { return items_.at(currentIndex_); }
+
+    LoadMode mode_;
+    LoadView& view_;
+    Environment environment_;
+    QObject guard_; // posted calls die with the run
+    std::unique_ptr<vcl::Timer> pollTimer_;
+    std::vector<RecorderLoadItem> items_;
+    std::vector<IbiDataElement> elements_;
+    vcl::ThreadPtr<TNewHartwatchReader> reader_;
+    vcl::ThreadPtr<ThreadedSdfExporter> exporter_;
+    std::vector<RriHeader*> headers_;
+    LoadStage stage_ = LoadStage::Idle;
+    int currentIndex_ = 0;
+    bool succeeded_ = false;
+    bool abortRequested_ = false;
+    bool someSaveFailed_ = false;
+
+    // The service front reads these until the call has ended.
+    QString statisticsDeviceName_;
+    int statisticsCount_ = 0;
+    std::int64_t statisticsDuration_ = 0;
+    std::int64_t uploadUserId_ = 0;
+    std::int64_t uploadAssessmentId_ = 0;
+    QString uploadDeviceName_;
+};
+
+} // namespace multiload

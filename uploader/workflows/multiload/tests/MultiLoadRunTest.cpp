@@ -1,0 +1,363 @@
+#include "workflows/multiload/MultiLoadRun.h"
+
+#include "files/SdfReader.h"
+#include "platform/vcl/UiThread.h"
+#include "recorders/NewHartwatchDevice.h"
+#include "testsupport/SimulatedRecorders.h"
+#include "testsupport/Waiting.h"
+#include "webservice/ServerRecords.h"
+#include "workflows/multiload/LoadServices.h"
+#include "workflows/multiload/tests/RecorderFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace multiload;
+using testing::ElementsAre;
+using namespace multiloadtest;
+
+namespace {
+
+struct Call {
+    std::string name;
+    QString device;
+    std::int64_t userId = 0;
+    std::optional<std::int64_t> assessmentId;
+    std::vector<IbiDataElement> logs;
+};
+
+// The online calls as the service would see them, answered after the current handler.
+class RecordingServices : public LoadServices {
+public:
+    bool getMeasurementHeaders(std::int64_t userId, std::vector<RriHeader*>* headers, Continuation onSuccess,
+                               Continuation onFailure) override {
+        calls.push_back({"headers", {}, userId, {}, {}});
+        for (std::int64_t sum : heldDurations) {
+            headers->push_back(new RriHeader);
+            headers->back()->dataSum = sum;
+        }
+        return answer(std::move(onSuccess), std::move(onFailure));
+    }
+    bool setSomeDeviceStatistics(const QString* deviceName, const int*, const std::int64_t*,
+                                 Continuation onSuccess, Continuation onFailure) override {
+        calls.push_back({"statistics", *deviceName, 0, {}, {}});
+        return answer(std::move(onSuccess), std::move(onFailure));
+    }
+    bool uploadRriData(const std::int64_t* userId, const std::int64_t* assessmentId,
+                       const QString* deviceName, int, int, const std::vector<IbiDataElement>* logs,
+                       Continuation onSuccess, Continuation onFailure) override {
+        calls.push_back({"upload", *deviceName, *userId,
+                         assessmentId ? std::optional(*assessmentId) : std::nullopt, *logs});
+        if (onUpload)
+            onUpload();
+        return answer(std::move(onSuccess), std::move(onFailure));
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> list;
+        for (const Call& c : calls)
+            list.push_back(c.name);
+        return list;
+    }
+    std::vector<Call> uploads() const {
+        std::vector<Call> list;
+        for (const Call& c : calls) {
+            if (c.name == "upload")
+                list.push_back(c);
+        }
+        return list;
+    }
+
+    std::vector<Call> calls;
+    std::vector<std::int64_t> heldDurations;
+    int failCall = -1; // index into calls that fails
+    std::function<void()> onUpload;
+
+private:
+    bool answer(Continuation onSuccess, Continuation onFailure) {
+        const bool fail = int(calls.size()) - 1 == failCall;
+        vcl::postToUiThread(fail ? std::move(onFailure) : std::move(onSuccess));
+        return true;
+    }
+};
+
+class StoredMergeOptions : public MergeOptions {
+public:
+    TDateTime mergeTimeLimit() override { return TDateTime::fromMilliseconds(5 * 60 * 1000); }
+    int useMergeTool() override { return use; }
+    void setUseMergeTool(int value) override { use = value; }
+    int use = ask;
+};
+
+class RecordingView : public LoadView {
+public:
+    void showCurrentDevice(int index, int count, const QString& serial) override {
+        devices.push_back(serial + " " + QString::number(index + 1) + "/" + QString::number(count));
+    }
+    void showOverallProgress(int position) override { overall.push_back(position); }
+    void showStepProgress(double) override {}
+    void showStepMark(LoadStep step, StepMark mark) override { marks.push_back({step, mark}); }
+    void showDeviceMessage(const QString& textId, const QString& serial, MessageKind, int count) override {
+        messages.push_back(textId + " " + serial + (count ? " " + QString::number(count) : QString()));
+    }
+    void showServiceError() override { messages.push_back("service error"); }
+    void showCompletion(const QString& textId) override { messages.push_back(textId); }
+    MergeAnswer askMerge(TDateTime) override {
+        ++mergeQuestions;
+        return mergeAnswer;
+    }
+    void runEnded(RunOutcome result) override { outcome = result; }
+
+    QStringList devices;
+    std::vector<int> overall;
+    std::vector<std::pair<LoadStep, StepMark>> marks;
+    QStringList messages;
+    MergeAnswer mergeAnswer;
+    int mergeQuestions = 0;
+    std::optional<RunOutcome> outcome;
+};
+
+class MultiLoadRunTest : public testing::Test {
+protected:
+    std::shared_ptr<hw2sim::Recorder> recorder(const std::string& serial,
+                                               const std::vector<hw2sim::Measurement>& measurements) {
+        auto r = sim.simulator.addRecorder(serial);
+        for (const hw2sim::Measurement& m : measurements)
+            r->addMeasurement(m);
+        return r;
+    }
+
+    MultiLoadRun::Environment environment() {
+        MultiLoadRun::Environment e;
+        e.api = &hw2Driver();
+        e.services = &services;
+        e.mergeOptions = &mergeOptions;
+        e.exportRRFiles = [this] { return exportRRFiles; };
+        e.backupFolder = [this](const QString& name, std::int64_t) {
+            QDir(backups.path()).mkpath(name);
+            return QDir(backups.path()).filePath(name);
+        };
+        e.pollIntervalMs = 10;
+        return e;
+    }
+
+    RunOutcome runToEnd(MultiLoadRun& run, std::vector<RecorderLoadItem> items,
+                        const std::function<void()>& afterStart = {}) {
+        run.start(std::move(items));
+        if (afterStart)
+            afterStart();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return view.outcome.has_value(); }));
+        return view.outcome.value_or(RunOutcome::Aborted);
+    }
+
+    static int measurementCount(int index) {
+        return NewHartwatchDevice(hw2Driver()).getMeasurementCount(index);
+    }
+
+    QStringList files(const QString& folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+
+    SimulatedHw2Recorders sim;
+    RecordingServices services;
+    StoredMergeOptions mergeOptions;
+    RecordingView view;
+    QTemporaryDir backups;
+    bool exportRRFiles = true;
+};
+
+} // namespace
+
+TEST_F(MultiLoadRunTest, OnlineUploadsEachRecordersChosenLogsToItsPersonAndKeepsTheLogs) {
+    recorder("HWAAAA000001", {measurement(1, 9, 0), measurement(2, 13, 0)});
+    recorder("HWBBBB000002", {measurement(5, 10, 0)});
+    MultiLoadRun run(LoadMode::Online, view, environment());
+
+    const RunOutcome outcome = runToEnd(
+        run, {item("HWAAAA000001", {{2, at(14, 30)}}, 41, 7), item("HWBBBB000002", {{5, at(10, 0)}}, 42)});
+
+    EXPECT_EQ(outcome, RunOutcome::Succeeded);
+    EXPECT_TRUE(run.succeeded());
+    EXPECT_THAT(services.names(),
+                ElementsAre("headers", "statistics", "upload", "headers", "statistics", "upload"));
+    const auto uploads = services.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].device, "HWAAAA000001");
+    EXPECT_EQ(uploads[0].userId, 41);
+    EXPECT_EQ(uploads[0].assessmentId, 7);
+    ASSERT_EQ(uploads[0].logs.size(), 1u);
+    EXPECT_EQ(uploads[0].logs[0].start.toMilliseconds(), at(14, 30).toMilliseconds()); // edited start
+    EXPECT_EQ(*uploads[0].logs[0].rr, beatsOf(measurement(2, 13, 0)));
+    EXPECT_EQ(uploads[1].userId, 42);
+    EXPECT_FALSE(uploads[1].assessmentId.has_value());
+    EXPECT_THAT(files(backups.filePath("Person 41")),
+                ElementsAre("_05_03_2024_14_30_00.csv.zip", "_05_03_2024_14_30_00.sdf"));
+    EXPECT_THAT(view.messages, ElementsAre("form_multi_device_upload_text40"));
+    EXPECT_THAT(view.devices, ElementsAre("HWAAAA000001 1/2", "HWBBBB000002 2/2"));
+    EXPECT_EQ(measurementCount(0), 2);
+    EXPECT_EQ(measurementCount(1), 1);
+}
+
+TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
+    struct Case {
+        const char* name;
+        int failCall;              // service call that fails
+        bool unplugSecondOnUpload; // the second recorder leaves while the first uploads
+        bool abortAtStart;
+        RunOutcome outcome;
+        std::vector<QString> uploaded;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"upload fault on the second recorder",
+         5,
+         false,
+         false,
+         RunOutcome::ServiceFailed,
+         {"HWAAAA000001"},
+         {"service error"}},
+        {"second recorder unplugged after set-up",
+         -1,
+         true,
+         false,
+         RunOutcome::RecorderFailed,
+         {"HWAAAA000001"},
+         {"form_multi_device_upload_text35 HWBBBB000002"}},
+        {"headers fail", 0, false, false, RunOutcome::ServiceFailed, {}, {"service error"}},
+        {"abort during the first read", -1, false, true, RunOutcome::Aborted, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHw2Recorders recorders;
+        recorders.simulator.addRecorder("HWAAAA000001")->addMeasurement(measurement(1, 9, 0));
+        recorders.simulator.addRecorder("HWBBBB000002")->addMeasurement(measurement(5, 10, 0));
+        services = RecordingServices();
+        services.failCall = c.failCall;
+        if (c.unplugSecondOnUpload)
+            services.onUpload = [&] { recorders.simulator.removeRecorder("HWBBBB000002"); };
+        view = RecordingView();
+        MultiLoadRun run(LoadMode::Online, view, environment());
+
+        const RunOutcome outcome = runToEnd(
+            run, {item("HWAAAA000001", {{1, at(9, 0)}}, 41), item("HWBBBB000002", {{5, at(10, 0)}}, 42)},
+            [&] {
+                if (c.abortAtStart)
+                    run.abort();
+            });
+
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_FALSE(run.succeeded());
+        std::vector<QString> uploaded;
+        for (const Call& call : services.uploads())
+            uploaded.push_back(call.device);
+        if (c.failCall == 5)
+            uploaded.pop_back(); // the failed attempt
+        EXPECT_EQ(uploaded, c.uploaded);
+        EXPECT_EQ(view.messages, c.messages);
+        EXPECT_EQ(NewHartwatchDevice(hw2Driver()).getMeasurementCount(0), 1);
+    }
+}
+
+TEST_F(MultiLoadRunTest, OnlineMergesLogsTwoMinutesApartOnYesAndSkipsWhatThePersonHolds) {
+    // 200 beats of about 800 ms: the first ends near 9:02:40, the second starts two minutes later.
+    recorder("HWAAAA000001", {measurement(1, 9, 0), measurement(2, 9, 4, 40)});
+    recorder("HWBBBB000002", {measurement(5, 10, 0)});
+    view.mergeAnswer = {true, false};
+    const auto held = beatsOf(measurement(5, 10, 0));
+    services.heldDurations = {std::accumulate(held.begin(), held.end(), std::int64_t(0))};
+    MultiLoadRun run(LoadMode::Online, view, environment());
+
+    const RunOutcome outcome = runToEnd(run, {item("HWAAAA000001", {{1, at(9, 0)}, {2, at(9, 4, 40)}}, 41),
+                                              item("HWBBBB000002", {{5, at(10, 0)}}, 42)});
+
+    EXPECT_EQ(outcome, RunOutcome::Succeeded);
+    EXPECT_EQ(view.mergeQuestions, 1);
+    const auto uploads = services.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].logs.size(), 1u);
+    EXPECT_GT(uploads[0].logs[0].duration, 2 * 160000);
+    EXPECT_THAT(view.messages, ElementsAre("form_multi_device_upload_text37 HWBBBB000002",
+                                           "form_multi_device_upload_text40"));
+}
+
+TEST_F(MultiLoadRunTest, OfflineWritesFilesPerLogIntoEachRowsFolder) {
+    // Two logs of one recorder start in the same second: neither file replaces the other.
+    recorder("HWAAAA000001", {measurement(1, 9, 0), measurement(2, 13, 0, 0, 200, false)});
+    recorder("HWBBBB000002", {measurement(5, 10, 0, 0, 200, false)});
+    QTemporaryDir first, second;
+    auto a = item("HWAAAA000001", {{1, at(9, 0)}, {2, at(9, 0)}});
+    a.path = first.filePath("group_a");
+    auto b = item("HWBBBB000002", {{5, at(10, 0)}});
+    b.path = second.filePath("group_b");
+    MultiLoadRun::Environment e = environment();
+    e.services = nullptr;
+    MultiLoadRun run(LoadMode::Offline, view, e);
+
+    EXPECT_EQ(runToEnd(run, {a, b}), RunOutcome::Succeeded);
+
+    EXPECT_THAT(files(first.path()),
+                ElementsAre("group_a_05_03_2024_09_00_00.csv.zip", "group_a_05_03_2024_09_00_00.sdf",
+                            "group_a_05_03_2024_09_00_00_2.csv.zip", "group_a_05_03_2024_09_00_00_2.sdf"));
+    EXPECT_THAT(files(second.path()),
+                ElementsAre("group_b_05_03_2024_10_00_00.csv.zip", "group_b_05_03_2024_10_00_00.sdf"));
+    struct Readback {
+        QString file;
+        std::uint32_t id;
+        int hour;
+    };
+    for (const Readback& r : {Readback{first.filePath("group_a_05_03_2024_09_00_00.sdf"), 1, 9},
+                              Readback{first.filePath("group_a_05_03_2024_09_00_00_2.sdf"), 2, 13},
+                              Readback{second.filePath("group_b_05_03_2024_10_00_00.sdf"), 5, 10}}) {
+        SCOPED_TRACE(r.file.toStdString());
+        TDateTime start;
+        std::vector<std::uint16_t> rr;
+        QString notes;
+        ASSERT_EQ(SdfReader::parseSdfFile(r.file, start, rr, notes), 0);
+        const bool fourteenBit = r.id == 1;
+        EXPECT_EQ(rr, beatsOf(measurement(r.id, r.hour, 0, 0, 200, fourteenBit)));
+    }
+    EXPECT_TRUE(services.calls.empty());
+    EXPECT_EQ(view.overall, (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_THAT(view.messages, ElementsAre("form_multi_offline_text10"));
+    EXPECT_EQ(measurementCount(0), 2);
+}
+
+TEST_F(MultiLoadRunTest, OfflineReportsARowThatCouldNotBeSavedAndGoesOn) {
+    struct Case {
+        const char* name;
+        QString firstPath;
+    };
+    QTemporaryDir folder;
+    // A file where the folder should be cannot be written into, whoever runs the test.
+    const QString notAFolder = folder.filePath("not-a-folder");
+    QFile plain(notAFolder);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const Case cases[] = {
+        {"missing folder", folder.filePath("missing/prefix")},
+        {"unwritable folder", notAFolder + "/prefix"},
+        {"prefix with a separator", folder.filePath("a\\b")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHw2Recorders recorders;
+        recorders.simulator.addRecorder("HWAAAA000001")->addMeasurement(measurement(1, 9, 0));
+        recorders.simulator.addRecorder("HWBBBB000002")->addMeasurement(measurement(5, 10, 0));
+        view = RecordingView();
+        auto a = item("HWAAAA000001", {{1, at(9, 0)}});
+        a.path = c.firstPath;
+        QTemporaryDir good;
+        auto b = item("HWBBBB000002", {{5, at(10, 0)}});
+        b.path = good.filePath("ok");
+        MultiLoadRun run(LoadMode::Offline, view, environment());
+
+        EXPECT_EQ(runToEnd(run, {a, b}), RunOutcome::SaveFailed);
+
+        EXPECT_FALSE(run.succeeded());
+        EXPECT_THAT(view.messages, ElementsAre("form_multi_offline_save_failed HWAAAA000001 2"));
+        EXPECT_EQ(files(good.path()).size(), 2u);
+        EXPECT_THAT(files(folder.path()), ElementsAre("not-a-folder"));
+    }
+}
