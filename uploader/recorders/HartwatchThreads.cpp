@@ -66,6 +66,17 @@ void THartwatchReaderWriter::Execute() {
     if (reader == nullptr || (!write && !erase))
         return;
     HartwatchSettings readBack;
+    if (!expectedSerial.isEmpty()) {
+        if (!reader->readSettings(readBack)) {
+            result = false;
+            return;
+        }
+        if (readBack.serial != expectedSerial) {
+            wrongRecorder = true;
+            result = false;
+            return;
+        }
+    }
     if (write && !(reader->writeSettings(settings) && reader->readSettings(readBack))) {
         result = false;
         return;

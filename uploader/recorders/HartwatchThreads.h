@@ -60,7 +60,8 @@ protected:
 
 // Writes settings and/or erases the recorder, reading the settings back after each to see that
 // it answers. result is true when every step succeeded; with both steps the closure runs
-// between the write and the erase. Ends in state 2.
+// between the write and the erase. With expectedSerial set, nothing is done unless the recorder
+// answers with that serial (wrongRecorder tells a different one). Ends in state 2.
 class THartwatchReaderWriter : public vcl::Thread {
 public:
     using SettingsWritten = std::function<void(THartwatchReaderWriter* writer)>;
@@ -71,7 +72,9 @@ public:
     HartwatchSettings settings;
     bool write = false;
     bool erase = false;
+    QString expectedSerial;
     bool result = false;
+    bool wrongRecorder = false;
     SettingsWritten OnSettingsWritten;
 
 protected:

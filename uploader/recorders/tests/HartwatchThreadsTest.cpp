@@ -126,6 +126,8 @@ struct WriterCase {
     int writeFailures, removeFailures;
     bool result;
     std::vector<std::string> calls;
+    const char* expectedSerial = "";
+    bool wrongRecorder = false;
 };
 
 TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
@@ -137,7 +139,11 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         {"write only", true, false, 0, 0, true, {set, get}},
         {"erase only", false, true, 0, 0, true, {remove, get}},
         {"neither", false, false, 0, 0, false, {}},
+        {"erase, the recorder read", false, true, 0, 0, true, {get, remove, get}, "HV0042"},
+        {"erase, another recorder", false, true, 0, 0, false, {get}, "HV0043", true},
+        {"erase, serial must match whole", false, true, 0, 0, false, {get}, "HV004", true},
     };
+    std::memcpy(api.settings.serial, "HV0042", 7);
     for (const WriterCase& c : cases) {
         api.calls.clear();
         api.failuresLeft = {{set, c.writeFailures}, {remove, c.removeFailures}};
@@ -146,6 +152,7 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         writer.reader = &device;
         writer.write = c.write;
         writer.erase = c.erase;
+        writer.expectedSerial = QString::fromLatin1(c.expectedSerial);
         writer.OnSettingsWritten = [&](THartwatchReaderWriter* w) {
             EXPECT_EQ(w, &writer);
             api.calls.push_back("closure");
@@ -153,6 +160,7 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         run(writer);
         EXPECT_EQ(writer.state(), vcl::Thread::Done) << c.name;
         EXPECT_EQ(writer.result, c.result) << c.name;
+        EXPECT_EQ(writer.wrongRecorder, c.wrongRecorder) << c.name;
         EXPECT_EQ(api.calls, c.calls) << c.name;
     }
 }
