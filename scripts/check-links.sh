@@ -28,6 +28,7 @@ uploader_windows_logic
 uploader_workflows_logic
 reading_facade
 reading_hw2_logic
+reading_gen1_logic
 zeredira_platform_core
 zeredira_vcl_core
 hw2_core
@@ -57,6 +58,7 @@ workflows_logic
 reading_facade
 reading_driver
 reading_hw2_logic
+reading_gen1_logic
 platform_core
 hw2_
 hmoordrv_

@@ -27,12 +27,13 @@ LogGrid::LogGrid(vcl::StringGrid& grid, Layout layout) : grid_(grid), layout_(la
     grid_.setColCount(withReset ? 6 : 5);
     grid_.setEditing(true);
     grid_.setRowSelect(false);
-    grid_.setColWidth(tickColumn, withReset ? 60 : 130);
-    grid_.setColWidth(startColumn, withReset ? 184 : 130);
-    grid_.setColWidth(durationColumn, withReset ? 77 : 70);
-    grid_.setColWidth(endColumn, withReset ? 109 : 130);
+    // With the reset column the start and end share the width, so that both show whole.
+    grid_.setColWidth(tickColumn, withReset ? 70 : 130);
+    grid_.setColWidth(startColumn, withReset ? 145 : 130);
+    grid_.setColWidth(durationColumn, 70);
+    grid_.setColWidth(endColumn, withReset ? 145 : 130);
     if (withReset)
-        grid_.setColWidth(resetColumn, 45);
+        grid_.setColWidth(resetColumn, 60);
     grid_.setColWidth(loadedColumn(), withReset ? 64 : 50);
     grid_.OnCanEditCell = [this](int col, int row) {
         return col == startColumn || grid_.hasCheckBox(col, row);

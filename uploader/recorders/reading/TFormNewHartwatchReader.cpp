@@ -8,11 +8,11 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/DBApiMergeOptions.h"
-#include "recorders/reading/LogGrid.h"
 #include "recorders/reading/Hw2Detection.h"
+#include "recorders/reading/LogGrid.h"
+#include "recorders/reading/ReaderBoxes.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
-#include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 
@@ -420,33 +420,13 @@ void TFormNewHartwatchReader::enableControls(bool enabled) {
 }
 
 void TFormNewHartwatchReader::informationBox(const QString& messageId) {
-    TFormHVMDialog box(this);
-    box.setTitle(windowTitle());
-    box.setMessageId(messageId);
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.showModal();
+    reading::informationBox(this, messageId);
 }
 
 bool TFormNewHartwatchReader::warningWithOption(const QString& messageId) {
-    TFormHVMDialog box(this);
-    box.setTitle(windowTitle());
-    box.setMessageId(messageId);
-    box.setCheckBoxTextId(QStringLiteral("form_dezuriv_reader_text14"));
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.showModal();
-    return box.isChecked();
+    return reading::warningWithOption(this, messageId);
 }
 
 MergeAnswer TFormNewHartwatchReader::askMerge(TDateTime limit) {
-    TFormHVMDialog box(this);
-    box.setTitleId(QStringLiteral("form_merge_tool_text1"));
-    box.setMessage(localizedText(QStringLiteral("form_merge_tool_text2"))
-                       .replace(QStringLiteral("%s"), limit.format(QStringLiteral("h:nn:ss"))));
-    box.setCheckBoxTextId(QStringLiteral("form_merge_tool_text3"));
-    box.setButtons(DialogButtons::YesNo);
-    box.setIcon(DialogIcon::Question);
-    box.showModal();
-    return {box.result == vcl::mrYes, box.isChecked()};
+    return reading::askMerge(this, limit);
 }
