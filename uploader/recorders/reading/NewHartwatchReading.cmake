@@ -14,9 +14,10 @@ zeredira_add_test(reading_hw2_logic_tests
   SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp
   LIBS reading_hw2_logic)
 
-# What the list windows of both generations share: the log grid and the reader windows' boxes.
-add_library(reading_list_windows STATIC LogGrid.cpp ReaderBoxes.cpp)
-target_link_libraries(reading_list_windows PUBLIC reading_hw2_logic uploader_controls)
+# What the list windows of both generations share: the log grid, and the reader windows' boxes,
+# views and options.
+add_library(reading_list_windows STATIC LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
+target_link_libraries(reading_list_windows PUBLIC reading_hw2_logic uploader_controls uploader_options)
 
 # The windows.
 add_library(reading_hw2 STATIC

@@ -1,7 +1,6 @@
 #include "recorders/reading/TFormHartwatchReader.h"
 
 #include "files/ThreadedSdfExporter.h"
-#include "platform/core/TimeZoneCatalog.h"
 #include "platform/vcl/Cursor.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
@@ -12,23 +11,17 @@
 #include "recorders/reading/FirstGenerationResults.h"
 #include "recorders/reading/LogGrid.h"
 #include "recorders/reading/ReaderBoxes.h"
+#include "recorders/reading/ReaderWindowParts.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QProgressBar>
-#include <QTimeZone>
 
 TFormHartwatchReader* FormHartwatchReader = nullptr;
 
 namespace {
-
-const QString automaticKey = QStringLiteral("LoadAndDeleteMeasurementsAutomatically");
-const QString syncTimeZoneKey = QStringLiteral("SyncHartWatchTimeZone");
-const QString tooShortWarningKey = QStringLiteral("ShowTooShortMeasurementWarning");
-const QString startTimeWarningKey = QStringLiteral("ShowMeasurementStartTimeWarning");
-const QString exportKey = QStringLiteral("ExportRRFiles");
 
 constexpr int readPollIntervalMs = 200;
 // The merge and the backups end within moments: the window looks again almost at once.
@@ -41,11 +34,9 @@ TFormHartwatchReader::Environment programEnvironment() {
     environment.sleeper = &systemSleeper();
     environment.options = &dbApi();
     environment.mergeOptions = &mergeOptions;
-    environment.standardBias = [] { return timezonecatalog::standardBias(QTimeZone::systemTimeZone()); };
-    environment.isValidStart = [](TDateTime start) { return common().isValidStartTime(start); };
-    environment.backupFolder = [](const QString& name, std::int64_t id) {
-        return common().getUserBackupDir(name, id);
-    };
+    environment.standardBias = &reading::systemStandardBias;
+    environment.isValidStart = &reading::programValidStart;
+    environment.backupFolder = &reading::programBackupFolder;
     return environment;
 }
 
@@ -102,6 +93,8 @@ TFormHartwatchReader::TFormHartwatchReader(QWidget* owner) : vcl::Form(owner) {
     TimerHartwatch->OnTimer = [this](QObject*) { TimerHartwatchTimer(); };
 
     setEnvironment(programEnvironment());
+    views_ = {this,        HVMLabelText2,  ProgressBar, HVMGroupBoxMeasurements, HVMGroupBoxOptions,
+              HVMButtonOK, HVMButtonCancel};
     setView(View::List);
 }
 
@@ -182,11 +175,7 @@ void TFormHartwatchReader::FormShow() {
     setWindowTitle(localizedText(QStringLiteral("form_hartwatch_reader_text1")));
     logGrid_->setHeaders();
     DBApi& options = *environment_.options;
-    CheckBoxAutomatic->setChecked(options.getBool(automaticKey, false));
-    {
-        const QSignalBlocker detached(HVMCheckBoxSyncTimeZone);
-        HVMCheckBoxSyncTimeZone->setChecked(options.getBool(syncTimeZoneKey, false));
-    }
+    reading::loadReaderChoices(options, *CheckBoxAutomatic, *HVMCheckBoxSyncTimeZone);
     HVMCheckBoxDeleteLogs->setChecked(false);
     result_ = 11;
     errorFlag_ = false;
@@ -267,15 +256,7 @@ void TFormHartwatchReader::closeWithError() {
 }
 
 void TFormHartwatchReader::showWarningsAtShow(bool allValid) {
-    DBApi& options = *environment_.options;
-    if (allValid) {
-        if (list_.hasTooShort() && options.getBool(tooShortWarningKey, true))
-            options.setBool(tooShortWarningKey,
-                            !warningWithOption(QStringLiteral("form_dezuriv_reader_text13")));
-    } else if (options.getBool(startTimeWarningKey, true)) {
-        options.setBool(startTimeWarningKey,
-                        !warningWithOption(QStringLiteral("form_dezuriv_reader_text16")));
-    }
+    reading::showListingWarnings(*this, *environment_.options, allValid, list_.hasTooShort());
 }
 
 // --- The list ------------------------------------------------------------------------------------
@@ -364,7 +345,7 @@ void TFormHartwatchReader::resultsBuilt() {
         informationBox(QStringLiteral("form_dezuriv_reader_text20"));
         return;
     }
-    if (request_.checkLoaded && environment_.options->getBool(exportKey, true)) {
+    if (request_.checkLoaded && reading::backupsWanted(*environment_.options)) {
         exportBackups();
         return;
     }
@@ -413,8 +394,7 @@ bool TFormHartwatchReader::FormCloseQuery() {
 
 void TFormHartwatchReader::FormClose() {
     stage_ = Stage::Idle;
-    environment_.options->setBool(syncTimeZoneKey, HVMCheckBoxSyncTimeZone->isChecked());
-    environment_.options->setBool(automaticKey, CheckBoxAutomatic->isChecked());
+    reading::storeReaderChoices(*environment_.options, *CheckBoxAutomatic, *HVMCheckBoxSyncTimeZone);
 }
 
 void TFormHartwatchReader::clearState() {
@@ -437,29 +417,14 @@ void TFormHartwatchReader::showList() {
 }
 
 void TFormHartwatchReader::setView(View view, const QString& progressTextId) {
-    const bool list = view == View::List;
-    HVMGroupBoxMeasurements->setVisible(list);
-    HVMGroupBoxOptions->setVisible(list);
-    HVMButtonOK->setVisible(list);
-    HVMButtonCancel->setVisible(list);
-    HVMLabelText2->setVisible(!list);
-    ProgressBar->setVisible(!list);
-    if (!progressTextId.isEmpty()) {
-        HVMLabelText2->TextIdentifier = progressTextId;
-        HVMLabelText2->updateCaption();
-    }
-    if (list)
-        setClientSize(HVMButtonCancel->geometry().right() + 9, HVMButtonCancel->geometry().bottom() + 10);
+    if (view == View::List)
+        views_.showList();
     else
-        setClientSize(ProgressBar->geometry().right() + 17, ProgressBar->geometry().bottom() + 17);
-    centerOnScreen();
+        views_.showProgress(progressTextId);
 }
 
 void TFormHartwatchReader::enableControls(bool enabled) {
-    TCommon::setControlsEnabled(this, enabled);
-    setEnabled(true);
-    HVMLabelText2->setEnabled(true);
-    ProgressBar->setEnabled(true);
+    views_.enable(enabled);
 }
 
 void TFormHartwatchReader::informationBox(const QString& messageId) {

@@ -7,6 +7,7 @@
 #include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/LogList.h"
 #include "recorders/reading/ReadResults.h"
+#include "recorders/reading/ReaderWindowParts.h"
 #include "recorders/reading/ReaderWindows.h"
 
 #include <functional>
@@ -121,6 +122,7 @@ private:
     Sleeper& sleeper();
 
     Environment environment_;
+    reading::ReaderViewControls views_;
     std::unique_ptr<reading::FirstGenerationSearch> search_;
     std::unique_ptr<LogGrid> logGrid_;
     vcl::ThreadPtr<THartwatchReader> reader_;
