@@ -30,6 +30,7 @@ upload_logic
 single_flows_logic
 reading_facade
 reading_hw2_logic
+reading_gen1_logic
 zeredira_platform_core
 zeredira_vcl_core
 hw2_core
@@ -64,6 +65,7 @@ single_flows_logic
 reading_facade
 reading_driver
 reading_hw2_logic
+reading_gen1_logic
 platform_core
 hw2_
 hmoordrv_

@@ -66,9 +66,16 @@ void THartwatchReaderWriter::Execute() {
     if (reader == nullptr || (!write && !erase))
         return;
     HartwatchSettings readBack;
-    if (!expectedSerial.isEmpty() && !(reader->readSettings(readBack) && isExpectedRecorder(readBack))) {
-        result = false;
-        return;
+    if (!expectedSerial.isEmpty()) {
+        if (!reader->readSettings(readBack)) {
+            result = false;
+            return;
+        }
+        if (!isExpectedRecorder(readBack)) {
+            wrongRecorder = true;
+            result = false;
+            return;
+        }
     }
     if (write && !(reader->writeSettings(settings) && reader->readSettings(readBack))) {
         result = false;
@@ -77,6 +84,7 @@ void THartwatchReaderWriter::Execute() {
     if (write && erase && OnSettingsWritten)
         synchronize([this] { OnSettingsWritten(this); });
     if (erase && write && !isExpectedRecorder(readBack)) {
+        wrongRecorder = true;
         result = false;
         return;
     }

@@ -61,8 +61,8 @@ protected:
 // Writes settings and/or erases the recorder, reading the settings back after each to see that
 // it answers. result is true when every step succeeded; with both steps the closure runs
 // between the write and the erase. With expectedSerial set, nothing is written or erased unless
-// the recorder answering carries that serial (another recorder may have been plugged in since
-// it was read). Ends in state 2.
+// the recorder answering carries that serial, before the write and again before the erase
+// (wrongRecorder tells a different one). Ends in state 2.
 class THartwatchReaderWriter : public vcl::Thread {
 public:
     using SettingsWritten = std::function<void(THartwatchReaderWriter* writer)>;
@@ -73,8 +73,9 @@ public:
     HartwatchSettings settings;
     bool write = false;
     bool erase = false;
-    bool result = false;
     QString expectedSerial;
+    bool result = false;
+    bool wrongRecorder = false;
     SettingsWritten OnSettingsWritten;
 
 protected:

@@ -43,11 +43,13 @@ void TFormHartwatchWriter::setTextId(const QString& identifier) {
 void TFormHartwatchWriter::FormShow() {
     setWindowTitle(localizedText(titleId));
     success = false;
+    wrongRecorder = false;
     worker_.reset(new THartwatchReaderWriter);
     worker_->reader = reader;
     worker_->settings = settings;
     worker_->write = write;
     worker_->erase = erase;
+    worker_->expectedSerial = expectedSerial;
     worker_->start();
     ProgressTimer->setEnabled(true);
 }
@@ -58,7 +60,8 @@ void TFormHartwatchWriter::ProgressTimerTimer() {
     ProgressTimer->setEnabled(false);
     // A run that ended in an exception has not written what it should.
     success = worker_->state() == vcl::Thread::Done && worker_->result;
-    if (!success)
+    wrongRecorder = worker_->wrongRecorder;
+    if (!success && !wrongRecorder)
         showMessageBox(QStringLiteral("form_hartwatch_reader_text7"), titleId, DialogIcon::Warning, true);
     close();
 }
@@ -70,6 +73,7 @@ bool TFormHartwatchWriter::FormCloseQuery() {
 void TFormHartwatchWriter::FormClose() {
     write = false;
     erase = false;
+    expectedSerial.clear();
     reader = nullptr;
     worker_.reset();
 }

@@ -12,8 +12,10 @@ class Timer;
 
 // The modal wait window through which every write and erase of a first-generation recorder
 // runs: it starts the worker, shows a marquee and a text, and closes when the worker is done;
-// the user cannot close it meanwhile. A failure is reported here. Set write, erase, reader,
-// settings (for a write) and the text before showing it; read success afterwards.
+// the user cannot close it meanwhile. A failure is reported here, except a different recorder
+// (expectedSerial set and not answered), which the caller reports. Set write, erase, reader,
+// settings (for a write), expectedSerial (optional) and the text before showing it; read success
+// and wrongRecorder afterwards.
 class TFormHartwatchWriter : public vcl::Form {
     Q_OBJECT
 
@@ -27,7 +29,9 @@ public:
     bool erase = false;
     HartwatchDevice* reader = nullptr; // not owned
     HartwatchSettings settings;
+    QString expectedSerial;
     bool success = false;
+    bool wrongRecorder = false;
 
     THVMLabel* LabelText;
     QProgressBar* ProgressBar;

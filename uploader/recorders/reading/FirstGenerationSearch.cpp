@@ -59,16 +59,4 @@ void FirstGenerationSearch::onTimer() {
         onComplete(outcome);
 }
 
-RecorderFacts FirstGenerationSearch::facts() const {
-    RecorderFacts facts;
-    facts.serial = serial_;
-    return facts;
-}
-
-ReadOutcome FirstGenerationSearch::read(const ReadRequest&) {
-    ReadOutcome outcome;
-    outcome.errorFlag = true;
-    return outcome;
-}
-
 } // namespace reading

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
+#include "recorders/DeviceSearchOutcome.h"
 #include "recorders/HartwatchThreads.h"
-#include "recorders/reading/ReaderWindows.h"
 
 #include <QString>
 #include <functional>
@@ -14,25 +14,20 @@ class Timer;
 
 // Reading recorders: the search half of the first-generation reader. A search runs on a worker
 // (find the recorder, read its settings, write nothing back) and a 200 ms timer on the
-// user-interface thread reports its outcome. The reader object made for the search stays for the
-// read and the erase that follow. Reading and erasing are not here: they report that nothing was
-// done.
+// user-interface thread reports its outcome. Reading and erasing are the reader window's.
 namespace reading {
 
-class FirstGenerationSearch : public FirstGenerationReader {
+class FirstGenerationSearch {
 public:
     static constexpr int pollIntervalMs = 200;
 
     explicit FirstGenerationSearch(HmoorApi& api = hmoorDriver(), Sleeper& sleeper = systemSleeper());
-    ~FirstGenerationSearch() override;
+    ~FirstGenerationSearch();
     FirstGenerationSearch(const FirstGenerationSearch&) = delete;
     FirstGenerationSearch& operator=(const FirstGenerationSearch&) = delete;
 
     // Returns at once; onComplete runs from the timer once the worker has ended.
-    void startSearch(std::function<void(DeviceSearchOutcome)> onComplete) override;
-    RecorderFacts facts() const override;
-    ReadOutcome read(const ReadRequest& request) override;
-    bool deleteLogs() override { return false; }
+    void startSearch(std::function<void(DeviceSearchOutcome)> onComplete);
 
     // The timer runs while a search does.
     bool searching() const;

@@ -22,15 +22,19 @@ QString editorFormat() {
 
 } // namespace
 
-LogGrid::LogGrid(vcl::StringGrid& grid) : grid_(grid) {
-    grid_.setColCount(5);
+LogGrid::LogGrid(vcl::StringGrid& grid, Layout layout) : grid_(grid), layout_(layout) {
+    const bool withReset = layout_ == Layout::WithResetColumn;
+    grid_.setColCount(withReset ? 6 : 5);
     grid_.setEditing(true);
     grid_.setRowSelect(false);
-    grid_.setColWidth(tickColumn, 130);
-    grid_.setColWidth(startColumn, 130);
+    // With the reset column the start and end share the width, so that both show whole.
+    grid_.setColWidth(tickColumn, withReset ? 70 : 130);
+    grid_.setColWidth(startColumn, withReset ? 145 : 130);
     grid_.setColWidth(durationColumn, 70);
-    grid_.setColWidth(endColumn, 130);
-    grid_.setColWidth(loadedColumn, 50);
+    grid_.setColWidth(endColumn, withReset ? 145 : 130);
+    if (withReset)
+        grid_.setColWidth(resetColumn, 60);
+    grid_.setColWidth(loadedColumn(), withReset ? 64 : 50);
     grid_.OnCanEditCell = [this](int col, int row) {
         return col == startColumn || grid_.hasCheckBox(col, row);
     };
@@ -47,7 +51,9 @@ void LogGrid::setHeaders() {
     grid_.setCell(startColumn, 0, localizedText(QStringLiteral("gen_start_time")));
     grid_.setCell(durationColumn, 0, localizedText(QStringLiteral("gen_duration")));
     grid_.setCell(endColumn, 0, localizedText(QStringLiteral("gen_end_time")));
-    grid_.setCell(loadedColumn, 0, localizedText(QStringLiteral("form_dezuriv_reader_text17")));
+    if (layout_ == Layout::WithResetColumn)
+        grid_.setCell(resetColumn, 0, localizedText(QStringLiteral("form_hartwatch_reader_text2")));
+    grid_.setCell(loadedColumn(), 0, localizedText(QStringLiteral("form_dezuriv_reader_text17")));
 }
 
 void LogGrid::fill(const LogList& list) {
@@ -61,9 +67,13 @@ void LogGrid::fill(const LogList& list) {
             grid_.addCheckBox(tickColumn, r, row.ticked);
         grid_.setObject(tickColumn, r, std::make_unique<TInteger>(row.id));
         grid_.setCell(durationColumn, r, TCommon::msToTimeText(row.listedDurationMs));
-        grid_.setCell(loadedColumn, r, row.loaded ? QStringLiteral("X") : QString());
+        if (layout_ == Layout::WithResetColumn) {
+            grid_.setCell(resetColumn, r, row.noEnd ? QStringLiteral("X") : QString());
+            grid_.setCellAlignment(resetColumn, r, Qt::AlignCenter);
+        }
+        grid_.setCell(loadedColumn(), r, row.loaded ? QStringLiteral("X") : QString());
         grid_.setCellAlignment(tickColumn, r, Qt::AlignCenter);
-        grid_.setCellAlignment(loadedColumn, r, Qt::AlignCenter);
+        grid_.setCellAlignment(loadedColumn(), r, Qt::AlignCenter);
     }
     grid_.endUpdate();
 }

@@ -11,17 +11,22 @@ class StringGrid;
 
 // Recorder reading: a log list shown in the list windows' grid. Grid row i + 1 shows list row i;
 // column 0 holds the tick box (loadable rows only) and the measurement id, 1 the start (edited
-// with the date-time editor), 2 the listed duration, 3 the end, 4 "X" for a loaded log.
+// with the date-time editor), 2 the listed duration, 3 the end, then (first generation only) "X"
+// for a log whose recorder was reset, and last "X" for a loaded log.
 class LogGrid {
 public:
+    enum class Layout { Standard, WithResetColumn };
+
     static constexpr int tickColumn = 0;
     static constexpr int startColumn = 1;
     static constexpr int durationColumn = 2;
     static constexpr int endColumn = 3;
-    static constexpr int loadedColumn = 4;
+    static constexpr int resetColumn = 4; // WithResetColumn only
 
     // Sets up the columns and the editing rules of the grid.
-    explicit LogGrid(vcl::StringGrid& grid);
+    explicit LogGrid(vcl::StringGrid& grid, Layout layout = Layout::Standard);
+
+    int loadedColumn() const { return layout_ == Layout::WithResetColumn ? 5 : 4; }
 
     void setHeaders();
     void fill(const LogList& list);
@@ -40,4 +45,5 @@ public:
 
 private:
     vcl::StringGrid& grid_;
+    Layout layout_;
 };

@@ -50,6 +50,24 @@ LogList LogList::forReading(const std::vector<NewHartwatchLog>& logs, const Load
     return list;
 }
 
+LogList LogList::forFirstGeneration(const std::vector<std::unique_ptr<HartwatchLog>>& logs,
+                                    const LoadedMeasurements& loaded) {
+    LogList list;
+    list.rows_.reserve(logs.size());
+    for (const auto& log : logs) {
+        LogRow row;
+        row.id = std::uint32_t(log->index);
+        row.startMs = log->start.toMilliseconds();
+        row.listedDurationMs = log->durationMs;
+        row.loaded = loaded.hasDuration(log->durationMs);
+        row.noEnd = log->noEnd;
+        row.tickable = TCommon::isLongEnoughMs(row.listedDurationMs) && !row.loaded;
+        row.ticked = row.tickable;
+        list.rows_.push_back(row);
+    }
+    return list;
+}
+
 LogList LogList::forSelection(const std::vector<NewHartwatchLog>& logs, const LoadedMeasurements& loaded,
                               const std::vector<SelectedLog>& selection, const StartCheck& isValidStart) {
     LogList list;

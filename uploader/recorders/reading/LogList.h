@@ -1,9 +1,11 @@
 #pragma once
 
+#include "recorders/HartwatchRecords.h"
 #include "recorders/NewHartwatchRecords.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -34,7 +36,9 @@ struct LogRow {
     std::uint32_t id = 0;
     std::int64_t startMs = 0;          // shown start, corrected or edited
     std::int64_t listedDurationMs = 0; // end minus start as the recorder listed them
-    bool loaded = false;               // the service holds a measurement with this log's own start
+    bool loaded = false;               // the service holds this measurement (HW2: same start;
+                                       // first generation: same duration)
+    bool noEnd = false;                // first generation: the recorder was reset while recording
     bool tickable = false;             // long enough and not loaded: the row has a tick box
     bool ticked = false;
 
@@ -58,6 +62,11 @@ public:
 
     // The reader window's list: sorted by start, every loadable row ticked.
     static LogList forReading(const std::vector<NewHartwatchLog>& logs, const LoadedMeasurements& loaded);
+    // A first-generation recorder's logs, all read already, in the recorder's order; a log counts
+    // as loaded when the service holds a measurement of its exact duration. Every loadable row is
+    // ticked.
+    static LogList forFirstGeneration(const std::vector<std::unique_ptr<HartwatchLog>>& logs,
+                                      const LoadedMeasurements& loaded);
     // The selection window's list: a log in the selection shows the selection's start and is
     // ticked when loadable and that start is valid; the rows are sorted by the shown start.
     static LogList forSelection(const std::vector<NewHartwatchLog>& logs, const LoadedMeasurements& loaded,

@@ -14,13 +14,17 @@ zeredira_add_test(reading_hw2_logic_tests
   SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp
   LIBS reading_hw2_logic)
 
+# What the list windows of both generations share: the log grid, and the reader windows' boxes,
+# views and options.
+add_library(reading_list_windows STATIC LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
+target_link_libraries(reading_list_windows PUBLIC reading_hw2_logic uploader_controls uploader_options)
+
 # The windows.
 add_library(reading_hw2 STATIC
-  LogGrid.cpp
   TFormMeasurementSelection.cpp
   TFormNewHartwatchReader.cpp)
 target_link_libraries(reading_hw2
-  PUBLIC reading_hw2_logic uploader_controls uploader_options uploader_files uploader_merge_options
+  PUBLIC reading_list_windows uploader_controls uploader_options uploader_files uploader_merge_options
          uploader_webservice)
 set_target_properties(reading_hw2 PROPERTIES AUTOMOC ON)
 

@@ -85,5 +85,6 @@ void ResultBuilder::Execute() {
     } else {
         results = std::move(input);
     }
-    dropped = filterResults(results, loaded);
+    if (filter == ResultFilter::DropLoadedAndShort)
+        dropped = filterResults(results, loaded);
 }

@@ -33,6 +33,9 @@ DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedM
 // The text identifier of the message that tells the user what was dropped; empty for none.
 QString droppedResultsMessageId(std::size_t resultsLeft, const DroppedResults& dropped);
 
+// Whether the builder drops what filterResults drops, or leaves the refusal to its owner.
+enum class ResultFilter { DropLoadedAndShort, KeepAll };
+
 // Merges (when decided) and filters the read logs on a worker, so that long recordings never
 // hold up the user-interface thread. Ends in state 2.
 class ResultBuilder : public vcl::Thread {
@@ -41,6 +44,7 @@ public:
 
     std::vector<IbiDataElement> input;
     bool merge = false;
+    ResultFilter filter = ResultFilter::DropLoadedAndShort;
     TDateTime limit;
     LoadedMeasurements loaded;
 

@@ -1,34 +1,27 @@
 #include "recorders/reading/TFormNewHartwatchReader.h"
 
 #include "files/ThreadedSdfExporter.h"
-#include "platform/core/TimeZoneCatalog.h"
 #include "platform/vcl/Cursor.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/DBApiMergeOptions.h"
-#include "recorders/reading/LogGrid.h"
 #include "recorders/reading/Hw2Detection.h"
+#include "recorders/reading/LogGrid.h"
+#include "recorders/reading/ReaderBoxes.h"
+#include "recorders/reading/ReaderWindowParts.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
-#include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QTimeZone>
 
 TFormNewHartwatchReader* FormNewHartwatchReader = nullptr;
 
 namespace {
-
-const QString automaticKey = QStringLiteral("LoadAndDeleteMeasurementsAutomatically");
-const QString syncTimeZoneKey = QStringLiteral("SyncHartWatchTimeZone");
-const QString tooShortWarningKey = QStringLiteral("ShowTooShortMeasurementWarning");
-const QString startTimeWarningKey = QStringLiteral("ShowMeasurementStartTimeWarning");
-const QString exportKey = QStringLiteral("ExportRRFiles");
 
 // Once a worker reports its last step, the window looks again at once instead of a second later.
 constexpr int pollIntervalMs = 1000;
@@ -40,11 +33,9 @@ TFormNewHartwatchReader::Environment programEnvironment() {
     environment.api = &hw2Driver();
     environment.options = &dbApi();
     environment.mergeOptions = &mergeOptions;
-    environment.standardBias = [] { return timezonecatalog::standardBias(QTimeZone::systemTimeZone()); };
-    environment.isValidStart = [](TDateTime start) { return common().isValidStartTime(start); };
-    environment.backupFolder = [](const QString& name, std::int64_t id) {
-        return common().getUserBackupDir(name, id);
-    };
+    environment.standardBias = &reading::systemStandardBias;
+    environment.isValidStart = &reading::programValidStart;
+    environment.backupFolder = &reading::programBackupFolder;
     return environment;
 }
 
@@ -100,6 +91,8 @@ TFormNewHartwatchReader::TFormNewHartwatchReader(QWidget* owner) : vcl::Form(own
     TimerExport->OnTimer = [this](QObject*) { TimerExportTimer(); };
 
     environment_ = programEnvironment();
+    views_ = {this,        HVMLabelText2,  ProgressBar, HVMGroupBoxMeasurements, HVMGroupBoxOptions,
+              HVMButtonOK, HVMButtonCancel};
     setView(View::List);
 }
 
@@ -159,11 +152,7 @@ void TFormNewHartwatchReader::FormShow() {
     setWindowTitle(localizedText(QStringLiteral("form_hartwatch_reader_text1")));
     logGrid_->setHeaders();
     DBApi& options = *environment_.options;
-    CheckBoxAutomatic->setChecked(options.getBool(automaticKey, false));
-    {
-        const QSignalBlocker detached(HVMCheckBoxSyncTimeZone);
-        HVMCheckBoxSyncTimeZone->setChecked(options.getBool(syncTimeZoneKey, false));
-    }
+    reading::loadReaderChoices(options, *CheckBoxAutomatic, *HVMCheckBoxSyncTimeZone);
     HVMCheckBoxDeleteLogs->setChecked(false);
     result_ = 11;
     errorFlag_ = false;
@@ -210,15 +199,7 @@ void TFormNewHartwatchReader::closeWithError() {
 }
 
 void TFormNewHartwatchReader::showWarningsAtShow(bool allValid) {
-    DBApi& options = *environment_.options;
-    if (allValid) {
-        if (list_.hasTooShort() && options.getBool(tooShortWarningKey, true))
-            options.setBool(tooShortWarningKey,
-                            !warningWithOption(QStringLiteral("form_dezuriv_reader_text13")));
-    } else if (options.getBool(startTimeWarningKey, true)) {
-        options.setBool(startTimeWarningKey,
-                        !warningWithOption(QStringLiteral("form_dezuriv_reader_text16")));
-    }
+    reading::showListingWarnings(*this, *environment_.options, allValid, list_.hasTooShort());
 }
 
 // --- The list ------------------------------------------------------------------------------------
@@ -323,7 +304,7 @@ void TFormNewHartwatchReader::resultsBuilt() {
     const QString message = droppedResultsMessageId(results_.size(), dropped);
     if (!message.isEmpty())
         informationBox(message);
-    if (!results_.empty() && request_.checkLoaded && environment_.options->getBool(exportKey, true)) {
+    if (!results_.empty() && request_.checkLoaded && reading::backupsWanted(*environment_.options)) {
         exportBackups();
         return;
     }
@@ -377,8 +358,7 @@ bool TFormNewHartwatchReader::FormCloseQuery() {
 
 void TFormNewHartwatchReader::FormClose() {
     stage_ = Stage::Idle;
-    environment_.options->setBool(syncTimeZoneKey, HVMCheckBoxSyncTimeZone->isChecked());
-    environment_.options->setBool(automaticKey, CheckBoxAutomatic->isChecked());
+    reading::storeReaderChoices(*environment_.options, *CheckBoxAutomatic, *HVMCheckBoxSyncTimeZone);
 }
 
 void TFormNewHartwatchReader::clearAll() {
@@ -394,59 +374,24 @@ void TFormNewHartwatchReader::clearAll() {
 // --- Views and boxes -----------------------------------------------------------------------------
 
 void TFormNewHartwatchReader::setView(View view, const QString& progressTextId) {
-    const bool list = view == View::List;
-    HVMGroupBoxMeasurements->setVisible(list);
-    HVMGroupBoxOptions->setVisible(list);
-    HVMButtonOK->setVisible(list);
-    HVMButtonCancel->setVisible(list);
-    HVMLabelText2->setVisible(!list);
-    ProgressBar->setVisible(!list);
-    if (!progressTextId.isEmpty()) {
-        HVMLabelText2->TextIdentifier = progressTextId;
-        HVMLabelText2->updateCaption();
-    }
-    if (list)
-        setClientSize(HVMButtonCancel->geometry().right() + 9, HVMButtonCancel->geometry().bottom() + 10);
+    if (view == View::List)
+        views_.showList();
     else
-        setClientSize(ProgressBar->geometry().right() + 17, ProgressBar->geometry().bottom() + 17);
-    centerOnScreen();
+        views_.showProgress(progressTextId);
 }
 
 void TFormNewHartwatchReader::enableControls(bool enabled) {
-    TCommon::setControlsEnabled(this, enabled);
-    setEnabled(true);
-    HVMLabelText2->setEnabled(true);
-    ProgressBar->setEnabled(true);
+    views_.enable(enabled);
 }
 
 void TFormNewHartwatchReader::informationBox(const QString& messageId) {
-    TFormHVMDialog box(this);
-    box.setTitle(windowTitle());
-    box.setMessageId(messageId);
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.showModal();
+    reading::informationBox(this, messageId);
 }
 
 bool TFormNewHartwatchReader::warningWithOption(const QString& messageId) {
-    TFormHVMDialog box(this);
-    box.setTitle(windowTitle());
-    box.setMessageId(messageId);
-    box.setCheckBoxTextId(QStringLiteral("form_dezuriv_reader_text14"));
-    box.setButtons(DialogButtons::Ok);
-    box.setIcon(DialogIcon::Information);
-    box.showModal();
-    return box.isChecked();
+    return reading::warningWithOption(this, messageId);
 }
 
 MergeAnswer TFormNewHartwatchReader::askMerge(TDateTime limit) {
-    TFormHVMDialog box(this);
-    box.setTitleId(QStringLiteral("form_merge_tool_text1"));
-    box.setMessage(localizedText(QStringLiteral("form_merge_tool_text2"))
-                       .replace(QStringLiteral("%s"), limit.format(QStringLiteral("h:nn:ss"))));
-    box.setCheckBoxTextId(QStringLiteral("form_merge_tool_text3"));
-    box.setButtons(DialogButtons::YesNo);
-    box.setIcon(DialogIcon::Question);
-    box.showModal();
-    return {box.result == vcl::mrYes, box.isChecked()};
+    return reading::askMerge(this, limit);
 }

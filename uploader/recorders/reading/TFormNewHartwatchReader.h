@@ -6,6 +6,7 @@
 #include "recorders/NewHartwatchThreads.h"
 #include "recorders/reading/LogList.h"
 #include "recorders/reading/ReadResults.h"
+#include "recorders/reading/ReaderWindowParts.h"
 #include "recorders/reading/ReaderWindows.h"
 
 #include <functional>
@@ -109,6 +110,7 @@ private:
     Hw2Api& api();
 
     Environment environment_;
+    reading::ReaderViewControls views_;
     std::unique_ptr<LogGrid> logGrid_;
     std::unique_ptr<TNewHartwatchReader, vcl::ThreadDeleter> reader_;
     std::unique_ptr<ResultBuilder, vcl::ThreadDeleter> builder_;

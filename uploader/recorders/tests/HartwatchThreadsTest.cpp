@@ -128,6 +128,7 @@ struct WriterCase {
     bool result;
     std::vector<std::string> calls;
     const char* expectedSerial = "";
+    bool wrongRecorder = false;
 };
 
 TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
@@ -146,11 +147,13 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
          0,
          true,
          {get, set, get, "closure", remove, get},
-         "HV000001"},
-        {"another recorder answers", true, true, 0, 0, false, {get}, "HV000002"},
-        {"erase only, another recorder", false, true, 0, 0, false, {get}, "HV000002"},
+         "HV0042"},
+        {"another recorder answers", true, true, 0, 0, false, {get}, "HV0043", true},
+        {"erase, the recorder read", false, true, 0, 0, true, {get, remove, get}, "HV0042"},
+        {"erase, another recorder", false, true, 0, 0, false, {get}, "HV0043", true},
+        {"erase, serial must match whole", false, true, 0, 0, false, {get}, "HV004", true},
     };
-    std::strncpy(api.settings.serial, "HV000001", sizeof api.settings.serial);
+    std::memcpy(api.settings.serial, "HV0042", 7);
     for (const WriterCase& c : cases) {
         api.calls.clear();
         api.failuresLeft = {{set, c.writeFailures}, {remove, c.removeFailures}};
@@ -167,6 +170,7 @@ TEST_F(HartwatchThreadsFakeTest, WriterSteps) {
         run(writer);
         EXPECT_EQ(writer.state(), vcl::Thread::Done) << c.name;
         EXPECT_EQ(writer.result, c.result) << c.name;
+        EXPECT_EQ(writer.wrongRecorder, c.wrongRecorder) << c.name;
         EXPECT_EQ(api.calls, c.calls) << c.name;
     }
 }

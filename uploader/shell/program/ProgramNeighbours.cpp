@@ -10,8 +10,8 @@
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
 #include "recorders/configuration/TFormMultiNewHartwatchConf.h"
 #include "recorders/configuration/TFormNewHartwatchConf.h"
-#include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/HeaderService.h"
+#include "recorders/reading/TFormHartwatchReader.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "recorders/reading/TIbiDeviceReader.h"
@@ -93,7 +93,7 @@ public:
     }
 };
 
-// The reading facade over the first-generation search and the HW2 reader window.
+// The reading facade over the reader windows of both generations.
 class FacadeDeviceReader : public DeviceReader {
 public:
     FacadeDeviceReader() {
@@ -114,7 +114,7 @@ public:
 private:
     static TIbiDeviceReader& reader() { return TIbiDeviceReader::global(); }
 
-    reading::FirstGenerationSearch firstGeneration_;
+    TFormHartwatchReader firstGeneration_;
     TFormNewHartwatchReader secondGeneration_;
 };
 

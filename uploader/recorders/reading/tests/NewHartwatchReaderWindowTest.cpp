@@ -10,6 +10,7 @@
 #include "shell/options/DBApi.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/ServerHeaders.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/TextFit.h"
 #include "testsupport/Waiting.h"
@@ -54,17 +55,7 @@ hw2sim::Measurement measurement(std::uint32_t id, HW2_DeviceTime start, HW2_Devi
     return m;
 }
 
-struct Headers {
-    std::vector<std::unique_ptr<RriHeader>> owned;
-    std::vector<RriHeader*> list;
-
-    void add(TDateTime start, std::int64_t dataSum) {
-        owned.push_back(std::make_unique<RriHeader>());
-        owned.back()->startTime = start;
-        owned.back()->dataSum = dataSum;
-        list.push_back(owned.back().get());
-    }
-};
+using Headers = testsupport::ServerHeaders;
 
 class NewHartwatchReaderWindowTest : public testsupport::OptionsDatabaseFixture {
 protected:

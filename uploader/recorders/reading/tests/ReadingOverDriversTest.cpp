@@ -3,9 +3,9 @@
 #include "recorders/NewHartwatchDevice.h"
 #include "recorders/reading/FirstGenerationSearch.h"
 #include "recorders/reading/Hw2Detection.h"
-#include "recorders/reading/Hw2DetectionReader.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
+#include "testsupport/SearchOnlyReaders.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/Waiting.h"
 
@@ -145,8 +145,8 @@ TEST(FacadeOverDriversTest, FindsEachGenerationThroughItsReader) {
     SimulatedHmoorRecorder hmoor(SimulatedHmoorRecorder::twoLogs());
     SimulatedHw2Recorders hw2;
     hw2.addRecorder("HW1234ABCDEF", {1001});
-    reading::FirstGenerationSearch first;
-    reading::Hw2DetectionReader second;
+    testsupport::FirstGenerationSearchReader first;
+    testsupport::Hw2DetectionReader second;
     TIbiDeviceReader reader({&first, &second, nullptr, &reading::uiThreadDispatcher()});
     int completions = 0;
     reader.OnSearchComplete = [&] { ++completions; };

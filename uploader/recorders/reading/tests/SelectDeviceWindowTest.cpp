@@ -2,13 +2,13 @@
 // simulated recorders of both generations.
 #include "platform/vcl/Prompts.h"
 #include "recorders/reading/FirstGenerationSearch.h"
-#include "recorders/reading/Hw2DetectionReader.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "testsupport/Languages.h"
+#include "testsupport/SearchOnlyReaders.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/TextFit.h"
 #include "testsupport/Windows.h"
@@ -21,8 +21,8 @@ namespace {
 
 // The program's facade over both generations' real searches.
 struct RealFacade {
-    reading::FirstGenerationSearch first;
-    reading::Hw2DetectionReader second;
+    testsupport::FirstGenerationSearchReader first;
+    testsupport::Hw2DetectionReader second;
     TIbiDeviceReader reader{{&first, &second, nullptr, &reading::uiThreadDispatcher()}};
 };
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "recorders/MergeDecision.h"
+
+#include <QString>
+
+class QWidget;
+
+// Recorder reading: the message boxes both reader windows show, titled with the window's caption.
+namespace reading {
+
+// An information box with OK only.
+void informationBox(QWidget* owner, const QString& messageId);
+// The same with "Do not show this again."; true when that was ticked.
+bool warningWithOption(QWidget* owner, const QString& messageId);
+// The merge question for the given limit, with its "remember my answer" box.
+MergeAnswer askMerge(QWidget* owner, TDateTime limit);
+
+} // namespace reading
