@@ -24,9 +24,10 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "people_grid_bench";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Never destroyed: Qt's own statics are gone by the time a static object would be.
+    static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }

@@ -1,20 +1,25 @@
-// Reading a day of beats with acceleration from a simulated HW2 recorder through the reader
-// window (merge and backups included), against the driver's own read of the same logs. Prints
-// the longest time the user-interface thread went without handling events and the ratio of the
-// whole read to the driver's read.
+// Reading a day of beats with acceleration from a simulated HW2 recorder through the reading
+// facade and the reader window (search, header request, merge and backups included), against the
+// driver's own read of the same logs. Prints the longest time the user-interface thread went
+// without handling events and the ratio of the whole read to the driver's read.
 #include "platform/vcl/Application.h"
 #include "recorders/DBApiMergeOptions.h"
+#include "recorders/reading/HeaderService.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
+#include "recorders/reading/TIbiDeviceReader.h"
+#include "recorders/reading/UiDispatcher.h"
 #include "shell/common/TCommon.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "webservice/ServerRecords.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -59,6 +64,23 @@ std::shared_ptr<hw2sim::Recorder> dayRecorder(SimulatedHw2Recorders& sim) {
     return recorder;
 }
 
+// The person has nothing on the server yet; the answer comes on a later turn of the event loop,
+// as the service's does.
+class NoHeaders : public reading::HeaderService {
+public:
+    bool getMeasurementHeaders(std::int64_t, std::vector<RriHeader*>*, Continuation onSuccess,
+                               Continuation) override {
+        QTimer::singleShot(0, std::move(onSuccess));
+        return true;
+    }
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 double driverReadSeconds() {
     TNewHartwatchReader reader;
     for (int i = 0; i < logCount; ++i)
@@ -88,42 +110,55 @@ void BM_WindowReadOfADay(benchmark::State& state) {
     window.setEnvironment({&hw2Driver(), &db, &mergeOptions, [] { return 0; },
                            [](TDateTime start) { return common().isValidStartTime(start); },
                            [&](const QString&, std::int64_t) { return backups; }});
-    const std::vector<RriHeader*> headers;
+    NoHeaders headerService;
+    TIbiDeviceReader facade({nullptr, &window, &headerService, &reading::uiThreadDispatcher()});
 
     double driverSeconds = 0;
     double windowSeconds = 0;
     double longestGapMs = 0;
+    double longestBusyMs = 0;
     for (auto _ : state) {
         driverSeconds += driverReadSeconds();
 
         // A zero-interval timer runs whenever the event loop gets a turn: the gaps between its
-        // runs are the times the user-interface thread was held.
+        // runs are the times the user-interface thread was held. The thread's own CPU time over
+        // the same gaps tells work done on it from time it waited for a processor on a busy
+        // machine.
         Clock::time_point last = Clock::now();
+        double lastCpuMs = threadCpuMs();
         double gapMs = 0;
+        double busyMs = 0;
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
+            const double cpuMs = threadCpuMs();
             gapMs = std::max(gapMs, std::chrono::duration<double, std::milli>(now - last).count());
+            busyMs = std::max(busyMs, cpuMs - lastCpuMs);
             last = now;
+            lastCpuMs = cpuMs;
         });
+        bool ended = false;
+        facade.OnSearchComplete = [&] { facade.transferData(1, QStringLiteral("Bench"), false); };
+        facade.OnTransferComplete = [&] { ended = true; };
+        facade.OnTransferFailed = [&] { ended = true; };
         const auto start = Clock::now();
-        window.detectDevice();
         probe.start();
         last = Clock::now();
-        reading::ReadRequest request;
-        request.userName = QStringLiteral("Bench");
-        request.userId = 1;
-        request.headers = &headers;
-        request.checkLoaded = true;
-        const reading::ReadOutcome outcome = window.read(request);
+        lastCpuMs = threadCpuMs();
+        facade.findNewHavelmoorDevice();
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
         windowSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         longestGapMs = std::max(longestGapMs, gapMs);
-        if (outcome.result != 1 || outcome.results.size() != 1)
+        longestBusyMs = std::max(longestBusyMs, busyMs);
+        const std::vector<IbiDataElement>* results = facade.getResultsVector();
+        if (facade.transferResult != TIbiDeviceReader::ClosedWithOk || !results || results->size() != 1)
             state.SkipWithError("the read did not give one merged result");
     }
     state.counters["ui_longest_gap_ms"] = longestGapMs;
+    state.counters["ui_longest_busy_ms"] = longestBusyMs;
     state.counters["driver_read_s"] = driverSeconds / double(state.iterations());
     state.counters["window_read_s"] = windowSeconds / double(state.iterations());
     state.counters["ratio_to_driver"] = windowSeconds / driverSeconds;

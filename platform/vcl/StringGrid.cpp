@@ -486,28 +486,43 @@ Qt::Alignment StringGrid::cellAlignment(int col, int row) const {
 }
 
 void StringGrid::autoSizeColumns(bool includeHeader, int padding) {
-    const QStyle* style = table_->style();
-    const int checkWidth = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table_);
     for (int col = 0; col < colCount(); ++col) {
         if (table_->isColumnHidden(col))
             continue;
         int width = 0;
         if (includeHeader)
             width = table_->horizontalHeader()->fontMetrics().horizontalAdvance(cell(col, 0)) +
-                    2 * textMargin + style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) * 2;
-        for (int row = 1; row < rowCount(); ++row) {
-            if (isGroupRow(row))
-                continue;
-            const QString text = cell(col, row);
-            int content = QFontMetrics(cellFont(col, row)).horizontalAdvance(text) + 2 * textMargin;
-            if (hasCheckBox(col, row))
-                content += checkWidth + (text.isEmpty() ? 0 : partSpacing);
-            if (hasButton(col, row))
-                content += item(col, row)->data(ButtonRole).value<CellButton>().width + partSpacing;
-            width = std::max(width, content);
-        }
-        table_->setColumnWidth(col, width + padding);
+                    2 * textMargin +
+                    table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) * 2;
+        table_->setColumnWidth(col, std::max(width, contentWidth(col, 1, rowCount())) + padding);
     }
+}
+
+void StringGrid::widenColumnsToFit(int firstRow, int endRow, int padding) {
+    for (int col = 0; col < colCount(); ++col) {
+        if (table_->isColumnHidden(col))
+            continue;
+        const int width = contentWidth(col, firstRow, endRow) + padding;
+        if (width > table_->columnWidth(col))
+            table_->setColumnWidth(col, width);
+    }
+}
+
+int StringGrid::contentWidth(int col, int firstRow, int endRow) const {
+    const int checkWidth = table_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table_);
+    int width = 0;
+    for (int row = std::max(firstRow, 1); row < std::min(endRow, rowCount()); ++row) {
+        if (isGroupRow(row))
+            continue;
+        const QString text = cell(col, row);
+        int content = QFontMetrics(cellFont(col, row)).horizontalAdvance(text) + 2 * textMargin;
+        if (hasCheckBox(col, row))
+            content += checkWidth + (text.isEmpty() ? 0 : partSpacing);
+        if (hasButton(col, row))
+            content += item(col, row)->data(ButtonRole).value<CellButton>().width + partSpacing;
+        width = std::max(width, content);
+    }
+    return width;
 }
 
 void StringGrid::setSortStyle(int col, SortStyle style) {
@@ -581,20 +596,26 @@ void StringGrid::sortRange(int firstTableRow, int endTableRow, int col, Qt::Sort
     if (count < 2)
         return;
     std::vector<QString> keys;
-    std::vector<std::vector<QTableWidgetItem*>> rows;
-    for (int tableRow = firstTableRow; tableRow < endTableRow; ++tableRow) {
+    keys.reserve(count);
+    for (int tableRow = firstTableRow; tableRow < endTableRow; ++tableRow)
         keys.push_back(table_->item(tableRow, col) ? table_->item(tableRow, col)->text() : QString());
-        std::vector<QTableWidgetItem*> items;
-        for (int c = 0; c < colCount(); ++c)
-            items.push_back(table_->takeItem(tableRow, c));
-        rows.push_back(std::move(items));
-    }
     std::vector<int> indexes(count);
     std::iota(indexes.begin(), indexes.end(), 0);
     std::stable_sort(indexes.begin(), indexes.end(), [&](int left, int right) {
         return order == Qt::AscendingOrder ? lessThan(col, keys[left], keys[right])
                                            : lessThan(col, keys[right], keys[left]);
     });
+    // Rows filled in order already stay put: moving thousands of items is the costly part.
+    if (std::is_sorted(indexes.begin(), indexes.end()))
+        return;
+    std::vector<std::vector<QTableWidgetItem*>> rows;
+    rows.reserve(count);
+    for (int tableRow = firstTableRow; tableRow < endTableRow; ++tableRow) {
+        std::vector<QTableWidgetItem*> items;
+        for (int c = 0; c < colCount(); ++c)
+            items.push_back(table_->takeItem(tableRow, c));
+        rows.push_back(std::move(items));
+    }
     for (int i = 0; i < count; ++i)
         for (int c = 0; c < colCount(); ++c)
             table_->setItem(firstTableRow + i, c, rows[indexes[i]][c]);

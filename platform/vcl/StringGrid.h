@@ -100,6 +100,9 @@ public:
     Qt::Alignment cellAlignment(int col, int row) const;
     // Widths to fit the contents (check boxes and buttons included) plus padding.
     void autoSizeColumns(bool includeHeader, int padding);
+    // Widens (never narrows) the columns to fit the contents of data rows [firstRow, endRow) plus
+    // padding: a grid filled in parts fits each part as it comes.
+    void widenColumnsToFit(int firstRow, int endRow, int padding);
 
     // Sorting: by the column's style; texts that do not read as a number or date-time sort
     // first. Within a grouped grid each group is sorted on its own.
@@ -152,6 +155,8 @@ private:
     CellObject rowCellObject(int row) const;
     void sortRange(int firstTableRow, int endTableRow, int col, Qt::SortOrder order);
     bool lessThan(int col, const QString& left, const QString& right) const;
+    // The widest content of a column's data rows [firstRow, endRow).
+    int contentWidth(int col, int firstRow, int endRow) const;
 
     QTableWidget* table_;
     std::vector<SortStyle> sortStyles_;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 // How the person lists name a person (the program-wide display-name rule is handed in).
 using DisplayNameRule = std::function<QString(const User&)>;
@@ -21,3 +22,7 @@ struct PersonRow {
 QString personIdText(const User& user);
 
 PersonRow personRow(const User& user, const DisplayNameRule& displayName);
+
+// The list positions of rows in the order the person lists sort their name column: by name without
+// regard to case, equal names in list order.
+std::vector<std::size_t> orderByName(const std::vector<PersonRow>& rows);

@@ -7,12 +7,14 @@
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/TInteger.h"
+#include "platform/vcl/UiThread.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 TFormUserSelection* FormUserSelection = nullptr;
 
@@ -25,6 +27,8 @@ const char* const headerIds[ColumnCount] = {"form_search_user_text11", "form_mul
                                             "form_fitness_test_text4", "form_search_user_text5",
                                             "form_search_user_text6"};
 constexpr int columnPadding = 4;
+// Rows filled in per turn of the event loop: a turn stays well under what a user notices.
+constexpr std::size_t rowsPerTurn = 250;
 
 QLineEdit* searchField(QWidget* box, int column, const char* labelId, const char* name) {
     const int left = 12 + column * 150;
@@ -108,12 +112,14 @@ void TFormUserSelection::FormShow() {
 }
 
 void TFormUserSelection::FormClose() {
+    cancelFill();
     // A search still running answers nobody.
     if (search_.searching())
         search_.clear();
 }
 
 void TFormUserSelection::clearSearchFieldsAndResults() {
+    cancelFill();
     TCommon::clearGrid(AdvStringGridUsers);
     for (QLineEdit* edit : {EditFirstname, EditLastname, EditUsername, EditEmail})
         edit->clear();
@@ -121,6 +127,7 @@ void TFormUserSelection::clearSearchFieldsAndResults() {
 }
 
 void TFormUserSelection::ButtonSearchClick() {
+    cancelFill();
     TCommon::clearGrid(AdvStringGridUsers);
     search_.search({EditFirstname->text(), EditLastname->text(), EditUsername->text(), EditEmail->text()});
 }
@@ -141,26 +148,61 @@ void TFormUserSelection::showSearchFailed() {
 }
 
 void TFormUserSelection::fillAdvStringGridUsers(const std::vector<User*>& users) {
+    cancelFill();
+    TCommon::clearGrid(AdvStringGridUsers);
+    fillRows_.reserve(users.size());
+    for (const User* user : users)
+        fillRows_.push_back(personRow(*user, environment_.displayName));
+    fillOrder_ = orderByName(fillRows_);
+    fillNextRows();
+}
+
+void TFormUserSelection::fillNextRows() {
     vcl::StringGrid& grid = *AdvStringGridUsers;
+    const std::size_t first = fillNext_;
+    const std::size_t end = std::min(first + rowsPerTurn, fillOrder_.size());
     grid.beginUpdate();
-    TCommon::clearGrid(&grid);
-    if (!users.empty())
-        grid.setRowCount(static_cast<int>(users.size()) + 1);
-    for (std::size_t k = 0; k < users.size(); ++k) {
+    if (end > 0)
+        grid.setRowCount(static_cast<int>(end) + 1);
+    for (std::size_t k = first; k < end; ++k) {
         const int row = static_cast<int>(k) + 1;
-        const PersonRow texts = personRow(*users[k], environment_.displayName);
+        const std::size_t listIndex = fillOrder_[k];
+        const PersonRow& texts = fillRows_[listIndex];
         grid.addCheckBox(SelectColumn, row, false);
-        grid.setObject(SelectColumn, row, std::make_unique<TInteger>(static_cast<std::int64_t>(k)));
+        grid.setObject(SelectColumn, row, std::make_unique<TInteger>(static_cast<std::int64_t>(listIndex)));
         grid.setCell(NameColumn, row, texts.name);
         grid.setCell(PersonIdColumn, row, texts.personId);
         grid.setCell(UserNameColumn, row, texts.userName);
         grid.setCell(EmailColumn, row, texts.email);
-    }
-    for (int row = 1; row < grid.rowCount(); ++row)
         grid.setCellAlignment(SelectColumn, row, Qt::AlignCenter);
-    grid.autoSizeColumns(true, columnPadding);
+    }
+    if (first == 0)
+        grid.autoSizeColumns(true, columnPadding);
+    else
+        grid.widenColumnsToFit(static_cast<int>(first) + 1, static_cast<int>(end) + 1, columnPadding);
+    fillNext_ = end;
+    if (end < fillOrder_.size()) {
+        grid.endUpdate();
+        vcl::postToUiThread(
+            [this, generation = fillGeneration_] {
+                if (generation == fillGeneration_)
+                    fillNextRows();
+            },
+            this);
+        return;
+    }
+    // The rows stand in name order already; this sets the grid's sort state (and re-sorts if the
+    // user sorted by another column meanwhile).
     grid.sortByColumn(NameColumn);
     grid.endUpdate();
+    cancelFill();
+}
+
+void TFormUserSelection::cancelFill() {
+    ++fillGeneration_;
+    fillRows_.clear();
+    fillOrder_.clear();
+    fillNext_ = 0;
 }
 
 void TFormUserSelection::AdvStringGridUsersCheckBoxClick(int, int row, bool checked) {

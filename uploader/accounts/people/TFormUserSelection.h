@@ -43,7 +43,9 @@ public:
     std::int64_t selectedUserId() const { return search_.selectedUserId(); }
     User* getUserById(std::int64_t id) const { return search_.getUserById(id); }
     const std::vector<User*>& users() const { return search_.users(); }
-    bool searching() const { return search_.searching(); }
+    // A search runs, or the list of the last one is still being filled in.
+    bool searching() const { return search_.searching() || filling(); }
+    bool filling() const { return fillNext_ < fillOrder_.size(); }
 
     THVMGroupBox* GroupBoxSearch;
     THVMLabel* LabelSearchInstruction;
@@ -72,6 +74,8 @@ private:
     void AdvStringGridUsersCheckBoxClick(int col, int row, bool checked);
     void clearSearchFieldsAndResults();
     void fillAdvStringGridUsers(const std::vector<User*>& users);
+    void fillNextRows();
+    void cancelFill();
     void showMessage(const QString& textId);
 
     void setSearching(bool searching) override;
@@ -80,6 +84,12 @@ private:
 
     Environment environment_;
     UserSearch search_;
+    // A long list goes into the grid a part per turn of the event loop, already in name order, so
+    // the dialog keeps answering; a new search or a close drops the parts still to come.
+    std::vector<PersonRow> fillRows_;
+    std::vector<std::size_t> fillOrder_;
+    std::size_t fillNext_ = 0;
+    unsigned fillGeneration_ = 0;
 };
 
 // The program's one instance.

@@ -35,4 +35,4 @@ zeredira_add_test(reading_hw2_window_tests NO_MAIN
 
 zeredira_add_benchmark(reading_hw2_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/reading_hw2_bench.cpp
-  LIBS reading_hw2 test_support_recorders GTest::gtest)
+  LIBS reading_hw2 reading_facade test_support_recorders GTest::gtest)

@@ -14,16 +14,17 @@ void TCommon::clearGrid(vcl::StringGrid* grid) {
     if (!grid)
         return;
     grid->ungroup();
-    for (int row = 1; row < grid->rowCount(); ++row) {
-        for (int col = 0; col < grid->colCount(); ++col) {
-            grid->removeCheckBox(col, row);
-            grid->removeButton(col, row);
-            grid->setCell(col, row, QString());
-            grid->deleteObject(col, row);
-        }
-        grid->deleteRowObject(row);
-    }
+    // The rows past the first go with everything they hold; emptying them cell by cell first
+    // would cost a change notice per cell on long lists.
     grid->setRowCount(2);
+    const int row = 1;
+    for (int col = 0; col < grid->colCount(); ++col) {
+        grid->removeCheckBox(col, row);
+        grid->removeButton(col, row);
+        grid->setCell(col, row, QString());
+        grid->deleteObject(col, row);
+    }
+    grid->deleteRowObject(row);
     grid->unselectRows();
 }
 

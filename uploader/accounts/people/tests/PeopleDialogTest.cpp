@@ -13,7 +13,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -145,6 +147,62 @@ TEST_F(PeopleDialogs, SortedRowsSelectTheRightPerson) {
     EXPECT_FALSE(selection.isVisible());
     EXPECT_EQ(selection.result, 1);
     EXPECT_EQ(selection.selectedUserId(), 14);
+}
+
+// More persons than the dialog puts into its grid in one turn of the event loop, in an order
+// other than sorted and with names that differ only in case.
+void storeManyPersons(analysis::ServiceData& data, int count) {
+    for (int i = 0; i < count; ++i) {
+        analysis::Person person;
+        person.userId = 1000 + i;
+        const int key = (i * 7919) % count;
+        person.firstName = (key % 2 ? "m" : "M") + std::to_string(key / 2 + 1000);
+        person.lastName = "Many";
+        person.username = "many" + std::to_string(i);
+        data.persons.push_back(person);
+    }
+}
+
+TEST_F(PeopleDialogs, LongListStandsSortedAndEveryRowTicksItsOwnPerson) {
+    constexpr int many = 1200;
+    loop.service.withData([](analysis::ServiceData& data) { storeManyPersons(data, many); });
+    showSelection();
+    vcl::StringGrid& grid = *selection.AdvStringGridUsers;
+    ASSERT_EQ(grid.rowCount(), many + 2 + 1);
+    QStringList expected;
+    for (const User* user : selection.users())
+        expected.append(shownName(*user));
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    for (int row = 1; row < grid.rowCount(); ++row)
+        ASSERT_EQ(grid.cell(1, row), expected[row - 1]) << "row " << row;
+    // The first and last rows, and rows on both sides of where one part of the fill meets the next.
+    for (int row : {1, 249, 250, 251, 500, 501, 777, grid.rowCount() - 1}) {
+        SCOPED_TRACE(row);
+        grid.clickCheckBox(0, row);
+        const User* chosen = selection.getUserById(selection.selectedUserId());
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(shownName(*chosen), grid.cell(1, row));
+        EXPECT_EQ(QString::number(chosen->userId), grid.cell(2, row));
+        EXPECT_EQ(chosen->username.value_or(QString()), grid.cell(3, row));
+    }
+}
+
+TEST_F(PeopleDialogs, SearchDuringALongFillShowsOnlyItsOwnPersons) {
+    loop.service.withData([](analysis::ServiceData& data) { storeManyPersons(data, 1200); });
+    selection.resetOnShow = true;
+    selection.show();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return selection.filling(); }));
+    selection.EditLastname->setText(QStringLiteral("Berg"));
+    searchAgain();
+    testsupport::waitFor(std::chrono::milliseconds(200));
+    vcl::StringGrid& grid = *selection.AdvStringGridUsers;
+    ASSERT_EQ(selection.users().size(), 1u);
+    EXPECT_EQ(grid.rowCount(), 2) << "no part of the older list came after the new one";
+    EXPECT_EQ(grid.cell(1, 1), QStringLiteral("Bert Berg"));
+    grid.clickCheckBox(0, 1);
+    EXPECT_EQ(shownName(*selection.getUserById(selection.selectedUserId())), QStringLiteral("Bert Berg"));
 }
 
 TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
