@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # fuzz targets: clang with libFuzzer and the sanitizer runtimes, llvm-symbolizer for reports
-  clang libclang-rt-14-dev llvm
+  # sanitizer builds and fuzz targets: clang with libFuzzer and the sanitizer runtimes, its linker,
+  # llvm-symbolizer for reports
+  clang libclang-rt-14-dev llvm lld
   # independent SOAP peer of the web-service interoperability test (run as /usr/bin/python3)
   python3-zeep
   # windows (Qt 6 Widgets) and the offscreen/X test platforms

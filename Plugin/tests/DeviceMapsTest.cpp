@@ -218,8 +218,9 @@ TEST(DeviceMaps, PageSettingsReplaceOnlyAcceptedValues) {
         const VariantMap before = settingsToMap(sampleSettings());
         const VariantMap after = settingsToMap(settings);
         for (const auto& [key, value] : before) {
+            const std::string& name = key;
             const bool named = std::find_if(c.changed.begin(), c.changed.end(),
-                                            [&](const char* k) { return key == k; }) != c.changed.end();
+                                            [&](const char* k) { return name == k; }) != c.changed.end();
             if (!named) {
                 EXPECT_EQ(after.at(key), value) << key;
             }

@@ -64,7 +64,8 @@ public:
     }
 
     void expectOnly(std::initializer_list<const char*> keys) const {
-        for (const auto& [key, value] : values_) {
+        for (const auto& entry : values_) {
+            const auto& key = entry.first;
             if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) ==
                 keys.end()) {
                 fail("unknown setting '" + key + "'");
