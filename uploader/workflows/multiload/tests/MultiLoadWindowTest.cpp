@@ -183,7 +183,9 @@ TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
     for (const testsupport::Language& language : testsupport::languages()) {
         SCOPED_TRACE(language.code);
         testsupport::useLanguage(language.slot);
-        for (const auto& [window, name] : windows) {
+        for (const auto& entry : windows) {
+            auto* const window = entry.first;
+            const auto name = entry.second;
             useTestEnvironment(*window);
             window->items = {missing, item("HWAAAA000001", {{1, at(9, 0)}}, 10)};
             prompts.beforeAnswer = [window, name, &language] {
