@@ -17,3 +17,10 @@ bool MessageBoxScript::answerModal(vcl::Form& form) {
     box->setSelectedIndex(answer.radioIndex);
     return true;
 }
+
+QStringList MessageBoxScript::messages(QChar betweenLines) const {
+    QStringList texts;
+    for (const Shown& box : shown_)
+        texts << box.lines.join(betweenLines);
+    return texts;
+}

@@ -31,6 +31,8 @@ public:
 
     void push(Answer answer) { answers_.push_back(answer); }
     const std::vector<Shown>& shown() const { return shown_; }
+    // The text of each box shown so far, its lines joined by betweenLines.
+    QStringList messages(QChar betweenLines = u'\n') const;
     std::size_t unanswered() const { return answers_.size(); }
 
     bool answerModal(vcl::Form& form) override;

@@ -25,14 +25,6 @@ protected:
         windows.createAll();
     }
 
-    // What the message boxes said, one text per box.
-    QStringList messages() const {
-        QStringList texts;
-        for (const MessageBoxScript::Shown& box : boxes.shown())
-            texts << box.lines.join(' ');
-        return texts;
-    }
-
     SimulatedHw2Recorders hw2;
     ProgramNeighbours neighbours;
     ProgramWindows windows;
@@ -51,12 +43,13 @@ TEST_F(ProgramRecorderSearch, FindsTheSimulatedRecorderAndNoticesWhenItIsGone) {
     ASSERT_TRUE(FormMain->ButtonUploadDevice->isEnabled());
     FormMain->ButtonUploadDevice->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes.shown().empty(); }));
-    EXPECT_EQ(messages(), QStringList{"Havelmoor Hartwatch 2 does not contain any measurements."});
+    EXPECT_EQ(boxes.messages(u' '), QStringList{"Havelmoor Hartwatch 2 does not contain any measurements."});
 
     hw2.simulator.removeRecorder("HW1234ABCDEF");
     FormMain->ButtonUploadDevice->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return boxes.shown().size() == 2; }));
-    EXPECT_EQ(messages().last(), QStringLiteral("The device Havelmoor Hartwatch 2 is no longer connected."));
+    EXPECT_EQ(boxes.messages(u' ').last(),
+              QStringLiteral("The device Havelmoor Hartwatch 2 is no longer connected."));
     EXPECT_EQ(FormMain->LabelDeviceType->text(), QStringLiteral("No selected device"));
     EXPECT_EQ(FormMain->LabelDeviceSerial->text(), QStringLiteral("-"));
 }
@@ -71,7 +64,7 @@ TEST_F(ProgramRecorderSearch, TwoRecordersShowTheirCount) {
 
 TEST_F(ProgramRecorderSearch, NoRecorderIsReported) {
     FormMain->ButtonSearchDevice->click();
-    EXPECT_EQ(messages(), QStringList{"No supported devices found."});
+    EXPECT_EQ(boxes.messages(u' '), QStringList{"No supported devices found."});
     EXPECT_EQ(FormMain->LabelDeviceType->text(), QStringLiteral("No selected device"));
     EXPECT_FALSE(FormMain->ButtonUploadDevice->isEnabled());
 }

@@ -31,14 +31,6 @@ public:
         return MessageBoxScript::answerModal(form);
     }
 
-    // The lines of every message box shown so far.
-    QStringList messages() const {
-        QStringList lines;
-        for (const Shown& box : shown())
-            lines << box.lines.join(u'\n');
-        return lines;
-    }
-
     std::function<void(TFormUploadAssociation&)> onUploadAssociation;
     int associationShown = 0;
 };

@@ -35,12 +35,6 @@ public:
             beforeAnswer();
         return MessageBoxScript::answerModal(form);
     }
-    QStringList messages() const {
-        QStringList lines;
-        for (const Shown& box : shown())
-            lines << box.lines.join(u' ');
-        return lines;
-    }
     std::function<void()> beforeAnswer;
 };
 
@@ -115,7 +109,8 @@ TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLo
     EXPECT_FALSE(uploaded[1].assessmentId.has_value());
     EXPECT_EQ(uploaded[1].rr, beatsOf(measurement(5, 10)));
     EXPECT_EQ(QDir(backups.path()).entryList({"*.sdf"}, QDir::Files).size(), 2);
-    EXPECT_THAT(prompts.messages(), ElementsAre(testsupport::englishText("form_multi_device_upload_text40")));
+    EXPECT_THAT(prompts.messages(u' '),
+                ElementsAre(testsupport::englishText("form_multi_device_upload_text40")));
     NewHartwatchDevice device(hw2Driver());
     EXPECT_EQ(device.getMeasurementCount(0), 1);
     EXPECT_EQ(device.getMeasurementCount(1), 1);
@@ -140,7 +135,7 @@ TEST_F(MultiLoadWindowTest, TheCloseBoxAbortsAndTheWindowWaitsForTheRunningStep)
 
     EXPECT_FALSE(window.succeeded);
     EXPECT_EQ(serviceErrors, 0); // a failure after an abort is not shown
-    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
     // The front may retry the failed read; nothing after the headers is sent.
     EXPECT_THAT(operations(), testing::Each(QString("getMeasurementHeaders")));
 }
@@ -168,7 +163,7 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
     EXPECT_EQ(rr, beatsOf(measurement(5, 10)));
     EXPECT_TRUE(QFile::exists(folder.filePath("group_05_03_2024_09_00_00.csv.zip")));
     EXPECT_TRUE(loop.service.requests().empty());
-    EXPECT_THAT(prompts.messages(), ElementsAre(testsupport::englishText("form_multi_offline_text10")));
+    EXPECT_THAT(prompts.messages(u' '), ElementsAre(testsupport::englishText("form_multi_offline_text10")));
 }
 
 TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {

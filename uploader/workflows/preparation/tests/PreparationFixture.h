@@ -50,14 +50,6 @@ public:
         return MessageBoxScript::answerModal(form);
     }
 
-    // The lines of every message box shown so far.
-    QStringList messages() const {
-        QStringList lines;
-        for (const Shown& box : shown())
-            lines << box.lines.join(u'\n');
-        return lines;
-    }
-
     std::function<void(int)> beforeAnswer;
     // What the chooser hands back, in order (cancelled when none is left).
     struct Choice {

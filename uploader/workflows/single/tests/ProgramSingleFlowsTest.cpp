@@ -70,14 +70,6 @@ public:
         return savePath;
     }
 
-    // One text per message box shown.
-    QStringList messages() const {
-        QStringList texts;
-        for (const Shown& box : shown())
-            texts << box.lines.join(u' ');
-        return texts;
-    }
-
     bool eraseBox = true;
     QString savePath;
     QStringList saveFolders;
@@ -172,7 +164,7 @@ TEST_F(ProgramSingleFlows, AccountWithoutSpecialistRoleUploadsToItselfThenErases
     service.clearRequests();
     load();
 
-    EXPECT_EQ(user.messages(), QStringList{uploaded});
+    EXPECT_EQ(user.messages(u' '), QStringList{uploaded});
     const auto requests = service.requests("createMeasurements");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].userName, "plain");
@@ -213,8 +205,9 @@ TEST_F(ProgramSingleFlows, FailedUploadIsSentOnceAndLeavesTheRecorder) {
         const std::size_t before = user.shown().size();
         load();
         service.clearScript();
-        ASSERT_GT(user.messages().size(), before);
-        EXPECT_TRUE(user.messages().last().startsWith(serviceError)) << user.messages().last().toStdString();
+        ASSERT_GT(user.messages(u' ').size(), before);
+        EXPECT_TRUE(user.messages(u' ').last().startsWith(serviceError))
+            << user.messages(u' ').last().toStdString();
         EXPECT_EQ(service.requests("createMeasurements").size(), 1u)
             << "an upload that left is never sent again";
         EXPECT_EQ(recorder->measurements().size(), 2u) << "the recorder keeps its logs";
@@ -244,13 +237,13 @@ TEST_F(ProgramSingleFlows, RecorderChangedBeforeTheEraseIsNotErased) {
             other = hw2.simulator.addRecorder("HW2OTHER0002");
             other->addMeasurement(measurement(2001, 9, false));
         }
-        ASSERT_TRUE(testsupport::waitUntil([&] { return user.messages().contains(uploaded); }));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return user.messages(u' ').contains(uploaded); }));
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return FormMain->LabelDeviceSerial->text() == QStringLiteral("-"); }));
         EXPECT_TRUE(
-            user.messages().contains(QStringLiteral("No measurements were deleted from Hartwatch: the "
-                                                    "connected device is not the one the measurements "
-                                                    "were read from, or it did not answer.")));
+            user.messages(u' ').contains(QStringLiteral("No measurements were deleted from Hartwatch: the "
+                                                        "connected device is not the one the measurements "
+                                                        "were read from, or it did not answer.")));
         EXPECT_EQ(recorder->measurements().size(), had);
         if (other) {
             EXPECT_EQ(other->measurements().size(), 1u);
@@ -267,7 +260,7 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveWritesFilesThatReadBackThenErases) {
     load();
 
     EXPECT_EQ(user.saveFolders, QStringList{files.path()}) << "the first save opens on the files root";
-    EXPECT_EQ(user.messages(), QStringList{"The measurements have been successfully written to files."});
+    EXPECT_EQ(user.messages(u' '), QStringList{"The measurements have been successfully written to files."});
     const QStringList saved = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(saved, (QStringList{"group_a_01_01_2024_08_00_00.csv.zip", "group_a_01_01_2024_08_00_00.sdf",
                                   "group_a_01_01_2024_11_00_00.csv.zip", "group_a_01_01_2024_11_00_00.sdf"}));
@@ -317,7 +310,7 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
                 limit.emplace(512);
             load();
         }
-        EXPECT_EQ(user.messages().last(),
+        EXPECT_EQ(user.messages(u' ').last(),
                   QStringLiteral("The measurements could not be written to files in %1. No measurements were "
                                  "deleted from the device.")
                       .arg(c.folder));

@@ -65,13 +65,6 @@ public:
         return MessageBoxScript::answerModal(form);
     }
 
-    QStringList messages() const {
-        QStringList lines;
-        for (const Shown& box : shown())
-            lines << box.lines.join(u' ');
-        return lines;
-    }
-
     std::function<void(TFormUploadAssociation&)> onUploadAssociation;
     std::function<void(TFormHVMDialog&)> onBox;
     // The person the user searches for by last name and ticks.

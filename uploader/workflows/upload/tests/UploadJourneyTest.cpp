@@ -41,7 +41,7 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(listedNames(), QStringList{"AA-1"});
     EXPECT_TRUE(firstRecorder->measurements().empty());
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_TRUE(prompts.messages().isEmpty());
+    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
     EXPECT_EQ(finished, 0);
 
     // The second recorder, not reserved, for a person without assessments.
@@ -53,7 +53,7 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
     waitUntilCycleEnds();
 
-    EXPECT_EQ(prompts.messages(), QStringList{english("form_multi_user_upload_text8")});
+    EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_multi_user_upload_text8")});
     // The person list searches when shown and again for the typed name.
     EXPECT_EQ(operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
@@ -97,7 +97,7 @@ TEST_F(UploadJourney, FailedUploadLeavesTheRecorderAlone) {
         loop.service.clearScript();
 
         EXPECT_EQ(mainWindowMessages, QStringList{"service error"});
-        EXPECT_EQ(prompts.messages(), QStringList{anotherRecorderQuestion()});
+        EXPECT_EQ(prompts.messages(u' '), QStringList{anotherRecorderQuestion()});
         EXPECT_EQ(loop.service.requests("createMeasurements").size(), 1u) << "sent again after it left";
         EXPECT_EQ(firstRecorder->measurements().size(), 2u);
         EXPECT_FALSE(window.isVisible());
@@ -146,7 +146,7 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
             EXPECT_EQ(replacement->measurements().size(), 1u);
             sim.simulator.removeRecorder("HW2-0099");
         }
-        EXPECT_EQ(prompts.messages(), QStringList{english("form_hartwatch_reader_erase_refused")});
+        EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_hartwatch_reader_erase_refused")});
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
         testsupport::waitFor(std::chrono::milliseconds(50));
