@@ -9,11 +9,11 @@
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
 #   DEPENDS: targets built before the test (programs or libraries it starts or loads).
 #   ENVIRONMENT: variables set for the test run, beside the ones every test gets.
-#   Every test compiles with a precompiled set of headers (TestPrecompiledHeaders.cmake).
+#   Every test compiles with a precompiled set of headers (PrecompiledHeaders.cmake).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
 
-include(TestPrecompiledHeaders)
+include(PrecompiledHeaders)
 
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT" ${ARGN})
@@ -60,10 +60,11 @@ function(zeredira_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_BENCHMARKS ${name})
 endfunction()
 
-# Called once at the end of the top-level list: the tests' precompiled headers and umbrella
+# Called once at the end of the top-level list: the precompiled headers and umbrella
 # targets for the ThreadSanitizer run and the benchmarks.
 function(zeredira_finish_test_targets)
   zeredira_precompile_test_headers()
+  zeredira_precompile_library_headers()
   get_property(tsan_tests GLOBAL PROPERTY ZEREDIRA_TSAN_TESTS)
   add_custom_target(tsan_tests)
   if(tsan_tests)

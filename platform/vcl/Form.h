@@ -70,7 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-public slots:
+public Q_SLOTS:
     void accept() override;
     void reject() override;
 

@@ -261,7 +261,7 @@ void TFormMain::FormShow() {
 void TFormMain::FormClose() {
     const MethodTrace trace(debug_, "FormClose");
     neighbours_.deviceReader->reset();
-    emit closed();
+    Q_EMIT closed();
 }
 
 // ---- Login ----

@@ -99,7 +99,7 @@ public:
     THVMMenuItem* MenuItemHelp;
     THVMMenuItem* MenuItemAbout;
 
-signals:
+Q_SIGNALS:
     // The window has closed: the program's message loop ends.
     void closed();
 
