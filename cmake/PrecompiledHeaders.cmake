@@ -148,6 +148,7 @@ function(zeredira_precompile_test_headers)
   target_link_libraries(zeredira_test_pch_widgets PRIVATE Qt6::Widgets Qt6::Test GTest::gmock GTest::gtest_main)
   foreach(kind plain core widgets)
     target_precompile_headers(zeredira_test_pch_${kind} PRIVATE ${zeredira_test_headers_${kind}})
+    zeredira_test_sanitizer_options(zeredira_test_pch_${kind})
   endforeach()
 
   foreach(test ${tests})

@@ -30,6 +30,7 @@ function(zeredira_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   endif()
   target_compile_definitions(${name} PRIVATE ${ARG_DEFINITIONS})
+  zeredira_test_sanitizer_options(${name})
   target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
@@ -47,6 +48,15 @@ function(zeredira_add_test name)
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${environment}")
+endfunction()
+
+# Under ASan + UBSan the tests' own sources are compiled with ASan alone: UBSan's checks of every
+# inlined GoogleTest and mock template double their compile time. The checks stay in everything the
+# tests call (libraries, simulators, test support), and the runtime is linked as before.
+function(zeredira_test_sanitizer_options target)
+  if(ZEREDIRA_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
 endfunction()
 
 function(zeredira_add_benchmark name)
