@@ -75,14 +75,7 @@ HvxImportFlow::Environment programFlowEnvironment(QObject* context) {
 }
 
 std::optional<TFormHvxReader::ChosenPerson> selectProgramPerson() {
-    if (!FormUserSelection)
-        return std::nullopt;
-    FormUserSelection->hideAddPerson = true;
-    FormUserSelection->resetOnShow = true;
-    FormUserSelection->showModal();
-    if (FormUserSelection->result != 1)
-        return std::nullopt;
-    const User* user = FormUserSelection->getUserById(FormUserSelection->selectedUserId());
+    const User* user = chooseInProgramUserSelection(true);
     if (!user)
         return std::nullopt;
     return TFormHvxReader::ChosenPerson{user->userId, userDisplayName(*user)};

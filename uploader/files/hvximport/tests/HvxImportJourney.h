@@ -140,13 +140,6 @@ protected:
         waitWhileRunning();
     }
 
-    QStringList operations() const {
-        QStringList names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names << QString::fromStdString(request.operation);
-        return names;
-    }
-
     testsupport::LoopbackService loop{true};
     ThreadedWSApi front{loop.api};
     ThreadedHvxImportServices services{front};

@@ -21,7 +21,7 @@ QString leadOf(const char* id) {
 TEST_F(HvxImportJourney, ThreePersonsGiveExactlyTheirCallsInFileOrder) {
     openAndScan(writeHvx(threePersons()));
     ASSERT_EQ(window.flow().mode(), ImportMode::PersonList);
-    EXPECT_EQ(operations(), QStringList({"getUsers", "getUsers", "getUsers"}));
+    EXPECT_EQ(loop.operations(), QStringList({"getUsers", "getUsers", "getUsers"}));
     EXPECT_EQ(window.AdvStringGridUsers->cell(0, rowOf(QStringLiteral("Äijälä"))),
               QStringLiteral("Selected person: Anna Äijälä"));
     EXPECT_EQ(window.AdvStringGridUsers->cell(0, rowOf(QStringLiteral("Nyström"))),
@@ -34,8 +34,9 @@ TEST_F(HvxImportJourney, ThreePersonsGiveExactlyTheirCallsInFileOrder) {
 
     loop.service.clearRequests();
     importAll();
-    EXPECT_EQ(operations(), QStringList({"createMeasurements", "updateJournalMarkers", "updateUser",
-                                         "setPersonalInfo", "createMeasurements", "updateJournalMarkers"}));
+    EXPECT_EQ(loop.operations(),
+              QStringList({"createMeasurements", "updateJournalMarkers", "updateUser", "setPersonalInfo",
+                           "createMeasurements", "updateJournalMarkers"}));
     EXPECT_TRUE(prompts.shown().empty()) << prompts.messages().join(u'|').toStdString();
 
     std::int64_t nilsId = 0;
@@ -110,7 +111,7 @@ TEST_F(HvxImportJourney, APersonAlreadyOnTheServiceIsNotCreatedAgain) {
         QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
         ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
     }
-    EXPECT_FALSE(operations().contains(QStringLiteral("updateUser")));
+    EXPECT_FALSE(loop.operations().contains(QStringLiteral("updateUser")));
     loop.service.withData([](analysis::ServiceData& data) {
         EXPECT_EQ(data.persons.size(), 3u);
         std::map<std::int64_t, int> uploads;
@@ -170,7 +171,7 @@ TEST_F(HvxImportJourney, AFaultAtEachCallKindClosesWithTheMessageAndSendsNothing
         }
         ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
         EXPECT_EQ(prompts.messages(), QStringList({english("form_hvx_reader_text8")}));
-        const QStringList sent = operations();
+        const QStringList sent = loop.operations();
         const qsizetype failed = sent.indexOf(QString::fromLatin1(c.operation));
         ASSERT_GE(failed, 0);
         for (qsizetype i = failed; i < sent.size(); ++i)
@@ -186,8 +187,8 @@ TEST_F(HvxImportJourney, AnUploadAnsweredWithAFaultElementCountsAsSent) {
     importAll();
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_EQ(window.flow().mode(), ImportMode::SkippedList);
-    EXPECT_EQ(operations().count(QStringLiteral("createMeasurements")), 3);
-    EXPECT_EQ(operations().count(QStringLiteral("updateJournalMarkers")), 2) << "Carl has no journal";
+    EXPECT_EQ(loop.operations().count(QStringLiteral("createMeasurements")), 3);
+    EXPECT_EQ(loop.operations().count(QStringLiteral("updateJournalMarkers")), 2) << "Carl has no journal";
 }
 
 // Every file the readers refuse ends in its message, with nothing but searches sent, and the
@@ -222,7 +223,7 @@ TEST_F(HvxImportJourney, EveryRefusedFileEndsInAClearMessage) {
         default:
             EXPECT_TRUE(shown.startsWith(leadOf("form_hvx_reader_text6"))) << shown.toStdString();
         }
-        for (const QString& operation : operations())
+        for (const QString& operation : loop.operations())
             EXPECT_EQ(operation, QStringLiteral("getUsers"));
         EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
@@ -249,7 +250,7 @@ TEST_F(HvxImportJourney, AbortDuringTheScanClosesAfterTheRunningSearch) {
     loop.service.script("getUsers", Outcome(Outcome::Normal, 1500));
     window.hvxPath = path;
     window.show();
-    ASSERT_TRUE(testsupport::waitUntil([this] { return !operations().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !loop.operations().isEmpty(); }));
     EXPECT_EQ(window.LabelItemsRemainingCount->text(), QStringLiteral("1"));
     window.close();
     EXPECT_TRUE(window.isVisible()) << "no close while the scan runs";
@@ -257,7 +258,7 @@ TEST_F(HvxImportJourney, AbortDuringTheScanClosesAfterTheRunningSearch) {
     EXPECT_FALSE(window.ButtonAbort->isEnabled());
     EXPECT_EQ(window.ButtonAbort->text(), QStringLiteral("Aborting..."));
     ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
-    EXPECT_EQ(operations(), QStringList({"getUsers"}));
+    EXPECT_EQ(loop.operations(), QStringList({"getUsers"}));
     EXPECT_TRUE(prompts.shown().empty());
     EXPECT_NE(vcl::screenCursor(), Qt::WaitCursor);
 
@@ -276,11 +277,11 @@ TEST_F(HvxImportJourney, AbortDuringTheImportSendsNothingAfterTheRunningUpload) 
     loop.service.script("createMeasurements", Outcome(Outcome::Normal, 1500));
     QTest::mouseClick(window.ButtonOK, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil(
-        [this] { return operations().contains(QStringLiteral("createMeasurements")); }));
+        [this] { return loop.operations().contains(QStringLiteral("createMeasurements")); }));
     EXPECT_EQ(window.LabelItemsRemainingCount->text(), QStringLiteral("3"));
     QTest::mouseClick(window.ButtonAbort, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
-    EXPECT_EQ(operations(), QStringList({"createMeasurements"}));
+    EXPECT_EQ(loop.operations(), QStringList({"createMeasurements"}));
     EXPECT_TRUE(prompts.shown().empty());
 }
 
