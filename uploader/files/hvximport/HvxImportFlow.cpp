@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString dataXmlName = QStringLiteral("data.xml");
-
 QString readerErrorTextId(int errorKind) {
     switch (errorKind) {
     case HvxReadPass::UnzipFailed:
@@ -132,7 +130,12 @@ void HvxImportFlow::startReader(const QString& archivePath, bool forceLatin1, co
 
 // --- Notifications of the reader, on the user-interface thread while the reader waits ----------
 
+// A reader being freed may still deliver a notification; it is refused.
 void HvxImportFlow::personInfoRead(bool& accept) {
+    if (!reader_) {
+        accept = false;
+        return;
+    }
     if (mode_ == ImportMode::Scan)
         scanPerson(accept);
     else
@@ -222,7 +225,8 @@ void HvxImportFlow::sendPersonalInfo(std::size_t index) {
 }
 
 void HvxImportFlow::measurementEnded() {
-    if (mode_ != ImportMode::Import || personIndex_ < 0 || std::size_t(personIndex_) >= items_.size())
+    if (!reader_ || mode_ != ImportMode::Import || personIndex_ < 0 ||
+        std::size_t(personIndex_) >= items_.size())
         return;
     const XercesHvxHandler& handler = reader_->handler;
     if (const auto reason = hvximport::skipReasonOf(handler.rrSum(), handler.measurementStart(),
@@ -248,7 +252,7 @@ void HvxImportFlow::uploadMeasurement() {
 }
 
 void HvxImportFlow::personEnded() {
-    if (mode_ != ImportMode::Import || journal_.isEmpty())
+    if (!reader_ || mode_ != ImportMode::Import || journal_.isEmpty())
         return;
     reader_->hold();
     sendJournal();
@@ -394,12 +398,14 @@ void HvxImportFlow::confirm() {
         view_.closeWindow();
         return;
     }
-    if (mode_ != ImportMode::PersonList || polling_)
+    if (mode_ != ImportMode::PersonList || polling_ || !reader_)
         return;
     mode_ = ImportMode::Import;
     view_.setRemainingCount(hvximport::countRemainingPersons(items_, 0));
     view_.showMode(mode_);
-    startReader({}, scanLatin1_, QDir(extractDir_).filePath(QFileInfo(reader_->xmlPath).fileName()));
+    // The data.xml the scan found, read as the scan read it; not unzipped again.
+    const QString xmlPath = reader_->xmlPath;
+    startReader({}, scanLatin1_, xmlPath);
 }
 
 void HvxImportFlow::abort() {
