@@ -40,6 +40,7 @@ uploader_configuration_logic
 uploader_preparation_logic
 multiload_logic
 multiload_services
+hvximport_logic
 """.split()
 # Tests by name: the shell's logic, the record, merge and device tests, the files, SOAP and
 # web-service tests, the account flows, the workflow and reading rules, the platform core, both
@@ -77,6 +78,7 @@ preparation_logic
 preparation_device
 multiload_logic
 multiload_run
+hvximport_logic
 """.split()
 tests = re.compile("^(" + "|".join(test_prefixes) + ")")
 forbidden = re.compile(r"fbclient|CURL::libcurl|Qt6::Widgets|Qt6Keychain")

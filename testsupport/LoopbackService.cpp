@@ -17,4 +17,11 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setTimeoutsForTests(patientTimeout, patientTimeout);
 }
 
+QStringList LoopbackService::operations() const {
+    QStringList names;
+    for (const analysis::RecordedRequest& request : service.requests())
+        names << QString::fromStdString(request.operation);
+    return names;
+}
+
 } // namespace testsupport

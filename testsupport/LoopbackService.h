@@ -5,6 +5,7 @@
 #include "testsupport/TestCertificates.h"
 #include "webservice/WSApi.h"
 
+#include <QStringList>
 #include <chrono>
 #include <string>
 
@@ -18,6 +19,8 @@ constexpr std::chrono::seconds patientTimeout{5};
 // account; over HTTPS with the given key and certificate (by default the test certificates' server).
 struct LoopbackService {
     explicit LoopbackService(bool https = false, const std::string& pem = {});
+    // The operations of the recorded requests, in the order they came.
+    QStringList operations() const;
     analysis::AnalysisService service{sampleServiceData()};
     WSApi api;
 };

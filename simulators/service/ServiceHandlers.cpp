@@ -339,6 +339,9 @@ public:
             d.maxVO2 = optional(p->maxVO2);
             d.notes = optional(p->notes);
             d.medication = optional(p->medication);
+            // The birth date is what the person search matches on.
+            if (d.birthDate)
+                person->birthDate = d.birthDate;
         }
         return answer(frame, response, this);
     }

@@ -248,3 +248,14 @@ void TFormUserSelection::ButtonAddUserClick() {
 void TFormUserSelection::showMessage(const QString& textId) {
     showMessageBox(localizedText(textId), windowTitle(), DialogIcon::Information, false);
 }
+
+const User* chooseInProgramUserSelection(bool hideAddPerson) {
+    if (!FormUserSelection)
+        return nullptr;
+    FormUserSelection->resetOnShow = true;
+    FormUserSelection->hideAddPerson = hideAddPerson;
+    FormUserSelection->showModal();
+    if (FormUserSelection->result != 1)
+        return nullptr;
+    return FormUserSelection->getUserById(FormUserSelection->selectedUserId());
+}

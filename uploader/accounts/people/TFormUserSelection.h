@@ -94,3 +94,7 @@ private:
 
 // The program's one instance.
 extern TFormUserSelection* FormUserSelection;
+
+// The program's dialog shown with a fresh search, with or without its add-person button: the
+// person chosen, owned by the dialog, or null when none was chosen.
+const User* chooseInProgramUserSelection(bool hideAddPerson);

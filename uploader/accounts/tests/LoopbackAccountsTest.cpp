@@ -68,12 +68,6 @@ protected:
         QTest::mouseClick(login.ButtonOK, Qt::LeftButton);
         ASSERT_TRUE(testsupport::waitUntil([this] { return !login.attemptRunning(); }));
     }
-    QStringList operations() const {
-        QStringList names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names << QString::fromStdString(request.operation);
-        return names;
-    }
     analysis::Account serverAccount(int index) {
         analysis::Account account;
         loop.service.withData([&](analysis::ServiceData& data) { account = data.accounts[index]; });
@@ -98,7 +92,7 @@ TEST_F(LoopbackAccounts, ProfessionalAccountLogsInWithTheServersClock) {
     EXPECT_FALSE(login.isVisible());
     EXPECT_TRUE(login.hasRole(QStringLiteral("PRO")));
     EXPECT_EQ(login.account().timeZoneName, QStringLiteral("FLE Standard Time"));
-    EXPECT_EQ(operations(),
+    EXPECT_EQ(loop.operations(),
               (QStringList{"checkVersion", "isAccountValid", "getUserInfo", "getTimeZoneNames"}));
     ASSERT_EQ(referenceTimes.size(), 1u);
     EXPECT_EQ(referenceTimes[0].toMilliseconds(),
@@ -116,7 +110,7 @@ TEST_F(LoopbackAccounts, UnlistedZoneIsChosenAndStoredOnTheServer) {
     ASSERT_EQ(prompts.offeredZones.size(), 1u);
     EXPECT_EQ(prompts.offeredZones[0], (QStringList{"FLE Standard Time", "GTB Standard Time"}));
     EXPECT_EQ(serverAccount(1).timeZoneName, "GTB Standard Time");
-    EXPECT_EQ(operations().last(), QStringLiteral("setUserInfo"));
+    EXPECT_EQ(loop.operations().last(), QStringLiteral("setUserInfo"));
 }
 
 TEST_F(LoopbackAccounts, WrongPasswordShowsItsMessageAndIsNotKept) {
@@ -240,7 +234,7 @@ TEST_F(UntrustedCertificate, LoginFailsWithTheServiceMessage) {
             textWithValue(testsupport::englishText("form_main_message_web_service_cause_certificate_issuer"),
                           QStringLiteral("localhost:%1").arg(loop.service.port())));
     EXPECT_FALSE(login.loggedIn());
-    EXPECT_TRUE(operations().isEmpty()) << "nothing was sent to an untrusted peer";
+    EXPECT_TRUE(loop.operations().isEmpty()) << "nothing was sent to an untrusted peer";
 }
 
 } // namespace

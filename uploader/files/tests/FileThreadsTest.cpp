@@ -1,7 +1,7 @@
 // The HVX reader thread over every fixture, its hold and release, and the threaded SDF export,
 // with the notifications running on the user-interface thread.
-#include "HvxCatalogue.h"
-#include "HvxFixtures.h"
+#include "testsupport/HvxCatalogue.h"
+#include "testsupport/HvxFixtures.h"
 #include "files/HvxReader.h"
 #include "files/ThreadedSdfExporter.h"
 #include "platform/vcl/UiThread.h"

@@ -2,7 +2,7 @@
 // hardening against hostile archives and documents.
 #include "files/HvxReadPass.h"
 
-#include "HvxFixtures.h"
+#include "testsupport/HvxFixtures.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>

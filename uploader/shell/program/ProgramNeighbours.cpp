@@ -5,6 +5,7 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "accounts/people/TFormUserSelection.h"
+#include "files/hvximport/TFormHvxReader.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
@@ -268,10 +269,17 @@ public:
     bool connectDevice() override { return FormHartwatchConf && FormHartwatchConf->connectDevice(nullptr); }
 };
 
-class ClosedHvxImport : public HvxImportWindow {
+// The program's HVX import, created at start-up.
+class HvxImport : public HvxImportWindow {
 public:
-    void showModal() override {}
-    void setFileName(const QString&) override {}
+    void showModal() override {
+        if (FormHvxReader)
+            FormHvxReader->showModal();
+    }
+    void setFileName(const QString& path) override {
+        if (FormHvxReader)
+            FormHvxReader->hvxPath = path;
+    }
 };
 
 class ClosedSdfUpload : public SdfUploadWindow {
@@ -328,7 +336,7 @@ struct ProgramNeighbours::Connections {
     NewHartwatchConfiguration newHartwatchConf;
     MultiNewHartwatchConfiguration multiNewHartwatchConf;
     HartwatchConfiguration hartwatchConf;
-    ClosedHvxImport hvxReader;
+    HvxImport hvxReader;
     ClosedSdfUpload sdfReader;
     UserSelectionDialog userSelection;
     ServiceVersionCheck versionCheck;

@@ -9,6 +9,7 @@
 #include "accounts/people/TFormProjectGroupPreparation.h"
 #include "accounts/people/TFormUserSelection.h"
 #include "accounts/people/ThreadedPeopleServices.h"
+#include "files/hvximport/TFormHvxReader.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
@@ -150,7 +151,8 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormAssessmentSelection",
      [](ProgramNeighbours&) -> vcl::Form* { return FormAssessmentSelection = new TFormAssessmentSelection; },
      [] { FormAssessmentSelection = nullptr; }},
-    notInProgram("TFormHvxReader"),
+    {"TFormHvxReader", [](ProgramNeighbours&) -> vcl::Form* { return FormHvxReader = new TFormHvxReader; },
+     [] { FormHvxReader = nullptr; }},
     {"TFormSelectDevice",
      [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDevice = new TFormSelectDevice; },
      [] { FormSelectDevice = nullptr; }},

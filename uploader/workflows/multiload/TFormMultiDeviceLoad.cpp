@@ -126,14 +126,7 @@ TFormMultiDeviceLoad::TFormMultiDeviceLoad(QWidget* owner) : LoadSetupWindow(own
 
     services_.front = &ThreadedWSApi::global();
     services_.selectPerson = []() -> std::optional<ChosenPerson> {
-        if (!FormUserSelection)
-            return std::nullopt;
-        FormUserSelection->resetOnShow = true;
-        FormUserSelection->hideAddPerson = false;
-        FormUserSelection->showModal();
-        if (FormUserSelection->result != 1)
-            return std::nullopt;
-        const User* user = FormUserSelection->getUserById(FormUserSelection->selectedUserId());
+        const User* user = chooseInProgramUserSelection(false);
         if (!user)
             return std::nullopt;
         return ChosenPerson{user->userId, userDisplayName(*user)};

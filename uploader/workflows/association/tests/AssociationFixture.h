@@ -64,13 +64,6 @@ protected:
         front.finalize();
     }
 
-    QStringList operations() const {
-        QStringList names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names << QString::fromStdString(request.operation);
-        return names;
-    }
-
 public:
     // Every call the service gets fails: the first try and the front's retries.
     void failEveryTry(const char* operation, analysis::Outcome outcome) {

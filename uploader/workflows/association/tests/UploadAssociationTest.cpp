@@ -68,7 +68,7 @@ TEST_F(UploadAssociation, EachWayOutGivesItsResult) {
         EXPECT_TRUE(progressHidden) << "the progress window closes when the question shows";
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(progress.isVisible());
-        EXPECT_EQ(operations(), (QStringList{"getReservees", "getAssessment"}));
+        EXPECT_EQ(loop.operations(), (QStringList{"getReservees", "getAssessment"}));
         EXPECT_TRUE(prompts.messages().isEmpty());
     }
     const std::string body = loop.service.requests("getReservees").back().body;
@@ -95,7 +95,7 @@ TEST_F(UploadAssociation, WithoutAUsableReservationNothingIsAsked) {
         EXPECT_EQ(prompts.associationShown, 0);
         EXPECT_EQ(dialog.result, UploadChoice::ChoosePerson);
         EXPECT_EQ(dialog.assessmentId, 0);
-        EXPECT_EQ(operations(), c.operations);
+        EXPECT_EQ(loop.operations(), c.operations);
         EXPECT_FALSE(progress.isVisible());
         EXPECT_TRUE(prompts.messages().isEmpty());
     }
@@ -153,7 +153,7 @@ TEST_F(UploadAssociation, FailedRequestShowsTheServiceErrorAndCancels) {
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_FALSE(progress.isVisible());
         endStall();
-        EXPECT_EQ(operations().mid(operations().size() - c.operations.size()), c.operations);
+        EXPECT_EQ(loop.operations().mid(loop.operations().size() - c.operations.size()), c.operations);
         loop.service.clearRequests();
     }
 }

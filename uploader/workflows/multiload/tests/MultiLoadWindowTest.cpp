@@ -64,13 +64,6 @@ protected:
         return list;
     }
 
-    QStringList operations() const {
-        QStringList names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names << QString::fromStdString(request.operation);
-        return names;
-    }
-
     SimulatedHw2Recorders sim;
     testsupport::LoopbackService loop{true};
     ThreadedWSApi front{loop.api};
@@ -92,7 +85,7 @@ TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLo
     window.showModal();
 
     EXPECT_TRUE(window.succeeded);
-    EXPECT_THAT(operations(),
+    EXPECT_THAT(loop.operations(),
                 ElementsAre("getMeasurementHeaders", "setSomeDeviceStatistics", "createMeasurements",
                             "getMeasurementHeaders", "setSomeDeviceStatistics", "createMeasurements"));
     std::vector<analysis::Measurement> uploaded;
@@ -137,7 +130,7 @@ TEST_F(MultiLoadWindowTest, TheCloseBoxAbortsAndTheWindowWaitsForTheRunningStep)
     EXPECT_EQ(serviceErrors, 0); // a failure after an abort is not shown
     EXPECT_TRUE(prompts.messages(u' ').isEmpty());
     // The front may retry the failed read; nothing after the headers is sent.
-    EXPECT_THAT(operations(), testing::Each(QString("getMeasurementHeaders")));
+    EXPECT_THAT(loop.operations(), testing::Each(QString("getMeasurementHeaders")));
 }
 
 TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {

@@ -203,13 +203,6 @@ protected:
         testsupport::waitFor(std::chrono::milliseconds(50));
     }
 
-    QStringList operations() const {
-        QStringList names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names << QString::fromStdString(request.operation);
-        return names;
-    }
-
     std::vector<analysis::Measurement> storedMeasurements(std::int64_t userId) {
         std::vector<analysis::Measurement> found;
         loop.service.withData([&](analysis::ServiceData& data) {

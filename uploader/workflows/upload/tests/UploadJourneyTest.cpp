@@ -19,8 +19,8 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     startSequence();
 
     // The service got the statistics and then the one new log for the reserved person.
-    EXPECT_EQ(operations(), (QStringList{"getReservees", "getAssessment", "getMeasurementHeaders",
-                                         "setSomeDeviceStatistics", "createMeasurements"}));
+    EXPECT_EQ(loop.operations(), (QStringList{"getReservees", "getAssessment", "getMeasurementHeaders",
+                                              "setSomeDeviceStatistics", "createMeasurements"}));
     loop.service.withData([](analysis::ServiceData& data) {
         ASSERT_EQ(data.deviceStatistics.size(), 1u);
         EXPECT_EQ(data.deviceStatistics[0].name, "HW2-0042");
@@ -55,7 +55,7 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
 
     EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_multi_user_upload_text8")});
     // The person list searches when shown and again for the typed name.
-    EXPECT_EQ(operations(),
+    EXPECT_EQ(loop.operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
                            "setSomeDeviceStatistics", "createMeasurements"}));
     const std::vector<analysis::Measurement> other = storedMeasurements(13);

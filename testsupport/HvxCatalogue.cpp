@@ -1,6 +1,6 @@
-#include "HvxCatalogue.h"
+#include "testsupport/HvxCatalogue.h"
 
-#include "HvxFixtures.h"
+#include "testsupport/HvxFixtures.h"
 
 namespace testsupport {
 
