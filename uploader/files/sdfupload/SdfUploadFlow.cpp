@@ -13,6 +13,11 @@ struct SdfUploadFlow::UploadCall {
 SdfUploadFlow::SdfUploadFlow(View& view) : view_(view) {}
 
 SdfUploadFlow::~SdfUploadFlow() {
+    // The worker ends first, without waiting for an upload whose answer will be dropped: its last
+    // reports still find the flow whole.
+    if (reader_)
+        reader_->cancelUploads();
+    reader_.reset();
     replies_.reset();
 }
 
