@@ -5,6 +5,7 @@
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/UnattendedLogin.h"
 #include "accounts/people/TFormUserSelection.h"
+#include "files/sdfupload/TFormSdfReader.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
@@ -274,11 +275,21 @@ public:
     void setFileName(const QString&) override {}
 };
 
-class ClosedSdfUpload : public SdfUploadWindow {
+// The program's SDF upload window, created at start-up.
+class SdfUploadDialog : public SdfUploadWindow {
 public:
-    void showModal() override {}
-    void setFiles(const QStringList&) override {}
-    void setUserId(std::int64_t) override {}
+    void showModal() override {
+        if (FormSdfReader)
+            FormSdfReader->showModal();
+    }
+    void setFiles(const QStringList& paths) override {
+        if (FormSdfReader)
+            FormSdfReader->setFiles(paths);
+    }
+    void setUserId(std::int64_t userId) override {
+        if (FormSdfReader)
+            FormSdfReader->userId = userId;
+    }
 };
 
 // The program's person selection.
@@ -329,7 +340,7 @@ struct ProgramNeighbours::Connections {
     MultiNewHartwatchConfiguration multiNewHartwatchConf;
     HartwatchConfiguration hartwatchConf;
     ClosedHvxImport hvxReader;
-    ClosedSdfUpload sdfReader;
+    SdfUploadDialog sdfReader;
     UserSelectionDialog userSelection;
     ServiceVersionCheck versionCheck;
 };

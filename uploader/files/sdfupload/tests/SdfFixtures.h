@@ -57,27 +57,16 @@ public:
     // The zipped companion <base>.csv.zip beside the SDF file; the text file is not left.
     static bool writeZippedCompanion(const QString& sdfPath, std::vector<AccData8bit> samples,
                                      std::int32_t gScale = 4, double period = 0.04) {
-        CSVExporter csv;
-        csv.path = sdfupload::companionCsvPath(sdfPath);
-        csv.startTime = exampleStart();
-        csv.gScale = gScale;
-        csv.samplePeriod = period;
-        csv.acc8 = std::make_shared<std::vector<AccData8bit>>(std::move(samples));
-        csv.acc16 = std::make_shared<std::vector<AccData16bit>>();
+        CSVExporter csv = companion(sdfPath, false, gScale, period);
+        *csv.acc8 = std::move(samples);
         return csv.exportToFile();
     }
 
     // The plain companion <base>.csv beside the SDF file, unzipped from what the exporter wrote.
     static bool writePlainCompanion(const QString& sdfPath, std::vector<AccData16bit> samples,
                                     std::int32_t gScale = 8, double period = 0.02) {
-        CSVExporter csv;
-        csv.path = sdfupload::companionCsvPath(sdfPath);
-        csv.startTime = exampleStart();
-        csv.is16Bit = true;
-        csv.gScale = gScale;
-        csv.samplePeriod = period;
-        csv.acc8 = std::make_shared<std::vector<AccData8bit>>();
-        csv.acc16 = std::make_shared<std::vector<AccData16bit>>(std::move(samples));
+        CSVExporter csv = companion(sdfPath, true, gScale, period);
+        *csv.acc16 = std::move(samples);
         const QString zip = csv.path + QStringLiteral(".zip");
         const bool written =
             csv.exportToFile() && unzipArchive(QFile::encodeName(zip).toStdString(),
@@ -86,4 +75,17 @@ public:
     }
 
     QTemporaryDir dir;
+
+private:
+    static CSVExporter companion(const QString& sdfPath, bool is16Bit, std::int32_t gScale, double period) {
+        CSVExporter csv;
+        csv.path = sdfupload::companionCsvPath(sdfPath);
+        csv.startTime = exampleStart();
+        csv.is16Bit = is16Bit;
+        csv.gScale = gScale;
+        csv.samplePeriod = period;
+        csv.acc8 = std::make_shared<std::vector<AccData8bit>>();
+        csv.acc16 = std::make_shared<std::vector<AccData16bit>>();
+        return csv;
+    }
 };
