@@ -36,7 +36,7 @@ struct SdfFileReading {
     bool stopped = false;
     // With Uploaded: the one measurement, its acceleration attached when a companion gave it.
     IbiDataElement record;
-    // With CompanionRefused or CompanionNotExtracted: why, for the log.
+    // With CompanionRefused or CompanionNotExtracted: why the archive was not extracted.
     ArchiveRefusal companionRefusal = ArchiveRefusal::None;
     std::string companionEntry;
 };
