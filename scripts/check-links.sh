@@ -18,6 +18,7 @@ uploader_common
 uploader_texts
 uploader_recorders
 uploader_files
+sdfupload_logic
 uploader_soap
 uploader_webservice
 series_encoding
@@ -56,6 +57,7 @@ ibi_data_element
 data_merger
 recorder_
 files_
+sdf_upload_logic
 soap_
 webservice_
 account_flow

@@ -6,6 +6,7 @@
 #include "accounts/UnattendedLogin.h"
 #include "accounts/people/TFormUserSelection.h"
 #include "files/hvximport/TFormHvxReader.h"
+#include "files/sdfupload/TFormSdfReader.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
@@ -282,11 +283,21 @@ public:
     }
 };
 
-class ClosedSdfUpload : public SdfUploadWindow {
+// The program's SDF upload window, created at start-up.
+class SdfUploadDialog : public SdfUploadWindow {
 public:
-    void showModal() override {}
-    void setFiles(const QStringList&) override {}
-    void setUserId(std::int64_t) override {}
+    void showModal() override {
+        if (FormSdfReader)
+            FormSdfReader->showModal();
+    }
+    void setFiles(const QStringList& paths) override {
+        if (FormSdfReader)
+            FormSdfReader->setFiles(paths);
+    }
+    void setUserId(std::int64_t userId) override {
+        if (FormSdfReader)
+            FormSdfReader->userId = userId;
+    }
 };
 
 // The program's person selection.
@@ -337,7 +348,7 @@ struct ProgramNeighbours::Connections {
     MultiNewHartwatchConfiguration multiNewHartwatchConf;
     HartwatchConfiguration hartwatchConf;
     HvxImport hvxReader;
-    ClosedSdfUpload sdfReader;
+    SdfUploadDialog sdfReader;
     UserSelectionDialog userSelection;
     ServiceVersionCheck versionCheck;
 };

@@ -10,6 +10,7 @@
 #include "accounts/people/TFormUserSelection.h"
 #include "accounts/people/ThreadedPeopleServices.h"
 #include "files/hvximport/TFormHvxReader.h"
+#include "files/sdfupload/TFormSdfReader.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
@@ -156,7 +157,8 @@ const std::array<WindowClass, 36> windowClasses{{
     {"TFormSelectDevice",
      [](ProgramNeighbours&) -> vcl::Form* { return FormSelectDevice = new TFormSelectDevice; },
      [] { FormSelectDevice = nullptr; }},
-    notInProgram("TFormSdfReader"),
+    {"TFormSdfReader", [](ProgramNeighbours&) -> vcl::Form* { return FormSdfReader = new TFormSdfReader; },
+     [] { FormSdfReader = nullptr; }},
     {"TFormProjectGroupPreparation",
      [](ProgramNeighbours&) -> vcl::Form* {
          return FormProjectGroupPreparation = new TFormProjectGroupPreparation;

@@ -1,6 +1,8 @@
 #include "shell/program/ProgramWindows.h"
 
+#include "files/sdfupload/TFormSdfReader.h"
 #include "platform/vcl/Prompts.h"
+#include "platform/vcl/StringGrid.h"
 #include "recorders/configuration/TFormHartwatchConf.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(ProgramWindows, CreatesTheWindowsInTheFixedOrderAndForgetsThemAtTheEnd) {
@@ -91,4 +94,33 @@ TEST(ProgramWindows, ConfigureOpensTheFirstGenerationSettings) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return !prompts.shownSerial.isEmpty(); }));
     EXPECT_EQ(prompts.shownSerial, QStringLiteral("HV004711"));
     EXPECT_TRUE(prompts.shown().empty());
+}
+
+// The main window's SDF branch reaches the program's upload window: a file that cannot be opened
+// is listed with its reason, and the list stays until OK.
+TEST(ProgramWindows, SdfFilesReachTheUploadWindow) {
+    class ClosingPrompts : public MessageBoxScript {
+    public:
+        bool answerModal(vcl::Form& form) override {
+            QTimer::singleShot(0, [] { FormSdfReader->ButtonOK->click(); });
+            return MessageBoxScript::answerModal(form);
+        }
+    };
+
+    ProgramNeighbours neighbours;
+    ProgramWindows windows(neighbours);
+    windows.createAll();
+    ClosingPrompts prompts;
+    const vcl::ScopedPrompts answering(prompts);
+
+    mainwindow::SdfUploadWindow& upload = *neighbours.neighbours().sdfReader;
+    upload.setFiles({QStringLiteral("/nonexistent/walk.sdf")});
+    upload.setUserId(10);
+    upload.showModal();
+
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown().front().icon, DialogIcon::Warning);
+    EXPECT_EQ(FormSdfReader->ASGSkippedFiles->cell(0, 1), QStringLiteral("walk.sdf"));
+    EXPECT_EQ(FormSdfReader->ASGSkippedFiles->cell(1, 1), QStringLiteral("Unable to open file"));
+    EXPECT_FALSE(FormSdfReader->isVisible());
 }
