@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,8 +172,18 @@ std::size_t seriesBytes(const NewHartwatchLog& log) {
            log.acc8->size() * sizeof(AccData8bit);
 }
 
+// Processor seconds of every thread of this process: what the program spends, whoever else
+// runs on the cores meanwhile.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct DriverRead {
     double seconds = 0;
+    double processorSeconds = 0;
     std::size_t recorderDataBytes = 0; // the largest recorder's series as read
     std::size_t peakBytes = 0;         // the heap peak of reading one recorder
 };
@@ -181,6 +192,7 @@ struct DriverRead {
 DriverRead readThroughDriver() {
     DriverRead result;
     const auto start = Clock::now();
+    const double processorStart = processorSeconds();
     for (int index = 0; index < 3; ++index) {
         const std::size_t before = heappeak::liveBytes();
         heappeak::resetPeak();
@@ -199,6 +211,7 @@ DriverRead readThroughDriver() {
         result.peakBytes = std::max(result.peakBytes, heappeak::peakBytes() - before);
     }
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
     return result;
 }
 
@@ -211,11 +224,14 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
 
     double driverSeconds = 0;
     double runSeconds = 0;
+    double driverProcessor = 0;
+    double runProcessor = 0;
     DriverRead driver;
     std::size_t runPeak = 0;
     for (auto _ : state) {
         const DriverRead read = readThroughDriver();
         driverSeconds += read.seconds;
+        driverProcessor += read.processorSeconds;
         driver.recorderDataBytes = std::max(driver.recorderDataBytes, read.recorderDataBytes);
         driver.peakBytes = std::max(driver.peakBytes, read.peakBytes);
 
@@ -243,6 +259,7 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
         const std::size_t before = heappeak::liveBytes();
         heappeak::resetPeak();
         const auto start = Clock::now();
+        const double processorStart = processorSeconds();
         {
             MultiLoadRun run(variant == Variant::Offline ? LoadMode::Offline : LoadMode::Online, view,
                              environment);
@@ -250,6 +267,7 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
             loop.exec();
         }
         runSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        runProcessor += processorSeconds() - processorStart;
         runPeak = std::max(runPeak, heappeak::peakBytes() - before);
         if (view.outcome != RunOutcome::Succeeded)
             state.SkipWithError("the run did not succeed");
@@ -258,6 +276,7 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
     state.counters["driver_read_s"] = driverSeconds / iterations;
     state.counters["run_s"] = runSeconds / iterations;
     state.counters["ratio_to_driver"] = runSeconds / driverSeconds;
+    state.counters["cpu_ratio_to_driver"] = runProcessor / driverProcessor;
     state.counters["recorder_data_MB"] = double(driver.recorderDataBytes) / 1e6;
     state.counters["driver_peak_MB"] = double(driver.peakBytes) / 1e6;
     state.counters["run_peak_MB"] = double(runPeak) / 1e6;
@@ -265,8 +284,9 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
 }
 
 // The goals: ratio_to_driver at most 1.3 for the online run, whose service answers at once (what
-// the windows add), and peak_to_recorder_data below 3. The runs that write files show what the
-// writing adds.
+// the windows add), and peak_to_recorder_data below 3. On busy cores cpu_ratio_to_driver, the
+// processor time of this process, is the steadier figure. The runs that write files show what
+// the writing adds.
 BENCHMARK_CAPTURE(BM_RunOfThreeDays, online, Variant::Online)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
