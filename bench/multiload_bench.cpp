@@ -15,6 +15,7 @@
 #include "workflows/multiload/MultiLoadRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -251,6 +252,7 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
         environment.mergeOptions = &mergeOptions;
         environment.exportRRFiles = [variant] { return variant == Variant::OnlineWithBackups; };
         environment.backupFolder = [&files](const QString&, std::int64_t id) {
+            QDir(files.path()).mkpath(QString::number(id)); // as the program's backup folder is made
             return files.filePath(QString::number(id));
         };
 
