@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-// Live heap bytes of the program, counted by its operator new and delete (linked into the
-// benchmark program that includes this), and the highest count since the last reset.
+// Live heap bytes of the program and the highest count since the last reset. Counted by its
+// operator new and delete (linked into the benchmark program that includes this), or, built with
+// HEAP_PEAK_COUNTS_MALLOC, by the C allocator's entry points, so that blocks C libraries and Qt
+// take with malloc count as well.
 namespace heappeak {
 
 std::size_t liveBytes();

@@ -1,17 +1,32 @@
 // Loading three simulated HW2 recorders, each holding a day of beats with acceleration, through
 // the multi-recorder run, against reading the same logs through the driver alone, one recorder
-// after the other. Prints the ratio of the run's time to the driver's and the run's heap peak
-// against the peak of reading one recorder.
+// after the other. Prints the ratio of the run's time to the driver's, and the run's heap peak
+// against the size of one recorder's data as read.
+//
+// The recorders are simulated in a child process, as real ones are outside the program: their
+// buffers are not the program's memory. The heap is counted at the C allocator, so the driver's
+// series blocks and what Qt holds count as well.
 #include "heap_peak.h"
 #include "platform/vcl/UiThread.h"
-#include "testsupport/SimulatedRecorders.h"
+#include "recorders/NewHartwatchDevice.h"
+#include "simulators/hw2/Simulator.h"
+#include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
 #include "workflows/multiload/MultiLoadRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,14 +36,6 @@ using namespace multiload;
 constexpr int logCount = 10;
 constexpr int beatsPerLog = 10800; // ten logs of 800 ms beats: a day
 const char* const serials[] = {"HWAAAA000001", "HWBBBB000002", "HWCCCC000003"};
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "multiload_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 HW2_DeviceTime toClock(std::int64_t s) {
     return HW2_DeviceTime{24,
@@ -41,8 +48,8 @@ HW2_DeviceTime toClock(std::int64_t s) {
 }
 
 // Ten logs a minute apart, 14-bit acceleration every 20 ms.
-void addDayRecorder(SimulatedHw2Recorders& sim, const char* serial) {
-    auto recorder = sim.simulator.addRecorder(serial);
+void addDayRecorder(hw2sim::Simulator& simulator, const char* serial) {
+    auto recorder = simulator.addRecorder(serial);
     std::int64_t startSeconds = 0;
     for (int i = 0; i < logCount; ++i) {
         hw2sim::RecordingPlan plan;
@@ -55,6 +62,55 @@ void addDayRecorder(SimulatedHw2Recorders& sim, const char* serial) {
         recorder->addMeasurement(m);
         startSeconds += lengthSeconds + 60;
     }
+}
+
+// The three recorders, served by a child process made before any thread of this one.
+class RecorderProcess {
+public:
+    RecorderProcess() {
+        if (!folder_.isValid())
+            std::abort();
+        const std::string socket = folder_.filePath("hw2.sock").toStdString();
+        int ready[2];
+        if (pipe(ready) != 0)
+            std::abort();
+        child_ = fork();
+        if (child_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(ready[0]);
+            hw2sim::Simulator simulator;
+            for (const char* serial : serials)
+                addDayRecorder(simulator, serial);
+            const char started = simulator.start(socket) ? 1 : 0;
+            if (write(ready[1], &started, 1) != 1 || !started)
+                _exit(1);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char started = 0;
+        if (child_ < 0 || read(ready[0], &started, 1) != 1 || !started)
+            std::abort();
+        close(ready[0]);
+        setenv("HW2_SIMULATOR_SOCKET", socket.c_str(), 1);
+    }
+    ~RecorderProcess() {
+        kill(child_, SIGTERM);
+        waitpid(child_, nullptr, 0);
+    }
+
+private:
+    QTemporaryDir folder_;
+    pid_t child_ = -1;
+};
+
+void startRecordersAndApplication() {
+    static RecorderProcess recorders;
+    static int argc = 1;
+    static char name[] = "multiload_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
 }
 
 // Every call answers at once, as a service with no delay would.
@@ -86,6 +142,7 @@ public:
 
 class QuietView : public LoadView {
 public:
+    explicit QuietView(QEventLoop& loop) : loop_(loop) {}
     void showCurrentDevice(int, int, const QString&) override {}
     void showOverallProgress(int) override {}
     void showStepProgress(double) override {}
@@ -96,93 +153,151 @@ public:
     MergeAnswer askMerge(TDateTime) override { return {}; }
     void runEnded(RunOutcome result) override {
         outcome = result;
-        ended = true;
+        loop_.quit();
     }
     RunOutcome outcome = RunOutcome::Aborted;
-    bool ended = false;
+
+private:
+    QEventLoop& loop_;
 };
 
-std::vector<SelectedLog> allLogs() {
-    std::vector<SelectedLog> logs;
-    for (int i = 0; i < logCount; ++i)
-        logs.push_back({std::uint32_t(100 + i), TDateTime::encode(2024, 5, 3, 0, 0, 0)});
-    return logs;
+// The logs the set-up windows choose by default: every loadable one, with its listed start.
+std::vector<SelectedLog> listedLogs(int index) {
+    std::vector<NewHartwatchLog> logs;
+    NewHartwatchDevice(hw2Driver()).getMeasurementList(index, logs);
+    return defaultSelection(logs, [](TDateTime) { return true; });
 }
 
-// The driver alone: each recorder's logs, one recorder after the other; the heap peak of one.
-double driverReadSeconds(std::size_t& oneRecorderPeak) {
+std::size_t seriesBytes(const NewHartwatchLog& log) {
+    return log.rr->size() * sizeof(std::uint16_t) + log.acc16->size() * sizeof(AccData16bit) +
+           log.acc8->size() * sizeof(AccData8bit);
+}
+
+// Processor seconds of every thread of this process: what the program spends, whoever else
+// runs on the cores meanwhile.
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct DriverRead {
+    double seconds = 0;
+    double processorSeconds = 0;
+    std::size_t recorderDataBytes = 0; // the largest recorder's series as read
+    std::size_t peakBytes = 0;         // the heap peak of reading one recorder
+};
+
+// The driver alone: each recorder's logs, one recorder after the other.
+DriverRead readThroughDriver() {
+    DriverRead result;
     const auto start = Clock::now();
+    const double processorStart = processorSeconds();
     for (int index = 0; index < 3; ++index) {
         const std::size_t before = heappeak::liveBytes();
         heappeak::resetPeak();
         {
             TNewHartwatchReader reader;
             reader.deviceIndex = index;
-            for (const SelectedLog& log : allLogs())
+            for (const SelectedLog& log : listedLogs(index))
                 reader.selectedIds.push_back(log.id);
             reader.start();
             reader.waitFor();
+            std::size_t bytes = 0;
+            for (const auto& log : reader.logs)
+                bytes += seriesBytes(*log);
+            result.recorderDataBytes = std::max(result.recorderDataBytes, bytes);
         }
-        oneRecorderPeak = std::max(oneRecorderPeak, heappeak::peakBytes() - before);
+        result.peakBytes = std::max(result.peakBytes, heappeak::peakBytes() - before);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.processorSeconds = processorSeconds() - processorStart;
+    return result;
 }
 
-void BM_OnlineRunOfThreeDays(benchmark::State& state) {
-    application();
-    SimulatedHw2Recorders sim;
-    for (const char* serial : serials)
-        addDayRecorder(sim, serial);
+enum class Variant { Online, OnlineWithBackups, Offline };
+
+void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
+    startRecordersAndApplication();
     InstantServices services;
     NeverMerge mergeOptions;
-    std::vector<RecorderLoadItem> items;
-    for (const char* serial : serials) {
-        RecorderLoadItem item;
-        item.serial = serial;
-        item.userId = 10;
-        item.selectedLogs = allLogs();
-        items.push_back(item);
-    }
 
     double driverSeconds = 0;
     double runSeconds = 0;
-    std::size_t oneRecorderPeak = 0;
+    double driverProcessor = 0;
+    double runProcessor = 0;
+    DriverRead driver;
     std::size_t runPeak = 0;
     for (auto _ : state) {
-        driverSeconds += driverReadSeconds(oneRecorderPeak);
+        const DriverRead read = readThroughDriver();
+        driverSeconds += read.seconds;
+        driverProcessor += read.processorSeconds;
+        driver.recorderDataBytes = std::max(driver.recorderDataBytes, read.recorderDataBytes);
+        driver.peakBytes = std::max(driver.peakBytes, read.peakBytes);
 
-        QuietView view;
+        QTemporaryDir files;
+        std::vector<RecorderLoadItem> items;
+        for (int index = 0; index < 3; ++index) {
+            RecorderLoadItem item;
+            item.serial = serials[index];
+            item.userId = 10 + index;
+            item.selectedLogs = listedLogs(index);
+            item.path = files.filePath(QStringLiteral("recorder%1").arg(index));
+            items.push_back(item);
+        }
         MultiLoadRun::Environment environment;
         environment.api = &hw2Driver();
         environment.services = &services;
         environment.mergeOptions = &mergeOptions;
-        environment.exportRRFiles = [] { return false; };
-        environment.pollIntervalMs = int(state.range(0));
+        environment.exportRRFiles = [variant] { return variant == Variant::OnlineWithBackups; };
+        environment.backupFolder = [&files](const QString&, std::int64_t id) {
+            QDir(files.path()).mkpath(QString::number(id)); // as the program's backup folder is made
+            return files.filePath(QString::number(id));
+        };
+
+        QEventLoop loop;
+        QuietView view(loop);
         const std::size_t before = heappeak::liveBytes();
         heappeak::resetPeak();
         const auto start = Clock::now();
+        const double processorStart = processorSeconds();
         {
-            MultiLoadRun run(LoadMode::Online, view, environment);
+            MultiLoadRun run(variant == Variant::Offline ? LoadMode::Offline : LoadMode::Online, view,
+                             environment);
             run.start(items);
-            while (!view.ended)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            loop.exec();
         }
         runSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        runProcessor += processorSeconds() - processorStart;
         runPeak = std::max(runPeak, heappeak::peakBytes() - before);
         if (view.outcome != RunOutcome::Succeeded)
             state.SkipWithError("the run did not succeed");
     }
-    state.counters["driver_read_s"] = driverSeconds / double(state.iterations());
-    state.counters["run_s"] = runSeconds / double(state.iterations());
+    const double iterations = double(state.iterations());
+    state.counters["driver_read_s"] = driverSeconds / iterations;
+    state.counters["run_s"] = runSeconds / iterations;
     state.counters["ratio_to_driver"] = runSeconds / driverSeconds;
-    state.counters["one_recorder_peak_MB"] = double(oneRecorderPeak) / 1e6;
+    state.counters["cpu_ratio_to_driver"] = runProcessor / driverProcessor;
+    state.counters["recorder_data_MB"] = double(driver.recorderDataBytes) / 1e6;
+    state.counters["driver_peak_MB"] = double(driver.peakBytes) / 1e6;
     state.counters["run_peak_MB"] = double(runPeak) / 1e6;
-    state.counters["peak_ratio_to_one_recorder"] = double(runPeak) / double(oneRecorderPeak);
+    state.counters["peak_to_recorder_data"] = double(runPeak) / double(driver.recorderDataBytes);
 }
-// The poll interval of the run's timer: the program's 1000 ms, and a short one.
-BENCHMARK(BM_OnlineRunOfThreeDays)
-    ->Arg(1000)
-    ->Arg(50)
+
+// The goals: ratio_to_driver at most 1.3 for the online run, whose service answers at once (what
+// the windows add), and peak_to_recorder_data below 3. On busy cores cpu_ratio_to_driver, the
+// processor time of this process, is the steadier figure. The runs that write files show what
+// the writing adds.
+BENCHMARK_CAPTURE(BM_RunOfThreeDays, online, Variant::Online)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunOfThreeDays, online_with_backups, Variant::OnlineWithBackups)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunOfThreeDays, offline, Variant::Offline)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -35,6 +35,7 @@ public:
     ~TFormMeasurementSelection() override;
 
     void setEnvironment(Environment environment);
+    const Environment& environment() const { return environment_; }
 
     std::int64_t userId = 0;
     const std::vector<NewHartwatchLog>* logs = nullptr;

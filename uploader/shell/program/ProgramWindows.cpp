@@ -17,6 +17,7 @@
 #include "recorders/configuration/TFormMultiNewHartwatchConf.h"
 #include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
 #include "recorders/configuration/TFormNewHartwatchConf.h"
+#include "recorders/reading/TFormMeasurementSelection.h"
 #include "recorders/reading/TFormSelectDevice.h"
 #include "shell/controls/TFormProgress.h"
 #include "shell/mainwindow/TFormMain.h"
@@ -50,15 +51,16 @@ struct WindowClass {
     void (*forget)();
 };
 
+// A failed service call, reported by the main window with its cause.
+void showServiceErrorInMainWindow() {
+    if (FormMain)
+        FormMain->showWebServiceErrorMessage(serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
+}
+
 // The about box reports through the main window and ends the program by closing it.
 vcl::Form* createAbout(ProgramNeighbours& neighbours) {
     FormAbout = new TFormAbout;
-    FormAbout->setServices({&neighbours.versionCheck(), nullptr,
-                            [] {
-                                if (FormMain)
-                                    FormMain->showWebServiceErrorMessage(
-                                        serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
-                            },
+    FormAbout->setServices({&neighbours.versionCheck(), nullptr, &showServiceErrorInMainWindow,
                             [] {
                                 if (FormMain)
                                     FormMain->showUpdateRequiredMessage();
@@ -110,12 +112,34 @@ vcl::Form* createMultiUser(ProgramNeighbours&) {
              if (FormMain)
                  FormMain->showUploadCompletedMessage();
          },
-         [] {
-             if (FormMain)
-                 FormMain->showWebServiceErrorMessage(
-                     serviceFailureCauseText(ThreadedWSApi::global().lastFailure()));
-         }});
+         &showServiceErrorInMainWindow});
     return FormMultiUser;
+}
+
+// The multi-device load's rows open the measurement selection; it, the set-up and the run report
+// failed service calls through the main window.
+vcl::Form* createMeasurementSelection(ProgramNeighbours&) {
+    FormMeasurementSelection = new TFormMeasurementSelection;
+    TFormMeasurementSelection::Environment environment = FormMeasurementSelection->environment();
+    environment.showWebServiceErrorMessage = &showServiceErrorInMainWindow;
+    FormMeasurementSelection->setEnvironment(environment);
+    return FormMeasurementSelection;
+}
+
+vcl::Form* createMultiDeviceLoad(ProgramNeighbours&) {
+    FormMultiDeviceLoad = new TFormMultiDeviceLoad;
+    TFormMultiDeviceLoad::Services services = FormMultiDeviceLoad->services();
+    services.showWebServiceErrorMessage = &showServiceErrorInMainWindow;
+    FormMultiDeviceLoad->setServices(services);
+    return FormMultiDeviceLoad;
+}
+
+vcl::Form* createMultiLoad(ProgramNeighbours&) {
+    FormMultiLoad = new TFormMultiLoad;
+    LoadProgressWindow::Environment environment = programLoadEnvironment();
+    environment.showWebServiceErrorMessage = &showServiceErrorInMainWindow;
+    FormMultiLoad->setEnvironment(environment);
+    return FormMultiLoad;
 }
 
 constexpr WindowClass notInProgram(const char* name) {
@@ -192,12 +216,9 @@ const std::array<WindowClass, 36> windowClasses{{
          return FormNewHartwatchAdvSettings = new TFormNewHartwatchAdvSettings;
      },
      [] { FormNewHartwatchAdvSettings = nullptr; }},
-    {"TFormMultiDeviceLoad",
-     [](ProgramNeighbours&) -> vcl::Form* { return FormMultiDeviceLoad = new TFormMultiDeviceLoad; },
-     [] { FormMultiDeviceLoad = nullptr; }},
-    notInProgram("TFormMeasurementSelection"),
-    {"TFormMultiLoad", [](ProgramNeighbours&) -> vcl::Form* { return FormMultiLoad = new TFormMultiLoad; },
-     [] { FormMultiLoad = nullptr; }},
+    {"TFormMultiDeviceLoad", &createMultiDeviceLoad, [] { FormMultiDeviceLoad = nullptr; }},
+    {"TFormMeasurementSelection", &createMeasurementSelection, [] { FormMeasurementSelection = nullptr; }},
+    {"TFormMultiLoad", &createMultiLoad, [] { FormMultiLoad = nullptr; }},
     {"TFormMultiNewHartwatchConf",
      [](ProgramNeighbours&) -> vcl::Form* {
          return FormMultiNewHartwatchConf = new TFormMultiNewHartwatchConf;

@@ -25,6 +25,27 @@ int fileCount(const std::vector<IbiDataElement>& elements) {
     return count;
 }
 
+// A worker that calls ended on its own thread as soon as its work is done, so that the run goes on
+// at once instead of at the next tick of its timer.
+template <class Worker> class Announcing : public Worker {
+public:
+    template <class... Args>
+    Announcing(std::function<void()> ended, Args&... args) : Worker(args...), ended_(std::move(ended)) {}
+    ~Announcing() override {
+        this->terminate();
+        this->waitFor();
+    }
+
+protected:
+    void Execute() override {
+        Worker::Execute();
+        ended_();
+    }
+
+private:
+    std::function<void()> ended_;
+};
+
 } // namespace
 
 MultiLoadRun::MultiLoadRun(LoadMode mode, LoadView& view, Environment environment)
@@ -54,6 +75,7 @@ void MultiLoadRun::start(std::vector<RecorderLoadItem> items) {
 
 void MultiLoadRun::abort() {
     abortRequested_ = true;
+    poll();
 }
 
 void MultiLoadRun::showCurrentDevice() {
@@ -73,7 +95,7 @@ void MultiLoadRun::readNextDevice() {
         recorderFailed();
         return;
     }
-    reader_.reset(new TNewHartwatchReader(*environment_.api));
+    reader_.reset(new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
     reader_->deviceIndex = *position;
     for (const SelectedLog& log : item().selectedLogs)
         reader_->selectedIds.push_back(log.id);
@@ -86,21 +108,37 @@ void MultiLoadRun::readNextDevice() {
     pollTimer_->setEnabled(true);
 }
 
+std::function<void()> MultiLoadRun::announcedEnd() {
+    return [this] { vcl::postToUiThread([this] { poll(); }, &guard_); };
+}
+
+bool MultiLoadRun::hasEnded(const vcl::Thread& worker) {
+    // Both workers set their final state inside their work.
+    return worker.state() == vcl::Thread::Done || worker.state() == vcl::Thread::Failed;
+}
+
 void MultiLoadRun::poll() {
-    if (stage_ == LoadStage::Reading && reader_) {
-        if (reader_->state() == vcl::Thread::Done || reader_->state() == vcl::Thread::Failed) {
-            pollTimer_->setEnabled(false);
-            readEnded();
-        } else if (abortRequested_) {
-            reader_->terminate();
-        }
-    } else if (stage_ == LoadStage::Saving && exporter_) {
-        if (exporter_->finished()) {
-            pollTimer_->setEnabled(false);
-            exportEnded();
-        } else if (abortRequested_) {
-            exporter_->terminate();
-        }
+    vcl::Thread* worker = nullptr;
+    if (stage_ == LoadStage::Reading)
+        worker = reader_.get();
+    else if (stage_ == LoadStage::Saving)
+        worker = exporter_.get();
+    if (!worker)
+        return;
+    if (!hasEnded(*worker)) {
+        if (abortRequested_)
+            worker->terminate();
+        return;
+    }
+    pollTimer_->setEnabled(false);
+    // Leave the worker's stage first: a later poll (the timer, the announcement, an abort) while
+    // a message or the merge question is up must not take the step again.
+    if (stage_ == LoadStage::Reading) {
+        stage_ = LoadStage::Building;
+        readEnded();
+    } else {
+        stage_ = LoadStage::Saved;
+        exportEnded();
     }
 }
 
@@ -138,6 +176,7 @@ void MultiLoadRun::requestHeaders() {
 }
 
 void MultiLoadRun::processDeviceData() {
+    stage_ = LoadStage::Building;
     std::vector<IbiDataElement> built = elementsFromLogs(reader_->logs, item().selectedLogs);
     const auto question = [this](TDateTime limit) { return view_.askMerge(limit); };
     elements_ = mergeAsDecided(std::move(built), *environment_.mergeOptions, question);
@@ -164,7 +203,7 @@ void MultiLoadRun::exportBackup() {
         sendDeviceStatistics();
         return;
     }
-    exporter_.reset(new ThreadedSdfExporter);
+    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
     exporter_->items = &elements_;
     exporter_->folder = environment_.backupFolder(item().personName, item().userId);
     stage_ = LoadStage::Saving;
@@ -180,7 +219,7 @@ void MultiLoadRun::startExport() {
     view_.showOverallProgress(2 * currentIndex_ + 2);
     view_.showStepMark(LoadStep::Read, StepMark::Done);
     view_.showStepMark(LoadStep::Save, StepMark::Pending);
-    exporter_.reset(new ThreadedSdfExporter);
+    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
     exporter_->items = &elements_;
     if (const auto destination = destinationOf(item().path)) {
         exporter_->folder = destination->folder;
@@ -191,11 +230,12 @@ void MultiLoadRun::startExport() {
     }
     exporter_->OnProgress = [this](const double& percent) { view_.showStepProgress(percent); };
     view_.showStepProgress(0);
-    stage_ = LoadStage::Saving;
     if (!exporter_->items) {
+        stage_ = LoadStage::Saved;
         exportEnded();
         return;
     }
+    stage_ = LoadStage::Saving;
     exporter_->start();
     pollTimer_->setEnabled(true);
 }

@@ -30,7 +30,8 @@ namespace multiload {
 enum class LoadMode { Online, Offline };
 
 // Where the run is; the window shows it and tests wait for it.
-enum class LoadStage { Idle, Reading, Headers, Saving, Statistics, Uploading, Ended };
+// Building: the read logs become elements (and the merge question); Saved: the files are written.
+enum class LoadStage { Idle, Reading, Headers, Building, Saving, Saved, Statistics, Uploading, Ended };
 
 enum class RunOutcome { Succeeded, RecorderFailed, ServiceFailed, SaveFailed, Aborted };
 
@@ -67,14 +68,15 @@ public:
         MergeOptions* mergeOptions = nullptr;
         std::function<bool()> exportRRFiles;                               // online backups
         std::function<QString(const QString&, std::int64_t)> backupFolder; // person name, id
-        int pollIntervalMs = 1000;
+        int pollIntervalMs = 1000; // a worker's end is also announced at once
     };
 
     MultiLoadRun(LoadMode mode, LoadView& view, Environment environment);
     ~MultiLoadRun();
 
     void start(std::vector<RecorderLoadItem> items);
-    // Cooperative: the running step ends first, then the run ends without a message.
+    // Cooperative: the running worker is asked to stop, its step ends first, then the run ends
+    // without a message.
     void abort();
 
     LoadMode mode() const { return mode_; }
@@ -87,7 +89,11 @@ public:
 private:
     void showCurrentDevice();
     void readNextDevice();
+    // Takes the next step once the running worker has ended; asks it to stop after an abort.
     void poll();
+    // Posts a poll from a worker's thread when its work is done.
+    std::function<void()> announcedEnd();
+    static bool hasEnded(const vcl::Thread& worker);
     void readEnded();
     void requestHeaders();
     void processDeviceData();

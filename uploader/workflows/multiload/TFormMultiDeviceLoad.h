@@ -42,6 +42,7 @@ public:
     ~TFormMultiDeviceLoad() override;
 
     void setServices(Services services) { services_ = std::move(services); }
+    const Services& services() const { return services_; }
     // A service query is under way (the grid's buttons wait for it).
     bool querying() const { return pendingQuery_ != nullptr; }
 

@@ -361,3 +361,39 @@ TEST_F(MultiLoadRunTest, OfflineReportsARowThatCouldNotBeSavedAndGoesOn) {
         EXPECT_THAT(files(folder.path()), ElementsAre("not-a-folder"));
     }
 }
+
+// The workers announce their end: the run goes through, and an abort ends it, even when its
+// timer would not tick for an hour.
+TEST_F(MultiLoadRunTest, WorkersAnnounceTheirEndWithoutTheTimer) {
+    struct Case {
+        const char* name;
+        LoadMode mode;
+        bool abortAtStart;
+        RunOutcome outcome;
+    };
+    const Case cases[] = {
+        {"online with backups", LoadMode::Online, false, RunOutcome::Succeeded},
+        {"offline", LoadMode::Offline, false, RunOutcome::Succeeded},
+        {"abort during the read", LoadMode::Offline, true, RunOutcome::Aborted},
+    };
+    recorder("HWAAAA000001", {measurement(1, 9, 0)});
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = RecordingView();
+        MultiLoadRun::Environment e = environment();
+        e.pollIntervalMs = 3600 * 1000;
+        auto a = item("HWAAAA000001", {{1, at(9, 0)}}, 41);
+        a.path = folder.filePath(c.name);
+        MultiLoadRun run(c.mode, view, e);
+
+        EXPECT_EQ(runToEnd(run, {a},
+                           [&] {
+                               if (c.abortAtStart)
+                                   run.abort();
+                           }),
+                  c.outcome);
+    }
+    EXPECT_THAT(files(backups.filePath("Person 41")),
+                ElementsAre("_05_03_2024_09_00_00.csv.zip", "_05_03_2024_09_00_00.sdf"));
+}

@@ -1,9 +1,13 @@
 #include "files/SdfReader.h"
 #include "platform/vcl/MenuItem.h"
 #include "platform/vcl/StringGrid.h"
+#include "platform/vcl/TInteger.h"
+#include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchDevice.h"
+#include "recorders/reading/TFormMeasurementSelection.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
+#include "shell/options/DBApi.h"
 #include "testsupport/Languages.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/SimulatedRecorders.h"
@@ -158,6 +162,52 @@ TEST_F(MultiLoadSetupTest, OnlineLoadsTheReservedRecorderAndOneAssignedFromItsMe
     NewHartwatchDevice device(hw2Driver());
     for (int index = 0; index < 3; ++index)
         EXPECT_EQ(device.getMeasurementCount(index), 1) << index;
+}
+
+// The row's log choice opens the measurement selection over that recorder's logs, with the row's
+// person marking what the service holds; the run loads only the logs chosen there.
+TEST_F(MultiLoadSetupTest, RowsLogChoiceOpensTheSelectionAndOnlyItsChoiceIsLoaded) {
+    sim.simulator.recorder("HWAAAA000001")->addMeasurement(measurement(2, 13));
+    TFormMeasurementSelection selection;
+    selection.setEnvironment({&front, &dbApi(), [](TDateTime) { return true; }, [this] { ++serviceErrors; }});
+    LoadSetupWindow::Environment environment = online.setupEnvironment();
+    environment.measurementSelection = &selection;
+    online.setEnvironment(environment);
+    QStringList listed;
+    whenRowsShown(online, [&] {
+        const int a = gridRowOf(online, "HWAAAA000001");
+        online.TheGrid->clickButton(3, a);
+        online.PopupMenuPerson->close();
+        online.MenuItemSelectPerson->trigger();
+        vcl::postToUiThread([&] {
+            const bool shown =
+                testsupport::waitUntil([&] { return selection.isVisible() && !selection.requestRunning(); });
+            EXPECT_TRUE(shown);
+            vcl::StringGrid& grid = *selection.AdvStringGridLogs;
+            for (int row = 1; shown && row < grid.rowCount(); ++row) {
+                listed << grid.cell(1, row);
+                if (grid.object<TInteger>(0, row)->value == 1)
+                    grid.setChecked(0, row, false);
+            }
+            selection.HVMButtonOK->click();
+        });
+        online.TheGrid->clickButton(1, a);
+        EXPECT_THAT(online.rows()[0].selectedLogs, ElementsAre(SelectedLog{2, at(13, 0)}));
+        QTest::mouseClick(online.ButtonOK, Qt::LeftButton);
+    });
+
+    online.showModal();
+
+    EXPECT_EQ(listed, (QStringList{at(9, 0).toDisplayText(), at(13, 0).toDisplayText()}));
+    const std::string firstHeaders = loop.service.requests("getMeasurementHeaders").front().body;
+    EXPECT_NE(firstHeaders.find(">11<"), std::string::npos); // the row's person
+    const auto measurements = uploaded();
+    ASSERT_EQ(measurements.size(), 2u);
+    EXPECT_EQ(measurements[0].deviceName, "HWAAAA000001");
+    EXPECT_EQ(measurements[0].userId, 11);
+    EXPECT_EQ(measurements[0].rr, beatsOf(measurement(2, 13)));
+    EXPECT_EQ(measurements[1].deviceName, "HWBBBB000002");
+    EXPECT_EQ(serviceErrors, 0);
 }
 
 TEST_F(MultiLoadSetupTest, OnlineOkWithoutAPersonStaysOpen) {
