@@ -73,6 +73,62 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(finished, 1);
 }
 
+// The same journey over first-generation recorders: the one reserved for the assessment, then
+// another for another person. No statistics and no firmware versions; only new logs are sent;
+// each recorder is erased after its upload.
+TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
+    sim.simulator.removeRecorder(reservedSerial);
+    std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
+    startSequence(TIbiDeviceReader::FirstGeneration);
+
+    EXPECT_EQ(operations(),
+              (QStringList{"getReservees", "getAssessment", "getMeasurementHeaders", "createMeasurements"}));
+    loop.service.withData([](analysis::ServiceData& data) { EXPECT_TRUE(data.deviceStatistics.empty()); });
+    const std::vector<analysis::Measurement> first = storedMeasurements(10);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].assessmentId, std::optional<std::int64_t>(100));
+    EXPECT_EQ(first[0].deviceName, std::optional<std::string>(reservedFirstGenerationSerial));
+    EXPECT_EQ(first[0].deviceMajorVersion, std::nullopt);
+    EXPECT_EQ(first[0].deviceMinorVersion, std::nullopt);
+    EXPECT_EQ(first[0].startTimeTz, dateTimeToEpochMs(TDateTime::encode(2014, 3, 5, 9, 30, 0)));
+    EXPECT_EQ(first[0].rr, firstGenerationNewBeats());
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+    EXPECT_THAT(recorder->writes(), testing::ElementsAre("CGERASE"));
+    EXPECT_TRUE(recorder->recorder.state().measurements.empty());
+    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
+    EXPECT_EQ(finished, 0);
+
+    // Another first-generation recorder, not reserved, for a person without assessments.
+    hmoorsim::RecorderState other;
+    other.serialNumber = 4713;
+    other.measurements = {SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 40)};
+    recorder.reset();
+    recorder.emplace(other);
+    loop.service.clearRequests();
+    prompts.push({vcl::mrOk});
+    QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
+    waitUntilCycleEnds();
+
+    EXPECT_EQ(operations(), (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments",
+                                         "getMeasurementHeaders", "createMeasurements"}));
+    const std::vector<analysis::Measurement> second = storedMeasurements(13);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].assessmentId, std::nullopt);
+    EXPECT_EQ(second[0].deviceName, std::optional<std::string>("HV004713"));
+    EXPECT_EQ(second[0].rr, firstGenerationNewBeats());
+    EXPECT_TRUE(recorder->recorder.state().measurements.empty());
+    EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
+    EXPECT_EQ(finished, 0);
+
+    QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+    testsupport::waitFor(std::chrono::milliseconds(100));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(finished, 1);
+}
+
 // The upload fails: the user is told, the recorder keeps every log, and the sequence goes on to
 // the another-recorder question. The upload was sent exactly once.
 TEST_F(UploadJourney, FailedUploadLeavesTheRecorderAlone) {
