@@ -210,6 +210,50 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
     }
 }
 
+// The same over a first-generation recorder: another recorder answering on its port before the
+// erase keeps its logs; an unplugged one is reported. The upload stands in both.
+TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
+    sim.simulator.removeRecorder(reservedSerial);
+    const struct {
+        const char* name;
+        bool unplug;
+        const char* message;
+    } cases[] = {{"another recorder on the port", false, "form_hartwatch_reader_erase_refused"},
+                 {"unplugged", true, "form_hartwatch_reader_text7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedService();
+        finished = 0;
+        prompts = JourneyPrompts();
+        prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
+            QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
+        };
+        std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
+        beforeErase = [&] {
+            if (c.unplug) {
+                recorder.reset();
+                return;
+            }
+            hmoorsim::RecorderState other = recorder->recorder.state();
+            other.serialNumber = 4799;
+            recorder->recorder.setState(other);
+        };
+        startSequence(TIbiDeviceReader::FirstGeneration);
+
+        EXPECT_EQ(storedMeasurements(10).size(), 1u);
+        EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+        EXPECT_EQ(prompts.messages(u' '), QStringList{english(c.message)});
+        if (recorder) {
+            EXPECT_TRUE(recorder->writes().empty());
+            EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
+        }
+
+        QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+        testsupport::waitFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(finished, 1);
+    }
+}
+
 // The close box during the sequence acts as Close; while a cycle runs it is refused.
 TEST_F(UploadJourney, CloseBoxEndsTheSequenceOnce) {
     startSequence();
