@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <gmock/gmock.h>
 #include <optional>
 
 // Boxes answered as MessageBoxScript does; the association, person and reader windows are shown
@@ -245,6 +246,26 @@ protected:
                     found.push_back(m);
         });
         return found;
+    }
+
+    // The later cycle's upload: the one log for person 13 without an assessment, listed beside
+    // the first cycle's, and the sequence still running.
+    void expectUploadForDora(const char* serial, const std::vector<std::uint16_t>& rr) {
+        const std::vector<analysis::Measurement> uploaded = storedMeasurements(13);
+        ASSERT_EQ(uploaded.size(), 1u);
+        EXPECT_EQ(uploaded[0].assessmentId, std::nullopt);
+        EXPECT_EQ(uploaded[0].deviceName, std::optional<std::string>(serial));
+        EXPECT_EQ(uploaded[0].rr, rr);
+        EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
+        EXPECT_EQ(finished, 0);
+    }
+
+    // Close hides the window and ends the sequence once.
+    void closeAfterUploads() {
+        QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+        testsupport::waitFor(std::chrono::milliseconds(100));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(finished, 1);
     }
 
     // The person-name cells of the list's upload rows.

@@ -58,19 +58,9 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
                            "setSomeDeviceStatistics", "createMeasurements"}));
-    const std::vector<analysis::Measurement> other = storedMeasurements(13);
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].assessmentId, std::nullopt);
-    EXPECT_EQ(other[0].deviceName, std::optional<std::string>("HW2-0077"));
-    EXPECT_EQ(other[0].rr, measurement(11, 14, 220).expected.beats);
+    expectUploadForDora("HW2-0077", measurement(11, 14, 220).expected.beats);
     EXPECT_TRUE(second->measurements().empty());
-    EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
-    EXPECT_EQ(finished, 0);
-
-    QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-    testsupport::waitFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(finished, 1);
+    closeAfterUploads();
 }
 
 // The same journey over first-generation recorders: the one reserved for the assessment, then
@@ -114,19 +104,9 @@ TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
 
     EXPECT_EQ(operations(), (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments",
                                          "getMeasurementHeaders", "createMeasurements"}));
-    const std::vector<analysis::Measurement> second = storedMeasurements(13);
-    ASSERT_EQ(second.size(), 1u);
-    EXPECT_EQ(second[0].assessmentId, std::nullopt);
-    EXPECT_EQ(second[0].deviceName, std::optional<std::string>("HV004713"));
-    EXPECT_EQ(second[0].rr, firstGenerationNewBeats());
+    expectUploadForDora("HV004713", firstGenerationNewBeats());
     EXPECT_TRUE(recorder->recorder.state().measurements.empty());
-    EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
-    EXPECT_EQ(finished, 0);
-
-    QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-    testsupport::waitFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(finished, 1);
+    closeAfterUploads();
 }
 
 // The upload fails: the user is told, the recorder keeps every log, and the sequence goes on to
