@@ -29,7 +29,6 @@ std::optional<RecorderPipes> pickPipes(std::span<const EndpointDescription> endp
 namespace {
 
 constexpr int kRecorderInterface = 0;
-constexpr int kSerialDescriptorTimeoutMs = 1000;
 
 std::string locatorOf(libusb_device* device) {
     return std::to_string(libusb_get_bus_number(device)) + ":" +
@@ -56,6 +55,7 @@ std::string sysfsSerial(libusb_device* device) {
     return serial;
 }
 
+// libusb bounds each string descriptor request by a time-out of its own (one second).
 std::string descriptorSerial(libusb_device* device, uint8_t index) {
     libusb_device_handle* handle = nullptr;
     if (index == 0 || libusb_open(device, &handle) != 0) {

@@ -127,7 +127,7 @@ protected:
             *call.account = serverAccount;
             return true;
         };
-        services.answers[QStringLiteral("getTimeZoneNames")] = [this](FakeAccountServices::Call& call) {
+        services.answers[QStringLiteral("getTimeZoneNames")] = [](FakeAccountServices::Call& call) {
             call.names->push_back(QStringLiteral("FLE Standard Time"));
             call.names->push_back(QStringLiteral("GTB Standard Time"));
             return true;

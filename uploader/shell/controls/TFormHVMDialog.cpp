@@ -137,8 +137,8 @@ void TFormHVMDialog::setCheckBoxTextId(const QString& identifier) {
 }
 
 void TFormHVMDialog::setButtons(DialogButtons buttonSet) {
-    const auto configure = [this](THVMBitBtn* button, const QString& identifier, const QIcon& glyph,
-                                  int modalResult) {
+    const auto configure = [](THVMBitBtn* button, const QString& identifier, const QIcon& glyph,
+                              int modalResult) {
         button->TextIdentifier = identifier;
         button->setText(localizedText(identifier));
         button->setIcon(glyph);

@@ -66,7 +66,9 @@ TEST(RecordMapping, userCopiesAreDeep) {
         EXPECT_EQ(*user->expirationDate, 9);
         EXPECT_FALSE(user->email);
     }
-    assigned = assigned;
+    // Assigning a record to itself keeps it.
+    const User& same = assigned;
+    assigned = same;
     EXPECT_EQ(*assigned.personName, QStringLiteral("P-1"));
 }
 

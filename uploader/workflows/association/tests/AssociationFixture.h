@@ -1,13 +1,9 @@
 #pragma once
 
 #include "shell/controls/MessageBoxScript.h"
-#include "shell/controls/TFormProgress.h"
-#include "testsupport/AssociationData.h"
-#include "testsupport/Languages.h"
-#include "testsupport/LoopbackService.h"
+#include "testsupport/LoopbackFront.h"
 #include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
-#include "webservice/ThreadedWSApi.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/ThreadedAssociationServices.h"
 
@@ -48,27 +44,8 @@ template <class Dialog> std::vector<WayOut<Dialog>> waysOutWithoutOk() {
 
 // The loopback service over HTTPS with the association data set, and the front the windows call
 // through; the program's progress window.
-class LoopbackAssociation : public ::testing::Test {
-protected:
-    LoopbackAssociation() : loop(true) {}
-
-    void SetUp() override {
-        testsupport::useEnglishTexts();
-        loop.service.withData(
-            [](analysis::ServiceData& data) { data = testsupport::associationServiceData(); });
-        front.initialize();
-        FormProgress = &progress;
-    }
-    void TearDown() override {
-        FormProgress = nullptr;
-        front.finalize();
-    }
-
+class LoopbackAssociation : public testsupport::LoopbackFront<> {
 public:
-    // Every call the service gets fails: the first try and the front's retries.
-    void failEveryTry(const char* operation, analysis::Outcome outcome) {
-        loop.service.script(operation, outcome, 3);
-    }
     // The service answers the operation only after the facade has stopped waiting.
     void neverAnswer(const char* operation) {
         loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
@@ -92,10 +69,7 @@ protected:
 
     static constexpr int stallMs = 800;
     bool stalled_ = false;
-    testsupport::LoopbackService loop;
-    ThreadedWSApi front{loop.api};
     ThreadedAssociationServices services{front};
     AssociationPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
-    TFormProgress progress;
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using Strings = QStringList;
 
 int rowWith(const vcl::StringGrid& grid, int col, const QString& text) {
     for (int row = 1; row < grid.rowCount(); ++row)

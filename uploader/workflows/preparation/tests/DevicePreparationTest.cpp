@@ -8,7 +8,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using Strings = QStringList;
 
 // One preparation window over the real recorder side (both driver libraries, simulated
 // recorders) and the loopback service.

@@ -3,12 +3,9 @@
 #include "accounts/people/TFormProjectGroupPreparation.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormHVMDialog.h"
-#include "shell/controls/TFormProgress.h"
-#include "testsupport/AssociationData.h"
-#include "testsupport/Languages.h"
-#include "testsupport/LoopbackService.h"
+#include "testsupport/LoopbackFront.h"
+#include "testsupport/QStringPrinting.h"
 #include "testsupport/Waiting.h"
-#include "webservice/ThreadedWSApi.h"
 #include "workflows/preparation/TFormPrepareDevices.h"
 #include "workflows/preparation/ThreadedPreparationServices.h"
 
@@ -65,34 +62,8 @@ public:
 
 // The loopback analysis service over HTTPS with persons, assessments and reservations, and the
 // front the preparation windows call through; the program's progress window.
-class LoopbackPreparation : public ::testing::Test {
+class LoopbackPreparation : public testsupport::LoopbackFront<> {
 protected:
-    LoopbackPreparation() : loop(true) {}
-
-    void SetUp() override {
-        testsupport::useEnglishTexts();
-        loop.service.withData(
-            [](analysis::ServiceData& data) { data = testsupport::associationServiceData(); });
-        front.initialize();
-        FormProgress = &progress;
-    }
-    void TearDown() override {
-        FormProgress = nullptr;
-        front.finalize();
-    }
-
-    std::vector<std::string> operations() const {
-        std::vector<std::string> names;
-        for (const analysis::RecordedRequest& request : loop.service.requests())
-            names.push_back(request.operation);
-        return names;
-    }
-
-    // Every try of the operation fails, the front's retries included.
-    void failEveryTry(const char* operation) {
-        loop.service.script(operation, analysis::Outcome(analysis::Outcome::ServerFault), 3);
-    }
-
     // Group 500 "Nordic Runners" of three: member 31 already holds a recorder, members 32 and 33
     // do not; group 600 "Swimmers" of two without any assessment.
     void addProjectGroups() {
@@ -127,10 +98,7 @@ protected:
         return copy;
     }
 
-    testsupport::LoopbackService loop;
-    ThreadedWSApi front{loop.api};
     ThreadedPreparationServices services{front};
     PreparationPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
-    TFormProgress progress;
 };

@@ -3,18 +3,13 @@
 #include "PreparationFakes.h"
 #include "shell/common/TextWithValue.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/QStringPrinting.h"
 #include "testsupport/Waiting.h"
 
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
 

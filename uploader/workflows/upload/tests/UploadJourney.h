@@ -6,6 +6,7 @@
 #include "platform/vcl/UiThread.h"
 #include "recorders/DBApiMergeOptions.h"
 #include "recorders/reading/HeaderService.h"
+#include "recorders/reading/TFormHartwatchReader.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
@@ -13,17 +14,15 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormHVMDialog.h"
-#include "shell/controls/TFormProgress.h"
 #include "shell/options/DBApi.h"
-#include "testsupport/AssociationData.h"
-#include "testsupport/Languages.h"
-#include "testsupport/LoopbackService.h"
+#include "testsupport/LoopbackFront.h"
 #include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/QStringPrinting.h"
+#include "testsupport/RecordingSleeper.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
 #include "webservice/Conversions.h"
-#include "webservice/ThreadedWSApi.h"
 #include "workflows/association/TFormAssessmentSelection.h"
 #include "workflows/association/TFormUploadAssociation.h"
 #include "workflows/association/ThreadedAssociationServices.h"
@@ -37,12 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <ostream>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include <gmock/gmock.h>
+#include <optional>
 
 // Boxes answered as MessageBoxScript does; the association, person and reader windows are shown
 // for real and acted on as a user would.
@@ -83,22 +78,25 @@ private:
     }
 };
 
-// The real single-device upload window with the real association, person and HW2 reader windows,
-// the real reading facade and HW2 driver against simulated recorders, and the loopback analysis
-// service over HTTPS through the asynchronous front.
+// The real single-device upload window with the real association, person and reader windows of
+// both recorder generations, the real reading facade and driver libraries against simulated
+// recorders, and the loopback analysis service over HTTPS through the asynchronous front.
 //
-// The service knows person 10 ("AA-1") with assessment 100, for which recorder HW2-0042 is
-// reserved, and person 13 ("Dora Dahl") without assessments. Recorder HW2-0042 holds log 7
-// (08:00, already on the service) and log 9 (11:00, new).
-class UploadJourney : public testsupport::OptionsDatabaseFixture {
+// The service knows person 10 ("AA-1") with assessment 100, for which recorders HW2-0042 and
+// HV004711 are reserved, and person 13 ("Dora Dahl") without assessments. HW2 recorder HW2-0042
+// holds log 7 (08:00, already on the service) and log 9 (11:00, new); the first-generation
+// recorder (plugged in by the tests that want it) holds a log of the length of one already on
+// the service and a new one.
+class UploadJourney : public testsupport::LoopbackFront<testsupport::OptionsDatabaseFixture> {
 protected:
     static constexpr const char* reservedSerial = "HW2-0042";
-
-    UploadJourney() : loop(true) {}
+    static constexpr const char* reservedFirstGenerationSerial = "HV004711";
+    // Measurements the service holds before a test; the others are what the test uploaded.
+    static constexpr std::int64_t storedHw2Log = 500;
+    static constexpr std::int64_t storedFirstGenerationLog = 501;
 
     void SetUp() override {
-        OptionsDatabaseFixture::SetUp();
-        testsupport::useEnglishTexts();
+        LoopbackFront::SetUp();
         db.open(path);
         db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
         db.setInt(QStringLiteral("UseMergeTool"), 2);
@@ -106,9 +104,7 @@ protected:
 
         plugReservedRecorder();
         seedService();
-        front.initialize();
 
-        FormProgress = &progress;
         FormUploadAssociation = &association;
         FormUserSelection = &userSelection;
         FormAssessmentSelection = &assessmentSelection;
@@ -125,6 +121,16 @@ protected:
         readerEnvironment.backupFolder = [this](const QString&, std::int64_t) { return backups.path(); };
         hw2Reader.setEnvironment(readerEnvironment);
 
+        TFormHartwatchReader::Environment firstEnvironment;
+        firstEnvironment.api = &hmoorDriver();
+        firstEnvironment.sleeper = &sleeper;
+        firstEnvironment.options = &db;
+        firstEnvironment.mergeOptions = &mergeOptions;
+        firstEnvironment.standardBias = [] { return 0; };
+        firstEnvironment.isValidStart = readerEnvironment.isValidStart;
+        firstEnvironment.backupFolder = readerEnvironment.backupFolder;
+        firstGenerationReader.setEnvironment(firstEnvironment);
+
         window.setEnvironment(
             {&uploadServices, &recorderAccess, &dialogs,
              [this] { return db.getBool(QStringLiteral("AskMultiUploadDeviceQuestion"), true); },
@@ -138,14 +144,14 @@ protected:
     }
 
     void TearDown() override {
-        front.finalize();
-        FormProgress = nullptr;
+        LoopbackFront::TearDown();
         FormUploadAssociation = nullptr;
         FormUserSelection = nullptr;
         FormAssessmentSelection = nullptr;
     }
 
-    // The association data set with person 13 and log 7 already stored for person 10.
+    // The association data set with person 13, the first-generation recorder's reservation, and
+    // for person 10 HW2 log 7 and a first-generation log of the first log's length.
     void seedService() {
         loop.service.withData([](analysis::ServiceData& data) {
             data = testsupport::associationServiceData();
@@ -154,11 +160,16 @@ protected:
             dora.firstName = "Dora";
             dora.lastName = "Dahl";
             data.persons.push_back(dora);
+            data.reservations.push_back({reservedFirstGenerationSerial, 10, 100, 1262390400000});
             analysis::Measurement stored;
-            stored.measurementId = 500;
+            stored.measurementId = storedHw2Log;
             stored.userId = 10;
             stored.startTimeTz = dateTimeToEpochMs(at(8));
             stored.rr = measurement(7, 8, 200).expected.beats;
+            data.measurements.push_back(stored);
+            stored.measurementId = storedFirstGenerationLog;
+            stored.startTimeTz = dateTimeToEpochMs(TDateTime::encode(2014, 3, 5, 7, 0, 0));
+            stored.rr = firstGenerationStoredBeats();
             data.measurements.push_back(stored);
         });
     }
@@ -185,15 +196,37 @@ protected:
         return m;
     }
 
-    // The main window's search, then the window's sequence; waits until the sequence waits for
-    // the user or has ended.
-    void startSequence() {
+    // The first-generation logs: from 09:02 of the length of the one on the service (two
+    // minutes), and a new one from 09:30.
+    static std::vector<std::uint16_t> firstGenerationStoredBeats() {
+        return std::vector<std::uint16_t>(150, 800);
+    }
+    static std::vector<std::uint16_t> firstGenerationNewBeats() {
+        std::vector<std::uint16_t> rr;
+        for (int i = 0; i < 200; ++i)
+            rr.push_back(std::uint16_t(650 + i % 7 * 10));
+        return rr;
+    }
+    static hmoorsim::RecorderState firstGenerationRecorder() {
+        hmoorsim::RecorderState state;
+        state.serialNumber = 4711;
+        state.measurements = {SimulatedHmoorRecorder::measurement(firstGenerationStoredBeats()),
+                              SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 30)};
+        return state;
+    }
+
+    // The main window's search for the generation, then the window's sequence; waits until the
+    // sequence waits for the user or has ended.
+    void startSequence(int deviceType = TIbiDeviceReader::SecondGeneration) {
         bool found = false;
         reader.OnSearchComplete = [&] { found = true; };
-        reader.findNewHavelmoorDevice();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return found; }));
+        if (deviceType == TIbiDeviceReader::FirstGeneration)
+            reader.findHavelmoorDevice();
+        else
+            reader.findNewHavelmoorDevice();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return found; }, std::chrono::seconds(30)));
         ASSERT_EQ(reader.searchOutcome, MeasurementsFound);
-        ASSERT_TRUE(window.uploadFromDevice(2));
+        ASSERT_TRUE(window.uploadFromDevice(deviceType));
         waitUntilCycleEnds();
     }
 
@@ -203,14 +236,36 @@ protected:
         testsupport::waitFor(std::chrono::milliseconds(50));
     }
 
+    // What the test uploaded for the person.
     std::vector<analysis::Measurement> storedMeasurements(std::int64_t userId) {
         std::vector<analysis::Measurement> found;
         loop.service.withData([&](analysis::ServiceData& data) {
             for (const analysis::Measurement& m : data.measurements)
-                if (m.userId == userId && m.measurementId != 500)
+                if (m.userId == userId && m.measurementId != storedHw2Log &&
+                    m.measurementId != storedFirstGenerationLog)
                     found.push_back(m);
         });
         return found;
+    }
+
+    // The later cycle's upload: the one log for person 13 without an assessment, listed beside
+    // the first cycle's, and the sequence still running.
+    void expectUploadForDora(const char* serial, const std::vector<std::uint16_t>& rr) {
+        const std::vector<analysis::Measurement> uploaded = storedMeasurements(13);
+        ASSERT_EQ(uploaded.size(), 1u);
+        EXPECT_EQ(uploaded[0].assessmentId, std::nullopt);
+        EXPECT_EQ(uploaded[0].deviceName, std::optional<std::string>(serial));
+        EXPECT_EQ(uploaded[0].rr, rr);
+        EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
+        EXPECT_EQ(finished, 0);
+    }
+
+    // Close hides the window and ends the sequence once.
+    void closeAfterUploads() {
+        QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+        testsupport::waitFor(std::chrono::milliseconds(100));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(finished, 1);
     }
 
     // The person-name cells of the list's upload rows.
@@ -225,8 +280,6 @@ protected:
 
     SimulatedHw2Recorders sim;
     std::shared_ptr<hw2sim::Recorder> firstRecorder;
-    testsupport::LoopbackService loop;
-    ThreadedWSApi front{loop.api};
     ThreadedAssociationServices associationServices{front};
     ThreadedPeopleServices peopleServices{front};
     ThreadedUploadServices uploadServices{front};
@@ -234,14 +287,16 @@ protected:
     DBApi db;
     DBApiMergeOptions mergeOptions{db};
     QTemporaryDir backups;
+    RecordingSleeper sleeper;
     JourneyPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
-    TFormProgress progress;
     TFormUploadAssociation association;
     TFormUserSelection userSelection;
     TFormAssessmentSelection assessmentSelection;
     TFormNewHartwatchReader hw2Reader;
-    TIbiDeviceReader reader{{nullptr, &hw2Reader, headers.get(), &reading::uiThreadDispatcher()}};
+    TFormHartwatchReader firstGenerationReader;
+    TIbiDeviceReader reader{
+        {&firstGenerationReader, &hw2Reader, headers.get(), &reading::uiThreadDispatcher()}};
     FacadeRecorderAccess recorderAccess{reader};
     TFormMultiUser window;
     QStringList mainWindowMessages;

@@ -58,19 +58,55 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(loop.operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
                            "setSomeDeviceStatistics", "createMeasurements"}));
-    const std::vector<analysis::Measurement> other = storedMeasurements(13);
-    ASSERT_EQ(other.size(), 1u);
-    EXPECT_EQ(other[0].assessmentId, std::nullopt);
-    EXPECT_EQ(other[0].deviceName, std::optional<std::string>("HW2-0077"));
-    EXPECT_EQ(other[0].rr, measurement(11, 14, 220).expected.beats);
+    expectUploadForDora("HW2-0077", measurement(11, 14, 220).expected.beats);
     EXPECT_TRUE(second->measurements().empty());
-    EXPECT_THAT(listedNames(), testing::UnorderedElementsAre("AA-1", "Dora Dahl"));
+    closeAfterUploads();
+}
+
+// The same journey over first-generation recorders: the one reserved for the assessment, then
+// another for another person. No statistics and no firmware versions; only new logs are sent;
+// each recorder is erased after its upload.
+TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
+    sim.simulator.removeRecorder(reservedSerial);
+    std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
+    startSequence(TIbiDeviceReader::FirstGeneration);
+
+    EXPECT_EQ(operations(),
+              (QStringList{"getReservees", "getAssessment", "getMeasurementHeaders", "createMeasurements"}));
+    loop.service.withData([](analysis::ServiceData& data) { EXPECT_TRUE(data.deviceStatistics.empty()); });
+    const std::vector<analysis::Measurement> first = storedMeasurements(10);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].assessmentId, std::optional<std::int64_t>(100));
+    EXPECT_EQ(first[0].deviceName, std::optional<std::string>(reservedFirstGenerationSerial));
+    EXPECT_EQ(first[0].deviceMajorVersion, std::nullopt);
+    EXPECT_EQ(first[0].deviceMinorVersion, std::nullopt);
+    EXPECT_EQ(first[0].startTimeTz, dateTimeToEpochMs(TDateTime::encode(2014, 3, 5, 9, 30, 0)));
+    EXPECT_EQ(first[0].rr, firstGenerationNewBeats());
+
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+    EXPECT_THAT(recorder->writes(), testing::ElementsAre("CGERASE"));
+    EXPECT_TRUE(recorder->recorder.state().measurements.empty());
+    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
     EXPECT_EQ(finished, 0);
 
-    QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-    testsupport::waitFor(std::chrono::milliseconds(100));
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(finished, 1);
+    // Another first-generation recorder, not reserved, for a person without assessments.
+    hmoorsim::RecorderState other;
+    other.serialNumber = 4713;
+    other.measurements = {SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 40)};
+    recorder.reset();
+    recorder.emplace(other);
+    loop.service.clearRequests();
+    prompts.push({vcl::mrOk});
+    QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
+    waitUntilCycleEnds();
+
+    EXPECT_EQ(operations(), (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments",
+                                         "getMeasurementHeaders", "createMeasurements"}));
+    expectUploadForDora("HV004713", firstGenerationNewBeats());
+    EXPECT_TRUE(recorder->recorder.state().measurements.empty());
+    closeAfterUploads();
 }
 
 // The upload fails: the user is told, the recorder keeps every log, and the sequence goes on to
@@ -147,6 +183,50 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
             sim.simulator.removeRecorder("HW2-0099");
         }
         EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_hartwatch_reader_erase_refused")});
+
+        QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
+        testsupport::waitFor(std::chrono::milliseconds(50));
+        EXPECT_EQ(finished, 1);
+    }
+}
+
+// The same over a first-generation recorder: another recorder answering on its port before the
+// erase keeps its logs; an unplugged one is reported. The upload stands in both.
+TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
+    sim.simulator.removeRecorder(reservedSerial);
+    const struct {
+        const char* name;
+        bool unplug;
+        const char* message;
+    } cases[] = {{"another recorder on the port", false, "form_hartwatch_reader_erase_refused"},
+                 {"unplugged", true, "form_hartwatch_reader_text7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedService();
+        finished = 0;
+        prompts = JourneyPrompts();
+        prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
+            QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
+        };
+        std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
+        beforeErase = [&] {
+            if (c.unplug) {
+                recorder.reset();
+                return;
+            }
+            hmoorsim::RecorderState other = recorder->recorder.state();
+            other.serialNumber = 4799;
+            recorder->recorder.setState(other);
+        };
+        startSequence(TIbiDeviceReader::FirstGeneration);
+
+        EXPECT_EQ(storedMeasurements(10).size(), 1u);
+        EXPECT_EQ(listedNames(), QStringList{"AA-1"});
+        EXPECT_EQ(prompts.messages(u' '), QStringList{english(c.message)});
+        if (recorder) {
+            EXPECT_TRUE(recorder->writes().empty());
+            EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
+        }
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
         testsupport::waitFor(std::chrono::milliseconds(50));
