@@ -1,5 +1,7 @@
 #include "files/PieceDeflater.h"
 
+#include "files/DeflateBlockEnd.h"
+
 #include <array>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -33,9 +35,10 @@ bool PieceDeflater::deflate(std::string_view text, bool last, DeflatedPiece& pie
 }
 
 // libdeflate writes a whole stream: its one block is marked final and its length in bits is not
-// told. The mark is cleared, and the piece decoded once with the empty stored block that fits three
-// or more bits of padding: the decoder refuses it when fewer are left, and then the other one fits.
-// A piece of several blocks goes to zlib instead.
+// told. The mark is cleared, and the empty stored block that fits the padding follows: the padding
+// is read from the block's end code where it can be, otherwise the piece is decoded with the
+// stored block that fits three or more bits of padding (the decoder refuses it when fewer are
+// left, and then the other one fits). A piece of several blocks goes to zlib instead.
 bool PieceDeflater::deflateAsOneBlock(std::string_view text, bool last, DeflatedPiece& piece) {
     if (!compressor_ || !checker_ || text.size() > pieceSize)
         return false;
@@ -45,17 +48,17 @@ bool PieceDeflater::deflateAsOneBlock(std::string_view text, bool last, Deflated
         libdeflate_deflate_compress(compressor_, text.data(), text.size(), piece.bytes.data(), bound);
     if (size == 0)
         return false;
-    if (last) {
-        piece.bytes.resize(size);
+    piece.bytes.resize(size);
+    if (last)
         return true;
-    }
     const bool oneFinalBlock = (piece.bytes[0] & 1) != 0;
     if (!oneFinalBlock)
         return false;
+    const std::optional<int> padding = paddingAfterOneDynamicBlock(piece.bytes.data(), size);
     piece.bytes[0] &= 0xfe;
-    piece.bytes.resize(size);
     piece.bytes.insert(piece.bytes.end(), storedAfterLongPadding.begin(), storedAfterLongPadding.end());
-    if (!decodesWhole(piece.bytes, text.size())) {
+    const bool longPadding = padding ? *padding >= 3 : decodesWhole(piece.bytes, text.size());
+    if (!longPadding) {
         piece.bytes.resize(size);
         piece.bytes.insert(piece.bytes.end(), storedAfterShortPadding.begin(), storedAfterShortPadding.end());
     }

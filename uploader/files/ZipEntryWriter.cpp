@@ -182,7 +182,7 @@ ZipEntryWriter::~ZipEntryWriter() {
 
 void ZipEntryWriter::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t room = PieceDeflater::pieceSize - used_;
+        const std::size_t room = piece_.size() - used_;
         if (room == 0) {
             handOver(false);
             continue;
@@ -195,8 +195,12 @@ void ZipEntryWriter::write(std::string_view bytes) {
 }
 
 char* ZipEntryWriter::reserve(std::size_t size) {
-    if (piece_.size() - used_ < size)
+    if (piece_.size() - used_ < size) {
         handOver(false);
+        // A piece past the usual size is deflated by zlib.
+        if (piece_.size() < size)
+            piece_.resize(size);
+    }
     return piece_.data() + used_;
 }
 

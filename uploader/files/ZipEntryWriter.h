@@ -22,7 +22,7 @@ public:
     ZipEntryWriter& operator=(const ZipEntryWriter&) = delete;
 
     void write(std::string_view bytes);
-    // Room for at least size bytes (at most a piece's size); write them and then call added().
+    // Room for at least size bytes; write them and then call added().
     char* reserve(std::size_t size);
     void added(std::size_t size) { used_ += size; }
 

@@ -1,5 +1,6 @@
 #include "files/ZipEntryWriter.h"
 
+#include "files/DeflateBlockEnd.h"
 #include "files/PieceDeflater.h"
 #include "files/Zipper.h"
 #include "testsupport/ZipFixture.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <random>
 #include <zlib.h>
 
@@ -101,6 +103,52 @@ TEST(PieceDeflating, JoinedPiecesDecodeToTheText) {
     }
 }
 
+// Whether zlib decodes the block (its final mark cleared), the ending and an empty final block to
+// exactly the text.
+bool decodes(std::vector<unsigned char> block, std::vector<unsigned char> ending, const QByteArray& text) {
+    block[0] &= 0xfe;
+    block.insert(block.end(), ending.begin(), ending.end());
+    block.insert(block.end(), {0x03, 0x00});
+    QByteArray out(text.size() + 1, '\0');
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = block.data();
+    z.avail_in = uInt(block.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0 &&
+                       z.total_out == uLong(text.size()) && out.left(text.size()) == text;
+    inflateEnd(&z);
+    return whole;
+}
+
+// Where the padding is told from the end code, the stored block it calls for is the one that
+// decodes.
+TEST(PieceDeflating, PaddingToldFromTheEndCodeIsRight) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    int told = 0;
+    for (unsigned seed = 0; seed < 64; ++seed) {
+        SCOPED_TRACE(seed);
+        const QByteArray text = rows(piece / (2 + seed % 4), seed);
+        std::vector<unsigned char> block(
+            libdeflate_deflate_compress_bound(compressor, std::size_t(text.size())));
+        block.resize(libdeflate_deflate_compress(compressor, text.constData(), std::size_t(text.size()),
+                                                 block.data(), block.size()));
+        ASSERT_FALSE(block.empty());
+        const std::optional<int> padding = paddingAfterOneDynamicBlock(block.data(), block.size());
+        if (!padding)
+            continue;
+        ++told;
+        EXPECT_EQ(decodes(block, {0x00, 0x00, 0xff, 0xff}, text), *padding >= 3);
+        EXPECT_EQ(decodes(block, {0x00, 0x00, 0x00, 0xff, 0xff}, text), *padding < 3);
+    }
+    libdeflate_free_compressor(compressor);
+    EXPECT_GT(told, 56);
+    const unsigned char fixedCodes[] = {0x03, 0x00};
+    EXPECT_FALSE(paddingAfterOneDynamicBlock(fixedCodes, sizeof fixedCodes));
+    EXPECT_FALSE(paddingAfterOneDynamicBlock(fixedCodes, 0));
+}
+
 class StreamedZip : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir_.path() + "/" + name; }
@@ -160,6 +208,21 @@ TEST_F(StreamedZip, RoundTripsThroughTheProgramsReaderAndUnzip) {
         }
     }
     EXPECT_EQ(listTree(dir_.path()), (std::vector<std::string>{"day.csv.zip", "out/", "out/day.csv"}));
+}
+
+TEST_F(StreamedZip, RoomLargerThanAPiece) {
+    const QByteArray text = "head\r\n" + rows(2 * piece + 5, 13);
+    {
+        ZipEntryWriter writer(path("big.zip"), "big.csv");
+        writer.write("head\r\n");
+        const std::size_t size = std::size_t(text.size()) - 6;
+        std::memcpy(writer.reserve(size), text.constData() + 6, size);
+        writer.added(size);
+        ASSERT_TRUE(writer.commit());
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    ASSERT_EQ(unzipArchive(native(path("big.zip")), native(path("out"))), 1);
+    EXPECT_EQ(readFile(path("out/big.csv")), text);
 }
 
 TEST_F(StreamedZip, NonAsciiNameIsMarkedUtf8) {
