@@ -15,11 +15,13 @@
 #include "webservice/ServerRecords.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -33,7 +35,17 @@ vcl::Application& application() {
     static char name[] = "reading_hw2_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static vcl::Application* app = new vcl::Application(argc, argv);
+    static vcl::Application* app = [] {
+        auto* created = new vcl::Application(argc, argv);
+        // The program's main window has drawn text before any read: fonts load here, not in the
+        // first measured read.
+        QLabel text(QStringLiteral("Hartwatch"));
+        text.grab();
+        // Every large block comes fresh from the system, as on a program's first read, so that
+        // neither the driver's read nor the window's reuses pages the other has just released.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        return created;
+    }();
     return *app;
 }
 
@@ -120,16 +132,19 @@ void BM_WindowReadOfADay(benchmark::State& state) {
     for (auto _ : state) {
         driverSeconds += driverReadSeconds();
 
-        // A zero-interval timer runs whenever the event loop gets a turn: the gaps between its
-        // runs are the times the user-interface thread was held. The thread's own CPU time over
-        // the same gaps tells work done on it from time it waited for a processor on a busy
-        // machine.
+        // A one-millisecond timer runs on every turn of the event loop that comes a millisecond
+        // after its last run: the gaps between its runs are the times the user-interface thread
+        // was held, to a millisecond. (A zero-interval timer would keep the thread spinning and
+        // take a processor from the workers, which the program's idle window never does.) The
+        // thread's own CPU time over the same gaps tells work done on it from time it waited for
+        // a processor on a busy machine.
         Clock::time_point last = Clock::now();
         double lastCpuMs = threadCpuMs();
         double gapMs = 0;
         double busyMs = 0;
         QTimer probe;
-        probe.setInterval(0);
+        probe.setTimerType(Qt::PreciseTimer);
+        probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const Clock::time_point now = Clock::now();
             const double cpuMs = threadCpuMs();

@@ -2,9 +2,9 @@
 
 #include "files/AtomicFileWriter.h"
 #include "files/MeasurementTimeText.h"
-#include "shell/common/TCommon.h"
+#include "files/ZipEntryWriter.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::size_t longestRow = 20 + 3 * 7 + 2;
 
-template <class Sample>
-void writeRows(AtomicFileWriter& file, const std::vector<Sample>& samples, double samplePeriod) {
+template <class Writer, class Sample>
+void writeRows(Writer& file, const std::vector<Sample>& samples, double samplePeriod) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         char* out = file.reserve(longestRow);
         char* const rowEnd = out + longestRow;
@@ -32,7 +32,7 @@ void writeRows(AtomicFileWriter& file, const std::vector<Sample>& samples, doubl
     }
 }
 
-void writeLine(AtomicFileWriter& file, const QString& line) {
+template <class Writer> void writeLine(Writer& file, const QString& line) {
     file.write(line.toLatin1().toStdString());
     file.write("\r\n");
 }
@@ -73,8 +73,7 @@ QString CSVExporter::sampleSizeLine() const {
     return QStringLiteral("SAMPLESIZE;") + (is16Bit ? QStringLiteral("14bit") : QStringLiteral("8bit"));
 }
 
-bool CSVExporter::exportToFile() const {
-    AtomicFileWriter file(path);
+template <class Writer> void CSVExporter::writeText(Writer& file) const {
     for (const QString& line : {startTimeLine(), gScaleLine(), samplingLine(), sampleSizeLine()})
         writeLine(file, line);
     writeLine(file, QStringLiteral("Cumulative time (ms);X;Y;Z"));
@@ -82,11 +81,19 @@ bool CSVExporter::exportToFile() const {
         writeRows(file, *acc8, samplePeriod);
     if (acc16)
         writeRows(file, *acc16, samplePeriod);
-    if (!file.commit())
-        return false;
-    // The text file goes only once its archive exists.
-    if (!TCommon::zipFile(path, path + QStringLiteral(".zip")))
-        return false;
-    QFile::remove(path);
-    return true;
+}
+
+bool CSVExporter::exportToFile() const {
+    const std::size_t rows = (acc8 ? acc8->size() : 0) + (acc16 ? acc16->size() : 0);
+    const std::uint64_t sizeBound = 4096 + std::uint64_t(rows) * longestRow;
+    ZipEntryWriter archive(path + QStringLiteral(".zip"),
+                           QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeBound);
+    writeText(archive);
+    if (archive.commit())
+        return true;
+    // Without its archive the text itself is kept.
+    AtomicFileWriter file(path);
+    writeText(file);
+    file.commit();
+    return false;
 }

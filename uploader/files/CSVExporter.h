@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // Writes the acceleration companion of an SDF file: a ";"-separated text with the start, g scale,
-// sampling rate and sample size, then one row per sample; then zips it beside itself
-// (path + ".zip") and removes the text file.
+// sampling rate and sample size, then one row per sample, zipped beside its own name
+// (path + ".zip", one entry named as the text file). The text is deflated as it is written, on
+// worker threads; it never lands on disk unzipped unless the archive fails.
 struct CSVExporter {
     QString path;
     TDateTime startTime;
@@ -18,8 +19,8 @@ struct CSVExporter {
     ACC_8BIT_VECTOR acc8;
     ACC_16BIT_VECTOR acc16;
 
-    // True when the archive was written. When the text file was written but zipping failed, the
-    // text file stays and the result is false.
+    // True when the archive was written. When it could not be, the text file is written in its
+    // place (when it can be) and the result is false.
     bool exportToFile() const;
 
     QString startTimeLine() const;
@@ -32,4 +33,7 @@ struct CSVExporter {
     // Milliseconds of the sample with index i: each product rounded to a 64-bit mantissa, then cut
     // toward zero.
     static std::int64_t sampleTimeMs(std::int64_t index, double samplePeriod);
+
+private:
+    template <class Writer> void writeText(Writer& file) const;
 };

@@ -1,5 +1,7 @@
 #include "files/Zipper.h"
 
+#include "files/ZipEntryFacts.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +22,6 @@ constexpr std::size_t nameBufferSize = 256;
 constexpr int compressionLevel = 5;
 constexpr int memoryLevel = 8;
 constexpr unsigned long encryptedFlag = 0x1;
-constexpr unsigned long utf8NameFlag = 0x800;
 constexpr std::uint64_t zip64Threshold = 0xffffffffu;
 
 // Closes a file descriptor when the scope ends.
@@ -261,31 +262,14 @@ UnzipResult extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& li
 
 // The file's modification time as local time; zero (unset) when it cannot be read.
 tm_zip getFileDosTime(int fd) {
-    tm_zip date{};
     struct stat status {};
-    std::tm local{};
-    if (::fstat(fd, &status) != 0 || !::localtime_r(&status.st_mtime, &local))
-        return date;
-    date.tm_sec = unsigned(local.tm_sec);
-    date.tm_min = unsigned(local.tm_min);
-    date.tm_hour = unsigned(local.tm_hour);
-    date.tm_mday = unsigned(local.tm_mday);
-    date.tm_mon = unsigned(local.tm_mon);
-    date.tm_year = unsigned(local.tm_year + 1900);
-    return date;
-}
-
-bool isAscii(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
+    return ::fstat(fd, &status) == 0 ? zipentry::localDate(status.st_mtime) : tm_zip{};
 }
 
 bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
     zip_fileinfo info{};
     info.tmz_date = getFileDosTime(sourceFd);
-    const unsigned long flags = isAscii(name) ? 0 : utf8NameFlag;
+    const unsigned long flags = zipentry::nameFlags(name);
     return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                    compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
                                    0, 0, flags, size >= zip64Threshold ? 1 : 0) == ZIP_OK;

@@ -3,13 +3,28 @@
 #include "shell/common/TCommon.h"
 
 #include <cmath>
+#include <cstdint>
+#include <sys/mman.h>
 
 namespace {
+
+// Large series are filled through huge pages where the system offers them on request: first
+// touching a day of samples a page at a time costs more than copying them.
+void adviseHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    if (bytes < 2 * hugePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 template <class T>
 std::shared_ptr<std::vector<T>> copyOrEmpty(const std::vector<T>& source, std::size_t capacity) {
     auto series = std::make_shared<std::vector<T>>();
     series->reserve(std::max(capacity, source.size()));
+    adviseHugePages(series->data(), series->capacity() * sizeof(T));
     series->assign(source.begin(), source.end());
     return series;
 }

@@ -336,11 +336,17 @@ TEST_F(CsvFiles, ReaderRules) {
 }
 
 TEST_F(CsvFiles, WrittenFilesReadBack) {
+    // The last case spans many of the pieces the archive is deflated in.
     struct Case {
         bool is16Bit;
         double period;
         std::int32_t gScale;
-    } cases[] = {{false, 0.04, 4}, {true, 1.0 / 3.0, 8}, {true, 0.0125, 16}, {false, 0.00125, 2}};
+        int samples;
+    } cases[] = {{false, 0.04, 4, 3000},
+                 {true, 1.0 / 3.0, 8, 3000},
+                 {true, 0.0125, 16, 3000},
+                 {false, 0.00125, 2, 3000},
+                 {true, 0.02, 8, 200000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.period);
         CSVExporter csv;
@@ -351,7 +357,7 @@ TEST_F(CsvFiles, WrittenFilesReadBack) {
         csv.samplePeriod = c.period;
         csv.acc8 = std::make_shared<std::vector<AccData8bit>>();
         csv.acc16 = std::make_shared<std::vector<AccData16bit>>();
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < c.samples; ++i) {
             if (c.is16Bit)
                 csv.acc16->push_back({std::int16_t(i * 11 - 16000), std::int16_t(-i), std::int16_t(i % 7)});
             else

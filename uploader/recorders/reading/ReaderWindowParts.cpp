@@ -63,8 +63,14 @@ void loadReaderChoices(DBApi& options, QCheckBox& automatic, QCheckBox& syncTime
 }
 
 void storeReaderChoices(DBApi& options, const QCheckBox& automatic, const QCheckBox& syncTimeZone) {
-    options.setBool(syncTimeZoneKey, syncTimeZone.isChecked());
-    options.setBool(automaticKey, automatic.isChecked());
+    // A write commits to disk and holds the closing window; most closes change nothing.
+    const auto store = [&options](const QString& key, bool value) {
+        const QString text = value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (options.getString(key, QString()) != text)
+            options.setBool(key, value);
+    };
+    store(syncTimeZoneKey, syncTimeZone.isChecked());
+    store(automaticKey, automatic.isChecked());
 }
 
 void showListingWarnings(vcl::Form& window, DBApi& options, bool allValid, bool hasTooShort) {

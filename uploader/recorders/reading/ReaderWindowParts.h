@@ -40,6 +40,7 @@ struct ReaderViewControls {
 // The automatic mode and the time-zone box as the user left them; the time-zone box is set
 // without running its handler.
 void loadReaderChoices(DBApi& options, QCheckBox& automatic, QCheckBox& syncTimeZone);
+// Stores both as they are now; a value already stored as it is now is not written again.
 void storeReaderChoices(DBApi& options, const QCheckBox& automatic, const QCheckBox& syncTimeZone);
 
 // After listing: the too-short warning when every start is valid, else the start-time warning,

@@ -215,19 +215,25 @@ TEST(DataMergerAccTest, EdgeCases) {
 }
 
 TEST(DataMergerAccTest, MergedLogsJoinTheirSamplesOnOneTimeBase) {
-    // 60 s of samples at 50 Hz, 30 s pause, 60 s more: 1500 zero samples between.
-    DataMerger merger =
-        mergerOf({withAcc8(log(0, 60000), 3000, 0.02), withAcc8(log(90000, 60000), 3000, 0.02)});
-    merger.merge();
-    ASSERT_EQ(merger.output.size(), 1u);
-    const IbiDataElement& merged = merger.output[0];
-    EXPECT_FALSE(merged.acc16bit);
-    EXPECT_EQ(merged.accInterval, 0.02);
-    EXPECT_EQ(merged.gScale, 8);
-    EXPECT_EQ(merged.acc8Samples->size(), 6000u + 1500u);
-    EXPECT_TRUE(merged.acc16Samples->empty());
-    EXPECT_EQ(merged.acc8Samples->at(3000), AccData8bit());
-    EXPECT_EQ(merged.acc8Samples->at(4500), (AccData8bit{1, 2, 3}));
+    // Logs of samples at 50 Hz with a 30 s pause: 1500 zero samples between. The long logs' run
+    // is large enough to be filled through huge pages.
+    for (const std::size_t samples : {std::size_t(3000), std::size_t(750000)}) {
+        SCOPED_TRACE(samples);
+        const std::int64_t lengthMs = std::int64_t(samples) * 20;
+        DataMerger merger = mergerOf({withAcc8(log(0, lengthMs), samples, 0.02),
+                                      withAcc8(log(double(lengthMs + 30000), lengthMs), samples, 0.02)});
+        merger.merge();
+        ASSERT_EQ(merger.output.size(), 1u);
+        const IbiDataElement& merged = merger.output[0];
+        EXPECT_FALSE(merged.acc16bit);
+        EXPECT_EQ(merged.accInterval, 0.02);
+        EXPECT_EQ(merged.gScale, 8);
+        EXPECT_EQ(merged.acc8Samples->size(), 2 * samples + 1500u);
+        EXPECT_TRUE(merged.acc16Samples->empty());
+        EXPECT_EQ(merged.acc8Samples->at(samples), AccData8bit());
+        EXPECT_EQ(merged.acc8Samples->at(samples + 1500), (AccData8bit{1, 2, 3}));
+        EXPECT_EQ(merged.acc8Samples->back(), (AccData8bit{1, 2, 3}));
+    }
 }
 
 // --- Channels ---------------------------------------------------------------------------------

@@ -294,6 +294,14 @@ TEST_F(NewHartwatchReaderWindowTest, TimeZoneTickedTwiceGivesBackTheFirstStarts)
     EXPECT_EQ(shown.toMilliseconds(), at(6, 0, 7).toMilliseconds());
     ASSERT_EQ(outcome.results.size(), 2u);
     EXPECT_EQ(outcome.results[0].start.toMilliseconds(), at(6, 0, 7).toMilliseconds());
+
+    // Unticked, the stored choice goes back.
+    whenAt(Stage::List, [&] {
+        window.HVMCheckBoxSyncTimeZone->click();
+        window.HVMButtonCancel->click();
+    });
+    readOffline();
+    EXPECT_FALSE(db.getBool(QStringLiteral("SyncHartWatchTimeZone"), true));
 }
 
 TEST_F(NewHartwatchReaderWindowTest, LoadedDurationsAreDroppedOnlineAndKeptOffline) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ctime>
+#include <minizip/zip.h>
+#include <string_view>
+
+// What the program's archives record of an entry besides its bytes.
+namespace zipentry {
+
+// The moment in local time, as an entry's date; zero (unset) when it cannot be converted.
+tm_zip localDate(std::time_t moment);
+
+// The entry's general-purpose flags for its name: UTF-8 marked unless the name is plain ASCII.
+unsigned long nameFlags(std::string_view name);
+
+} // namespace zipentry
