@@ -10,6 +10,7 @@
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/FrontStart.h"
 #include "webservice/ServerRecords.h"
 #include "webservice/ThreadedWSApi.h"
 
@@ -95,15 +96,17 @@ void TFormMeasurementSelection::FormShow() {
     request_ = request;
     ThreadedWSApi& front = *environment_.front;
     QPointer<TFormMeasurementSelection> self(this);
-    front.onSuccess = [self, request](QObject*) {
-        if (self)
-            self->onHeadersReceived(request);
-    };
-    front.onFailure = [self, request](QObject*) {
-        if (self)
-            self->onHeadersFailed(request);
-    };
-    if (!front.getMeasurementHeaders(userId, nullptr, false, &request->headers)) {
+    const bool started = startWithContinuations(
+        front, [&] { return front.getMeasurementHeaders(userId, nullptr, false, &request->headers); },
+        [self, request] {
+            if (self)
+                self->onHeadersReceived(request);
+        },
+        [self, request] {
+            if (self)
+                self->onHeadersFailed(request);
+        });
+    if (!started) {
         // A busy front answers nothing: the same as a failed request, once the show is over.
         vcl::postToUiThread(
             [self, request] {

@@ -1,4 +1,5 @@
 #include "recorders/reading/HeaderService.h"
+#include "webservice/FrontStart.h"
 #include "webservice/ThreadedWSApi.h"
 
 namespace reading {
@@ -10,12 +11,9 @@ public:
 
     bool getMeasurementHeaders(std::int64_t userId, std::vector<RriHeader*>* headers, Continuation onSuccess,
                                Continuation onFailure) override {
-        // A refused start must not redirect the running call's continuations.
-        if (front_.busy())
-            return false;
-        front_.onSuccess = [onSuccess = std::move(onSuccess)](QObject*) { onSuccess(); };
-        front_.onFailure = [onFailure = std::move(onFailure)](QObject*) { onFailure(); };
-        return front_.getMeasurementHeaders(userId, nullptr, false, headers);
+        return startWithContinuations(
+            front_, [&] { return front_.getMeasurementHeaders(userId, nullptr, false, headers); },
+            std::move(onSuccess), std::move(onFailure));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/FrontStart.h"
 #include "webservice/ServerRecords.h"
 #include "webservice/ThreadedWSApi.h"
 #include "workflows/association/TFormAssessmentSelection.h"
@@ -178,25 +179,26 @@ void TFormMultiDeviceLoad::FormClose() {
 bool TFormMultiDeviceLoad::startQuery(const std::shared_ptr<Query>& query,
                                       const std::function<bool()>& start) {
     ThreadedWSApi& front = *services_.front;
-    // A refused start must not take over the running call's continuations.
-    if (pendingQuery_ || front.busy())
+    if (pendingQuery_)
         return false;
-    front.onSuccess = [this, query](QObject*) {
-        if (query->abandoned)
-            return;
-        pendingQuery_.reset();
-        if (query->kind == Query::Kind::Assessments)
-            onAssessmentsReceived(query);
-        else
-            onReserveesReceived(query);
-    };
-    front.onFailure = [this, query](QObject*) {
-        if (query->abandoned)
-            return;
-        pendingQuery_.reset();
-        onQueryFailed(query, query->kind == Query::Kind::Reservations);
-    };
-    if (!start())
+    const bool started = startWithContinuations(
+        front, start,
+        [this, query] {
+            if (query->abandoned)
+                return;
+            pendingQuery_.reset();
+            if (query->kind == Query::Kind::Assessments)
+                onAssessmentsReceived(query);
+            else
+                onReserveesReceived(query);
+        },
+        [this, query] {
+            if (query->abandoned)
+                return;
+            pendingQuery_.reset();
+            onQueryFailed(query, query->kind == Query::Kind::Reservations);
+        });
+    if (!started)
         return false;
     pendingQuery_ = query;
     return true;

@@ -22,9 +22,6 @@ public:
                        Continuation onFailure) override;
 
 private:
-    // A refused start must not redirect the running call's continuations.
-    bool claim(Continuation onSuccess, Continuation onFailure);
-
     ThreadedWSApi& front_;
 };
 

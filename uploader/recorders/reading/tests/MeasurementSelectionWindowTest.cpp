@@ -169,8 +169,11 @@ TEST_F(MeasurementSelectionWindowTest, FailedOrRefusedRequestClosesAndKeepsTheSe
         webServiceErrors = 0;
         loop.service.script("getMeasurementHeaders", analysis::Outcome(analysis::Outcome::ServerFault), 3);
         std::vector<User*> users;
+        // The running call keeps its own continuations: a refused start must not take them over.
+        bool runningCallAnswered = false;
         if (c.busyFront) {
             loop.service.script("getUsers", analysis::Outcome(analysis::Outcome::Normal, 300));
+            front.onSuccess = [&runningCallAnswered](QObject*) { runningCallAnswered = true; };
             ASSERT_TRUE(front.getUsers(nullptr, nullptr, nullptr, nullptr, false, nullptr, &users));
         }
         window.userId = person;
@@ -180,6 +183,10 @@ TEST_F(MeasurementSelectionWindowTest, FailedOrRefusedRequestClosesAndKeepsTheSe
         EXPECT_EQ(webServiceErrors, 1);
         EXPECT_THAT(window.selection, ElementsAre(SelectedLog{1, at(9, 5)}));
         testsupport::waitUntil([&] { return !front.busy(); });
+        if (c.busyFront) {
+            EXPECT_TRUE(testsupport::waitUntil([&] { return runningCallAnswered; }));
+        }
+        front.onSuccess = [](QObject*) {};
         for (User* user : users)
             delete user;
         loop.service.clearScript();
