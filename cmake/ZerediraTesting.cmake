@@ -24,6 +24,7 @@ function(zeredira_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  zeredira_no_unity_build(${name})
   if(ARG_NO_MAIN)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
   else()
@@ -50,6 +51,11 @@ function(zeredira_add_test name)
     ENVIRONMENT "${environment}")
 endfunction()
 
+# A test's sources keep their own fixtures and helpers of the same names: never one unity source.
+function(zeredira_no_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # Under ASan + UBSan the tests' own sources are compiled with ASan alone: UBSan's checks of every
 # inlined GoogleTest and mock template double their compile time. The checks stay in everything the
 # tests call (libraries, simulators, test support), and the runtime is linked as before.
@@ -65,6 +71,7 @@ function(zeredira_add_benchmark name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  zeredira_no_unity_build(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_BENCHMARKS ${name})

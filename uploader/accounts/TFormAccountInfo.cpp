@@ -20,7 +20,7 @@ TFormAccountInfo* FormAccountInfo = nullptr;
 
 namespace {
 
-const QString title = QStringLiteral("form_account_text8");
+const QString accountTitle = QStringLiteral("form_account_text8");
 constexpr int rowTop = 36;
 constexpr int rowHeight = 28;
 
@@ -49,7 +49,7 @@ THVMLabel* addHint(QWidget* parent, int top, const char* textId) {
     return hint;
 }
 
-AccountInfoFlow::Environment programEnvironment() {
+AccountInfoFlow::Environment accountInfoEnvironment() {
     return {&ThreadedAccountServices::global(), [] { return TCommon::getTimeZoneBias(); },
             [](const UserAccount& account) {
                 if (FormLogin)
@@ -62,7 +62,7 @@ AccountInfoFlow::Environment programEnvironment() {
 TFormAccountInfo::TFormAccountInfo(QWidget* owner) : vcl::Form(owner), flow_(*this) {
     setObjectName(QStringLiteral("FormAccountInfo"));
     setClientSize(420, 367);
-    flow_.setEnvironment(programEnvironment());
+    flow_.setEnvironment(accountInfoEnvironment());
 
     LabelHeading = new THVMLabel(this, QStringLiteral("form_account_text1"));
     LabelHeading->setGeometry(10, 10, 400, 17);
@@ -95,7 +95,7 @@ TFormAccountInfo::TFormAccountInfo(QWidget* owner) : vcl::Form(owner), flow_(*th
 }
 
 void TFormAccountInfo::FormShow() {
-    setWindowTitle(localizedText(title));
+    setWindowTitle(localizedText(accountTitle));
     refreshCaptions(this);
     centerOnScreen();
     flow_.load();
@@ -148,11 +148,11 @@ void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
 }
 
 void TFormAccountInfo::showMessage(const QString& textId, DialogIcon icon) {
-    showMessageBox(textId, title, icon, true);
+    showMessageBox(textId, accountTitle, icon, true);
 }
 
 void TFormAccountInfo::showServiceError(const ServiceFailure& cause) {
-    showMessageBox(webServiceErrorText(cause), localizedText(title), DialogIcon::Warning, false);
+    showMessageBox(webServiceErrorText(cause), localizedText(accountTitle), DialogIcon::Warning, false);
 }
 
 void TFormAccountInfo::focus(AccountField field) {

@@ -49,7 +49,7 @@ bool runUpdate(const QString& updateUrl) {
     return window.updated;
 }
 
-LoginFlow::Environment programEnvironment() {
+LoginFlow::Environment loginEnvironment() {
     LoginFlow::Environment environment;
     environment.services = &ThreadedAccountServices::global();
     environment.loadRememberedName = [] { return dbApi().getString(rememberedNameKey, QString()); };
@@ -72,7 +72,7 @@ TFormLogin::TFormLogin(QWidget* owner)
       flow_(*this, TCommon::getApplicationName(), fileVersion_) {
     setObjectName(QStringLiteral("FormLogin"));
     setClientSize(401, designedClientHeight);
-    flow_.setEnvironment(programEnvironment());
+    flow_.setEnvironment(loginEnvironment());
 
     ImageProduct = vcl::create<QLabel>(this, "ImageProduct", {0, 0, 401, 202});
     ImageProduct->setPixmap(productPicture(QSize(401, 202)));

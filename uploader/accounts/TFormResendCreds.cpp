@@ -14,7 +14,7 @@ TFormResendCreds* FormResendCreds = nullptr;
 
 namespace {
 
-const QString title = QStringLiteral("form_resend_credentials_text7");
+const QString resendTitle = QStringLiteral("form_resend_credentials_text7");
 constexpr int designedClientWidth = 250;
 constexpr int designedLabelWidth = 78;
 constexpr int designedInfoHeight = 42;
@@ -50,7 +50,7 @@ TFormResendCreds::TFormResendCreds(QWidget* owner)
 }
 
 void TFormResendCreds::FormShow() {
-    setWindowTitle(localizedText(title));
+    setWindowTitle(localizedText(resendTitle));
     refreshCaptions(this);
     fitToCaptions();
     EditUsername->clear();
@@ -89,7 +89,7 @@ void TFormResendCreds::setBusy(bool busy) {
 }
 
 void TFormResendCreds::showMessage(const QString& textId, DialogIcon icon) {
-    showMessageBox(textId, title, icon, true);
+    showMessageBox(textId, resendTitle, icon, true);
 }
 
 void TFormResendCreds::closeDialog() {

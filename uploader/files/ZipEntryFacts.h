@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <minizip/zip.h>
 #include <string_view>
@@ -12,5 +13,10 @@ tm_zip localDate(std::time_t moment);
 
 // The entry's general-purpose flags for its name: UTF-8 marked unless the name is plain ASCII.
 unsigned long nameFlags(std::string_view name);
+
+// Whether an entry of this many bytes needs the 64-bit size fields (minizip's zip64 argument).
+constexpr int needsZip64(std::uint64_t size) {
+    return size >= 0xffffffffu ? 1 : 0;
+}
 
 } // namespace zipentry

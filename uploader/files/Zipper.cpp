@@ -22,7 +22,6 @@ constexpr std::size_t nameBufferSize = 256;
 constexpr int compressionLevel = 5;
 constexpr int memoryLevel = 8;
 constexpr unsigned long encryptedFlag = 0x1;
-constexpr std::uint64_t zip64Threshold = 0xffffffffu;
 
 // Closes a file descriptor when the scope ends.
 class Fd {
@@ -272,7 +271,7 @@ bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::u
     const unsigned long flags = zipentry::nameFlags(name);
     return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                    compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
-                                   0, 0, flags, size >= zip64Threshold ? 1 : 0) == ZIP_OK;
+                                   0, 0, flags, zipentry::needsZip64(size)) == ZIP_OK;
 }
 
 bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {

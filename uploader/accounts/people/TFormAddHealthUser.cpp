@@ -46,7 +46,7 @@ QLineEdit* limitedEdit(QWidget* box, int row, const char* name, int limit) {
     return edit;
 }
 
-TFormAddHealthUser::Environment programEnvironment();
+TFormAddHealthUser::Environment addHealthUserEnvironment();
 
 } // namespace
 
@@ -54,7 +54,7 @@ TFormAddHealthUser::TFormAddHealthUser(QWidget* owner) : vcl::Form(owner), flow_
     setObjectName(QStringLiteral("FormAddHealthUser"));
     setClientSize(420, 380);
     createControls();
-    setEnvironment(programEnvironment());
+    setEnvironment(addHealthUserEnvironment());
 }
 
 void TFormAddHealthUser::createControls() {
@@ -274,7 +274,7 @@ void TFormAddHealthUser::closeDialog() {
 
 namespace {
 
-TFormAddHealthUser::Environment programEnvironment() {
+TFormAddHealthUser::Environment addHealthUserEnvironment() {
     return {&ThreadedPeopleServices::global(), [] { return common().now(); },
             [] { return dbApi().getInt(QStringLiteral("MeasurementUnits"), 0); }};
 }

@@ -24,20 +24,20 @@ bool isMissing(TDateTime start) {
 FileReadingResult checkContent(TDateTime start, const std::vector<std::uint16_t>& rr) {
     if (isMissing(start))
         return rr.empty() ? FileReadingResult::FormatError : FileReadingResult::InvalidStartTime;
-    if (rr.empty() || SdfReader::sumRr(rr) < TCommon::minimumMeasurementMs)
+    if (rr.empty() || ::SdfReader::sumRr(rr) < TCommon::minimumMeasurementMs)
         return FileReadingResult::InvalidRrData;
     return FileReadingResult::Uploaded;
 }
 
 // Attaches the companion's samples when its reading succeeds.
 void attachAcceleration(const QString& csvPath, IbiDataElement& record,
-                        const SdfReader::TerminateCheck& terminated) {
+                        const ::SdfReader::TerminateCheck& terminated) {
     bool is16Bit = false;
     std::int32_t gScale = -1;
     double samplePeriod = -1.0;
     std::vector<AccData8bit> acc8;
     std::vector<AccData16bit> acc16;
-    if (!SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated))
+    if (!::SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated))
         return;
     record.acc16bit = is16Bit;
     record.gScale = gScale;
@@ -52,7 +52,7 @@ void attachAcceleration(const QString& csvPath, IbiDataElement& record,
 // archive was refused or could not be extracted.
 bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const QString& tempRoot,
                          IbiDataElement& record, SdfFileReading& reading,
-                         const SdfReader::TerminateCheck& terminated) {
+                         const ::SdfReader::TerminateCheck& terminated) {
     const QString root = tempRoot.isEmpty() ? QDir::tempPath() : tempRoot;
     QTemporaryDir folder(root + QStringLiteral("/sdf-companion-XXXXXX"));
     if (!folder.isValid()) {
@@ -104,12 +104,12 @@ QString companionCsvPath(const QString& sdfPath) {
 }
 
 SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
-                           const SdfReader::TerminateCheck& terminated) {
+                           const ::SdfReader::TerminateCheck& terminated) {
     SdfFileReading reading;
     TDateTime start = missingStartTime();
     auto rr = std::make_shared<std::vector<std::uint16_t>>();
     QString notes;
-    if (SdfReader::parseSdfFile(path, start, *rr, notes, terminated) == 1) {
+    if (::SdfReader::parseSdfFile(path, start, *rr, notes, terminated) == 1) {
         reading.result = FileReadingResult::CannotOpen;
         return reading;
     }
@@ -124,7 +124,7 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
     IbiDataElement& record = reading.record;
     record.start = start;
     record.rr = std::move(rr);
-    record.duration = SdfReader::sumRr(*record.rr);
+    record.duration = ::SdfReader::sumRr(*record.rr);
     const QString csvPath = companionCsvPath(path);
     const QString zipPath = csvPath + QStringLiteral(".zip");
     if (QFileInfo(zipPath).isFile()) {

@@ -49,6 +49,6 @@ QString companionCsvPath(const QString& sdfPath);
 // file and a plain CSV there is left as it is. Without a zipped companion a plain one is read.
 // A companion whose reading fails leaves the measurement without acceleration.
 SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
-                           const SdfReader::TerminateCheck& terminated = {});
+                           const ::SdfReader::TerminateCheck& terminated = {});
 
 } // namespace sdfupload

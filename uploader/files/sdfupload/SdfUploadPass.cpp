@@ -24,7 +24,7 @@ void SdfUploadPass::cancelUploads() {
 int SdfUploadPass::run(const WorkerHooks& hooks) {
     status_ = Running;
     bool failed = false;
-    const SdfReader::TerminateCheck terminated = [&hooks] { return hooks.isTerminated(); };
+    const ::SdfReader::TerminateCheck terminated = [&hooks] { return hooks.isTerminated(); };
     for (const QString& path : files) {
         if (hooks.isTerminated())
             break;

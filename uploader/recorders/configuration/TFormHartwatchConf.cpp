@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Timer.h"
+#include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
@@ -21,9 +22,6 @@ TFormHartwatchConf* FormHartwatchConf = nullptr;
 
 namespace {
 
-const QString titleId = QStringLiteral("form_hartwatch_conf_text1");
-const QString autoSyncKey = QStringLiteral("AutoSyncZizarUradClock");
-
 // Designed places: captions start at the left margin, values and entries at the column.
 constexpr int margin = 12;
 constexpr int designedColumn = 240;
@@ -32,7 +30,7 @@ constexpr int designedWidth = 500;
 
 int showConfMessage(QWidget* owner, const HartwatchConfFlow::Message& message) {
     TFormHVMDialog box(owner);
-    box.setTitleId(titleId);
+    box.setTitleId(recorderconf::windowTitleId);
     if (message.literal)
         box.setMessage(message.textId);
     else if (message.detail.isEmpty())
@@ -62,8 +60,8 @@ HartwatchConfFlow::Environment programEnvironment(QWidget* owner) {
     HartwatchConfFlow::Environment environment;
     environment.makeReader = [] { return std::make_unique<THartwatchReader>(); };
     environment.now = [] { return common().now(); };
-    environment.loadAutoSync = [] { return dbApi().getBool(autoSyncKey, true); };
-    environment.storeAutoSync = [](bool value) { dbApi().setBool(autoSyncKey, value); };
+    environment.loadAutoSync = [] { return dbApi().getBool(recorderconf::autoSyncClockOption, true); };
+    environment.storeAutoSync = [](bool value) { dbApi().setBool(recorderconf::autoSyncClockOption, value); };
     environment.runWriter = runWriterWindow;
     environment.showMessage = [owner](const HartwatchConfFlow::Message& message) {
         return showConfMessage(owner, message);
@@ -249,7 +247,7 @@ bool TFormHartwatchConf::connectDevice(HartwatchDevice* reader) {
 }
 
 void TFormHartwatchConf::FormShow() {
-    setWindowTitle(localizedText(titleId));
+    setWindowTitle(localizedText(recorderconf::windowTitleId));
     fitToTexts();
     flow_.shown();
 }

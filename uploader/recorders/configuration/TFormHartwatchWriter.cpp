@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Timer.h"
+#include "recorders/configuration/ConfigurationTexts.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
@@ -9,12 +10,6 @@
 #include <QProgressBar>
 
 TFormHartwatchWriter* FormHartwatchWriter = nullptr;
-
-namespace {
-
-const QString titleId = QStringLiteral("form_hartwatch_conf_text1");
-
-} // namespace
 
 TFormHartwatchWriter::TFormHartwatchWriter(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormHartwatchWriter"));
@@ -41,7 +36,7 @@ void TFormHartwatchWriter::setTextId(const QString& identifier) {
 }
 
 void TFormHartwatchWriter::FormShow() {
-    setWindowTitle(localizedText(titleId));
+    setWindowTitle(localizedText(recorderconf::windowTitleId));
     success = false;
     wrongRecorder = false;
     worker_.reset(new THartwatchReaderWriter);
@@ -62,7 +57,8 @@ void TFormHartwatchWriter::ProgressTimerTimer() {
     success = worker_->state() == vcl::Thread::Done && worker_->result;
     wrongRecorder = worker_->wrongRecorder;
     if (!success && !wrongRecorder)
-        showMessageBox(QStringLiteral("form_hartwatch_reader_text7"), titleId, DialogIcon::Warning, true);
+        showMessageBox(QStringLiteral("form_hartwatch_reader_text7"), recorderconf::windowTitleId,
+                       DialogIcon::Warning, true);
     close();
 }
 

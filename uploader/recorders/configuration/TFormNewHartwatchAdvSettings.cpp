@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Design.h"
 #include "recorders/NewHartwatchDevice.h"
+#include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/NewHartwatchConfActions.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
@@ -18,8 +19,6 @@
 TFormNewHartwatchAdvSettings* FormNewHartwatchAdvSettings = nullptr;
 
 namespace {
-
-const QString title = QStringLiteral("form_hartwatch_conf_text1");
 
 QLineEdit* percentEdit(QWidget* parent, const char* name, int top) {
     auto* edit = vcl::create<QLineEdit>(parent, name, {200, top, 40, 21});
@@ -109,7 +108,7 @@ void TFormNewHartwatchAdvSettings::setDevice(NewHartwatchDevice* device, int dev
 bool TFormNewHartwatchAdvSettings::loadSettings() {
     NewHartwatchSettings settings;
     if (!device_ || !device_->getSettings(deviceIndex_, settings)) {
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
         return false;
     }
     showChoices(hw2conf::advancedChoicesOf(settings));
@@ -117,7 +116,7 @@ bool TFormNewHartwatchAdvSettings::loadSettings() {
 }
 
 void TFormNewHartwatchAdvSettings::FormShow() {
-    setWindowTitle(localizedText(title));
+    setWindowTitle(localizedText(recorderconf::windowTitleId));
     restored = false;
     layoutControls();
     centerOnScreen();
@@ -240,7 +239,7 @@ void TFormNewHartwatchAdvSettings::ButtonOKClick() {
             hw2conf::applyAdvancedChoices(chosen, settings);
         });
     if (!written) {
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
         return;
     }
     close();
@@ -251,7 +250,7 @@ void TFormNewHartwatchAdvSettings::ButtonDefaultsClick() {
                           QStringLiteral("form_hartwatch_conf_text50")))
         return;
     if (!device_->setDefaultSettings(deviceIndex_)) {
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
         return;
     }
     restored = true;

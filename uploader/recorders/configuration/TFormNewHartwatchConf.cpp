@@ -4,6 +4,7 @@
 #include "platform/vcl/Timer.h"
 #include "recorders/NewHartwatchThreads.h"
 #include "recorders/RecorderText.h"
+#include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/NewHartwatchConfItems.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
@@ -23,8 +24,6 @@ TFormNewHartwatchConf* FormNewHartwatchConf = nullptr;
 
 namespace {
 
-const QString title = QStringLiteral("form_hartwatch_conf_text1");
-const QString autoSyncOption = QStringLiteral("AutoSyncZizarUradClock");
 constexpr int rowTop = 22;
 constexpr int rowHeight = 19;
 
@@ -126,8 +125,9 @@ TFormNewHartwatchConf::TFormNewHartwatchConf(QWidget* owner) : vcl::Form(owner) 
 TFormNewHartwatchConf::~TFormNewHartwatchConf() = default;
 
 TFormNewHartwatchConf::Environment TFormNewHartwatchConf::programEnvironment() const {
-    return {&hw2Driver(), [] { return common().now(); }, [] { return dbApi().getBool(autoSyncOption, true); },
-            [](bool on) { dbApi().setBool(autoSyncOption, on); }, nullptr};
+    return {&hw2Driver(), [] { return common().now(); },
+            [] { return dbApi().getBool(recorderconf::autoSyncClockOption, true); },
+            [](bool on) { dbApi().setBool(recorderconf::autoSyncClockOption, on); }, nullptr};
 }
 
 TNewHartwatchReader& TFormNewHartwatchConf::reader() {
@@ -147,7 +147,7 @@ bool TFormNewHartwatchConf::connectDevice(int index) {
 bool TFormNewHartwatchConf::readDevice() {
     const auto reading = hw2conf::readRecorder(reader(), deviceIndex_);
     if (!reading) {
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
         return false;
     }
     showReading(*reading);
@@ -176,7 +176,7 @@ void TFormNewHartwatchConf::showClock(TDateTime clock) {
 }
 
 void TFormNewHartwatchConf::FormShow() {
-    setWindowTitle(localizedText(title));
+    setWindowTitle(localizedText(recorderconf::windowTitleId));
     const bool autoSync = environment_.loadAutoSync();
     if (autoSync)
         ButtonSyncTimeClick();
@@ -245,17 +245,17 @@ void TFormNewHartwatchConf::ButtonSyncTimeClick() {
     const TDateTime now = hw2conf::wholeSeconds(environment_.now());
     showClock(now);
     if (!reader().setDeviceTime(deviceIndex_, now))
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
     TimerClock->setEnabled(true);
 }
 
 void TFormNewHartwatchConf::ButtonClearMemoryClick() {
-    if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), title))
+    if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), recorderconf::windowTitleId))
         return;
     if (hw2conf::clearRecorder(reader(), deviceIndex_, serial_))
         LabelMemory->setText(QStringLiteral("0"));
     else
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
 }
 
 void TFormNewHartwatchConf::ButtonAdvSettingsClick() {
@@ -272,7 +272,8 @@ void TFormNewHartwatchConf::ButtonAdvSettingsClick() {
 }
 
 void TFormNewHartwatchConf::ButtonHelpClick() {
-    showMessageBox(QStringLiteral("form_hartwatch_conf_text34"), title, DialogIcon::Information, true);
+    showMessageBox(QStringLiteral("form_hartwatch_conf_text34"), recorderconf::windowTitleId,
+                   DialogIcon::Information, true);
 }
 
 void TFormNewHartwatchConf::CheckBoxNightModeClick() {
@@ -293,20 +294,20 @@ NewHartwatchConfChoices TFormNewHartwatchConf::choices() const {
 void TFormNewHartwatchConf::ButtonOKClick() {
     const NewHartwatchConfChoices chosen = choices();
     if (!chosen.timeZone) {
-        showMessageBox(QStringLiteral("form_hartwatch_conf_error_msg7"), title, DialogIcon::Information,
-                       true);
+        showMessageBox(QStringLiteral("form_hartwatch_conf_error_msg7"), recorderconf::windowTitleId,
+                       DialogIcon::Information, true);
         ComboBoxTimeZone->setFocus();
         return;
     }
     if (!isRecorderText(chosen.deviceName)) {
-        showMessageBox(QStringLiteral("form_hartwatch_conf_error_user_name_latin1"), title,
-                       DialogIcon::Information, true);
+        showMessageBox(QStringLiteral("form_hartwatch_conf_error_user_name_latin1"),
+                       recorderconf::windowTitleId, DialogIcon::Information, true);
         EditUserName->setFocus();
         return;
     }
     TimerClock->setEnabled(false);
     if (hw2conf::saveChoices(reader(), deviceIndex_, chosen) != NewHartwatchConfSave::Saved) {
-        hw2conf::showConnectionError(title);
+        hw2conf::showConnectionError(recorderconf::windowTitleId);
         return;
     }
     environment_.storeAutoSync(CheckBoxAutoSyncHartwatch->isChecked());

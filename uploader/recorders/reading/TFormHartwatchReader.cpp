@@ -27,7 +27,7 @@ constexpr int readPollIntervalMs = 200;
 // The merge and the backups end within moments: the window looks again almost at once.
 constexpr int workerPollIntervalMs = 5;
 
-TFormHartwatchReader::Environment programEnvironment() {
+TFormHartwatchReader::Environment hartwatchReaderEnvironment() {
     static DBApiMergeOptions mergeOptions;
     TFormHartwatchReader::Environment environment;
     environment.api = &hmoorDriver();
@@ -92,7 +92,7 @@ TFormHartwatchReader::TFormHartwatchReader(QWidget* owner) : vcl::Form(owner) {
     TimerHartwatch = vcl::named(new vcl::Timer(this, readPollIntervalMs), "TimerHartwatch");
     TimerHartwatch->OnTimer = [this](QObject*) { TimerHartwatchTimer(); };
 
-    setEnvironment(programEnvironment());
+    setEnvironment(hartwatchReaderEnvironment());
     views_ = {this,        HVMLabelText2,  ProgressBar, HVMGroupBoxMeasurements, HVMGroupBoxOptions,
               HVMButtonOK, HVMButtonCancel};
     setView(View::List);

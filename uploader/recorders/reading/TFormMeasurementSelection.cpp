@@ -22,7 +22,7 @@ namespace {
 
 const QString startTimeWarningKey = QStringLiteral("ShowMeasurementStartTimeWarning");
 
-TFormMeasurementSelection::Environment programEnvironment() {
+TFormMeasurementSelection::Environment measurementSelectionEnvironment() {
     TFormMeasurementSelection::Environment environment;
     environment.front = &ThreadedWSApi::global();
     environment.options = &dbApi();
@@ -69,7 +69,7 @@ TFormMeasurementSelection::TFormMeasurementSelection(QWidget* owner) : vcl::Form
                                               QStringLiteral("gen_button_cancel"));
     HVMButtonCancel->OnClick = [this](QObject*) { HVMButtonCancelClick(); };
     setCancelButton(HVMButtonCancel);
-    environment_ = programEnvironment();
+    environment_ = measurementSelectionEnvironment();
 }
 
 TFormMeasurementSelection::~TFormMeasurementSelection() = default;

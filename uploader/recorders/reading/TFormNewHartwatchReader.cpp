@@ -27,7 +27,7 @@ namespace {
 constexpr int pollIntervalMs = 1000;
 constexpr int finishingPollIntervalMs = 5;
 
-TFormNewHartwatchReader::Environment programEnvironment() {
+TFormNewHartwatchReader::Environment newHartwatchReaderEnvironment() {
     static DBApiMergeOptions mergeOptions;
     TFormNewHartwatchReader::Environment environment;
     environment.api = &hw2Driver();
@@ -90,7 +90,7 @@ TFormNewHartwatchReader::TFormNewHartwatchReader(QWidget* owner) : vcl::Form(own
     TimerExport = vcl::named(new vcl::Timer(this, pollIntervalMs), "TimerExport");
     TimerExport->OnTimer = [this](QObject*) { TimerExportTimer(); };
 
-    environment_ = programEnvironment();
+    environment_ = newHartwatchReaderEnvironment();
     views_ = {this,        HVMLabelText2,  ProgressBar, HVMGroupBoxMeasurements, HVMGroupBoxOptions,
               HVMButtonOK, HVMButtonCancel};
     setView(View::List);

@@ -71,3 +71,8 @@ void TFormProgress::FormShow() {
     ProgressBar->setValue(ProgressBar->minimum());
     centerOnScreen();
 }
+
+void closeFormProgress() {
+    if (FormProgress && FormProgress->isVisible())
+        FormProgress->close();
+}

@@ -29,3 +29,6 @@ protected:
 
 // The program's one progress window, created at start-up.
 extern TFormProgress* FormProgress;
+
+// Closes the progress window if it is open.
+void closeFormProgress();

@@ -22,15 +22,11 @@ TFormMeasurementAssociation* FormMeasurementAssociation = nullptr;
 
 namespace {
 
-const QString caption = QStringLiteral("form_measurement_association_text1");
+const QString associationCaption = QStringLiteral("form_measurement_association_text1");
 
-enum Column { StartTime, Duration, EndTime, ColumnCount };
-const char* const headerIds[ColumnCount] = {"gen_start_time", "gen_duration", "gen_end_time"};
-
-void closeProgress() {
-    if (FormProgress && FormProgress->isVisible())
-        FormProgress->close();
-}
+enum MeasurementColumn { StartTime, Duration, EndTime, MeasurementColumnCount };
+const char* const measurementHeaderIds[MeasurementColumnCount] = {"gen_start_time", "gen_duration",
+                                                                  "gen_end_time"};
 
 const std::vector<int> uploadedWidths = {121, 80, 120};
 const std::vector<int> assessmentWidths = {121, 80, 118};
@@ -41,9 +37,9 @@ const std::vector<int>& designedWidths(const vcl::StringGrid& grid) {
 
 vcl::StringGrid* measurementGrid(QWidget* parent, const char* name) {
     auto* grid = vcl::create<vcl::StringGrid>(parent, name, {8, 18, 352, 152});
-    grid->setColCount(ColumnCount);
+    grid->setColCount(MeasurementColumnCount);
     const std::vector<int>& widths = designedWidths(*grid);
-    for (int col = 0; col < ColumnCount; ++col)
+    for (int col = 0; col < MeasurementColumnCount; ++col)
         grid->setColWidth(col, widths[std::size_t(col)]);
     grid->setRowSelect(true);
     grid->table()->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -123,10 +119,10 @@ void TFormMeasurementAssociation::clear() {
 }
 
 void TFormMeasurementAssociation::FormShow() {
-    setWindowTitle(localizedText(caption));
+    setWindowTitle(localizedText(associationCaption));
     for (vcl::StringGrid* grid : {AsgUploadedMeasurements, AsgAssessmentMeasurements})
-        for (int col = 0; col < ColumnCount; ++col)
-            grid->setCell(col, 0, localizedText(headerIds[col]));
+        for (int col = 0; col < MeasurementColumnCount; ++col)
+            grid->setCell(col, 0, localizedText(measurementHeaderIds[col]));
     fitColumns(*AsgUploadedMeasurements, uploadedWidths);
     fitColumns(*AsgAssessmentMeasurements, assessmentWidths);
     saved = false;
@@ -169,7 +165,7 @@ void TFormMeasurementAssociation::removeRows(vcl::StringGrid& grid, const std::v
             continue;
         grid.deleteObject(StartTime, row);
         if (grid.rowCount() == 2) {
-            for (int col = 0; col < ColumnCount; ++col)
+            for (int col = 0; col < MeasurementColumnCount; ++col)
                 grid.setCell(col, row, QString());
         } else {
             grid.removeRow(row);
@@ -233,7 +229,7 @@ void TFormMeasurementAssociation::ButtonOKClick() {
 
 void TFormMeasurementAssociation::saveAssociation() {
     if (showMessages && FormProgress) {
-        FormProgress->setCaptionId(caption);
+        FormProgress->setCaptionId(associationCaption);
         FormProgress->setTextId(QStringLiteral("form_measurement_association_text15"));
         FormProgress->setMarquee(true);
         FormProgress->show();
@@ -250,7 +246,7 @@ void TFormMeasurementAssociation::saveAssociation() {
 }
 
 void TFormMeasurementAssociation::onAssociationSaved() {
-    closeProgress();
+    closeFormProgress();
     setSaving(false);
     saved = true;
     if (showMessages)
@@ -262,7 +258,7 @@ void TFormMeasurementAssociation::onAssociationSaved() {
 }
 
 void TFormMeasurementAssociation::onAssociationFailed() {
-    closeProgress();
+    closeFormProgress();
     setSaving(false);
     showMessageBox(QStringLiteral("form_main_message_web_service_error"),
                    QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
@@ -276,5 +272,5 @@ void TFormMeasurementAssociation::setSaving(bool saving) {
 }
 
 void TFormMeasurementAssociation::showMessage(const QString& textId) {
-    showMessageBox(textId, caption, DialogIcon::Information, true);
+    showMessageBox(textId, associationCaption, DialogIcon::Information, true);
 }

@@ -17,12 +17,7 @@ TFormUploadAssociation* FormUploadAssociation = nullptr;
 
 namespace {
 
-const QString caption = QStringLiteral("form_upload_association_text1");
-
-void closeProgress() {
-    if (FormProgress && FormProgress->isVisible())
-        FormProgress->close();
-}
+const QString uploadCaption = QStringLiteral("form_upload_association_text1");
 
 THVMLabel* helpLabel(QWidget* parent, const char* name, const QRect& place, const QString& textId) {
     auto* label = vcl::create<THVMLabel>(parent, name, place, textId);
@@ -99,7 +94,7 @@ bool TFormUploadAssociation::checkReservation() {
     clear();
     checking_ = true;
     if (FormProgress) {
-        FormProgress->setCaptionId(caption);
+        FormProgress->setCaptionId(uploadCaption);
         FormProgress->setTextId(QStringLiteral("form_upload_association_text7"));
         FormProgress->setMarquee(true);
         FormProgress->show();
@@ -156,8 +151,8 @@ void TFormUploadAssociation::onAssessmentReceived(const Check& check) {
 }
 
 void TFormUploadAssociation::FormShow() {
-    setWindowTitle(localizedText(caption));
-    closeProgress();
+    setWindowTitle(localizedText(uploadCaption));
+    closeFormProgress();
     if (assessmentId != 0) {
         LabelAssociationTitle->TextIdentifier = QStringLiteral("form_upload_association_text2");
         ButtonAssociation->TextIdentifier = QStringLiteral("form_upload_association_text12");
@@ -186,7 +181,7 @@ void TFormUploadAssociation::finish(UploadChoice value) {
 }
 
 void TFormUploadAssociation::notifyCompletion() {
-    closeProgress();
+    closeFormProgress();
     if (!checking_)
         return;
     checking_ = false;

@@ -19,7 +19,7 @@ TFormMultiLoadOffline* FormMultiLoadOffline = nullptr;
 
 namespace {
 
-enum Column { DeviceColumn = 0, MeasurementsColumn = 1, PathColumn = 2 };
+enum OfflineColumn { OfflineDeviceColumn = 0, OfflineMeasurementsColumn = 1, OfflinePathColumn = 2 };
 
 } // namespace
 
@@ -38,7 +38,7 @@ TFormMultiLoadOffline::TFormMultiLoadOffline(QWidget* owner) : LoadSetupWindow(o
     }
     TheGrid->setEditing(true);
     TheGrid->OnCanEditCell = [](int col, int row) {
-        return row > 0 && (col == MeasurementsColumn || col == PathColumn);
+        return row > 0 && (col == OfflineMeasurementsColumn || col == OfflinePathColumn);
     };
     TheGrid->OnGetEditorType = [this](int col, int row) {
         return TheGrid->canEditCell(col, row) ? vcl::CellEditor::Button : vcl::CellEditor::None;
@@ -69,9 +69,9 @@ LoadProgressWindow* TFormMultiLoadOffline::programRun() const {
 }
 
 void TFormMultiLoadOffline::FormShow() {
-    TheGrid->setCell(DeviceColumn, 0, localizedText("form_multi_offline_text3"));
-    TheGrid->setCell(MeasurementsColumn, 0, localizedText("form_multi_offline_text4"));
-    TheGrid->setCell(PathColumn, 0, localizedText("form_multi_offline_text5"));
+    TheGrid->setCell(OfflineDeviceColumn, 0, localizedText("form_multi_offline_text3"));
+    TheGrid->setCell(OfflineMeasurementsColumn, 0, localizedText("form_multi_offline_text4"));
+    TheGrid->setCell(OfflinePathColumn, 0, localizedText("form_multi_offline_text5"));
     LoadSetupWindow::FormShow();
 }
 
@@ -81,25 +81,25 @@ void TFormMultiLoadOffline::recordersRead() {
 }
 
 void TFormMultiLoadOffline::fillRow(const SetupRow& row, int gridRow) {
-    TheGrid->setCell(DeviceColumn, gridRow, row.device->info.serial);
-    TheGrid->setCell(MeasurementsColumn, gridRow, QString::number(row.device->logs.size()));
-    TheGrid->setCell(PathColumn, gridRow, QStringLiteral("-"));
+    TheGrid->setCell(OfflineDeviceColumn, gridRow, row.device->info.serial);
+    TheGrid->setCell(OfflineMeasurementsColumn, gridRow, QString::number(row.device->logs.size()));
+    TheGrid->setCell(OfflinePathColumn, gridRow, QStringLiteral("-"));
     if (row.device->logs.empty())
         return;
-    TheGrid->setCell(PathColumn, gridRow, row.path);
-    addCellButton(MeasurementsColumn, gridRow);
-    addCellButton(PathColumn, gridRow);
+    TheGrid->setCell(OfflinePathColumn, gridRow, row.path);
+    addCellButton(OfflineMeasurementsColumn, gridRow);
+    addCellButton(OfflinePathColumn, gridRow);
 }
 
 void TFormMultiLoadOffline::TheGridButtonClick(int col, int gridRow) {
     SetupRow* row = rowItem(gridRow);
     if (!row)
         return;
-    if (col == MeasurementsColumn) {
+    if (col == OfflineMeasurementsColumn) {
         chooseMeasurements(*row, 0);
         return;
     }
-    if (col != PathColumn)
+    if (col != OfflinePathColumn)
         return;
     const QFileInfo current(row->path);
     const std::optional<QString> chosen =

@@ -18,7 +18,7 @@ TFormDevicePreparation* FormDevicePreparation = nullptr;
 
 namespace {
 
-const QString title = QStringLiteral("form_prepare_devices_text1");
+const QString preparationTitle = QStringLiteral("form_prepare_devices_text1");
 const char* const stepTextIds[4] = {"form_prepare_devices_text22", "form_prepare_devices_text23",
                                     "form_prepare_devices_text24", "form_prepare_devices_text25"};
 
@@ -126,16 +126,16 @@ void TFormDevicePreparation::showAbortButton(bool aborting) {
 }
 
 void TFormDevicePreparation::showWarning(const QString& text) {
-    showMessageBox(text, localizedText(title), DialogIcon::Warning, false);
+    showMessageBox(text, localizedText(preparationTitle), DialogIcon::Warning, false);
 }
 
 void TFormDevicePreparation::showInformation(const QString& text) {
-    showMessageBox(text, localizedText(title), DialogIcon::Information, false);
+    showMessageBox(text, localizedText(preparationTitle), DialogIcon::Information, false);
 }
 
 bool TFormDevicePreparation::askYesNo(const QString& text) {
     TFormHVMDialog box(QApplication::activeWindow());
-    box.setTitleId(title);
+    box.setTitleId(preparationTitle);
     box.setMessage(text);
     box.setButtons(DialogButtons::YesNo);
     box.setIcon(DialogIcon::Question);
@@ -144,7 +144,8 @@ bool TFormDevicePreparation::askYesNo(const QString& text) {
 }
 
 void TFormDevicePreparation::showWebServiceError() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), title, DialogIcon::Error, true);
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"), preparationTitle, DialogIcon::Error,
+                   true);
 }
 
 void TFormDevicePreparation::closeWindow() {

@@ -29,11 +29,8 @@
 
 TFormPrepareDevices* FormPrepareDevices = nullptr;
 
-namespace {
-
-const QString title = QStringLiteral("form_prepare_devices_text1");
-constexpr int panelWidth = 826, panelHeight = 387;
-constexpr int boxWidth = 818, boxHeight = 378;
+// Named, not anonymous: the window's own structs hold these lists.
+namespace preparedevices {
 
 // Records the service allocates into a list; the list deletes them.
 template <class T> struct Owned {
@@ -52,6 +49,14 @@ template <class T> struct Owned {
     }
     std::vector<T*> items;
 };
+
+} // namespace preparedevices
+
+namespace {
+
+const QString prepareDevicesTitle = QStringLiteral("form_prepare_devices_text1");
+constexpr int panelWidth = 826, panelHeight = 387;
+constexpr int boxWidth = 818, boxHeight = 378;
 
 QString dateText(TDateTime value) {
     return QLocale().toString(value.toQDateTime().date(), QLocale::ShortFormat);
@@ -115,10 +120,10 @@ std::int64_t rowId(const vcl::StringGrid& g, int row) {
 } // namespace
 
 struct TFormPrepareDevices::Lists {
-    Owned<User> specialists;
-    Owned<User> users;
-    Owned<Assessment> assessments;
-    Owned<GroupAssessment> groups;
+    preparedevices::Owned<User> specialists;
+    preparedevices::Owned<User> users;
+    preparedevices::Owned<Assessment> assessments;
+    preparedevices::Owned<GroupAssessment> groups;
 };
 
 // What one call reads and writes while it runs.
@@ -128,9 +133,9 @@ struct TFormPrepareDevices::Call {
     std::int64_t userId = 0;
     std::int64_t groupId = 0;
     std::vector<QString> statuses{None, Some};
-    Owned<User> users;
-    Owned<Assessment> assessments;
-    Owned<GroupAssessment> groups;
+    preparedevices::Owned<User> users;
+    preparedevices::Owned<Assessment> assessments;
+    preparedevices::Owned<GroupAssessment> groups;
 };
 
 TFormPrepareDevices::TFormPrepareDevices(QWidget* owner)
@@ -234,7 +239,7 @@ void TFormPrepareDevices::createControls() {
 }
 
 void TFormPrepareDevices::FormShow() {
-    setWindowTitle(localizedText(title));
+    setWindowTitle(localizedText(prepareDevicesTitle));
     refreshCaptions(this);
     result = 2;
     const char* const userHeaders[] = {"gen_select", "form_fitness_test_text4",
@@ -331,7 +336,7 @@ void TFormPrepareDevices::showWait() {
     QTimer::singleShot(0, this, [this] {
         if (!waitShown_ || !FormProgress)
             return;
-        FormProgress->setCaptionId(title);
+        FormProgress->setCaptionId(prepareDevicesTitle);
         FormProgress->setTextId(QStringLiteral("form_prepare_devices_text53"));
         FormProgress->setMarquee(true);
         FormProgress->show();
@@ -367,7 +372,8 @@ void TFormPrepareDevices::loadSpecialists() {
 
 void TFormPrepareDevices::chainFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), title, DialogIcon::Error, true);
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"), prepareDevicesTitle,
+                   DialogIcon::Error, true);
     showPage(SelectionPage);
     if (isVisible())
         close();
@@ -375,7 +381,8 @@ void TFormPrepareDevices::chainFailed() {
 
 void TFormPrepareDevices::callFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), title, DialogIcon::Error, true);
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"), prepareDevicesTitle,
+                   DialogIcon::Error, true);
 }
 
 bool TFormPrepareDevices::searchUsers(std::function<void()> then, std::function<void()> onFailure) {
@@ -557,7 +564,7 @@ void TFormPrepareDevices::AdvStringGridGroupMembersCheckBoxClick(int, int row, b
 }
 
 void TFormPrepareDevices::informationBox(const char* textId) {
-    showMessageBox(QString::fromLatin1(textId), title, DialogIcon::Information, true);
+    showMessageBox(QString::fromLatin1(textId), prepareDevicesTitle, DialogIcon::Information, true);
 }
 
 void TFormPrepareDevices::ButtonNextClick() {
