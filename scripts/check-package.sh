@@ -62,13 +62,18 @@ step "making a clean Debian 12 root"
 began=$(seconds)
 mkdir -p "$work"
 if [ ! -f "$base_archive" ]; then
-  rm -rf "$work/base"
+  rm -rf --one-file-system "$work/base"
   debootstrap --variant=minbase bookworm "$work/base" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -20 "$work/debootstrap.log"; exit 1; }
   tar -C "$work/base" -cf "$base_archive" .
-  rm -rf "$work/base"
+  rm -rf --one-file-system "$work/base"
 fi
-rm -rf "$root"
+# A run that was killed may have left its mounts: they go first, and the removal never leaves the
+# root's own file system.
+for fs in dev/pts dev sys proc; do
+  if mountpoint -q "$root/$fs" 2>/dev/null; then umount -l "$root/$fs"; fi
+done
+rm -rf --one-file-system "$root"
 mkdir -p "$root"
 tar -C "$root" -xf "$base_archive"
 cat >"$root/etc/apt/sources.list" <<EOF
