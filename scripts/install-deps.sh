@@ -31,6 +31,8 @@ packages=(
   libboost-regex-dev libboost-dev libutfcpp-dev
   # USB
   libusb-1.0-0-dev
+  # the Debian package: cpack's DEB generator finds the dependencies with dpkg-shlibdeps
+  dpkg-dev
   # browser hosting: JSON of the native messaging host, the browser and Node of its test
   nlohmann-json3-dev chromium nodejs
 )

@@ -8,6 +8,9 @@
 
 int main(int argc, char* argv[]) {
     vcl::Application application(argc, argv);
+    // The installed desktop entry (havelmoor-zeredira.desktop): desktops show its name and picture
+    // for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("havelmoor-zeredira"));
     UnattendedPrompts unattended;
     if (UnattendedPrompts::requested())
         vcl::setPrompts(&unattended);

@@ -3,8 +3,8 @@
 #include <QString>
 #include <optional>
 
-// What the install step records about an installation, in an INI file: InstallDirectory and
-// Version. The program only reads it.
+// What the installation records about itself, in an INI file: InstallDirectory and Version. The
+// program's first run for a user writes it; start-up checks it.
 struct InstallManifest {
     QString installDirectory;
     QString version;

@@ -3,10 +3,12 @@
 #include "platform/core/InstallManifest.h"
 #include "platform/core/ProgramFolders.h"
 #include "platform/core/SingleInstanceLock.h"
+#include "platform/core/VersionInfo.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
+#include "shell/mainwindow/FirstRun.h"
 #include "shell/mainwindow/TFormMain.h"
 #include "shell/mainwindow/TerminationSignals.h"
 #include "shell/options/DBApi.h"
@@ -45,6 +47,16 @@ void closeOnTerminationSignal(int signal) {
     std::raise(signal);
 }
 
+void showDataFolderNotWritable(const QString& dataDir) {
+    showFailure(localizedText("gen_application_no_DBIORights1") + QStringLiteral(": ") + dataDir +
+                QStringLiteral(". ") + localizedText("gen_application_no_DBIORights2"));
+}
+
+void showDatabaseError(const QString& databaseFile) {
+    showFailure(localizedText("gen_application_db_error") + QStringLiteral(" ") + databaseFile +
+                QStringLiteral(". ") + localizedText("gen_contact_software_provider"));
+}
+
 } // namespace
 
 StartupSettings StartupSettings::standard() {
@@ -55,7 +67,28 @@ StartupSettings StartupSettings::standard() {
     settings.requiredFiles = {QStringLiteral("Data/havelmoor.ib")};
     settings.dataDir = programfolders::dataDir();
     settings.databaseFile = settings.dataDir + QStringLiteral("/havelmoor.ib");
+    settings.firstRunManifest =
+        InstallManifest{programfolders::programDir(), versioninfo::value(QStringLiteral("ProductVersion"))};
     return settings;
+}
+
+// Before the lock, which lives in the data folder that a first run makes.
+bool prepareFirstRunOrShowFailure(const StartupSettings& settings) {
+    if (!settings.firstRunManifest)
+        return true;
+    switch (prepareFirstRun(*settings.firstRunManifest, settings.manifestFile, settings.dataDir,
+                            settings.databaseFile)) {
+    case FirstRunResult::NotFirstRun:
+    case FirstRunResult::Prepared:
+        return true;
+    case FirstRunResult::FolderNotWritable:
+        showDataFolderNotWritable(settings.dataDir);
+        return false;
+    case FirstRunResult::DatabaseNotCreated:
+        showDatabaseError(settings.databaseFile);
+        return false;
+    }
+    return false;
 }
 
 // A lock that cannot even be opened (no data folder yet) is no other copy: the checks after this
@@ -103,9 +136,7 @@ bool checkDataFolderWritable(const StartupSettings& settings) {
     written = written && probe.write("test\n") == 5 && probe.flush();
     probe.close();
     if (!written) {
-        showFailure(localizedText("gen_application_no_DBIORights1") + QStringLiteral(": ") +
-                    settings.dataDir + QStringLiteral(". ") +
-                    localizedText("gen_application_no_DBIORights2"));
+        showDataFolderNotWritable(settings.dataDir);
         return false;
     }
     probe.remove();
@@ -117,8 +148,7 @@ bool openLocalDatabase(const StartupSettings& settings) {
         dbApi().open(settings.databaseFile);
         return true;
     } catch (const std::exception&) {
-        showFailure(localizedText("gen_application_db_error") + QStringLiteral(" ") + settings.databaseFile +
-                    QStringLiteral(". ") + localizedText("gen_contact_software_provider"));
+        showDatabaseError(settings.databaseFile);
         return false;
     }
 }
@@ -173,8 +203,9 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
     dbApi().setConnectionLostHandler(&endAfterDatabaseConnectionLost);
 
     std::unique_ptr<SingleInstanceLock> lock;
-    if (isAlreadyRunning(settings, lock) || !checkInstallRegistry(settings) ||
-        !checkRequiredFiles(settings) || !checkDataFolderWritable(settings) || !openLocalDatabase(settings))
+    if (!prepareFirstRunOrShowFailure(settings) || isAlreadyRunning(settings, lock) ||
+        !checkInstallRegistry(settings) || !checkRequiredFiles(settings) ||
+        !checkDataFolderWritable(settings) || !openLocalDatabase(settings))
         return -1;
     const TerminationSignals terminationSignals(&closeOnTerminationSignal);
 

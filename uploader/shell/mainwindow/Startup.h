@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/core/InstallManifest.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class SingleInstanceLock;
 
@@ -18,9 +21,12 @@ struct StartupSettings {
     // The folder that must be writable, and the options database in it.
     QString dataDir;
     QString databaseFile;
+    // The manifest a first run writes, when the program prepares its own first run.
+    std::optional<InstallManifest> firstRunManifest;
 
     // The state root holds Data/havelmoor.ib, the one file the program needs beside its own
-    // binaries (which the loader already demands before the program runs).
+    // binaries (which the loader already demands before the program runs). The first run makes
+    // it, with the manifest naming the program's folder and version.
     static StartupSettings standard();
 };
 
@@ -39,14 +45,15 @@ public:
     virtual void destroyWindows() = 0;
 };
 
-// The program's start-up and shutdown: binds the localized controls, runs the checks in order
-// (single instance, installation manifest, required files, writable data folder, database), asks
-// the first-run questions, then runs the program. A failed check shows its box and returns -1
-// before any window exists, touching nothing a later step would prepare; a normal run returns 0
-// after the database is closed.
+// The program's start-up and shutdown: binds the localized controls, prepares a first run (see
+// FirstRun.h), runs the checks in order (single instance, installation manifest, required files,
+// writable data folder, database), asks the first-run questions, then runs the program. A failed check shows
+// its box and returns -1 before any window exists, touching nothing a later step would prepare; a normal run
+// returns 0 after the database is closed.
 int runStartup(const StartupSettings& settings, ProgramRun& program);
 
 // The steps, each showing its own box when it fails.
+bool prepareFirstRunOrShowFailure(const StartupSettings& settings);
 bool isAlreadyRunning(const StartupSettings& settings, std::unique_ptr<SingleInstanceLock>& lock);
 bool checkInstallRegistry(const StartupSettings& settings);
 bool checkRequiredFiles(const StartupSettings& settings);

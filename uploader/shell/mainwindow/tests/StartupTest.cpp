@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -253,6 +254,125 @@ TEST_F(StartupTest, AnExceptionWhileRunningIsShownAndTheProgramStillShutsDown) {
     EXPECT_TRUE(script.shown().front().lines.join(' ').contains(QStringLiteral("window creation failed")));
     EXPECT_EQ(program.steps, (QStringList{"initializeWebServices", "createWindows", "finalizeWebServices",
                                           "destroyWindows"}));
+}
+
+int accessBits(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+// A user's state folder before the program's first run: nothing of it exists yet.
+struct FreshState {
+    FreshState() {
+        EXPECT_TRUE(root.isValid());
+        const QString state = root.filePath(QStringLiteral("state"));
+        settings.lockFile = state + QStringLiteral("/Data/uploader.lock");
+        settings.manifestFile = state + QStringLiteral("/install.ini");
+        settings.installRoot = state;
+        settings.requiredFiles = {QStringLiteral("Data/havelmoor.ib")};
+        settings.dataDir = state + QStringLiteral("/Data");
+        settings.databaseFile = state + QStringLiteral("/Data/havelmoor.ib");
+        settings.firstRunManifest =
+            InstallManifest{QStringLiteral("/opt/zeredira/bin"), QStringLiteral("9.8.7.6")};
+        dbApi().setSecretStore(std::make_shared<testsupport::NoKeyring>());
+    }
+
+    QTemporaryDir root;
+    StartupSettings settings;
+};
+
+TEST(StartupFirstRunTest, AFreshStateFolderGetsItsManifestAndDatabaseAndTheQuestionsAreAsked) {
+    FreshState fresh;
+    MessageBoxScript script;
+    script.push({1, false, 1});
+    script.push({1, false, 0});
+    RecordingProgram program;
+
+    EXPECT_EQ(startWithAnswers(fresh.settings, script, program), 0);
+
+    const auto manifest = InstallManifest::read(fresh.settings.manifestFile);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->installDirectory, QStringLiteral("/opt/zeredira/bin"));
+    EXPECT_EQ(manifest->version, QStringLiteral("9.8.7.6"));
+    EXPECT_EQ(accessBits(fresh.settings.dataDir), 0700);
+    EXPECT_EQ(accessBits(fresh.settings.databaseFile), 0600);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].lines, QStringList{QStringLiteral("Select language")});
+    EXPECT_EQ(program.steps.size(), 5);
+    // The answers went into the new database; nothing of the preparation is left beside it.
+    dbApi().open(fresh.settings.databaseFile);
+    EXPECT_EQ(dbApi().getInt(QStringLiteral("ApplicationLanguage"), -1), 1);
+    dbApi().close();
+    EXPECT_EQ(QDir(fresh.root.filePath(QStringLiteral("state")))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Data", "install.ini"}));
+}
+
+struct FirstRunCase {
+    const char* name;
+    std::function<void(FreshState&)> before;
+    // The failure box, or empty when the start goes on to the first-run questions.
+    std::function<QString(const StartupSettings&)> failure;
+    std::function<void(const FreshState&)> check;
+};
+
+TEST(StartupFirstRunTest, WhatExistsIsKeptAndWhatCannotBeMadeIsReported) {
+    const FirstRunCase cases[] = {
+        {"a manifest of its own is kept",
+         [](FreshState& f) {
+             ASSERT_TRUE((InstallManifest{"/usr/lib/elsewhere", "1.0"}.write(f.settings.manifestFile)));
+         },
+         nullptr,
+         [](const FreshState& f) {
+             const auto manifest = InstallManifest::read(f.settings.manifestFile);
+             ASSERT_TRUE(manifest);
+             EXPECT_EQ(manifest->installDirectory, "/usr/lib/elsewhere");
+             EXPECT_TRUE(QFileInfo(f.settings.databaseFile).isFile());
+         }},
+        {"a data folder without its database is no first run",
+         [](FreshState& f) {
+             ASSERT_TRUE(QDir().mkpath(f.settings.dataDir));
+             ASSERT_TRUE((InstallManifest{"/usr/lib/elsewhere", "1.0"}.write(f.settings.manifestFile)));
+         },
+         [](const StartupSettings&) { return QStringLiteral("File Data/havelmoor.ib not found"); },
+         [](const FreshState& f) { EXPECT_FALSE(QFileInfo::exists(f.settings.databaseFile)); }},
+        {"a file where the state folder goes",
+         [](FreshState& f) {
+             QFile blocker(f.settings.installRoot);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         [](const StartupSettings& s) {
+             return QStringLiteral("The system has no write access to database folder: ") + s.dataDir +
+                    QStringLiteral(". Check write access.");
+         },
+         nullptr},
+        // Left for the manifest check to report; the data folder is made all the same.
+        {"a folder where the manifest goes",
+         [](FreshState& f) { ASSERT_TRUE(QDir().mkpath(f.settings.manifestFile)); },
+         [](const StartupSettings&) { return QStringLiteral("System register not found"); },
+         [](const FreshState& f) { EXPECT_TRUE(QFileInfo(f.settings.databaseFile).isFile()); }},
+    };
+    for (const FirstRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshState fresh;
+        c.before(fresh);
+        MessageBoxScript script;
+        script.push({1, false, 1});
+        script.push({1, false, 0});
+        RecordingProgram program;
+
+        const int result = startWithAnswers(fresh.settings, script, program);
+
+        ASSERT_FALSE(script.shown().empty());
+        if (c.failure) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(script.shown().front().lines, QStringList{c.failure(fresh.settings)});
+        } else {
+            EXPECT_EQ(script.shown().front().lines, QStringList{QStringLiteral("Select language")});
+        }
+        if (c.check)
+            c.check(fresh);
+    }
 }
 
 TEST(StartupDeathTest, ALostDatabaseConnectionShowsTheBoxAndEndsWithAFailureCode) {
