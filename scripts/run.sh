@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# An optimised tree of its own with the program, its drivers and the options tool only: no tests.
+# An optimised tree of its own with the program and its drivers only: no tests.
 cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)"
 
