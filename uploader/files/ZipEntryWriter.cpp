@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int maxWorkers = 4;
-constexpr std::uint64_t zip64Threshold = 0xffffffffu;
 
 // The processors this thread may run on, at most maxWorkers.
 int workerCount() {
@@ -160,10 +159,9 @@ ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& en
     info.tmz_date = zipentry::localDate(std::time(nullptr));
     const unsigned long flags = zipentry::nameFlags(entryName);
     // Raw: the pieces arrive deflated; the level only sets the entry's "fast" flag.
-    if (!archive ||
-        zipOpenNewFileInZip4_64(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, 1, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
-                                sizeHint >= zip64Threshold ? 1 : 0) != ZIP_OK) {
+    if (!archive || zipOpenNewFileInZip4_64(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
+                                            nullptr, Z_DEFLATED, 1, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                                            nullptr, 0, 0, flags, sizeHint >= largeText ? 1 : 0) != ZIP_OK) {
         if (archive)
             zipClose(archive, nullptr);
         return;

@@ -14,6 +14,9 @@
 // writing.
 class ZipEntryWriter {
 public:
+    // A text this long or longer needs the large-archive records.
+    static constexpr std::uint64_t largeText = 0xffffffffu;
+
     // sizeHint: at least the text's length when known, so that a text of 4 GiB or more gets the
     // large-archive records.
     ZipEntryWriter(const QString& archivePath, const std::string& entryName, std::uint64_t sizeHint = 0);

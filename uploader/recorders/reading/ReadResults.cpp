@@ -9,11 +9,14 @@ std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_p
                                                  const LogList& list) {
     std::vector<IbiDataElement> elements;
     elements.reserve(read.size());
-    for (const auto& log : read) {
-        const auto index = list.indexOf(log->id);
-        elements.push_back(elementFromReadLog(*log, index ? list.row(*index).start() : log->start));
-    }
+    for (const auto& log : read)
+        elements.push_back(elementFromReadLog(*log, list));
     return elements;
+}
+
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& list) {
+    const auto index = list.indexOf(log.id);
+    return elementFromReadLog(log, index ? list.row(*index).start() : log.start);
 }
 
 IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start) {

@@ -15,6 +15,9 @@
 // accelerometer settings only when it has samples.
 IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start);
 
+// One log read as a measurement record with the start its row shows (its own when it has none).
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& list);
+
 // The logs read, in read order, as measurement records; each takes the start its row shows (so
 // corrections and edits apply) and shares the series read.
 std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
