@@ -119,8 +119,9 @@ void DataMerger::startRunOf(IbiDataElement& run, std::size_t first, std::size_t 
     startRun(run, head, rrCount, accCount);
 }
 
-void DataMerger::startMergedElement(IbiDataElement& run, const IbiDataElement& first) {
-    startRun(run, first, 0, 0);
+void DataMerger::startMergedElement(IbiDataElement& run, const IbiDataElement& first,
+                                    std::size_t accCapacity) {
+    startRun(run, first, 0, accCapacity);
 }
 
 void DataMerger::startRun(IbiDataElement& run, const IbiDataElement& first, std::size_t rrCapacity,

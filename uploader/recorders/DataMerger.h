@@ -31,7 +31,9 @@ public:
     void merge();
 
     // The steps of merge(), for the callers' and the tests' use.
-    static void startMergedElement(IbiDataElement& run, const IbiDataElement& first);
+    // Room for accCapacity samples lets the accelerometer series grow that far without moving.
+    static void startMergedElement(IbiDataElement& run, const IbiDataElement& first,
+                                   std::size_t accCapacity = 0);
     // Appends next after the pause since the run's end; returns the run's new duration.
     static std::int64_t appendElement(IbiDataElement& run, const IbiDataElement& next);
     // How appendElement joins next to the run: the pause, the whole seconds the joined series

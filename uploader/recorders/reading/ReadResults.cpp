@@ -1,6 +1,7 @@
 #include "recorders/reading/ReadResults.h"
 
 #include "recorders/DataMerger.h"
+#include "recorders/reading/StreamedBackups.h"
 #include "shell/common/TCommon.h"
 
 #include <algorithm>
@@ -79,7 +80,12 @@ ResultBuilder::~ResultBuilder() {
 }
 
 void ResultBuilder::Execute() {
-    if (merge) {
+    std::optional<std::vector<IbiDataElement>> merged;
+    if (merge && streamed)
+        merged = streamed->takeMerged(input.size());
+    if (merged) {
+        results = std::move(*merged);
+    } else if (merge) {
         DataMerger merger;
         merger.limit = limit;
         merger.input = std::move(input);

@@ -1,6 +1,7 @@
 #include "recorders/reading/StreamedBackups.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -23,8 +24,8 @@ void appendSamples(CsvArchiveStream& archive, const IbiDataElement& e) {
 
 } // namespace
 
-StreamedBackups::StreamedBackups(QString folder, bool merge, TDateTime limit)
-    : folder_(std::move(folder)), merge_(merge) {
+StreamedBackups::StreamedBackups(QString folder, bool merge, TDateTime limit, std::int64_t expectedSpanMs)
+    : folder_(std::move(folder)), merge_(merge), expectedSpanMs_(expectedSpanMs) {
     merger_.limit = limit;
     worker_ = std::thread([this] { work(); });
 }
@@ -71,6 +72,7 @@ void StreamedBackups::work() {
         lock.unlock();
         addToRuns(log);
         lock.lock();
+        ++added_;
     }
     written_ = true;
     changed_.notify_all();
@@ -82,6 +84,17 @@ void StreamedBackups::addToRuns(const IbiDataElement& log) {
         return;
     }
     Run& run = runs_.back();
+    if (run.logs == 1) {
+        // Room for the listed span (at most a week at 50 Hz), so that the series grow without
+        // moving; a longer run still grows.
+        constexpr double mostReserved = double(std::size_t(1) << 25);
+        const double spanSamples =
+            run.shape.accInterval > 0 ? double(expectedSpanMs_) / 1000.0 / run.shape.accInterval + 2 : 0;
+        const auto capacity = std::size_t(std::clamp(spanSamples, 0.0, mostReserved));
+        IbiDataElement merged;
+        DataMerger::startMergedElement(merged, run.merged, capacity);
+        run.merged = std::move(merged);
+    }
     const DataMerger::Join join = DataMerger::joinOf(run.shape, log);
     const std::optional<std::size_t> next = namedSamples(log);
     if (!next)
@@ -95,13 +108,16 @@ void StreamedBackups::addToRuns(const IbiDataElement& log) {
         }
         run.samples += padding + *next;
     }
+    run.merged.duration = DataMerger::appendElement(run.merged, log);
     run.shape.duration = join.duration;
     run.last = log;
+    ++run.logs;
 }
 
 void StreamedBackups::startRun(const IbiDataElement& log) {
     Run run;
     run.shape = log;
+    run.merged = log;
     run.last = log;
     const std::optional<std::size_t> samples = namedSamples(log);
     if (samples && *samples > 0) {
@@ -126,10 +142,26 @@ void StreamedBackups::drop(Run& run) {
     run.base.clear();
 }
 
+bool StreamedBackups::waitWritten(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return written_ || stopping_; });
+    return written_;
+}
+
+std::optional<std::vector<IbiDataElement>> StreamedBackups::takeMerged(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    if (!waitWritten(lock) || !merge_ || mergedTaken_ || added_ != count)
+        return std::nullopt;
+    mergedTaken_ = true;
+    std::vector<IbiDataElement> merged;
+    merged.reserve(runs_.size());
+    for (Run& run : runs_)
+        merged.push_back(std::move(run.merged));
+    return merged;
+}
+
 std::optional<PreparedArchive> StreamedBackups::take(const IbiDataElement& record) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return written_ || stopping_; });
-    if (!written_)
+    if (!waitWritten(lock))
         return std::nullopt;
     const std::optional<std::size_t> samples = namedSamples(record);
     for (Run& run : runs_) {

@@ -274,7 +274,8 @@ void TFormNewHartwatchReader::startStreamedBackups() {
     if (!merge)
         return;
     backupFolder_ = environment_.backupFolder(request_.userName, request_.userId);
-    streamed_ = std::make_unique<StreamedBackups>(backupFolder_, *merge, mergeOptions.mergeTimeLimit());
+    streamed_ = std::make_unique<StreamedBackups>(backupFolder_, *merge, mergeOptions.mergeTimeLimit(),
+                                                  list_.tickedSpanMs());
 }
 
 // Runs while the driver's worker waits for it, so its logs stay as they are.
@@ -305,6 +306,7 @@ void TFormNewHartwatchReader::buildResults() {
     // The question may take a while: nothing polls meanwhile.
     TimerHartwatch->setEnabled(false);
     stage_ = Stage::Building;
+    handOverReadLogs();
     if (streamed_)
         streamed_->close();
     MergeOptions& mergeOptions = *environment_.mergeOptions;
@@ -317,6 +319,7 @@ void TFormNewHartwatchReader::buildResults() {
     builder_->input = std::move(probe.input);
     builder_->merge = merge;
     builder_->limit = probe.limit;
+    builder_->streamed = streamed_.get();
     builder_->loaded = loaded_;
     builder_->start();
     TimerHartwatch->setInterval(finishingPollIntervalMs);

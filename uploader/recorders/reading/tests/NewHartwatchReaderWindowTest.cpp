@@ -367,14 +367,22 @@ TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
 }
 
 TEST_F(NewHartwatchReaderWindowTest, MergedBackupsAreWrittenAsTheLogsCome) {
-    // Merging decided beforehand: the acceleration backup is written while the recorder is read.
-    mergeableRecorder();
+    // Merging decided beforehand: the logs are joined and the acceleration backup is written while
+    // the recorder is read.
+    const auto ms = mergeableRecorder()->measurements();
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
     db.setInt(QStringLiteral("UseMergeTool"), 1);
     Headers headers;
     reading::ReadOutcome outcome = readOnline(headers);
     ASSERT_EQ(outcome.results.size(), 1u);
     const IbiDataElement& merged = outcome.results[0];
+    // Four minutes of pause: three gap fillers and the rest.
+    const std::vector<std::uint16_t> first = withoutZeros(ms[0].expected.beats);
+    const std::vector<std::uint16_t> second = withoutZeros(ms[1].expected.beats);
+    ASSERT_EQ(merged.rr->size(), first.size() + 4 + second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), merged.rr->begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), merged.rr->end() - std::ptrdiff_t(second.size())));
+    EXPECT_EQ(merged.duration, rrSum(*merged.rr));
     const QString name = QFileInfo(SdfExportPass::basePath(backupFolder, {}, merged.start)).fileName();
     EXPECT_EQ(backupFiles(), (QStringList{name + QStringLiteral(".csv.zip"), name + QStringLiteral(".sdf")}));
     QTemporaryDir out;

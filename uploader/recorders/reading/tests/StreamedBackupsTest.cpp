@@ -51,18 +51,25 @@ IbiDataElement readLog(const LogPlan& plan, int seed) {
     return e;
 }
 
-std::vector<IbiDataElement> results(std::vector<IbiDataElement> logs, bool merge,
-                                    const LoadedMeasurements& loaded) {
+std::vector<IbiDataElement> merged(std::vector<IbiDataElement> logs, bool merge) {
+    if (!merge)
+        return logs;
     DataMerger merger;
     merger.limit = TDateTime::fromMilliseconds(5 * minuteMs);
     merger.input = std::move(logs);
-    std::vector<IbiDataElement> out = merger.input;
-    if (merge) {
-        merger.merge();
-        out = merger.output;
-    }
-    filterResults(out, loaded);
-    return out;
+    merger.merge();
+    return merger.output;
+}
+
+void expectSame(const IbiDataElement& a, const IbiDataElement& b) {
+    EXPECT_EQ(a.start.toMilliseconds(), b.start.toMilliseconds());
+    EXPECT_EQ(a.duration, b.duration);
+    EXPECT_EQ(*a.rr, *b.rr);
+    EXPECT_EQ(a.acc16bit, b.acc16bit);
+    EXPECT_EQ(a.gScale, b.gScale);
+    EXPECT_EQ(a.accInterval, b.accInterval);
+    EXPECT_EQ(*a.acc8Samples, *b.acc8Samples);
+    EXPECT_EQ(*a.acc16Samples, *b.acc16Samples);
 }
 
 // Every file below the folder, acceleration archives unpacked: relative name and content.
@@ -120,7 +127,7 @@ TEST(StreamedBackupsTest, WritesWhatTheExportAfterTheMergeWrites) {
         for (RriHeader& header : headers)
             headerList.push_back(&header);
         const LoadedMeasurements loaded(&headerList);
-        const std::vector<IbiDataElement> records = results(logs, c.merge, loaded);
+        std::vector<IbiDataElement> records = merged(logs, c.merge);
 
         QTemporaryDir streamedFolder;
         QTemporaryDir plainFolder;
@@ -131,6 +138,17 @@ TEST(StreamedBackupsTest, WritesWhatTheExportAfterTheMergeWrites) {
             for (const IbiDataElement& e : logs)
                 streamed.add(e);
             streamed.close();
+            // The logs joined as they came are what the merge gives, for exactly the logs read.
+            EXPECT_FALSE(streamed.takeMerged(logs.size() + 1));
+            const std::optional<std::vector<IbiDataElement>> joined = streamed.takeMerged(logs.size());
+            ASSERT_EQ(joined.has_value(), c.merge);
+            if (joined) {
+                ASSERT_EQ(joined->size(), records.size());
+                for (std::size_t i = 0; i < records.size(); ++i)
+                    expectSame((*joined)[i], records[i]);
+                EXPECT_FALSE(streamed.takeMerged(logs.size()));
+            }
+            filterResults(records, loaded);
             SdfExportPass pass;
             pass.items = &records;
             pass.folder = streamedFolder.path();
