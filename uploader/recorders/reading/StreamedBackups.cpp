@@ -2,8 +2,12 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr int backgroundNice = 10;
 
 // The samples of the series the accelerometer settings name; none when the other series has
 // samples too, which a streamed run does not write.
@@ -60,6 +64,8 @@ void StreamedBackups::close() {
 }
 
 void StreamedBackups::work() {
+    // The driver's read comes first; this and the archive's threads it starts take what is left.
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), backgroundNice);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || closed_ || !queue_.empty(); });
