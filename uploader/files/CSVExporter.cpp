@@ -40,6 +40,12 @@ std::uint64_t textSizeBound(std::size_t rows) {
     return 4096 + std::uint64_t(rows) * longestRow;
 }
 
+// The archive beside the text file's path, holding one entry named as the text file.
+std::unique_ptr<ZipEntryWriter> archiveFor(const QString& path, std::uint64_t sizeHint) {
+    return std::make_unique<ZipEntryWriter>(
+        path + QStringLiteral(".zip"), QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeHint);
+}
+
 } // namespace
 
 std::int64_t CSVExporter::sampleTimeMs(std::int64_t index, double samplePeriod) {
@@ -96,15 +102,6 @@ template <class Writer> void CSVExporter::writeText(Writer& file) const {
     if (acc16)
         writeRows(file, acc16->data(), acc16->size(), rows, samplePeriod);
 }
-
-namespace {
-
-std::unique_ptr<ZipEntryWriter> archiveFor(const QString& path, std::uint64_t sizeHint) {
-    return std::make_unique<ZipEntryWriter>(
-        path + QStringLiteral(".zip"), QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeHint);
-}
-
-} // namespace
 
 bool CSVExporter::exportToFile() const {
     const std::size_t rows = (acc8 ? acc8->size() : 0) + (acc16 ? acc16->size() : 0);

@@ -278,7 +278,7 @@ void TFormNewHartwatchReader::startStreamedBackups() {
                                                   list_.tickedSpanMs());
 }
 
-// Runs while the driver's worker waits for it, so its logs stay as they are.
+// Runs while the driver's worker waits for it or after it has ended, so its logs stay as they are.
 void TFormNewHartwatchReader::handOverReadLogs() {
     for (; streamed_ && logsHandedOver_ < reader_->logs.size(); ++logsHandedOver_)
         streamed_->add(elementFromReadLog(*reader_->logs[logsHandedOver_], list_));
