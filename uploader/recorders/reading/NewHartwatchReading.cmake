@@ -12,7 +12,12 @@ target_include_directories(reading_hw2_logic PUBLIC ${PROJECT_SOURCE_DIR}/upload
 target_link_libraries(reading_hw2_logic PUBLIC uploader_recorders uploader_files uploader_common zeredira_vcl_core)
 
 zeredira_add_test(reading_hw2_logic_tests
-  SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp tests/StreamedBackupsTest.cpp
+  SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp
+  LIBS reading_hw2_logic)
+
+# The backups and merge written by a worker while a recorder is read.
+zeredira_add_test(reading_streamed_backups_tests LABELS tsan
+  SOURCES tests/StreamedBackupsTest.cpp
   LIBS reading_hw2_logic test_support_zip)
 
 # What the list windows of both generations share: the log grid, and the reader windows' boxes,
