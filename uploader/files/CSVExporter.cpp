@@ -16,13 +16,17 @@ namespace {
 
 constexpr std::size_t longestRow = 20 + 3 * 7 + 2;
 
+// Rows firstIndex, firstIndex + 1, ... for the samples; a null samples writes zero samples.
 template <class Writer, class Sample>
-void writeRows(Writer& file, const std::vector<Sample>& samples, double samplePeriod) {
-    for (std::size_t i = 0; i < samples.size(); ++i) {
+void writeRows(Writer& file, const Sample* samples, std::size_t count, std::size_t firstIndex,
+               double samplePeriod) {
+    for (std::size_t i = 0; i < count; ++i) {
         char* out = file.reserve(longestRow);
         char* const rowEnd = out + longestRow;
-        out = std::to_chars(out, rowEnd, CSVExporter::sampleTimeMs(std::int64_t(i), samplePeriod)).ptr;
-        for (const int axis : {int(samples[i].x), int(samples[i].y), int(samples[i].z)}) {
+        const std::int64_t index = std::int64_t(firstIndex + i);
+        out = std::to_chars(out, rowEnd, CSVExporter::sampleTimeMs(index, samplePeriod)).ptr;
+        const Sample sample = samples ? samples[i] : Sample{};
+        for (const int axis : {int(sample.x), int(sample.y), int(sample.z)}) {
             *out++ = ';';
             out = std::to_chars(out, rowEnd, axis).ptr;
         }
@@ -32,9 +36,14 @@ void writeRows(Writer& file, const std::vector<Sample>& samples, double samplePe
     }
 }
 
-template <class Writer> void writeLine(Writer& file, const QString& line) {
-    file.write(line.toLatin1().toStdString());
-    file.write("\r\n");
+std::uint64_t textSizeBound(std::size_t rows) {
+    return 4096 + std::uint64_t(rows) * longestRow;
+}
+
+// The archive beside the text file's path, holding one entry named as the text file.
+std::unique_ptr<ZipEntryWriter> archiveFor(const QString& path, std::uint64_t sizeHint) {
+    return std::make_unique<ZipEntryWriter>(
+        path + QStringLiteral(".zip"), QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeHint);
 }
 
 } // namespace
@@ -73,27 +82,70 @@ QString CSVExporter::sampleSizeLine() const {
     return QStringLiteral("SAMPLESIZE;") + (is16Bit ? QStringLiteral("14bit") : QStringLiteral("8bit"));
 }
 
+std::string CSVExporter::headerText() const {
+    std::string text;
+    for (const QString& line : {startTimeLine(), gScaleLine(), samplingLine(), sampleSizeLine(),
+                                QStringLiteral("Cumulative time (ms);X;Y;Z")}) {
+        text += line.toLatin1().toStdString();
+        text += "\r\n";
+    }
+    return text;
+}
+
 template <class Writer> void CSVExporter::writeText(Writer& file) const {
-    for (const QString& line : {startTimeLine(), gScaleLine(), samplingLine(), sampleSizeLine()})
-        writeLine(file, line);
-    writeLine(file, QStringLiteral("Cumulative time (ms);X;Y;Z"));
-    if (acc8)
-        writeRows(file, *acc8, samplePeriod);
+    file.write(headerText());
+    std::size_t rows = 0;
+    if (acc8) {
+        writeRows(file, acc8->data(), acc8->size(), rows, samplePeriod);
+        rows += acc8->size();
+    }
     if (acc16)
-        writeRows(file, *acc16, samplePeriod);
+        writeRows(file, acc16->data(), acc16->size(), rows, samplePeriod);
 }
 
 bool CSVExporter::exportToFile() const {
     const std::size_t rows = (acc8 ? acc8->size() : 0) + (acc16 ? acc16->size() : 0);
-    const std::uint64_t sizeBound = 4096 + std::uint64_t(rows) * longestRow;
-    ZipEntryWriter archive(path + QStringLiteral(".zip"),
-                           QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeBound);
-    writeText(archive);
-    if (archive.commit())
+    const std::unique_ptr<ZipEntryWriter> archive = archiveFor(path, textSizeBound(rows));
+    writeText(*archive);
+    if (archive->commit())
         return true;
     // Without its archive the text itself is kept.
     AtomicFileWriter file(path);
     writeText(file);
     file.commit();
     return false;
+}
+
+CsvArchiveStream::CsvArchiveStream(const CSVExporter& header)
+    : samplePeriod_(header.samplePeriod), archive_(archiveFor(header.path, 0)) {
+    archive_->write(header.headerText());
+}
+
+CsvArchiveStream::~CsvArchiveStream() = default;
+
+template <class Sample> void CsvArchiveStream::appendRows(const Sample* samples, std::size_t count) {
+    if (archive_)
+        writeRows(*archive_, samples, count, rows_, samplePeriod_);
+    rows_ += count;
+    // Opened without the large-archive records, the archive cannot hold this much text.
+    if (textSizeBound(rows_) >= ZipEntryWriter::largeText)
+        archive_.reset();
+}
+
+void CsvArchiveStream::append(const std::vector<AccData8bit>& samples) {
+    appendRows(samples.data(), samples.size());
+}
+
+void CsvArchiveStream::append(const std::vector<AccData16bit>& samples) {
+    appendRows(samples.data(), samples.size());
+}
+
+void CsvArchiveStream::appendZeros(std::size_t count) {
+    appendRows(static_cast<const AccData16bit*>(nullptr), count);
+}
+
+bool CsvArchiveStream::commit() {
+    const bool written = archive_ && archive_->commit();
+    archive_.reset();
+    return written;
 }

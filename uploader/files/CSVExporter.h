@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+class ZipEntryWriter;
 
 // Writes the acceleration companion of an SDF file: a ";"-separated text with the start, g scale,
 // sampling rate and sample size, then one row per sample, zipped beside its own name
@@ -34,6 +37,36 @@ struct CSVExporter {
     // toward zero.
     static std::int64_t sampleTimeMs(std::int64_t index, double samplePeriod);
 
+    // The lines before the rows, each ending in CR LF.
+    std::string headerText() const;
+
 private:
     template <class Writer> void writeText(Writer& file) const;
+};
+
+// The archive CSVExporter writes, written as the samples come: the header lines of the exporter
+// it is made from (whose series it ignores), then rows numbered on from the rows before. The text
+// and the archive are the same as CSVExporter writes for the series appended.
+class CsvArchiveStream {
+public:
+    explicit CsvArchiveStream(const CSVExporter& header);
+    ~CsvArchiveStream();
+    CsvArchiveStream(const CsvArchiveStream&) = delete;
+    CsvArchiveStream& operator=(const CsvArchiveStream&) = delete;
+
+    void append(const std::vector<AccData8bit>& samples);
+    void append(const std::vector<AccData16bit>& samples);
+    // Rows of zero samples, as a merge pads a pause.
+    void appendZeros(std::size_t count);
+    std::size_t rows() const { return rows_; }
+
+    // Moves the complete archive into place; false when it could not be written (nothing is left).
+    bool commit();
+
+private:
+    template <class Sample> void appendRows(const Sample* samples, std::size_t count);
+
+    double samplePeriod_;
+    std::unique_ptr<ZipEntryWriter> archive_;
+    std::size_t rows_ = 0;
 };

@@ -27,6 +27,11 @@ public:
         return candidate;
     }
 
+    void release(const QString& base) {
+        const std::lock_guard lock(mutex_);
+        taken_.erase(base);
+    }
+
 private:
     std::mutex mutex_;
     std::set<QString> taken_;
@@ -41,6 +46,14 @@ WrittenNames& writtenNames() {
 
 QString SdfExportPass::basePath(const QString& folder, const QString& prefix, TDateTime start) {
     return folder + u'/' + prefix + u'_' + measurementtime::fileNameStamp(start);
+}
+
+QString SdfExportPass::claimBasePath(const QString& folder, const QString& prefix, TDateTime start) {
+    return writtenNames().claim(QFileInfo(basePath(folder, prefix, start)).absoluteFilePath());
+}
+
+void SdfExportPass::releaseBasePath(const QString& base) {
+    writtenNames().release(base);
 }
 
 int SdfExportPass::run(const WorkerHooks& hooks) {
@@ -59,8 +72,12 @@ int SdfExportPass::run(const WorkerHooks& hooks) {
 }
 
 void SdfExportPass::exportRecord(const IbiDataElement& record) {
-    const QString base =
-        writtenNames().claim(QFileInfo(basePath(folder, prefix, record.start)).absoluteFilePath());
+    const bool hasSamples = (record.acc8Samples && !record.acc8Samples->empty()) ||
+                            (record.acc16Samples && !record.acc16Samples->empty());
+    std::optional<PreparedArchive> prepared;
+    if (hasSamples && preparedArchive)
+        prepared = preparedArchive(record);
+    const QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
 
     SDFExporter sdf;
     sdf.path = base + sdfExtension;
@@ -69,9 +86,9 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
     if (!sdf.exportToFile())
         failedFiles_.append(sdf.path);
 
-    const bool hasSamples = (record.acc8Samples && !record.acc8Samples->empty()) ||
-                            (record.acc16Samples && !record.acc16Samples->empty());
     if (!hasSamples)
+        return;
+    if (prepared && prepared->archive && prepared->archive->commit())
         return;
     CSVExporter csv;
     csv.path = base + csvExtension;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/CSVExporter.h"
 #include "files/WorkerHooks.h"
 #include "recorders/IbiDataElement.h"
 
@@ -7,7 +8,16 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
+
+// A record's acceleration archive written ahead of the export, under a base path already claimed
+// for the record's files.
+struct PreparedArchive {
+    QString base;
+    std::unique_ptr<CsvArchiveStream> archive;
+};
 
 // Writes measurement records as files, as the threaded SDF export runs it: per record an SDF file
 // named folder/prefix_dd_mm_yyyy_hh_nn_ss.sdf and, with accelerometer samples, the zipped
@@ -28,6 +38,9 @@ public:
     QString prefix; // may be empty
     // Run on the user-interface thread with the percentage done: 0 first, then after each record.
     std::function<void(const double& progress)> OnProgress;
+    // Called on the run's thread per record with samples: the archive already written for it, or
+    // none to write it here.
+    std::function<std::optional<PreparedArchive>(const IbiDataElement& record)> preparedArchive;
 
     int status() const { return status_; }
     double progress() const { return progress_; }
@@ -40,6 +53,10 @@ public:
 
     // The base path (no extension) of a record's files.
     static QString basePath(const QString& folder, const QString& prefix, TDateTime start);
+    // The absolute base path the next record with this start gets, now taken; release() gives
+    // back one whose files were never written.
+    static QString claimBasePath(const QString& folder, const QString& prefix, TDateTime start);
+    static void releaseBasePath(const QString& base);
 
 private:
     void exportRecord(const IbiDataElement& record);

@@ -14,9 +14,12 @@ tm_zip localDate(std::time_t moment);
 // The entry's general-purpose flags for its name: UTF-8 marked unless the name is plain ASCII.
 unsigned long nameFlags(std::string_view name);
 
+// An entry this long or longer needs the 64-bit size fields.
+constexpr std::uint64_t largeEntrySize = 0xffffffffu;
+
 // Whether an entry of this many bytes needs the 64-bit size fields (minizip's zip64 argument).
 constexpr int needsZip64(std::uint64_t size) {
-    return size >= 0xffffffffu ? 1 : 0;
+    return size >= largeEntrySize ? 1 : 0;
 }
 
 } // namespace zipentry

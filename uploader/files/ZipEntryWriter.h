@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/ZipEntryFacts.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,9 @@
 // writing.
 class ZipEntryWriter {
 public:
+    // A text this long or longer needs the large-archive records.
+    static constexpr std::uint64_t largeText = zipentry::largeEntrySize;
+
     // sizeHint: at least the text's length when known, so that a text of 4 GiB or more gets the
     // large-archive records.
     ZipEntryWriter(const QString& archivePath, const std::string& entryName, std::uint64_t sizeHint = 0);

@@ -35,9 +35,7 @@ void joinSamples(std::vector<Sample>& run, const std::vector<Sample>& next, doub
                  std::int64_t totalSeconds) {
     if (run.empty() || next.empty())
         return;
-    const double gapSeconds =
-        double(totalSeconds) - double(run.size()) * interval - double(next.size()) * interval;
-    run.resize(run.size() + DataMerger::paddingCount(gapSeconds, interval));
+    run.resize(run.size() + DataMerger::samplePadding(run.size(), next.size(), interval, totalSeconds));
     run.insert(run.end(), next.begin(), next.end());
 }
 
@@ -121,8 +119,9 @@ void DataMerger::startRunOf(IbiDataElement& run, std::size_t first, std::size_t 
     startRun(run, head, rrCount, accCount);
 }
 
-void DataMerger::startMergedElement(IbiDataElement& run, const IbiDataElement& first) {
-    startRun(run, first, 0, 0);
+void DataMerger::startMergedElement(IbiDataElement& run, const IbiDataElement& first,
+                                    std::size_t accCapacity) {
+    startRun(run, first, 0, accCapacity);
 }
 
 void DataMerger::startRun(IbiDataElement& run, const IbiDataElement& first, std::size_t rrCapacity,
@@ -143,13 +142,27 @@ void DataMerger::startRun(IbiDataElement& run, const IbiDataElement& first, std:
     run.acc16Samples = copyOrEmpty(*first.acc16Samples, first.acc16bit ? accCapacity : 0);
 }
 
+DataMerger::Join DataMerger::joinOf(const IbiDataElement& run, const IbiDataElement& next) {
+    Join join;
+    join.gapMs = next.start.toMilliseconds() - endMs(run);
+    join.totalSeconds = run.duration / 1000 + join.gapMs / 1000 + next.duration / 1000;
+    join.duration = run.duration + std::max<std::int64_t>(join.gapMs, 0) + rrSum(*next.rr);
+    return join;
+}
+
+std::size_t DataMerger::samplePadding(std::size_t runSamples, std::size_t nextSamples, double interval,
+                                      std::int64_t totalSeconds) {
+    const double gapSeconds =
+        double(totalSeconds) - double(runSamples) * interval - double(nextSamples) * interval;
+    return paddingCount(gapSeconds, interval);
+}
+
 std::int64_t DataMerger::appendElement(IbiDataElement& run, const IbiDataElement& next) {
-    const std::int64_t gapMs = next.start.toMilliseconds() - endMs(run);
-    const std::int64_t totalSeconds = run.duration / 1000 + gapMs / 1000 + next.duration / 1000;
-    std::int64_t newDuration = run.duration + std::max<std::int64_t>(gapMs, 0);
+    const Join join = joinOf(run, next);
+    const std::int64_t gapMs = join.gapMs;
+    const std::int64_t totalSeconds = join.totalSeconds;
     TCommon::appendRrGap(gapMs, *run.rr);
     run.rr->insert(run.rr->end(), next.rr->begin(), next.rr->end());
-    newDuration += rrSum(*next.rr);
 
     joinChannel(run.speed, run.speedInterval, next.speed, next.speedInterval, totalSeconds);
     joinChannel(run.altitude, run.altitudeInterval, next.altitude, next.altitudeInterval, totalSeconds);
@@ -161,7 +174,7 @@ std::int64_t DataMerger::appendElement(IbiDataElement& run, const IbiDataElement
         else
             appendAcc8(*run.acc8Samples, *next.acc8Samples, run.accInterval, totalSeconds);
     }
-    return newDuration;
+    return join.duration;
 }
 
 void DataMerger::appendAcc16(std::vector<AccData16bit>& run, const std::vector<AccData16bit>& next,

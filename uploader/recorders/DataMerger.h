@@ -31,9 +31,22 @@ public:
     void merge();
 
     // The steps of merge(), for the callers' and the tests' use.
-    static void startMergedElement(IbiDataElement& run, const IbiDataElement& first);
+    // Room for accCapacity samples lets the accelerometer series grow that far without moving.
+    static void startMergedElement(IbiDataElement& run, const IbiDataElement& first,
+                                   std::size_t accCapacity = 0);
     // Appends next after the pause since the run's end; returns the run's new duration.
     static std::int64_t appendElement(IbiDataElement& run, const IbiDataElement& next);
+    // How appendElement joins next to the run: the pause, the whole seconds the joined series
+    // cover, and the run's duration after.
+    struct Join {
+        std::int64_t gapMs = 0;
+        std::int64_t totalSeconds = 0;
+        std::int64_t duration = 0;
+    };
+    static Join joinOf(const IbiDataElement& run, const IbiDataElement& next);
+    // The zero samples put between a run's accelerometer samples and the next log's.
+    static std::size_t samplePadding(std::size_t runSamples, std::size_t nextSamples, double interval,
+                                     std::int64_t totalSeconds);
     static void appendAcc16(std::vector<AccData16bit>& run, const std::vector<AccData16bit>& next,
                             double interval, std::int64_t totalSeconds);
     static void appendAcc8(std::vector<AccData8bit>& run, const std::vector<AccData8bit>& next,

@@ -14,6 +14,13 @@ bool decideMerge(const DataMerger& merger, MergeOptions& options, const MergeQue
     return answer.merge;
 }
 
+std::optional<bool> mergeDecidedByOptions(MergeOptions& options) {
+    const int stored = options.useMergeTool();
+    if (stored == MergeOptions::ask)
+        return std::nullopt;
+    return stored == MergeOptions::alwaysMerge;
+}
+
 std::vector<IbiDataElement> mergeAsDecided(std::vector<IbiDataElement> logs, MergeOptions& options,
                                            const MergeQuestion& question) {
     DataMerger merger;

@@ -3,6 +3,7 @@
 #include "recorders/DataMerger.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The two options behind the merge decision.
@@ -33,6 +34,11 @@ using MergeQuestion = std::function<MergeAnswer(TDateTime limit)>;
 // otherwise as UseMergeTool says, asking when it is 0 and storing a remembered answer (1 after
 // yes, 2 after no).
 bool decideMerge(const DataMerger& merger, MergeOptions& options, const MergeQuestion& question);
+
+// The decision as far as the options make it before the logs are known: merge with 1, keep apart
+// with any other value but 0, none with 0 (the question may come). decideMerge() then decides the
+// same, or merges nothing.
+std::optional<bool> mergeDecidedByOptions(MergeOptions& options);
 
 // The callers' whole step: the limit from the options, the decision, and the merged logs or the
 // logs as they were.

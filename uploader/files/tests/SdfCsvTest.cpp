@@ -379,3 +379,53 @@ TEST_F(CsvFiles, WrittenFilesReadBack) {
 }
 
 } // namespace
+
+TEST_F(CsvFiles, StreamedArchiveHoldsTheTextOfTheJoinedSeries) {
+    // Parts of a series and zero rows between them, as a merge joins logs.
+    for (const bool is16Bit : {false, true}) {
+        SCOPED_TRACE(is16Bit);
+        CSVExporter whole = example();
+        whole.path = path("whole.csv");
+        whole.is16Bit = is16Bit;
+        whole.samplePeriod = 0.02;
+        whole.acc8 = std::make_shared<std::vector<AccData8bit>>();
+        whole.acc16 = std::make_shared<std::vector<AccData16bit>>();
+        CSVExporter header = whole;
+        header.path = path("streamed.csv");
+        CsvArchiveStream streamed(header);
+        for (const auto& [samples, zeros] : {std::pair{70000, 1234}, {5, 0}, {100000, 17}}) {
+            std::vector<AccData8bit> part8;
+            std::vector<AccData16bit> part16;
+            for (int i = 0; i < samples; ++i) {
+                part8.push_back({std::int8_t(i % 256 - 128), std::int8_t(i % 3), std::int8_t(-(i % 100))});
+                part16.push_back({std::int16_t(i * 11 - 16000), std::int16_t(-i), std::int16_t(i % 7)});
+            }
+            if (is16Bit) {
+                streamed.append(part16);
+                whole.acc16->insert(whole.acc16->end(), part16.begin(), part16.end());
+                whole.acc16->resize(whole.acc16->size() + std::size_t(zeros));
+            } else {
+                streamed.append(part8);
+                whole.acc8->insert(whole.acc8->end(), part8.begin(), part8.end());
+                whole.acc8->resize(whole.acc8->size() + std::size_t(zeros));
+            }
+            streamed.appendZeros(std::size_t(zeros));
+        }
+        EXPECT_EQ(streamed.rows(), is16Bit ? whole.acc16->size() : whole.acc8->size());
+        ASSERT_TRUE(streamed.commit());
+        ASSERT_TRUE(whole.exportToFile());
+        EXPECT_EQ(testsupport::listZip(path("streamed.csv.zip"))[0].name, "streamed.csv");
+        QDir(path("out")).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+        ASSERT_TRUE(TCommon::unzipFile(path("streamed.csv.zip"), path("out")));
+        ASSERT_TRUE(TCommon::unzipFile(path("whole.csv.zip"), path("out")));
+        EXPECT_EQ(readFile(path("out/streamed.csv")), readFile(path("out/whole.csv")));
+    }
+
+    CSVExporter nowhere = example();
+    nowhere.path = path("missing/acc.csv");
+    CsvArchiveStream lost(nowhere);
+    lost.append(*nowhere.acc8);
+    EXPECT_FALSE(lost.commit());
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+}

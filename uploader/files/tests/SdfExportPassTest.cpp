@@ -105,6 +105,32 @@ TEST_F(SdfExport, EmptyPrefixAndSameSecondStarts) {
     EXPECT_EQ(rr, std::vector<std::uint16_t>{1});
 }
 
+TEST_F(SdfExport, PreparedArchivesKeepTheirNamesAndAFailedOneIsWrittenAgain) {
+    items_ = {withAcc16(record(start1, {900}), 8, 0.02), withAcc8(record(start2, {800}), 4, 0.04)};
+    std::vector<QString> bases;
+    pass_.preparedArchive = [&](const IbiDataElement& item) {
+        PreparedArchive prepared;
+        prepared.base = SdfExportPass::claimBasePath(dir_.path(), "Q", item.start);
+        bases.push_back(prepared.base);
+        if (item.acc16bit) {
+            CSVExporter header;
+            header.path = prepared.base + ".csv";
+            header.is16Bit = true;
+            header.samplePeriod = item.accInterval;
+            prepared.archive = std::make_unique<CsvArchiveStream>(header);
+            prepared.archive->append(*item.acc16Samples);
+        }
+        return std::optional<PreparedArchive>(std::move(prepared));
+    };
+    EXPECT_EQ(run(), SdfExportPass::Finished);
+    ASSERT_EQ(bases.size(), 2u);
+    EXPECT_EQ(listTree(dir_.path()),
+              (std::vector<std::string>{"Q_11_09_2015_07_05_30.csv.zip", "Q_11_09_2015_07_05_30.sdf",
+                                        "Q_11_09_2015_09_00_00.csv.zip", "Q_11_09_2015_09_00_00.sdf"}));
+    for (const QString& base : bases)
+        EXPECT_GT(testsupport::listZip(base + ".csv.zip").at(0).uncompressedSize, 100u);
+}
+
 TEST_F(SdfExport, TerminateRequestBetweenRecords) {
     items_ = {record(start1, {1}), record(start2, {2}), record(start3, {3})};
     hooks_.terminated = [this] { return progress_.size() >= 2; };

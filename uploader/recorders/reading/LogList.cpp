@@ -144,6 +144,19 @@ std::vector<std::uint32_t> LogList::tickedIds() const {
     return ids;
 }
 
+std::int64_t LogList::tickedSpanMs() const {
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+    for (const LogRow& row : rows_) {
+        if (!row.ticked)
+            continue;
+        const std::int64_t end = row.startMs + row.listedDurationMs;
+        first = std::min(first.value_or(row.startMs), row.startMs);
+        last = std::max(last.value_or(end), end);
+    }
+    return first ? std::max<std::int64_t>(*last - *first, 0) : 0;
+}
+
 std::vector<SelectedLog> LogList::tickedSelection() const {
     std::vector<SelectedLog> selection;
     for (const LogRow& row : rows_) {

@@ -94,6 +94,8 @@ public:
 
     std::vector<std::uint32_t> tickedIds() const;
     std::vector<SelectedLog> tickedSelection() const;
+    // From the earliest ticked start to the latest ticked end as listed; 0 with nothing ticked.
+    std::int64_t tickedSpanMs() const;
 
 private:
     void sortByStart();

@@ -1,18 +1,24 @@
 # Reading HW2 recorders: the log list shared by the list windows, the detection, the results of a
-# read (merged and filtered on a worker), and the second-generation reader and measurement
+# read (merged and filtered on a worker, backups written as the logs come), and the second-generation reader and measurement
 # selection windows over them.
 
 # Without windows: the logic the tests drive without a display.
 add_library(reading_hw2_logic STATIC
   Hw2Detection.cpp
   LogList.cpp
-  ReadResults.cpp)
+  ReadResults.cpp
+  StreamedBackups.cpp)
 target_include_directories(reading_hw2_logic PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
-target_link_libraries(reading_hw2_logic PUBLIC uploader_recorders uploader_common zeredira_vcl_core)
+target_link_libraries(reading_hw2_logic PUBLIC uploader_recorders uploader_files uploader_common zeredira_vcl_core)
 
 zeredira_add_test(reading_hw2_logic_tests
   SOURCES tests/LogListTest.cpp tests/ReadResultsTest.cpp
   LIBS reading_hw2_logic)
+
+# The backups and merge written by a worker while a recorder is read.
+zeredira_add_test(reading_streamed_backups_tests LABELS tsan
+  SOURCES tests/StreamedBackupsTest.cpp
+  LIBS reading_hw2_logic test_support_zip)
 
 # What the list windows of both generations share: the log grid, and the reader windows' boxes,
 # views and options.

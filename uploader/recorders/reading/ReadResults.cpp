@@ -1,6 +1,7 @@
 #include "recorders/reading/ReadResults.h"
 
 #include "recorders/DataMerger.h"
+#include "recorders/reading/StreamedBackups.h"
 #include "shell/common/TCommon.h"
 
 #include <algorithm>
@@ -9,11 +10,14 @@ std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_p
                                                  const LogList& list) {
     std::vector<IbiDataElement> elements;
     elements.reserve(read.size());
-    for (const auto& log : read) {
-        const auto index = list.indexOf(log->id);
-        elements.push_back(elementFromReadLog(*log, index ? list.row(*index).start() : log->start));
-    }
+    for (const auto& log : read)
+        elements.push_back(elementFromReadLog(*log, list));
     return elements;
+}
+
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& list) {
+    const auto index = list.indexOf(log.id);
+    return elementFromReadLog(log, index ? list.row(*index).start() : log.start);
 }
 
 IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start) {
@@ -76,7 +80,12 @@ ResultBuilder::~ResultBuilder() {
 }
 
 void ResultBuilder::Execute() {
-    if (merge) {
+    std::optional<std::vector<IbiDataElement>> merged;
+    if (merge && streamed)
+        merged = streamed->takeMerged(input.size());
+    if (merged) {
+        results = std::move(*merged);
+    } else if (merge) {
         DataMerger merger;
         merger.limit = limit;
         merger.input = std::move(input);

@@ -15,6 +15,9 @@
 // accelerometer settings only when it has samples.
 IbiDataElement elementFromReadLog(const NewHartwatchLog& log, TDateTime start);
 
+// One log read as a measurement record with the start its row shows (its own when it has none).
+IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& list);
+
 // The logs read, in read order, as measurement records; each takes the start its row shows (so
 // corrections and edits apply) and shares the series read.
 std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
@@ -36,6 +39,8 @@ QString droppedResultsMessageId(std::size_t resultsLeft, const DroppedResults& d
 // Whether the builder drops what filterResults drops, or leaves the refusal to its owner.
 enum class ResultFilter { DropLoadedAndShort, KeepAll };
 
+class StreamedBackups;
+
 // Merges (when decided) and filters the read logs on a worker, so that long recordings never
 // hold up the user-interface thread. Ends in state 2.
 class ResultBuilder : public vcl::Thread {
@@ -44,6 +49,8 @@ public:
 
     std::vector<IbiDataElement> input;
     bool merge = false;
+    // Where the input may already be merged as it was read (closed, outliving the run); none.
+    StreamedBackups* streamed = nullptr;
     ResultFilter filter = ResultFilter::DropLoadedAndShort;
     TDateTime limit;
     LoadedMeasurements loaded;

@@ -11,6 +11,7 @@
 #include "recorders/reading/LogGrid.h"
 #include "recorders/reading/ReaderBoxes.h"
 #include "recorders/reading/ReaderWindowParts.h"
+#include "recorders/reading/StreamedBackups.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/options/DBApi.h"
@@ -161,6 +162,7 @@ void TFormNewHartwatchReader::FormShow() {
     stage_ = Stage::Listing;
     builder_.reset();
     exporter_.reset();
+    streamed_.reset();
 
     logs_.clear();
     if (!reader_)
@@ -250,13 +252,36 @@ void TFormNewHartwatchReader::ButtonOKClick() {
     // A fresh worker per read: a worker runs once.
     reader_.reset(new TNewHartwatchReader(api()));
     reader_->selectedIds = ids;
+    startStreamedBackups();
     reader_->OnReadProgress = [this](double percent) {
+        handOverReadLogs();
         if (percent >= 100)
             TimerHartwatch->setInterval(finishingPollIntervalMs);
     };
     TimerHartwatch->setInterval(pollIntervalMs);
     TimerHartwatch->setEnabled(true);
     reader_->start();
+}
+
+void TFormNewHartwatchReader::startStreamedBackups() {
+    streamed_.reset();
+    logsHandedOver_ = 0;
+    backupFolder_.clear();
+    if (!request_.checkLoaded || !reading::backupsWanted(*environment_.options))
+        return;
+    MergeOptions& mergeOptions = *environment_.mergeOptions;
+    const std::optional<bool> merge = mergeDecidedByOptions(mergeOptions);
+    if (!merge)
+        return;
+    backupFolder_ = environment_.backupFolder(request_.userName, request_.userId);
+    streamed_ = std::make_unique<StreamedBackups>(backupFolder_, *merge, mergeOptions.mergeTimeLimit(),
+                                                  list_.tickedSpanMs());
+}
+
+// Runs while the driver's worker waits for it or after it has ended, so its logs stay as they are.
+void TFormNewHartwatchReader::handOverReadLogs() {
+    for (; streamed_ && logsHandedOver_ < reader_->logs.size(); ++logsHandedOver_)
+        streamed_->add(elementFromReadLog(*reader_->logs[logsHandedOver_], list_));
 }
 
 void TFormNewHartwatchReader::TimerHartwatchTimer() {
@@ -270,6 +295,7 @@ void TFormNewHartwatchReader::TimerHartwatchTimer() {
     if (reader_->state() != vcl::Thread::Done) {
         TimerHartwatch->setEnabled(false);
         vcl::setScreenCursor(Qt::ArrowCursor);
+        streamed_.reset();
         closeWithError();
         return;
     }
@@ -280,6 +306,9 @@ void TFormNewHartwatchReader::buildResults() {
     // The question may take a while: nothing polls meanwhile.
     TimerHartwatch->setEnabled(false);
     stage_ = Stage::Building;
+    handOverReadLogs();
+    if (streamed_)
+        streamed_->close();
     MergeOptions& mergeOptions = *environment_.mergeOptions;
     DataMerger probe;
     probe.limit = mergeOptions.mergeTimeLimit();
@@ -290,6 +319,7 @@ void TFormNewHartwatchReader::buildResults() {
     builder_->input = std::move(probe.input);
     builder_->merge = merge;
     builder_->limit = probe.limit;
+    builder_->streamed = streamed_.get();
     builder_->loaded = loaded_;
     builder_->start();
     TimerHartwatch->setInterval(finishingPollIntervalMs);
@@ -316,7 +346,14 @@ void TFormNewHartwatchReader::exportBackups() {
     setView(View::Progress, QStringLiteral("form_hartwatch_reader_text16"));
     exporter_.reset(new ThreadedSdfExporter);
     exporter_->items = &results_;
-    exporter_->folder = environment_.backupFolder(request_.userName, request_.userId);
+    if (streamed_) {
+        exporter_->folder = backupFolder_;
+        exporter_->preparedArchive = [streamed = streamed_.get()](const IbiDataElement& record) {
+            return streamed->take(record);
+        };
+    } else {
+        exporter_->folder = environment_.backupFolder(request_.userName, request_.userId);
+    }
     exporter_->OnProgress = [this](const double& progress) {
         if (progress >= 100)
             TimerExport->setInterval(finishingPollIntervalMs);
@@ -332,6 +369,7 @@ void TFormNewHartwatchReader::TimerExportTimer() {
     TimerExport->setEnabled(false);
     const bool written = exporter_->state() == vcl::Thread::Done;
     exporter_.reset();
+    streamed_.reset();
     if (!written) {
         vcl::setScreenCursor(Qt::ArrowCursor);
         informationBox(QStringLiteral("form_hartwatch_reader_backup_failed"));
@@ -340,6 +378,7 @@ void TFormNewHartwatchReader::TimerExportTimer() {
 }
 
 void TFormNewHartwatchReader::finishRead() {
+    streamed_.reset();
     stage_ = Stage::Idle;
     setView(View::List);
     vcl::setScreenCursor(Qt::ArrowCursor);
@@ -365,6 +404,7 @@ void TFormNewHartwatchReader::clearAll() {
     reader_.reset();
     builder_.reset();
     exporter_.reset();
+    streamed_.reset();
     logs_.clear();
     list_ = LogList();
     results_.clear();

@@ -19,6 +19,7 @@ class THVMButton;
 class THVMCheckBox;
 class THVMGroupBox;
 class THVMLabel;
+class StreamedBackups;
 class ThreadedSdfExporter;
 class LogGrid;
 namespace vcl {
@@ -30,6 +31,7 @@ class Timer;
 // the recorder through it, shows it modally for a read, and asks it to erase the recorder after
 // an upload. The user ticks, re-times and reads logs; the read runs on the driver's worker, the
 // merge and the filter on another, the backups on the exporter's, so the window keeps answering.
+// When the merge is decided before the read, the acceleration backups are written as the logs come.
 class TFormNewHartwatchReader : public vcl::Form, public reading::SecondGenerationReader {
     Q_OBJECT
 
@@ -95,6 +97,8 @@ private:
 
     void closeWithError();
     void showWarningsAtShow(bool allValid);
+    void startStreamedBackups();
+    void handOverReadLogs();
     void buildResults();
     void resultsBuilt();
     void exportBackups();
@@ -114,7 +118,11 @@ private:
     std::unique_ptr<LogGrid> logGrid_;
     std::unique_ptr<TNewHartwatchReader, vcl::ThreadDeleter> reader_;
     std::unique_ptr<ResultBuilder, vcl::ThreadDeleter> builder_;
+    // Outlives the exporter, which may wait on it.
+    std::unique_ptr<StreamedBackups> streamed_;
     std::unique_ptr<ThreadedSdfExporter, vcl::ThreadDeleter> exporter_;
+    std::size_t logsHandedOver_ = 0;
+    QString backupFolder_;
     std::vector<NewHartwatchLog> logs_;
     LogList list_;
     LoadedMeasurements loaded_;

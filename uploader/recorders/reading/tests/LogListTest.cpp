@@ -86,15 +86,18 @@ TEST(LogListTest, ReadingListIsSortedByStartAndTicksOnlyTickableRows) {
                              listedLog(1, at(2024, 3, 5, 9, 0), 60000), listedLog(2, noon, 600000)},
                             {});
     EXPECT_THAT(list.tickedIds(), ElementsAre(2, 3));
+    EXPECT_EQ(list.tickedSpanMs(), 2 * 3600000 + 600000); // noon to 14:10
     EXPECT_EQ(list.row(0).id, 1u);
     list.setTicked(0, true); // no tick box
     list.setTicked(1, false);
     EXPECT_THAT(list.tickedIds(), ElementsAre(3));
+    EXPECT_EQ(list.tickedSpanMs(), 600000);
     list.setAllTicked(true);
     EXPECT_THAT(list.tickedIds(), ElementsAre(2, 3));
     EXPECT_TRUE(list.hasTooShort());
     list.setAllTicked(false);
     EXPECT_TRUE(list.tickedIds().empty());
+    EXPECT_EQ(list.tickedSpanMs(), 0);
 }
 
 TEST(LogListTest, TimeZoneShiftTwiceGivesBackTheFirstStarts) {

@@ -116,6 +116,21 @@ protected:
         return lines;
     }
 
+    // Two logs of 160 s of beats; the second starts four minutes after the first ends.
+    std::shared_ptr<hw2sim::Recorder> mergeableRecorder() {
+        auto source = recorder(
+            {measurement(1, clock(8, 0), clock(8, 3)), measurement(2, clock(8, 7, 0), clock(8, 10))});
+        const auto ms = source->measurements();
+        const std::int64_t first = rrSum(withoutZeros(ms[0].expected.beats));
+        hw2sim::Measurement second = ms[1];
+        const TDateTime secondStart = TDateTime::fromMilliseconds(at(8, 0).toMilliseconds() + first + 240000);
+        const DateTimeFields f = secondStart.decode();
+        second.start =
+            HW2_DeviceTime{24, 5, 3, std::uint8_t(f.hour), 2, std::uint8_t(f.second), std::uint8_t(f.minute)};
+        sim.simulator.removeRecorder("HW1234ABCDEF");
+        return recorder({ms[0], second});
+    }
+
     QStringList backupFiles() const { return QDir(backupFolder).entryList(QDir::Files); }
 
     SimulatedHw2Recorders sim;
@@ -324,18 +339,9 @@ TEST_F(NewHartwatchReaderWindowTest, LoadedDurationsAreDroppedOnlineAndKeptOffli
 }
 
 TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
-    // Both logs last 160 s of beats; the second starts four minutes after the first ends.
-    auto source =
-        recorder({measurement(1, clock(8, 0), clock(8, 3)), measurement(2, clock(8, 7, 0), clock(8, 10))});
+    const auto source = mergeableRecorder();
     const auto ms = source->measurements();
-    const std::int64_t first = rrSum(withoutZeros(ms[0].expected.beats));
-    hw2sim::Measurement second = ms[1];
-    const TDateTime secondStart = TDateTime::fromMilliseconds(at(8, 0).toMilliseconds() + first + 240000);
-    const DateTimeFields f = secondStart.decode();
-    second.start =
-        HW2_DeviceTime{24, 5, 3, std::uint8_t(f.hour), 2, std::uint8_t(f.second), std::uint8_t(f.minute)};
-    sim.simulator.removeRecorder("HW1234ABCDEF");
-    source = recorder({ms[0], second});
+    const hw2sim::Measurement& second = ms[1];
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
     boxes.push({vcl::mrNo, true});
 
@@ -358,6 +364,49 @@ TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
               ms[0].expected.beats.size() + 4 + second.expected.beats.size() -
                   std::count(ms[0].expected.beats.begin(), ms[0].expected.beats.end(), 0) -
                   std::count(second.expected.beats.begin(), second.expected.beats.end(), 0));
+}
+
+TEST_F(NewHartwatchReaderWindowTest, MergedBackupsAreWrittenAsTheLogsCome) {
+    // Merging decided beforehand: the logs are joined and the acceleration backup is written while
+    // the recorder is read.
+    const auto ms = mergeableRecorder()->measurements();
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    db.setInt(QStringLiteral("UseMergeTool"), 1);
+    Headers headers;
+    reading::ReadOutcome outcome = readOnline(headers);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    const IbiDataElement& merged = outcome.results[0];
+    // Four minutes of pause: three gap fillers and the rest.
+    const std::vector<std::uint16_t> first = withoutZeros(ms[0].expected.beats);
+    const std::vector<std::uint16_t> second = withoutZeros(ms[1].expected.beats);
+    ASSERT_EQ(merged.rr->size(), first.size() + 4 + second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), merged.rr->begin()));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), merged.rr->end() - std::ptrdiff_t(second.size())));
+    EXPECT_EQ(merged.duration, rrSum(*merged.rr));
+    const QString name = QFileInfo(SdfExportPass::basePath(backupFolder, {}, merged.start)).fileName();
+    EXPECT_EQ(backupFiles(), (QStringList{name + QStringLiteral(".csv.zip"), name + QStringLiteral(".sdf")}));
+    QTemporaryDir out;
+    ASSERT_TRUE(TCommon::unzipFile(backupFolder + u'/' + name + QStringLiteral(".csv.zip"), out.path()));
+    bool is16Bit = false;
+    std::vector<AccData8bit> acc8;
+    std::vector<AccData16bit> acc16;
+    double period = 0;
+    std::int32_t gScale = 0;
+    ASSERT_TRUE(SdfReader::parseAccelerationCsv(out.path() + u'/' + name + QStringLiteral(".csv"), is16Bit,
+                                                acc8, acc16, period, gScale));
+    EXPECT_TRUE(is16Bit);
+    EXPECT_DOUBLE_EQ(period, 0.02);
+    EXPECT_EQ(acc16, *merged.acc16Samples);
+    EXPECT_TRUE(boxes.shown().empty()) << shownMessages().join(u'\n').toStdString();
+
+    // The same read again into a folder that cannot be written: the user is told.
+    backupFolder = backups.filePath(QStringLiteral("not-a-folder"));
+    QFile blocker(backupFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    outcome = readOnline(headers);
+    EXPECT_EQ(outcome.results.size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_backup_failed")));
 }
 
 TEST_F(NewHartwatchReaderWindowTest, UnwritableBackupFolderStillFinishesTheRead) {
