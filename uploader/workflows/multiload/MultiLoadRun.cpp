@@ -65,6 +65,7 @@ void MultiLoadRun::start(std::vector<RecorderLoadItem> items) {
     items_ = std::move(items);
     currentIndex_ = 0;
     succeeded_ = abortRequested_ = someSaveFailed_ = false;
+    readerIndex_ = -1;
     if (items_.empty()) {
         end(RunOutcome::Succeeded);
         return;
@@ -89,23 +90,52 @@ void MultiLoadRun::showCurrentDevice() {
 }
 
 void MultiLoadRun::readNextDevice() {
-    reader_.reset();
-    const auto position = findRecorder(*environment_.api, item().serial);
-    if (!position) {
-        recorderFailed();
-        return;
-    }
-    reader_.reset(new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
-    reader_->deviceIndex = *position;
-    for (const SelectedLog& log : item().selectedLogs)
-        reader_->selectedIds.push_back(log.id);
-    if (mode_ == LoadMode::Offline) {
-        view_.showStepProgress(0);
-        reader_->OnReadProgress = [this](double percent) { view_.showStepProgress(percent); };
-    }
     stage_ = LoadStage::Reading;
-    reader_->start();
+    if (reader_ && readerIndex_ == currentIndex_) {
+        // Read while the recorder before was saved: its end may have been announced already.
+        vcl::postToUiThread([this] { poll(); }, &guard_);
+    } else {
+        reader_.reset();
+        reader_ = startReader(currentIndex_);
+        if (!reader_) {
+            recorderFailed();
+            return;
+        }
+    }
+    if (mode_ == LoadMode::Offline)
+        view_.showStepProgress(0);
     pollTimer_->setEnabled(true);
+}
+
+void MultiLoadRun::readAhead() {
+    const int next = currentIndex_ + 1;
+    if (next >= int(items_.size()) || abortRequested_)
+        return;
+    // A recorder missing now is looked for again, and reported, when its turn comes.
+    reader_.reset();
+    reader_ = startReader(next);
+}
+
+vcl::ThreadPtr<TNewHartwatchReader> MultiLoadRun::startReader(int index) {
+    const RecorderLoadItem& toRead = items_.at(index);
+    const auto position = findRecorder(*environment_.api, toRead.serial);
+    if (!position)
+        return nullptr;
+    vcl::ThreadPtr<TNewHartwatchReader> reader(
+        new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
+    reader->deviceIndex = *position;
+    for (const SelectedLog& log : toRead.selectedLogs)
+        reader->selectedIds.push_back(log.id);
+    if (mode_ == LoadMode::Offline) {
+        // A read started ahead shows its progress once its recorder is the current one.
+        reader->OnReadProgress = [this, index](double percent) {
+            if (index == currentIndex_ && stage_ == LoadStage::Reading)
+                view_.showStepProgress(percent);
+        };
+    }
+    readerIndex_ = index;
+    reader->start();
+    return reader;
 }
 
 std::function<void()> MultiLoadRun::announcedEnd() {
@@ -117,19 +147,34 @@ bool MultiLoadRun::hasEnded(const vcl::Thread& worker) {
     return worker.state() == vcl::Thread::Done || worker.state() == vcl::Thread::Failed;
 }
 
+bool MultiLoadRun::workersRunning() const {
+    const auto running = [](const vcl::Thread* worker) {
+        return worker && worker->started() && !hasEnded(*worker);
+    };
+    return running(reader_.get()) || running(exporter_.get());
+}
+
+void MultiLoadRun::terminateWorkers() {
+    if (reader_)
+        reader_->terminate();
+    if (exporter_)
+        exporter_->terminate();
+}
+
 void MultiLoadRun::poll() {
+    if (abortRequested_)
+        terminateWorkers();
+    if (stage_ == LoadStage::Ending) {
+        endWhenWorkersStopped();
+        return;
+    }
     vcl::Thread* worker = nullptr;
     if (stage_ == LoadStage::Reading)
         worker = reader_.get();
     else if (stage_ == LoadStage::Saving)
         worker = exporter_.get();
-    if (!worker)
+    if (!worker || !hasEnded(*worker))
         return;
-    if (!hasEnded(*worker)) {
-        if (abortRequested_)
-            worker->terminate();
-        return;
-    }
     pollTimer_->setEnabled(false);
     // Leave the worker's stage first: a later poll (the timer, the announcement, an abort) while
     // a message or the merge question is up must not take the step again.
@@ -208,6 +253,7 @@ void MultiLoadRun::exportBackup() {
     exporter_->folder = environment_.backupFolder(item().personName, item().userId);
     stage_ = LoadStage::Saving;
     exporter_->start();
+    readAhead();
     pollTimer_->setEnabled(true);
 }
 
@@ -237,6 +283,7 @@ void MultiLoadRun::startExport() {
     }
     stage_ = LoadStage::Saving;
     exporter_->start();
+    readAhead();
     pollTimer_->setEnabled(true);
 }
 
@@ -336,12 +383,25 @@ void MultiLoadRun::nextDevice() {
 }
 
 void MultiLoadRun::end(RunOutcome outcome) {
+    outcome_ = outcome;
+    stage_ = LoadStage::Ending;
+    terminateWorkers();
+    endWhenWorkersStopped();
+}
+
+void MultiLoadRun::endWhenWorkersStopped() {
+    // A worker still running announces its end; freeing it now would wait for it here.
+    if (workersRunning()) {
+        pollTimer_->setEnabled(true);
+        return;
+    }
     pollTimer_->setEnabled(false);
     stage_ = LoadStage::Ended;
     exporter_.reset();
     reader_.reset();
     elements_.clear();
     freeHeaders();
+    const RunOutcome outcome = outcome_;
     vcl::postToUiThread([this, outcome] { view_.runEnded(outcome); }, &guard_);
 }
 
