@@ -383,6 +383,8 @@ void MultiLoadRun::nextDevice() {
 }
 
 void MultiLoadRun::end(RunOutcome outcome) {
+    if (stage_ == LoadStage::Ending)
+        return; // the first outcome stands
     outcome_ = outcome;
     stage_ = LoadStage::Ending;
     terminateWorkers();
