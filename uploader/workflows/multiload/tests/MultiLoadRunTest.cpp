@@ -103,7 +103,10 @@ public:
         shown.push_back(devices.back());
     }
     void showOverallProgress(int position) override { overall.push_back(position); }
-    void showStepProgress(double) override {}
+    void showStepProgress(double percent) override {
+        if (onStepProgress)
+            onStepProgress(percent);
+    }
     void showStepMark(LoadStep step, StepMark mark) override {
         marks.push_back({step, mark});
         if (onStepMark)
@@ -129,6 +132,7 @@ public:
     // What the user sees, in order: current devices, merge questions and messages.
     QStringList shown;
     std::function<void(LoadStep, StepMark)> onStepMark;
+    std::function<void(double)> onStepProgress;
     QStringList devices;
     std::vector<int> overall;
     std::vector<std::pair<LoadStep, StepMark>> marks;
@@ -476,6 +480,17 @@ TEST_F(MultiLoadRunTest, RowsEndInOrderWhileTheNextRecorderIsReadDuringASave) {
                 item(serial, {{1, at(9, 0)}, {2, at(9, 4, 40)}}, 60 + std::int64_t(items.size())));
             items.back().path = folder.filePath(items.size() == 1 ? "missing/a" : serial);
         }
+        // The first save, at its first report from its worker, holds on until the next read has
+        // surely ended.
+        int reportsOfFirstSave = -1;
+        view.onStepMark = [&](LoadStep step, StepMark mark) {
+            if (step == LoadStep::Read && mark == StepMark::Done && view.devices.size() == 1)
+                reportsOfFirstSave = 0;
+        };
+        view.onStepProgress = [&](double) {
+            if (reportsOfFirstSave >= 0 && ++reportsOfFirstSave == 2)
+                testsupport::waitFor(std::chrono::milliseconds(300));
+        };
         MultiLoadRun run(c.mode, view, environment());
 
         EXPECT_EQ(runToEnd(run, items), c.outcome);
