@@ -8,6 +8,11 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace multiload {
 namespace {
 
@@ -25,6 +30,13 @@ int fileCount(const std::vector<IbiDataElement>& elements) {
     return count;
 }
 
+// Lowers the calling thread's priority; the threads it starts inherit it.
+void giveWay() {
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+#endif
+}
+
 // A worker that calls ended on its own thread as soon as its work is done, so that the run goes on
 // at once instead of at the next tick of its timer.
 template <class Worker> class Announcing : public Worker {
@@ -36,8 +48,13 @@ public:
         this->waitFor();
     }
 
+    // The work gives way to the other threads of the program (a save to the next read).
+    bool givesWay = false;
+
 protected:
     void Execute() override {
+        if (givesWay)
+            giveWay();
         Worker::Execute();
         ended_();
     }
@@ -239,6 +256,13 @@ void MultiLoadRun::processDeviceData() {
     exportBackup();
 }
 
+void MultiLoadRun::makeExporter() {
+    auto* exporter = new Announcing<ThreadedSdfExporter>(announcedEnd());
+    // The next recorder is read meanwhile: the read goes first, the save takes the time it leaves.
+    exporter->givesWay = currentIndex_ + 1 < int(items_.size());
+    exporter_.reset(exporter);
+}
+
 void MultiLoadRun::exportBackup() {
     if (abortRequested_) {
         end(RunOutcome::Aborted);
@@ -248,7 +272,7 @@ void MultiLoadRun::exportBackup() {
         sendDeviceStatistics();
         return;
     }
-    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
+    makeExporter();
     exporter_->items = &elements_;
     exporter_->folder = environment_.backupFolder(item().personName, item().userId);
     stage_ = LoadStage::Saving;
@@ -265,7 +289,7 @@ void MultiLoadRun::startExport() {
     view_.showOverallProgress(2 * currentIndex_ + 2);
     view_.showStepMark(LoadStep::Read, StepMark::Done);
     view_.showStepMark(LoadStep::Save, StepMark::Pending);
-    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
+    makeExporter();
     exporter_->items = &elements_;
     if (const auto destination = destinationOf(item().path)) {
         exporter_->folder = destination->folder;

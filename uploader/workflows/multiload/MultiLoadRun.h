@@ -119,6 +119,7 @@ private:
     void readEnded();
     void requestHeaders();
     void processDeviceData();
+    void makeExporter();
     void exportBackup();
     void startExport();
     void exportEnded();
