@@ -285,10 +285,10 @@ void BM_RunOfThreeDays(benchmark::State& state, Variant variant) {
     state.counters["peak_to_recorder_data"] = double(runPeak) / double(driver.recorderDataBytes);
 }
 
-// The goals: ratio_to_driver at most 1.3 for the online run, whose service answers at once (what
-// the windows add), and peak_to_recorder_data below 3. On busy cores cpu_ratio_to_driver, the
-// processor time of this process, is the steadier figure. The runs that write files show what
-// the writing adds.
+// The goals, for each run: ratio_to_driver at most 1.3 (the services answer at once: what the
+// windows add) and peak_to_recorder_data below 3. The runs that write files read the next
+// recorder while one is written, so only the last recorder's writing adds to the driver's time;
+// cpu_ratio_to_driver, the processor time of this process, shows what the writing costs.
 BENCHMARK_CAPTURE(BM_RunOfThreeDays, online, Variant::Online)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,11 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace multiload {
 namespace {
 
@@ -25,6 +30,13 @@ int fileCount(const std::vector<IbiDataElement>& elements) {
     return count;
 }
 
+// Lowers the calling thread's priority; the threads it starts inherit it.
+void giveWay() {
+#ifdef Q_OS_LINUX
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+#endif
+}
+
 // A worker that calls ended on its own thread as soon as its work is done, so that the run goes on
 // at once instead of at the next tick of its timer.
 template <class Worker> class Announcing : public Worker {
@@ -36,8 +48,13 @@ public:
         this->waitFor();
     }
 
+    // The work gives way to the other threads of the program (a save to the next read).
+    bool givesWay = false;
+
 protected:
     void Execute() override {
+        if (givesWay)
+            giveWay();
         Worker::Execute();
         ended_();
     }
@@ -65,6 +82,7 @@ void MultiLoadRun::start(std::vector<RecorderLoadItem> items) {
     items_ = std::move(items);
     currentIndex_ = 0;
     succeeded_ = abortRequested_ = someSaveFailed_ = false;
+    readerIndex_ = -1;
     if (items_.empty()) {
         end(RunOutcome::Succeeded);
         return;
@@ -89,23 +107,52 @@ void MultiLoadRun::showCurrentDevice() {
 }
 
 void MultiLoadRun::readNextDevice() {
-    reader_.reset();
-    const auto position = findRecorder(*environment_.api, item().serial);
-    if (!position) {
-        recorderFailed();
-        return;
-    }
-    reader_.reset(new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
-    reader_->deviceIndex = *position;
-    for (const SelectedLog& log : item().selectedLogs)
-        reader_->selectedIds.push_back(log.id);
-    if (mode_ == LoadMode::Offline) {
-        view_.showStepProgress(0);
-        reader_->OnReadProgress = [this](double percent) { view_.showStepProgress(percent); };
-    }
     stage_ = LoadStage::Reading;
-    reader_->start();
+    if (reader_ && readerIndex_ == currentIndex_) {
+        // Read while the recorder before was saved: its end may have been announced already.
+        vcl::postToUiThread([this] { poll(); }, &guard_);
+    } else {
+        reader_.reset();
+        reader_ = startReader(currentIndex_);
+        if (!reader_) {
+            recorderFailed();
+            return;
+        }
+    }
+    if (mode_ == LoadMode::Offline)
+        view_.showStepProgress(0);
     pollTimer_->setEnabled(true);
+}
+
+void MultiLoadRun::readAhead() {
+    const int next = currentIndex_ + 1;
+    if (next >= int(items_.size()) || abortRequested_)
+        return;
+    // A recorder missing now is looked for again, and reported, when its turn comes.
+    reader_.reset();
+    reader_ = startReader(next);
+}
+
+vcl::ThreadPtr<TNewHartwatchReader> MultiLoadRun::startReader(int index) {
+    const RecorderLoadItem& toRead = items_.at(index);
+    const auto position = findRecorder(*environment_.api, toRead.serial);
+    if (!position)
+        return nullptr;
+    vcl::ThreadPtr<TNewHartwatchReader> reader(
+        new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
+    reader->deviceIndex = *position;
+    for (const SelectedLog& log : toRead.selectedLogs)
+        reader->selectedIds.push_back(log.id);
+    if (mode_ == LoadMode::Offline) {
+        // A read started ahead shows its progress once its recorder is the current one.
+        reader->OnReadProgress = [this, index](double percent) {
+            if (index == currentIndex_ && stage_ == LoadStage::Reading)
+                view_.showStepProgress(percent);
+        };
+    }
+    readerIndex_ = index;
+    reader->start();
+    return reader;
 }
 
 std::function<void()> MultiLoadRun::announcedEnd() {
@@ -117,19 +164,34 @@ bool MultiLoadRun::hasEnded(const vcl::Thread& worker) {
     return worker.state() == vcl::Thread::Done || worker.state() == vcl::Thread::Failed;
 }
 
+bool MultiLoadRun::workersRunning() const {
+    const auto running = [](const vcl::Thread* worker) {
+        return worker && worker->started() && !hasEnded(*worker);
+    };
+    return running(reader_.get()) || running(exporter_.get());
+}
+
+void MultiLoadRun::terminateWorkers() {
+    if (reader_)
+        reader_->terminate();
+    if (exporter_)
+        exporter_->terminate();
+}
+
 void MultiLoadRun::poll() {
+    if (abortRequested_)
+        terminateWorkers();
+    if (stage_ == LoadStage::Ending) {
+        endWhenWorkersStopped();
+        return;
+    }
     vcl::Thread* worker = nullptr;
     if (stage_ == LoadStage::Reading)
         worker = reader_.get();
     else if (stage_ == LoadStage::Saving)
         worker = exporter_.get();
-    if (!worker)
+    if (!worker || !hasEnded(*worker))
         return;
-    if (!hasEnded(*worker)) {
-        if (abortRequested_)
-            worker->terminate();
-        return;
-    }
     pollTimer_->setEnabled(false);
     // Leave the worker's stage first: a later poll (the timer, the announcement, an abort) while
     // a message or the merge question is up must not take the step again.
@@ -194,6 +256,13 @@ void MultiLoadRun::processDeviceData() {
     exportBackup();
 }
 
+void MultiLoadRun::makeExporter() {
+    auto* exporter = new Announcing<ThreadedSdfExporter>(announcedEnd());
+    // The next recorder is read meanwhile: the read goes first, the save takes the time it leaves.
+    exporter->givesWay = currentIndex_ + 1 < int(items_.size());
+    exporter_.reset(exporter);
+}
+
 void MultiLoadRun::exportBackup() {
     if (abortRequested_) {
         end(RunOutcome::Aborted);
@@ -203,11 +272,12 @@ void MultiLoadRun::exportBackup() {
         sendDeviceStatistics();
         return;
     }
-    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
+    makeExporter();
     exporter_->items = &elements_;
     exporter_->folder = environment_.backupFolder(item().personName, item().userId);
     stage_ = LoadStage::Saving;
     exporter_->start();
+    readAhead();
     pollTimer_->setEnabled(true);
 }
 
@@ -219,7 +289,7 @@ void MultiLoadRun::startExport() {
     view_.showOverallProgress(2 * currentIndex_ + 2);
     view_.showStepMark(LoadStep::Read, StepMark::Done);
     view_.showStepMark(LoadStep::Save, StepMark::Pending);
-    exporter_.reset(new Announcing<ThreadedSdfExporter>(announcedEnd()));
+    makeExporter();
     exporter_->items = &elements_;
     if (const auto destination = destinationOf(item().path)) {
         exporter_->folder = destination->folder;
@@ -237,6 +307,7 @@ void MultiLoadRun::startExport() {
     }
     stage_ = LoadStage::Saving;
     exporter_->start();
+    readAhead();
     pollTimer_->setEnabled(true);
 }
 
@@ -336,12 +407,27 @@ void MultiLoadRun::nextDevice() {
 }
 
 void MultiLoadRun::end(RunOutcome outcome) {
+    if (stage_ == LoadStage::Ending)
+        return; // the first outcome stands
+    outcome_ = outcome;
+    stage_ = LoadStage::Ending;
+    terminateWorkers();
+    endWhenWorkersStopped();
+}
+
+void MultiLoadRun::endWhenWorkersStopped() {
+    // A worker still running announces its end; freeing it now would wait for it here.
+    if (workersRunning()) {
+        pollTimer_->setEnabled(true);
+        return;
+    }
     pollTimer_->setEnabled(false);
     stage_ = LoadStage::Ended;
     exporter_.reset();
     reader_.reset();
     elements_.clear();
     freeHeaders();
+    const RunOutcome outcome = outcome_;
     vcl::postToUiThread([this, outcome] { view_.runEnded(outcome); }, &guard_);
 }
 

@@ -25,13 +25,29 @@ class Timer;
 // builds the elements and asks the merge question; online it then fetches the person's headers
 // first, drops what the person holds, writes the backups and sends statistics and the upload;
 // offline it writes the elements as files into the row's folder. It never erases a recorder.
+//
+// While a recorder's files are written, the next recorder is already read; what that read gives
+// is taken up only once the recorder before it has ended, so messages, the merge question and
+// the rows' ends come in the rows' order, and at most two recorders' data are held at once.
 namespace multiload {
 
 enum class LoadMode { Online, Offline };
 
 // Where the run is; the window shows it and tests wait for it.
-// Building: the read logs become elements (and the merge question); Saved: the files are written.
-enum class LoadStage { Idle, Reading, Headers, Building, Saving, Saved, Statistics, Uploading, Ended };
+// Building: the read logs become elements (and the merge question); Saved: the files are written;
+// Ending: the run waits for its workers to stop before it ends.
+enum class LoadStage {
+    Idle,
+    Reading,
+    Headers,
+    Building,
+    Saving,
+    Saved,
+    Statistics,
+    Uploading,
+    Ending,
+    Ended
+};
 
 enum class RunOutcome { Succeeded, RecorderFailed, ServiceFailed, SaveFailed, Aborted };
 
@@ -75,7 +91,7 @@ public:
     ~MultiLoadRun();
 
     void start(std::vector<RecorderLoadItem> items);
-    // Cooperative: the running worker is asked to stop, its step ends first, then the run ends
+    // Cooperative: the running workers are asked to stop, they end first, then the run ends
     // without a message.
     void abort();
 
@@ -89,14 +105,21 @@ public:
 private:
     void showCurrentDevice();
     void readNextDevice();
+    // Starts reading the next recorder while the current one's files are written.
+    void readAhead();
+    // A started reader of the item's chosen logs; none when its recorder is not connected.
+    vcl::ThreadPtr<TNewHartwatchReader> startReader(int index);
     // Takes the next step once the running worker has ended; asks it to stop after an abort.
     void poll();
     // Posts a poll from a worker's thread when its work is done.
     std::function<void()> announcedEnd();
     static bool hasEnded(const vcl::Thread& worker);
+    bool workersRunning() const;
+    void terminateWorkers();
     void readEnded();
     void requestHeaders();
     void processDeviceData();
+    void makeExporter();
     void exportBackup();
     void startExport();
     void exportEnded();
@@ -104,7 +127,9 @@ private:
     void uploadDeviceData();
     void serviceFailed();
     void nextDevice();
+    // Asks the workers to stop and ends the run once they have.
     void end(RunOutcome outcome);
+    void endWhenWorkersStopped();
     void recorderFailed();
     void freeHeaders();
     const RecorderLoadItem& item() const { return items_.at(currentIndex_); }
@@ -117,6 +142,7 @@ private:
     std::vector<RecorderLoadItem> items_;
     std::vector<IbiDataElement> elements_;
     vcl::ThreadPtr<TNewHartwatchReader> reader_;
+    int readerIndex_ = -1; // the item reader_ reads: the current one, or the next while saving
     vcl::ThreadPtr<ThreadedSdfExporter> exporter_;
     std::vector<RriHeader*> headers_;
     LoadStage stage_ = LoadStage::Idle;
@@ -124,6 +150,7 @@ private:
     bool succeeded_ = false;
     bool abortRequested_ = false;
     bool someSaveFailed_ = false;
+    RunOutcome outcome_ = RunOutcome::Aborted;
 
     // The service front reads these until the call has ended.
     QString statisticsDeviceName_;

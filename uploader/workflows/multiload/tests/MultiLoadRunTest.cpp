@@ -36,6 +36,8 @@ public:
     bool getMeasurementHeaders(std::int64_t userId, std::vector<RriHeader*>* headers, Continuation onSuccess,
                                Continuation onFailure) override {
         calls.push_back({"headers", {}, userId, {}, {}});
+        if (onHeaders)
+            onHeaders();
         for (std::int64_t sum : heldDurations) {
             headers->push_back(new RriHeader);
             headers->back()->dataSum = sum;
@@ -53,7 +55,7 @@ public:
         calls.push_back({"upload", *deviceName, *userId,
                          assessmentId ? std::optional(*assessmentId) : std::nullopt, *logs});
         if (onUpload)
-            onUpload();
+            onUpload(*deviceName);
         return answer(std::move(onSuccess), std::move(onFailure));
     }
 
@@ -75,7 +77,8 @@ public:
     std::vector<Call> calls;
     std::vector<std::int64_t> heldDurations;
     int failCall = -1; // index into calls that fails
-    std::function<void()> onUpload;
+    std::function<void()> onHeaders;
+    std::function<void(const QString& device)> onUpload;
 
 private:
     bool answer(Continuation onSuccess, Continuation onFailure) {
@@ -97,21 +100,39 @@ class RecordingView : public LoadView {
 public:
     void showCurrentDevice(int index, int count, const QString& serial) override {
         devices.push_back(serial + " " + QString::number(index + 1) + "/" + QString::number(count));
+        shown.push_back(devices.back());
     }
     void showOverallProgress(int position) override { overall.push_back(position); }
-    void showStepProgress(double) override {}
-    void showStepMark(LoadStep step, StepMark mark) override { marks.push_back({step, mark}); }
-    void showDeviceMessage(const QString& textId, const QString& serial, MessageKind, int count) override {
-        messages.push_back(textId + " " + serial + (count ? " " + QString::number(count) : QString()));
+    void showStepProgress(double percent) override {
+        if (onStepProgress)
+            onStepProgress(percent);
     }
-    void showServiceError() override { messages.push_back("service error"); }
-    void showCompletion(const QString& textId) override { messages.push_back(textId); }
+    void showStepMark(LoadStep step, StepMark mark) override {
+        marks.push_back({step, mark});
+        if (onStepMark)
+            onStepMark(step, mark);
+    }
+    void showDeviceMessage(const QString& textId, const QString& serial, MessageKind, int count) override {
+        message(textId + " " + serial + (count ? " " + QString::number(count) : QString()));
+    }
+    void showServiceError() override { message("service error"); }
+    void showCompletion(const QString& textId) override { message(textId); }
     MergeAnswer askMerge(TDateTime) override {
         ++mergeQuestions;
+        shown.push_back("merge");
         return mergeAnswer;
     }
     void runEnded(RunOutcome result) override { outcome = result; }
 
+    void message(const QString& text) {
+        messages.push_back(text);
+        shown.push_back(text);
+    }
+
+    // What the user sees, in order: current devices, merge questions and messages.
+    QStringList shown;
+    std::function<void(LoadStep, StepMark)> onStepMark;
+    std::function<void(double)> onStepProgress;
     QStringList devices;
     std::vector<int> overall;
     std::vector<std::pair<LoadStep, StepMark>> marks;
@@ -203,12 +224,12 @@ TEST_F(MultiLoadRunTest, OnlineUploadsEachRecordersChosenLogsToItsPersonAndKeeps
 TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
     struct Case {
         const char* name;
-        int failCall;              // service call that fails
-        bool unplugSecondOnUpload; // the second recorder leaves while the first uploads
+        int failCall;               // service call that fails
+        bool unplugSecondOnHeaders; // the second recorder leaves before it is read
         bool abortAtStart;
         RunOutcome outcome;
         std::vector<QString> uploaded;
-        QStringList messages;
+        QStringList shown;
     };
     const Case cases[] = {
         {"upload fault on the second recorder",
@@ -217,16 +238,30 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
          false,
          RunOutcome::ServiceFailed,
          {"HWAAAA000001"},
-         {"service error"}},
+         {"HWAAAA000001 1/2", "HWBBBB000002 2/2", "service error"}},
+        // The second recorder is read while the first one's backups are written.
+        {"upload fault on the first recorder",
+         2,
+         false,
+         false,
+         RunOutcome::ServiceFailed,
+         {},
+         {"HWAAAA000001 1/2", "service error"}},
         {"second recorder unplugged after set-up",
          -1,
          true,
          false,
          RunOutcome::RecorderFailed,
          {"HWAAAA000001"},
-         {"form_multi_device_upload_text35 HWBBBB000002"}},
-        {"headers fail", 0, false, false, RunOutcome::ServiceFailed, {}, {"service error"}},
-        {"abort during the first read", -1, false, true, RunOutcome::Aborted, {}, {}},
+         {"HWAAAA000001 1/2", "HWBBBB000002 2/2", "form_multi_device_upload_text35 HWBBBB000002"}},
+        {"headers fail",
+         0,
+         false,
+         false,
+         RunOutcome::ServiceFailed,
+         {},
+         {"HWAAAA000001 1/2", "service error"}},
+        {"abort during the first read", -1, false, true, RunOutcome::Aborted, {}, {"HWAAAA000001 1/2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,8 +270,8 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
         recorders.simulator.addRecorder("HWBBBB000002")->addMeasurement(measurement(5, 10, 0));
         services = RecordingServices();
         services.failCall = c.failCall;
-        if (c.unplugSecondOnUpload)
-            services.onUpload = [&] { recorders.simulator.removeRecorder("HWBBBB000002"); };
+        if (c.unplugSecondOnHeaders)
+            services.onHeaders = [&] { recorders.simulator.removeRecorder("HWBBBB000002"); };
         view = RecordingView();
         MultiLoadRun run(LoadMode::Online, view, environment());
 
@@ -250,12 +285,13 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_FALSE(run.succeeded());
         std::vector<QString> uploaded;
-        for (const Call& call : services.uploads())
-            uploaded.push_back(call.device);
-        if (c.failCall == 5)
-            uploaded.pop_back(); // the failed attempt
+        for (std::size_t i = 0; i < services.calls.size(); ++i) {
+            if (services.calls[i].name == "upload" && int(i) != c.failCall)
+                uploaded.push_back(services.calls[i].device);
+        }
         EXPECT_EQ(uploaded, c.uploaded);
-        EXPECT_EQ(view.messages, c.messages);
+        EXPECT_EQ(view.shown, c.shown);
+        EXPECT_EQ(run.stage(), LoadStage::Ended);
         EXPECT_EQ(NewHartwatchDevice(hw2Driver()).getMeasurementCount(0), 1);
     }
 }
@@ -362,38 +398,152 @@ TEST_F(MultiLoadRunTest, OfflineReportsARowThatCouldNotBeSavedAndGoesOn) {
     }
 }
 
-// The workers announce their end: the run goes through, and an abort ends it, even when its
-// timer would not tick for an hour.
+// The workers announce their end: the run goes through, also to a recorder read while the one
+// before was saved, and an abort ends it, even when its timer would not tick for an hour.
 TEST_F(MultiLoadRunTest, WorkersAnnounceTheirEndWithoutTheTimer) {
     struct Case {
         const char* name;
         LoadMode mode;
+        bool twoRecorders;
         bool abortAtStart;
         RunOutcome outcome;
     };
     const Case cases[] = {
-        {"online with backups", LoadMode::Online, false, RunOutcome::Succeeded},
-        {"offline", LoadMode::Offline, false, RunOutcome::Succeeded},
-        {"abort during the read", LoadMode::Offline, true, RunOutcome::Aborted},
+        {"online with backups", LoadMode::Online, false, false, RunOutcome::Succeeded},
+        {"offline", LoadMode::Offline, false, false, RunOutcome::Succeeded},
+        {"abort during the read", LoadMode::Offline, false, true, RunOutcome::Aborted},
+        {"online, two recorders", LoadMode::Online, true, false, RunOutcome::Succeeded},
+        {"offline, two recorders", LoadMode::Offline, true, false, RunOutcome::Succeeded},
     };
     recorder("HWAAAA000001", {measurement(1, 9, 0)});
+    recorder("HWBBBB000002", {measurement(5, 10, 0)});
     QTemporaryDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view = RecordingView();
         MultiLoadRun::Environment e = environment();
         e.pollIntervalMs = 3600 * 1000;
-        auto a = item("HWAAAA000001", {{1, at(9, 0)}}, 41);
-        a.path = folder.filePath(c.name);
+        std::vector<RecorderLoadItem> items{item("HWAAAA000001", {{1, at(9, 0)}}, c.twoRecorders ? 51 : 41)};
+        if (c.twoRecorders)
+            items.push_back(item("HWBBBB000002", {{5, at(10, 0)}}, 52));
+        for (RecorderLoadItem& i : items)
+            i.path = folder.filePath(c.name + QString::number(i.userId));
         MultiLoadRun run(c.mode, view, e);
 
-        EXPECT_EQ(runToEnd(run, {a},
+        EXPECT_EQ(runToEnd(run, items,
                            [&] {
                                if (c.abortAtStart)
                                    run.abort();
                            }),
                   c.outcome);
+        EXPECT_EQ(view.devices.size(), items.size());
     }
     EXPECT_THAT(files(backups.filePath("Person 41")),
                 ElementsAre("_05_03_2024_09_00_00.csv.zip", "_05_03_2024_09_00_00.sdf"));
+}
+
+// The next recorder is read while one is saved; what it gives is taken up only after the one
+// before has ended, so the user sees every row's question and messages in the rows' order.
+TEST_F(MultiLoadRunTest, RowsEndInOrderWhileTheNextRecorderIsReadDuringASave) {
+    struct Case {
+        const char* name;
+        LoadMode mode;
+        RunOutcome outcome;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"online with backups",
+         LoadMode::Online,
+         RunOutcome::Succeeded,
+         {"HWAAAA000001 1/3", "merge", "upload HWAAAA000001", "HWBBBB000002 2/3", "merge",
+          "upload HWBBBB000002", "HWCCCC000003 3/3", "merge", "upload HWCCCC000003",
+          "form_multi_device_upload_text40"}},
+        {"offline, the first row's folder missing",
+         LoadMode::Offline,
+         RunOutcome::SaveFailed,
+         {"HWAAAA000001 1/3", "merge", "form_multi_offline_save_failed HWAAAA000001 4", "HWBBBB000002 2/3",
+          "merge", "HWCCCC000003 3/3", "merge"}},
+    };
+    // Two logs two minutes apart on each: one merge question per recorder.
+    const char* const serials[] = {"HWAAAA000001", "HWBBBB000002", "HWCCCC000003"};
+    for (const char* serial : serials)
+        recorder(serial, {measurement(1, 9, 0), measurement(2, 9, 4, 40)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = RecordingView();
+        services = RecordingServices();
+        services.onUpload = [this](const QString& device) { view.shown.push_back("upload " + device); };
+        QTemporaryDir folder;
+        std::vector<RecorderLoadItem> items;
+        for (const char* serial : serials) {
+            items.push_back(
+                item(serial, {{1, at(9, 0)}, {2, at(9, 4, 40)}}, 60 + std::int64_t(items.size())));
+            items.back().path = folder.filePath(items.size() == 1 ? "missing/a" : serial);
+        }
+        // The first save, at its first report from its worker, holds on until the next read has
+        // surely ended.
+        int reportsOfFirstSave = -1;
+        view.onStepMark = [&](LoadStep step, StepMark mark) {
+            if (step == LoadStep::Read && mark == StepMark::Done && view.devices.size() == 1)
+                reportsOfFirstSave = 0;
+        };
+        view.onStepProgress = [&](double) {
+            if (reportsOfFirstSave >= 0 && ++reportsOfFirstSave == 2)
+                testsupport::waitFor(std::chrono::milliseconds(300));
+        };
+        MultiLoadRun run(c.mode, view, environment());
+
+        EXPECT_EQ(runToEnd(run, items), c.outcome);
+
+        EXPECT_EQ(view.shown, c.shown);
+        if (c.mode == LoadMode::Offline) {
+            EXPECT_EQ(files(folder.path()).size(), 8u);
+            EXPECT_EQ(view.overall, (std::vector<int>{2, 4, 5, 6, 7}));
+        }
+    }
+}
+
+// An abort while a recorder is saved and the next one read stops both; the run ends without a
+// message once both have stopped, and nothing more is sent.
+TEST_F(MultiLoadRunTest, AbortWhileSavingAndReadingTheNextEndsCleanly) {
+    struct Case {
+        const char* name;
+        LoadMode mode;
+    };
+    const Case cases[] = {{"online backup", LoadMode::Online}, {"offline save", LoadMode::Offline}};
+    // A long log on the second recorder keeps its read going.
+    recorder("HWAAAA000001", {measurement(1, 9, 0)});
+    recorder("HWBBBB000002", {measurement(5, 10, 0, 0, 20000)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view = RecordingView();
+        services = RecordingServices();
+        QTemporaryDir folder;
+        auto a = item("HWAAAA000001", {{1, at(9, 0)}}, 71);
+        a.path = folder.filePath("a");
+        auto b = item("HWBBBB000002", {{5, at(10, 0)}}, 72);
+        b.path = folder.filePath("b");
+        // Posted from the step that starts the save: it runs once the save and the next read run.
+        MultiLoadRun* running = nullptr;
+        const auto abortSoon = [&running] { vcl::postToUiThread([&running] { running->abort(); }); };
+        MultiLoadRun::Environment e = environment();
+        e.backupFolder = [abortSoon, toFolder = e.backupFolder](const QString& name, std::int64_t id) {
+            abortSoon();
+            return toFolder(name, id);
+        };
+        view.onStepMark = [abortSoon](LoadStep step, StepMark mark) {
+            if (step == LoadStep::Read && mark == StepMark::Done)
+                abortSoon();
+        };
+        MultiLoadRun run(c.mode, view, e);
+        running = &run;
+
+        EXPECT_EQ(runToEnd(run, {a, b}), RunOutcome::Aborted);
+
+        EXPECT_EQ(run.stage(), LoadStage::Ended);
+        EXPECT_THAT(view.shown, ElementsAre("HWAAAA000001 1/2"));
+        EXPECT_TRUE(services.uploads().empty());
+        EXPECT_TRUE(files(folder.path()).filter("b_").isEmpty());
+        EXPECT_EQ(measurementCount(1), 1);
+    }
 }
