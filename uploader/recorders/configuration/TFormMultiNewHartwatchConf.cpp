@@ -125,8 +125,7 @@ void TFormMultiNewHartwatchConf::showProgress(const QString& captionId, const QS
 }
 
 void TFormMultiNewHartwatchConf::closeProgress() {
-    if (FormProgress)
-        FormProgress->close();
+    closeFormProgress();
 }
 
 void TFormMultiNewHartwatchConf::OnLoadTimer() {

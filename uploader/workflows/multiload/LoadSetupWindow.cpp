@@ -82,8 +82,7 @@ void LoadSetupWindow::TheReaderTimerOnTimer() {
 }
 
 void LoadSetupWindow::closeWaitWindow() {
-    if (FormProgress)
-        FormProgress->close();
+    closeFormProgress();
 }
 
 void LoadSetupWindow::showRows(const std::vector<ReserveeDevice*>& reservations, const QString& defaultPath) {

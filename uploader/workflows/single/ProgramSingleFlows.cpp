@@ -59,10 +59,7 @@ public:
         FormProgress->setMarquee(true);
         FormProgress->show();
     }
-    void close() override {
-        if (FormProgress)
-            FormProgress->close();
-    }
+    void close() override { closeFormProgress(); }
 };
 
 class FrontAccountUpload : public AccountUpload {

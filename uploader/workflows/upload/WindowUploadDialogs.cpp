@@ -113,6 +113,5 @@ void WindowUploadDialogs::showUploadProgress() {
 }
 
 void WindowUploadDialogs::closeProgress() {
-    if (FormProgress && FormProgress->isVisible())
-        FormProgress->close();
+    closeFormProgress();
 }
