@@ -490,10 +490,15 @@ void StringGrid::autoSizeColumns(bool includeHeader, int padding) {
         if (table_->isColumnHidden(col))
             continue;
         int width = 0;
-        if (includeHeader)
-            width = table_->horizontalHeader()->fontMetrics().horizontalAdvance(cell(col, 0)) +
-                    2 * textMargin +
-                    table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_) * 2;
+        if (includeHeader) {
+            const QHeaderView* header = table_->horizontalHeader();
+            const int headerMargin = table_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, table_);
+            width = header->fontMetrics().horizontalAdvance(cell(col, 0)) + 2 * textMargin + headerMargin * 2;
+            // Any column may come to show the sort mark beside its caption.
+            if (header->isSortIndicatorShown())
+                width +=
+                    table_->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, table_) + headerMargin;
+        }
         table_->setColumnWidth(col, std::max(width, contentWidth(col, 1, rowCount())) + padding);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -248,7 +249,13 @@ TEST(StringGrid, AutoSizeFitsTextButtonsAndPadding) {
     EXPECT_LT(withoutHeader, metrics.horizontalAdvance(QStringLiteral("A rather long header")));
     EXPECT_GE(grid.colWidth(1), 50 + metrics.horizontalAdvance(QStringLiteral("x")) + 4);
     grid.autoSizeColumns(true, 4);
-    EXPECT_GE(grid.colWidth(0), metrics.horizontalAdvance(QStringLiteral("A rather long header")) + 4);
+    const int withHeader = grid.colWidth(0);
+    EXPECT_GE(withHeader, metrics.horizontalAdvance(QStringLiteral("A rather long header")) + 4);
+    // A sortable grid leaves room for the sort mark beside every caption.
+    grid.setSortOnHeaderClick(true);
+    grid.autoSizeColumns(true, 4);
+    EXPECT_GE(grid.colWidth(0), withHeader + grid.table()->style()->pixelMetric(QStyle::PM_HeaderMarkSize,
+                                                                                nullptr, grid.table()));
 }
 
 TEST(StringGrid, DateTimeEditorWritesTheCellAndReports) {
