@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <random>
 

@@ -3,7 +3,7 @@
 // a full createMeasurements round trip against the loopback service (which decodes every series)
 // over HTTP and HTTPS.
 #include "day_recording.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "simulators/service/AnalysisService.h"
 #include "testsupport/SampleAccounts.h"
 #include "testsupport/TestCertificates.h"

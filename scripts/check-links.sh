@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Checks the layering as the linker sees it: the lower areas' libraries and the tests of logic
-# that needs no window, database, download or keyring link none of Firebird, libcurl, Qt Widgets
-# or the keyring. Walks the dependency graph of `cmake --graphviz` from a throw-away configure,
+# Checks the layering: the program's folders include each other without a cycle, and, as the
+# linker sees it, the lower areas' libraries and the tests of logic that needs no window,
+# database, download or keyring link none of Firebird, libcurl, Qt Widgets or the keyring. Walks the dependency graph of `cmake --graphviz` from a throw-away configure,
 # through the private dependencies of static libraries too (they are linked where those are).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The program's folders include each other without a cycle.
+python3 scripts/check-include-layers.py uploader
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,6 +19,7 @@ import re, sys
 libraries = """
 uploader_common
 uploader_texts
+uploader_records
 uploader_recorders
 uploader_files
 sdfupload_logic

@@ -2,9 +2,9 @@
 // shutdown. Returns -1 (exit status 255) when a start-up check fails, 0 after a normal run.
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Prompts.h"
-#include "shell/mainwindow/Startup.h"
-#include "shell/mainwindow/UnattendedPrompts.h"
-#include "shell/program/DesktopProgram.h"
+#include "program/mainwindow/Startup.h"
+#include "program/mainwindow/UnattendedPrompts.h"
+#include "program/DesktopProgram.h"
 
 int main(int argc, char* argv[]) {
     vcl::Application application(argc, argv);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/HvxModel.h"
-#include "files/JournalRecords.h"
+#include "records/JournalRecords.h"
 
 #include <QString>
 #include <vector>

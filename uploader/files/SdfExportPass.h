@@ -2,7 +2,7 @@
 
 #include "files/CSVExporter.h"
 #include "files/WorkerHooks.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <QStringList>

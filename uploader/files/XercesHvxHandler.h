@@ -2,7 +2,7 @@
 
 #include "files/AccelerationTextParser.h"
 #include "files/HvxModel.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hmoordrv/hmoordrv.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <cstdint>

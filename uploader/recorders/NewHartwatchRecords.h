@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HW2Driver/HW2Driver.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/NewHartwatchSettings.h"
 
 #include <QString>

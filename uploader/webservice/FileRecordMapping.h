@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/JournalRecords.h"
-#include "files/PersonalInfo.h"
+#include "records/JournalRecords.h"
+#include "records/PersonalInfo.h"
 #include "soapH.h"
 
 // The measurement-file records that the uploader service's requests carry. Each function

@@ -178,8 +178,6 @@ bool ThreadedWSApi::setSomeDeviceStatistics(const QString* deviceName, const int
     return startWorker<ThreadSetSomeDeviceStatistics>(deviceName, measurementCount, totalDuration);
 }
 
-// The measurement files' records, once that subsystem is part of the build.
-#if __has_include("files/PersonalInfo.h")
 bool ThreadedWSApi::setPersonalInfo(std::int64_t userId, const PersonalInfo* info) {
     return startWorker<ThreadSetPersonalInfo>(userId, info);
 }
@@ -189,4 +187,3 @@ bool ThreadedWSApi::createJournalMarkers(const std::int64_t* userId,
                                          const std::vector<JournalNote*>* notes) {
     return startWorker<ThreadCreateJournalMarkers>(userId, markers, notes);
 }
-#endif

@@ -3,7 +3,7 @@
 #include "accounts/FlowLifetime.h"
 #include "accounts/people/PeopleServices.h"
 #include "accounts/people/PersonEntry.h"
-#include "files/PersonalInfo.h"
+#include "records/PersonalInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/PersonalInfo.h"
+#include "records/PersonalInfo.h"
 #include "platform/core/DateTime.h"
 #include "webservice/ServerRecords.h"
 

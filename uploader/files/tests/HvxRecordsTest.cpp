@@ -2,7 +2,7 @@
 #include "files/AccelerationTextParser.h"
 #include "files/HvxModel.h"
 #include "files/JournalCollector.h"
-#include "files/PersonalInfo.h"
+#include "records/PersonalInfo.h"
 #include "files/TextScan.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recorders/HartwatchRecords.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/reading/LogList.h"
 
 #include <QString>

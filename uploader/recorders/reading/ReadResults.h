@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/reading/LogList.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recorders/DeviceSearchOutcome.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "files/SdfExportPass.h"
 #include "recorders/DataMerger.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <condition_variable>

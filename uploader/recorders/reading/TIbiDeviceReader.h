@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recorders/DeviceSearchOutcome.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/reading/ReaderWindows.h"
 #include "shell/common/HVMDebug.h"
 

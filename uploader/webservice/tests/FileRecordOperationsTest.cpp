@@ -1,7 +1,7 @@
 // Person details and the journal, sent end to end over HTTP and HTTPS.
 #include "XmlQuery.h"
-#include "files/JournalRecords.h"
-#include "files/PersonalInfo.h"
+#include "records/JournalRecords.h"
+#include "records/PersonalInfo.h"
 #include "testsupport/LoopbackService.h"
 #include "webservice/FileRecordMapping.h"
 

@@ -1,6 +1,6 @@
 // The asynchronous front and delayed events on a real event loop (offscreen).
 #include "platform/vcl/HandlerGuard.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
 #include "webservice/TDelayedEvent.h"

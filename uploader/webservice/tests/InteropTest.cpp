@@ -1,9 +1,9 @@
 // Both ends checked against a SOAP peer this project did not write: python3-zeep decodes the
 // client's captured requests against a hand-written WSDL, and calls the loopback service with its
 // own WS-Security user-name token.
-#include "files/JournalRecords.h"
-#include "files/PersonalInfo.h"
-#include "recorders/IbiDataElement.h"
+#include "records/JournalRecords.h"
+#include "records/PersonalInfo.h"
+#include "records/IbiDataElement.h"
 #include "testsupport/LoopbackService.h"
 
 #include <QFile>

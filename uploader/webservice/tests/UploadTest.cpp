@@ -1,6 +1,6 @@
 // Measurement uploads end to end: the service decodes every series and finds what was sent.
 #include "XmlQuery.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "testsupport/LoopbackService.h"
 #include "webservice/Conversions.h"
 

@@ -1,7 +1,7 @@
 // The one-operation workers: attempts and final states, and the retry rule for operations that
 // create data on the server.
 #include "XmlQuery.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "testsupport/LoopbackService.h"
 #include "webservice/OperationWorkers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "recorders/Hw2Api.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/reading/LogList.h"
 #include "workflows/multiload/RecorderLoadItem.h"

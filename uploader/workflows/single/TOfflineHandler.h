@@ -2,7 +2,7 @@
 
 #include "files/ThreadedSdfExporter.h"
 #include "platform/vcl/Thread.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <functional>

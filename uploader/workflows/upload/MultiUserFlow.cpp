@@ -1,6 +1,6 @@
 #include "workflows/upload/MultiUserFlow.h"
 
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "webservice/ServerRecords.h"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/UiThread.h"
-#include "recorders/IbiDataElement.h"
+#include "records/IbiDataElement.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"

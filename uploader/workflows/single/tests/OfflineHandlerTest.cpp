@@ -7,7 +7,7 @@
 #include "workflows/single/SaveTarget.h"
 #include "workflows/single/TOfflineHandler.h"
 #include "workflows/single/tests/FlowFakes.h"
-#include "workflows/single/tests/UnwritableFolders.h"
+#include "testsupport/UnwritableFolders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,33 @@
+#include "program/DesktopProgram.h"
+
+#include "program/mainwindow/TFormMain.h"
+
+#include <QApplication>
+
+DesktopProgram::DesktopProgram() : windows_(neighbours_) {}
+
+void DesktopProgram::initializeWebServices() {
+    neighbours_.initializeWebServices();
+}
+
+void DesktopProgram::createWindows() {
+    QApplication::setApplicationName(QStringLiteral("Havelmoor Zeredira"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Havelmoor Zeredira"));
+    windows_.createAll();
+}
+
+// Only the main window's closing ends the loop, not the last visible window closing.
+void DesktopProgram::runMessageLoop() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(FormMain, &TFormMain::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    FormMain->show();
+    QApplication::exec();
+}
+
+void DesktopProgram::finalizeWebServices() {
+    neighbours_.finalizeWebServices();
+}
+
+void DesktopProgram::destroyWindows() {
+    windows_.destroyAll();
+}

@@ -1,0 +1,322 @@
+// The single-user upload and the offline save as the program runs them: the real main window and
+// wiring, the real HW2 driver against a simulated recorder, the HW2 reader window, the loopback
+// analysis service over HTTPS and files on disk. The service's request record, the simulator and
+// the disk judge what was sent, erased and saved.
+#include "files/SdfReader.h"
+#include "platform/vcl/UiThread.h"
+#include "recorders/reading/TFormNewHartwatchReader.h"
+#include "shell/common/TCommon.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/MessageBoxScript.h"
+#include "program/mainwindow/TFormMain.h"
+#include "shell/options/DBApi.h"
+#include "program/ProgramNeighbours.h"
+#include "program/ProgramWindows.h"
+#include "simulators/service/AnalysisService.h"
+#include "testsupport/EnvScope.h"
+#include "testsupport/FileSizeLimit.h"
+#include "testsupport/Languages.h"
+#include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/SampleAccounts.h"
+#include "testsupport/SimulatedRecorders.h"
+#include "testsupport/TestCertificates.h"
+#include "testsupport/Waiting.h"
+#include "webservice/WSApi.h"
+#include "testsupport/UnwritableFolders.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Stage = TFormNewHartwatchReader::Stage;
+
+const QString serial = QStringLiteral("HW2SINGLE001");
+
+std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
+    values.erase(std::remove(values.begin(), values.end(), 0), values.end());
+    return values;
+}
+
+// The person at the screen: ends the reader window with OK (every log ticked, the erase box as
+// told), answers the save dialog, and leaves message boxes at OK.
+class User : public MessageBoxScript {
+public:
+    bool answerModal(vcl::Form& form) override {
+        if (auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form)) {
+            const bool erase = eraseBox;
+            vcl::postToUiThread(
+                [reader, erase] {
+                    if (!testsupport::waitUntil(
+                            [&] { return reader->isVisible() && reader->stage() == Stage::List; })) {
+                        ADD_FAILURE() << "the reader window did not list the logs";
+                        return;
+                    }
+                    reader->HVMCheckBoxDeleteLogs->setChecked(erase);
+                    reader->HVMButtonOK->click();
+                },
+                reader);
+            return false;
+        }
+        // The login's question for the account's time zone: left without a choice.
+        if (form.objectName() == QStringLiteral("FormTimeZoneSelection"))
+            return true;
+        return MessageBoxScript::answerModal(form);
+    }
+    std::optional<QString> saveFile(const vcl::SaveFileRequest& request) override {
+        saveFolders << request.folder;
+        return savePath;
+    }
+
+    bool eraseBox = true;
+    QString savePath;
+    QStringList saveFolders;
+};
+
+class ProgramSingleFlows : public testsupport::OptionsDatabaseFixture {
+protected:
+    void SetUp() override {
+        OptionsDatabaseFixture::SetUp();
+        ASSERT_TRUE(files.isValid());
+        dbApi().open(path);
+        common().setFilesRootOption([this] { return files.path(); });
+        testsupport::useEnglishTexts();
+        unsetenv("HMOORDRV_PORTS");
+
+        ASSERT_TRUE(testsupport::certificates().valid());
+        analysis::ServiceOptions options;
+        options.certificateFile = testsupport::certificates().serverPem();
+        options.idleTimeoutMs = 10 * 60 * 1000;
+        ASSERT_TRUE(service.start(options)) << service.error();
+        neighbours.initializeWebServices();
+        WSApi::global().setCaFileForTests(QString::fromStdString(testsupport::certificates().caFile()));
+        WSApi::global().setServerAddress(QString::fromStdString(service.baseAddress("localhost")));
+        windows.createAll();
+
+        recorder = hw2.simulator.addRecorder(serial.toStdString());
+        recorder->addMeasurement(measurement(1001, 8, true));
+        recorder->addMeasurement(measurement(1002, 11, false));
+    }
+
+    void TearDown() override {
+        neighbours.finalizeWebServices();
+        common().setFilesRootOption({});
+        dbApi().close();
+    }
+
+    // About 200 beats from the hour given on 2024-01-01, with acceleration.
+    static hw2sim::Measurement measurement(std::uint32_t id, int hour, bool fourteenBit) {
+        hw2sim::RecordingPlan plan;
+        plan.beats = 200;
+        plan.fourteenBit = fourteenBit;
+        hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
+        m.start = {24, 1, 1, std::uint8_t(hour), 1, 0, 0};
+        m.end = {24, 1, 1, std::uint8_t(hour + 1), 1, 0, 0};
+        return m;
+    }
+
+    void logIn(const char* credentials) {
+        const testsupport::EnvScope login("ZEREDIRA_UNATTENDED_LOGIN", credentials);
+        FormMain->showLoginDialog();
+        ASSERT_TRUE(FormMain->loggedIn);
+    }
+
+    // Selects the recorder and loads from it; returns once the main window has ended the flow.
+    void load() {
+        FormMain->ButtonSearchDevice->click();
+        ASSERT_EQ(FormMain->LabelDeviceSerial->text(), serial);
+        ASSERT_TRUE(FormMain->ButtonUploadDevice->isEnabled());
+        const std::size_t before = user.shown().size();
+        FormMain->ButtonUploadDevice->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return user.shown().size() > before &&
+                   FormMain->LabelDeviceSerial->text() == QStringLiteral("-") &&
+                   FormMain->ButtonUploadDevice->isEnabled();
+        }));
+    }
+
+    std::vector<analysis::Measurement> stored() {
+        std::vector<analysis::Measurement> measurements;
+        service.withData([&](analysis::ServiceData& data) { measurements = data.measurements; });
+        return measurements;
+    }
+
+    QTemporaryDir files;
+    SimulatedHw2Recorders hw2;
+    std::shared_ptr<hw2sim::Recorder> recorder;
+    analysis::AnalysisService service{testsupport::sampleServiceData()};
+    ProgramNeighbours neighbours;
+    ProgramWindows windows{neighbours};
+    User user;
+    vcl::ScopedPrompts answering{user};
+};
+
+const QString uploaded = QStringLiteral("The measurements have been successfully uploaded to the server.");
+const QString serviceError = QStringLiteral("Error in connection with Havelmoor service. Try again in few "
+                                            "moments. If the problem persists, please contact "
+                                            "the support.");
+
+TEST_F(ProgramSingleFlows, AccountWithoutSpecialistRoleUploadsToItselfThenErases) {
+    logIn("plain:word");
+    const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
+    service.clearRequests();
+    load();
+
+    EXPECT_EQ(user.messages(u' '), QStringList{uploaded});
+    const auto requests = service.requests("createMeasurements");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].userName, "plain");
+    EXPECT_EQ(requests[0].body.find("userId>"), std::string::npos) << "no person id is sent";
+    EXPECT_EQ(requests[0].body.find("assessmentId>"), std::string::npos) << "no assessment id is sent";
+
+    const std::vector<analysis::Measurement> measurements = stored();
+    ASSERT_EQ(measurements.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(measurements[i].userId, 2) << "the account itself";
+        EXPECT_FALSE(measurements[i].assessmentId);
+        EXPECT_EQ(measurements[i].deviceName, serial.toStdString());
+        EXPECT_EQ(measurements[i].deviceMajorVersion, 1);
+        EXPECT_EQ(measurements[i].deviceMinorVersion, 25);
+        EXPECT_EQ(measurements[i].rr, withoutZeros(onRecorder[i].expected.beats));
+        EXPECT_EQ(measurements[i].series.size(), 3u);
+    }
+    EXPECT_TRUE(recorder->measurements().empty()) << "erased after the upload";
+}
+
+TEST_F(ProgramSingleFlows, FailedUploadIsSentOnceAndLeavesTheRecorder) {
+    struct Case {
+        const char* name;
+        analysis::Outcome outcome;
+    } cases[] = {
+        {"a SOAP fault", analysis::Outcome(analysis::Outcome::ServerFault, 0, "InternalError")},
+        {"a fault element in the answer",
+         analysis::Outcome(analysis::Outcome::FaultElement, 0, "InvalidData")},
+        {"the service goes away mid-upload", analysis::Outcome(analysis::Outcome::Drop)},
+        {"an HTTP error", analysis::Outcome(analysis::Outcome::HttpError, 0, {}, 503)},
+    };
+    logIn("plain:word");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        service.script("createMeasurements", c.outcome, 3);
+        const std::size_t before = user.shown().size();
+        load();
+        service.clearScript();
+        ASSERT_GT(user.messages(u' ').size(), before);
+        EXPECT_TRUE(user.messages(u' ').last().startsWith(serviceError))
+            << user.messages(u' ').last().toStdString();
+        EXPECT_EQ(service.requests("createMeasurements").size(), 1u)
+            << "an upload that left is never sent again";
+        EXPECT_EQ(recorder->measurements().size(), 2u) << "the recorder keeps its logs";
+    }
+}
+
+// Between the read and the erase the recorder is swapped for another or unplugged: the upload
+// completes, and no recorder is erased.
+TEST_F(ProgramSingleFlows, RecorderChangedBeforeTheEraseIsNotErased) {
+    enum class Change { Swapped, Unplugged };
+    logIn("plain:word");
+    for (Change change : {Change::Swapped, Change::Unplugged}) {
+        SCOPED_TRACE(change == Change::Swapped ? "swapped" : "unplugged");
+        if (!hw2.simulator.recorder(serial.toStdString())) {
+            recorder = hw2.simulator.addRecorder(serial.toStdString());
+            recorder->addMeasurement(measurement(1001, 8, true));
+        }
+        const std::size_t had = recorder->measurements().size();
+        service.clearRequests();
+        service.script("createMeasurements", analysis::Outcome(analysis::Outcome::Normal, 1500));
+        FormMain->ButtonSearchDevice->click();
+        FormMain->ButtonUploadDevice->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !service.requests("createMeasurements").empty(); }));
+        hw2.simulator.removeRecorder(serial.toStdString());
+        std::shared_ptr<hw2sim::Recorder> other;
+        if (change == Change::Swapped) {
+            other = hw2.simulator.addRecorder("HW2OTHER0002");
+            other->addMeasurement(measurement(2001, 9, false));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return user.messages(u' ').contains(uploaded); }));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return FormMain->LabelDeviceSerial->text() == QStringLiteral("-"); }));
+        EXPECT_TRUE(
+            user.messages(u' ').contains(QStringLiteral("No measurements were deleted from Hartwatch: the "
+                                                        "connected device is not the one the measurements "
+                                                        "were read from, or it did not answer.")));
+        EXPECT_EQ(recorder->measurements().size(), had);
+        if (other) {
+            EXPECT_EQ(other->measurements().size(), 1u);
+            hw2.simulator.removeRecorder("HW2OTHER0002");
+        }
+        user = User();
+    }
+}
+
+TEST_F(ProgramSingleFlows, LoggedOutSaveWritesFilesThatReadBackThenErases) {
+    const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
+    const QString folder = files.filePath(QStringLiteral("saved/here"));
+    user.savePath = folder + QStringLiteral("/group_a");
+    load();
+
+    EXPECT_EQ(user.saveFolders, QStringList{files.path()}) << "the first save opens on the files root";
+    EXPECT_EQ(user.messages(u' '), QStringList{"The measurements have been successfully written to files."});
+    const QStringList saved = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(saved, (QStringList{"group_a_01_01_2024_08_00_00.csv.zip", "group_a_01_01_2024_08_00_00.sdf",
+                                  "group_a_01_01_2024_11_00_00.csv.zip", "group_a_01_01_2024_11_00_00.sdf"}));
+    const char* stamps[] = {"01_01_2024_08_00_00", "01_01_2024_11_00_00"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QString base = folder + QStringLiteral("/group_a_") + QLatin1String(stamps[i]);
+        TDateTime start;
+        std::vector<std::uint16_t> rr;
+        QString notes;
+        ASSERT_EQ(SdfReader::parseSdfFile(base + QStringLiteral(".sdf"), start, rr, notes), 0);
+        EXPECT_EQ(rr, withoutZeros(onRecorder[i].expected.beats));
+
+        QTemporaryDir unpacked;
+        ASSERT_TRUE(TCommon::unzipFile(base + QStringLiteral(".csv.zip"), unpacked.path()));
+        bool is16Bit = false;
+        std::vector<AccData8bit> acc8;
+        std::vector<AccData16bit> acc16;
+        double period = 0;
+        std::int32_t g = 0;
+        ASSERT_TRUE(SdfReader::parseAccelerationCsv(
+            unpacked.filePath(QStringLiteral("group_a_") + QLatin1String(stamps[i]) + ".csv"), is16Bit, acc8,
+            acc16, period, g));
+        const auto& axes = onRecorder[i].expected.axes;
+        EXPECT_EQ(is16Bit, i == 0);
+        ASSERT_EQ(is16Bit ? acc16.size() : acc8.size(), axes.size());
+        for (std::size_t s = 0; s < axes.size(); s += 37) {
+            if (is16Bit) {
+                EXPECT_EQ(acc16[s], (AccData16bit{axes[s][0], axes[s][1], axes[s][2]}));
+            } else {
+                EXPECT_EQ(acc8[s], (AccData8bit{std::int8_t(axes[s][0]), std::int8_t(axes[s][1]),
+                                                std::int8_t(axes[s][2])}));
+            }
+        }
+    }
+    EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
+    EXPECT_EQ(dbApi().getString(QStringLiteral("OfflineSaveDir"), QString()), folder);
+}
+
+TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
+    for (const UnwritableFolder& c : unwritableFolders(files.path())) {
+        SCOPED_TRACE(c.name);
+        user.savePath = c.folder + QStringLiteral("/group_a");
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (c.diskFull)
+                limit.emplace(512);
+            load();
+        }
+        EXPECT_EQ(user.messages(u' ').last(),
+                  QStringLiteral("The measurements could not be written to files in %1. No measurements were "
+                                 "deleted from the device.")
+                      .arg(c.folder));
+        EXPECT_EQ(recorder->measurements().size(), 2u);
+        EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "workflows/sdfupload/SdfFileReading.h"
+
+#include "files/Zipper.h"
+#include "shell/common/TCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace sdfupload {
+
+namespace {
+
+// Stands for "no start time read": the reader leaves its preset when no STARTTIME line reads.
+TDateTime missingStartTime() {
+    return TDateTime::encode(1900, 1, 1);
+}
+
+bool isMissing(TDateTime start) {
+    return TCommon::dateTimeToMs(start) == TCommon::dateTimeToMs(missingStartTime());
+}
+
+FileReadingResult checkContent(TDateTime start, const std::vector<std::uint16_t>& rr) {
+    if (isMissing(start))
+        return rr.empty() ? FileReadingResult::FormatError : FileReadingResult::InvalidStartTime;
+    if (rr.empty() || ::SdfReader::sumRr(rr) < TCommon::minimumMeasurementMs)
+        return FileReadingResult::InvalidRrData;
+    return FileReadingResult::Uploaded;
+}
+
+// Attaches the companion's samples when its reading succeeds.
+void attachAcceleration(const QString& csvPath, IbiDataElement& record,
+                        const ::SdfReader::TerminateCheck& terminated) {
+    bool is16Bit = false;
+    std::int32_t gScale = -1;
+    double samplePeriod = -1.0;
+    std::vector<AccData8bit> acc8;
+    std::vector<AccData16bit> acc16;
+    if (!::SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated))
+        return;
+    record.acc16bit = is16Bit;
+    record.gScale = gScale;
+    record.accInterval = samplePeriod;
+    if (!acc16.empty())
+        record.acc16Samples = std::make_shared<std::vector<AccData16bit>>(std::move(acc16));
+    if (!acc8.empty())
+        record.acc8Samples = std::make_shared<std::vector<AccData8bit>>(std::move(acc8));
+}
+
+// Reads the zipped companion from a private folder that is removed afterwards. False when the
+// archive was refused or could not be extracted.
+bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const QString& tempRoot,
+                         IbiDataElement& record, SdfFileReading& reading,
+                         const ::SdfReader::TerminateCheck& terminated) {
+    const QString root = tempRoot.isEmpty() ? QDir::tempPath() : tempRoot;
+    QTemporaryDir folder(root + QStringLiteral("/sdf-companion-XXXXXX"));
+    if (!folder.isValid()) {
+        reading.companionRefusal = ArchiveRefusal::TargetFolderMissing;
+        return false;
+    }
+    const UnzipResult unzipped = extractArchive(QFile::encodeName(zipPath).toStdString(),
+                                                QFile::encodeName(folder.path()).toStdString());
+    if (!unzipped.ok()) {
+        reading.companionRefusal = unzipped.refusal;
+        reading.companionEntry = unzipped.entryName;
+        return false;
+    }
+    const QString extracted = folder.filePath(QFileInfo(csvPath).fileName());
+    if (QFileInfo(extracted).isFile())
+        attachAcceleration(extracted, record, terminated);
+    else if (QFileInfo(csvPath).isFile())
+        attachAcceleration(csvPath, record, terminated);
+    return true;
+}
+
+} // namespace
+
+QString reasonTextId(FileReadingResult result) {
+    switch (result) {
+    case FileReadingResult::Uploaded:
+        return {};
+    case FileReadingResult::CannotOpen:
+        return QStringLiteral("form_sdf_upload_text8");
+    case FileReadingResult::FormatError:
+        return QStringLiteral("form_sdf_upload_text9");
+    case FileReadingResult::InvalidStartTime:
+        return QStringLiteral("form_sdf_upload_text14");
+    case FileReadingResult::InvalidRrData:
+        return QStringLiteral("form_sdf_upload_text10");
+    case FileReadingResult::CompanionRefused:
+        return QStringLiteral("form_sdf_upload_text15");
+    case FileReadingResult::CompanionNotExtracted:
+        return QStringLiteral("form_sdf_upload_text16");
+    }
+    return {};
+}
+
+QString companionCsvPath(const QString& sdfPath) {
+    const qsizetype slash = sdfPath.lastIndexOf(u'/');
+    const qsizetype dot = sdfPath.lastIndexOf(u'.');
+    const QString base = dot > slash ? sdfPath.left(dot) : sdfPath;
+    return base + QStringLiteral(".csv");
+}
+
+SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
+                           const ::SdfReader::TerminateCheck& terminated) {
+    SdfFileReading reading;
+    TDateTime start = missingStartTime();
+    auto rr = std::make_shared<std::vector<std::uint16_t>>();
+    QString notes;
+    if (::SdfReader::parseSdfFile(path, start, *rr, notes, terminated) == 1) {
+        reading.result = FileReadingResult::CannotOpen;
+        return reading;
+    }
+    if (terminated && terminated()) {
+        reading.stopped = true;
+        return reading;
+    }
+    reading.result = checkContent(start, *rr);
+    if (reading.result != FileReadingResult::Uploaded)
+        return reading;
+
+    IbiDataElement& record = reading.record;
+    record.start = start;
+    record.rr = std::move(rr);
+    record.duration = ::SdfReader::sumRr(*record.rr);
+    const QString csvPath = companionCsvPath(path);
+    const QString zipPath = csvPath + QStringLiteral(".zip");
+    if (QFileInfo(zipPath).isFile()) {
+        if (!readZippedCompanion(zipPath, csvPath, tempRoot, record, reading, terminated)) {
+            const bool localFault = reading.companionRefusal == ArchiveRefusal::WriteFailed ||
+                                    reading.companionRefusal == ArchiveRefusal::TargetFolderMissing;
+            reading.result =
+                localFault ? FileReadingResult::CompanionNotExtracted : FileReadingResult::CompanionRefused;
+            reading.record = IbiDataElement();
+        }
+    } else if (QFileInfo(csvPath).isFile()) {
+        attachAcceleration(csvPath, record, terminated);
+    }
+    if (terminated && terminated())
+        reading.stopped = true;
+    return reading;
+}
+
+} // namespace sdfupload

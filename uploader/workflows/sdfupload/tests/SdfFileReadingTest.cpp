@@ -1,0 +1,191 @@
+// Reading and checking one SDF file for upload, with its acceleration companion.
+#include "workflows/sdfupload/SdfFileReading.h"
+
+#include "SdfFixtures.h"
+#include "testsupport/ZipFixture.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using sdfupload::FileReadingResult;
+using sdfupload::readSdfFile;
+
+namespace {
+
+class SdfFileReading : public ::testing::Test, protected SdfFixtures {
+protected:
+    sdfupload::SdfFileReading read(const QString& sdfPath) const {
+        return readSdfFile(sdfPath, tempRoot.path());
+    }
+
+    QTemporaryDir tempRoot;
+};
+
+TEST_F(SdfFileReading, ContentDecidesTheResult) {
+    const QByteArray start = "[HEADER]\r\nSTARTTIME=11.09.2015 07:05.30\r\n";
+    const QByteArray noStart = "[HEADER]\r\nNOTES=x\r\n";
+    const QByteArray epochStart = "[HEADER]\r\nSTARTTIME=01.01.1900 00:00.00\r\n";
+    // 120 beats of 1000 ms and one of the rest.
+    auto rrSection = [](int lastBeat) {
+        QByteArray rr = "[CUSTOM1]\r\n";
+        for (int i = 0; i < 119; ++i)
+            rr += "1000\r\n";
+        return rr + QByteArray::number(lastBeat) + "\r\n";
+    };
+    const struct {
+        const char* name;
+        const char* fileName;
+        QByteArray content;
+        FileReadingResult expected;
+    } cases[] = {
+        {"empty", "empty.sdf", "", FileReadingResult::FormatError},
+        {"not an SDF file, other extension", "notes.txt", "Dear diary,\r\nno beats today.\r\n",
+         FileReadingResult::FormatError},
+        {"RR values without a start", "rr-only.sdf", noStart + rrSection(1000),
+         FileReadingResult::InvalidStartTime},
+        {"start of 01.01.1900 00:00.00", "epoch.sdf", epochStart + rrSection(1000),
+         FileReadingResult::InvalidStartTime},
+        {"start without RR values", "start-only.sdf", start + "[CUSTOM1]\r\n",
+         FileReadingResult::InvalidRrData},
+        {"119999 ms", "short.sdf", start + rrSection(999), FileReadingResult::InvalidRrData},
+        {"exactly 120000 ms", "enough.sdf", start + rrSection(1000), FileReadingResult::Uploaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeText(c.fileName, c.content);
+        ASSERT_FALSE(file.isEmpty());
+        const auto reading = read(file);
+        EXPECT_EQ(reading.result, c.expected);
+        EXPECT_FALSE(reading.stopped);
+        if (c.expected == FileReadingResult::Uploaded) {
+            EXPECT_EQ(reading.record.start, exampleStart());
+            EXPECT_EQ(reading.record.rr->size(), 120u);
+            EXPECT_EQ(reading.record.duration, 120000);
+        } else {
+            EXPECT_TRUE(reading.record.rr->empty());
+        }
+    }
+    EXPECT_EQ(read(path("missing.sdf")).result, FileReadingResult::CannotOpen);
+}
+
+TEST_F(SdfFileReading, ReasonsAreTheWindowsTexts) {
+    EXPECT_EQ(reasonTextId(FileReadingResult::Uploaded), QString());
+    EXPECT_EQ(reasonTextId(FileReadingResult::CannotOpen), "form_sdf_upload_text8");
+    EXPECT_EQ(reasonTextId(FileReadingResult::FormatError), "form_sdf_upload_text9");
+    EXPECT_EQ(reasonTextId(FileReadingResult::InvalidRrData), "form_sdf_upload_text10");
+    EXPECT_EQ(reasonTextId(FileReadingResult::InvalidStartTime), "form_sdf_upload_text14");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionRefused), "form_sdf_upload_text15");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionNotExtracted), "form_sdf_upload_text16");
+}
+
+TEST_F(SdfFileReading, CompanionPathReplacesTheLastExtension) {
+    EXPECT_EQ(sdfupload::companionCsvPath("/m/a.b/c.sdf"), "/m/a.b/c.csv");
+    EXPECT_EQ(sdfupload::companionCsvPath("/m/a.b/noext"), "/m/a.b/noext.csv");
+    EXPECT_EQ(sdfupload::companionCsvPath("/m/x.1.SDF"), "/m/x.1.csv");
+}
+
+TEST_F(SdfFileReading, ZippedCompanionIsReadFromAPrivateFolderAndNothingIsLeftBehind) {
+    const QString sdf = writeSdf("walk.sdf", exampleStart(), beats(200), "not sent");
+    ASSERT_TRUE(writeZippedCompanion(sdf, samples8(300), 4, 0.04));
+    // A text file of the companion's name that the user keeps stays as it was; the archive's
+    // content is the one read.
+    const QString userCsv =
+        writeText("walk.csv", "GSCALE;2G\r\nSAMPLING;10.00Hz\r\nSAMPLESIZE;8bit\r\n1;1;1;1\r\n");
+    const auto before = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+
+    const auto reading = read(sdf);
+    ASSERT_EQ(reading.result, FileReadingResult::Uploaded);
+    const IbiDataElement& record = reading.record;
+    EXPECT_FALSE(record.acc16bit);
+    EXPECT_EQ(record.gScale, 4);
+    EXPECT_DOUBLE_EQ(record.accInterval, 0.04);
+    EXPECT_EQ(*record.acc8Samples, samples8(300));
+    EXPECT_TRUE(record.acc16Samples->empty());
+    EXPECT_EQ(*record.rr, beats(200));
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(testsupport::readFile(userCsv).left(9), "GSCALE;2G");
+    EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
+}
+
+TEST_F(SdfFileReading, PlainCompanionIsReadAndKept) {
+    const QString sdf = writeSdf("run.sdf", exampleStart(), beats(200));
+    ASSERT_TRUE(writePlainCompanion(sdf, samples16(50), 8, 0.02));
+    const auto reading = read(sdf);
+    ASSERT_EQ(reading.result, FileReadingResult::Uploaded);
+    EXPECT_TRUE(reading.record.acc16bit);
+    EXPECT_EQ(reading.record.gScale, 8);
+    EXPECT_DOUBLE_EQ(reading.record.accInterval, 0.02);
+    EXPECT_EQ(*reading.record.acc16Samples, samples16(50));
+    EXPECT_TRUE(QFileInfo::exists(path("run.csv")));
+}
+
+TEST_F(SdfFileReading, IncompleteCompanionLeavesTheMeasurementWithoutAcceleration) {
+    const struct {
+        const char* name;
+        QByteArray csv;
+    } cases[] = {
+        {"no SAMPLESIZE", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\n0;1;2;3\r\n"},
+        {"no sample row", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n"},
+        {"not text at all", QByteArray("\x00\x01\x02\xff", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+        ASSERT_TRUE(testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv));
+        const auto reading = read(sdf);
+        EXPECT_EQ(reading.result, FileReadingResult::Uploaded);
+        EXPECT_TRUE(reading.record.acc8Samples->empty());
+        EXPECT_TRUE(reading.record.acc16Samples->empty());
+        EXPECT_EQ(reading.record.gScale, 0);
+    }
+}
+
+TEST_F(SdfFileReading, RefusedCompanionArchiveSendsNothing) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    const QString zip = path("m.csv.zip");
+    const QByteArray csv = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n0;1;2;3\r\n";
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        ArchiveRefusal refusal;
+    } cases[] = {
+        {"entry leading out of its folder", [&] { return testsupport::writeZip(zip, "../m.csv", csv); },
+         ArchiveRefusal::UnsafeEntryName},
+        {"absolute entry name", [&] { return testsupport::writeZip(zip, "/tmp/m.csv", csv); },
+         ArchiveRefusal::UnsafeEntryName},
+        {"damaged entry",
+         [&] {
+             return testsupport::writeZip(zip, {{"m.csv", csv, false}}) &&
+                    testsupport::flipByteAt(zip, "SAMPLING");
+         },
+         ArchiveRefusal::BadCrc},
+        {"not a zip", [&] { return testsupport::writeFile(zip, "PK but not really"); },
+         ArchiveRefusal::NotAZip},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.write());
+        const auto reading = read(sdf);
+        EXPECT_EQ(reading.result, FileReadingResult::CompanionRefused);
+        EXPECT_EQ(reading.companionRefusal, c.refusal);
+        EXPECT_TRUE(reading.record.rr->empty());
+        // Nothing was extracted anywhere, not even beside the private folder.
+        EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
+    }
+}
+
+TEST_F(SdfFileReading, CompanionThatCannotBeExtractedHereSendsNothing) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    ASSERT_TRUE(writeZippedCompanion(sdf, samples8(10)));
+    const auto reading = readSdfFile(sdf, path("no such folder"));
+    EXPECT_EQ(reading.result, FileReadingResult::CompanionNotExtracted);
+}
+
+TEST_F(SdfFileReading, TerminateRequestStopsTheReading) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    const auto reading = readSdfFile(sdf, tempRoot.path(), [] { return true; });
+    EXPECT_TRUE(reading.stopped);
+}
+
+} // namespace
