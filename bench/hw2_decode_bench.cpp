@@ -115,12 +115,10 @@ void timeBesideMemcpy(benchmark::State& state, const std::vector<uint8_t>& bytes
 void BM_ReceiveAndDecodeDay(benchmark::State& state) {
     const bool fourteenBit = state.range(0) == 14;
     const auto& packets = dayStreamPackets(fourteenBit);
-    // As the recorder's list announces it: whole memory blocks of 2046 bytes.
-    const size_t announcedBytes = (packets.size() / kPacket * 62 / 2046 + 1) * 2046;
     size_t reads = 0;
     timeBesideMemcpy(state, packets, [&] {
         MemoryConnection connection(packets);
-        hw2::StreamDecoder decoder(20000, announcedBytes);
+        hw2::StreamDecoder decoder(20000);
         hw2::StreamStats stats;
         if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");
@@ -174,7 +172,7 @@ void BM_DownloadDayFromSimulator(benchmark::State& state) {
         request[0] = hw2::kCmdDataStart;
         request[1] = 2;
         connection.write(request.data(), request.size(), 3000);
-        hw2::StreamDecoder decoder(20000, list->front().dataSize);
+        hw2::StreamDecoder decoder(20000);
         hw2::StreamStats stats;
         if (!hw2::receiveDataStream(connection, size_t{1} << 30, decoder, &stats)) {
             state.SkipWithError("stream did not end");

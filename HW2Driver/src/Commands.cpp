@@ -17,6 +17,12 @@ constexpr int kMaxFailedListReads = 3;
 constexpr int kMaxSettingsReplies = 5;
 constexpr size_t kStreamReadSize = 256000;
 constexpr int kMaxEmptyStreamReads = 16;
+// A stored measurement fills at most the recorder's whole memory: the list numbers its blocks of
+// 2046 bytes in 16 bits, and each 64-byte block of the stream carries 62 of them. The list's own
+// size is no bound: its block numbers wrap once a recorder has filled 65535 blocks in all.
+constexpr size_t kMemoryBlocks = 65535;
+constexpr size_t kMemoryBlockBytes = 2046;
+constexpr size_t kLongestStream = (kMemoryBlocks * kMemoryBlockBytes / 62 + 2) * kBlockSize;
 // Longest wait of one stream read. A transfer ends only at a short packet or a full buffer, so
 // an end block sent as a full-length packet leaves it waiting: it is found when the wait runs
 // out. Reads that bring bytes keep the stream alive; silence fails it after the stream time-out.
@@ -258,11 +264,9 @@ DownloadResult cmdDownloadMeasurement(Connection& device, const HW2_MeasurementI
     if (!writePacket(device, packet)) {
         return kRequestFailed;
     }
-    // The stream may not outgrow what the list announced by much; a recorder that keeps
-    // sending is cut off.
-    const size_t byteLimit = std::clamp<size_t>(size_t{info.dataSize} * 3, size_t{16} << 20, size_t{1} << 30);
-    StreamDecoder decoder(info.accSampleIntervalUs, info.dataSize);
-    if (!receiveDataStream(device, byteLimit, decoder, nullptr)) {
+    // A recorder that keeps sending past a full memory is cut off.
+    StreamDecoder decoder(info.accSampleIntervalUs);
+    if (!receiveDataStream(device, kLongestStream, decoder, nullptr)) {
         return kStreamBroken;
     }
     out = decoder.take();

@@ -23,9 +23,6 @@ constexpr std::array<uint8_t, 256> kRecordLengths = [] {
 
 constexpr size_t kShortestRecord = 4;
 constexpr size_t kTimedRecord = 12;
-// Reserving only saves growing; a list entry may claim up to 128 MiB, and past this bound (well
-// above a day of 14-bit samples) the series grow as the stream comes.
-constexpr size_t kLargestReservation = size_t{64} << 20;
 
 int16_t axis16(const uint8_t* p) {
     return static_cast<int16_t>(static_cast<int16_t>(readU16(p)) / 4);
@@ -34,14 +31,14 @@ int16_t axis16(const uint8_t* p) {
 } // namespace
 
 void RecordDecoder::reserveFor(size_t recordBytes) {
-    const size_t bytes = std::min(recordBytes, kLargestReservation);
-    out_.rr.reserve(bytes / kShortestRecord);
-    out_.timed.reserve(bytes / kTimedRecord);
-    out_.acc.reserve(bytes / kShortestRecord);
+    out_.rr.reserve(recordBytes / kShortestRecord);
+    out_.timed.reserve(recordBytes / kTimedRecord);
+    out_.acc.reserve(recordBytes / kShortestRecord);
 }
 
 void RecordDecoder::feed(std::span<const uint8_t> piece) {
-    if (ended_) {
+    // An empty piece may have no bytes behind it at all: nothing to copy from.
+    if (ended_ || piece.empty()) {
         return;
     }
     const uint8_t* p = piece.data();

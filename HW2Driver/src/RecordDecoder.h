@@ -27,8 +27,8 @@ class RecordDecoder {
 public:
     explicit RecordDecoder(uint32_t sampleIntervalUs) : clock_(sampleIntervalUs) {}
 
-    // Sizes the series for a record stream of about `recordBytes` (up to a bound), so they need
-    // not grow while it arrives; only what is written is ever touched.
+    // Sizes the series for `recordBytes` of records already at hand, so they need not grow
+    // while they are decoded.
     void reserveFor(size_t recordBytes);
     void feed(std::span<const uint8_t> piece);
     // The series so far; the decoder is left empty.

@@ -22,10 +22,8 @@ inline constexpr uint8_t kLastDataBlockMark = 2;
 // full-length, and also as the short block that ends a transfer.
 class StreamDecoder {
 public:
-    // `expectedRecordBytes`: what the measurement list announced, to size the series.
-    StreamDecoder(uint32_t sampleIntervalUs, size_t expectedRecordBytes) : records_(sampleIntervalUs) {
-        records_.reserveFor(expectedRecordBytes);
-    }
+    // The series grow with what arrives: what the measurement list announces is no size to trust.
+    explicit StreamDecoder(uint32_t sampleIntervalUs) : records_(sampleIntervalUs) {}
 
     void feed(std::span<const uint8_t> transfer);
     // The end block has arrived.

@@ -164,6 +164,24 @@ TEST_F(CommandsTest, DownloadRequestsByIdAndDecodesWhatTheRecorderHolds) {
     }
 }
 
+// A recorder that has filled 65535 memory blocks numbers the next ones from 0 again: the list
+// then announces no size for a measurement that spans the wrap, which still reads whole.
+TEST_F(CommandsTest, AMeasurementWhoseBlockNumbersWrapReadsWhole) {
+    recorder->setFirstMemoryBlock(60000);
+    hw2sim::RecordingPlan plan;
+    plan.beats = 51000; // 17 MB of 14-bit samples, 8300 blocks
+    plan.fourteenBit = true;
+    recorder->addMeasurement(hw2sim::makeMeasurement(90, plan));
+    const auto list = cmdListMeasurements(openDeviceBySerial(kSerial)->connection());
+    ASSERT_TRUE(list && list->size() == 4u);
+    EXPECT_EQ(list->back().dataSize, 0u);
+
+    HW2_MeasurementData data{};
+    ASSERT_EQ(getMeasurementData(openDeviceBySerial(kSerial), 90, &data), 1);
+    EXPECT_EQ(static_cast<size_t>(data.accCount), recorder->measurements().back().expected.axes.size());
+    EXPECT_EQ(freeMeasurementData(&data), 1);
+}
+
 TEST_F(CommandsTest, StreamShapesThatEndProperly) {
     const std::pair<const char*, std::function<void(hw2sim::Faults&)>> shapes[] = {
         {"one block a transfer", [](hw2sim::Faults& f) { f.blocksPerRead = 1; }},

@@ -136,6 +136,7 @@ TEST(RecordWalk, PiecesOfAnySizeDecodeAsTheWhole) {
         const std::span<const uint8_t> bytes(b.bytes());
         for (size_t at = 0; at < bytes.size(); at += pieceSize) {
             decoder.feed(bytes.subspan(at, std::min(pieceSize, bytes.size() - at)));
+            decoder.feed({}); // an empty piece, also while a record is carried
         }
         const auto pieces = decoder.take();
         EXPECT_EQ(values(pieces.rr), values(whole.rr));
@@ -248,7 +249,7 @@ TEST(StreamDecoder, TransfersTakeDataBlocksAndCompleteAtTheEndBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StreamDecoder decoder(20000, 0);
+        StreamDecoder decoder(20000);
         for (const Bytes& transfer : c.transfers) {
             decoder.feed(transfer);
         }
@@ -275,7 +276,7 @@ TEST(StreamDecoder, RecordsSplitAcrossBlocksAndTransfersDecodeWhole) {
     }
     for (const bool blockPerTransfer : {true, false}) {
         SCOPED_TRACE(blockPerTransfer ? "one block a transfer" : "one transfer");
-        StreamDecoder decoder(20000, 0);
+        StreamDecoder decoder(20000);
         Bytes all;
         for (const Bytes& block : blocks) {
             if (blockPerTransfer) {

@@ -137,6 +137,11 @@ Faults Recorder::faults() const {
     return faults_;
 }
 
+void Recorder::setFirstMemoryBlock(uint16_t block) {
+    std::lock_guard lock(mutex_);
+    firstMemoryBlock_ = block;
+}
+
 void Recorder::setFaults(const Faults& faults) {
     std::lock_guard lock(mutex_);
     faults_ = faults;
@@ -253,7 +258,8 @@ std::vector<uint8_t> Recorder::listEntry(const Measurement& m, uint16_t firstBlo
     e[6] = m.flagByteA;
     e[7] = static_cast<uint8_t>((m.flag ? 1 : 0) | (m.intervalCode & 7) << 1 | m.gRangeCode << 4);
     e[8] = m.widthCode;
-    const auto blocks = static_cast<uint16_t>(m.records.size() / kMemoryBlockBytes + 1);
+    const auto blocks =
+        m.claimedBlocks.value_or(static_cast<uint16_t>(m.records.size() / kMemoryBlockBytes + 1));
     put16(&e[10], firstBlock);
     put16(&e[12], static_cast<uint16_t>(firstBlock + blocks));
     putClock(&e[14], m.start);
@@ -273,7 +279,7 @@ Answer Recorder::listReply(uint8_t command) {
         return {{reply({'8'})}};
     }
     std::vector<uint8_t> entries;
-    uint16_t firstBlock = 1;
+    uint16_t firstBlock = firstMemoryBlock_;
     for (size_t i = 0; i < measurements_.size() && i < listCursor_ + 2; ++i) {
         const auto entry = listEntry(measurements_[i], firstBlock);
         firstBlock = static_cast<uint16_t>(entry[12] | entry[13] << 8);

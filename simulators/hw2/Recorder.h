@@ -27,6 +27,8 @@ struct Measurement {
     HW2_DeviceTime end{24, 1, 1, 9, 1, 0, 0};
     std::vector<uint8_t> records; // the record stream
     ExpectedSeries expected;      // what the records decode to
+    // The memory blocks its list entry claims; none: as many as its records fill.
+    std::optional<uint16_t> claimedBlocks;
 };
 
 // Makes a measurement from a plan; the interval code and width follow the plan.
@@ -85,6 +87,9 @@ public:
     void addMeasurement(Measurement measurement);
     Faults faults() const;
     void setFaults(const Faults& faults);
+    // The memory block where the first stored measurement begins (1 by default). The list
+    // numbers blocks in 16 bits, so later measurements may wrap past 65535.
+    void setFirstMemoryBlock(uint16_t block);
     int reboots() const;
 
     // Every OUT packet received, in order.
@@ -113,6 +118,7 @@ private:
     SettingsBlock settings_;
     std::vector<Measurement> measurements_;
     Faults faults_;
+    uint16_t firstMemoryBlock_ = 1;
     int reboots_ = 0;
     std::vector<Packet> received_;
     // Session state.
