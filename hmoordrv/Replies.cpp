@@ -94,7 +94,7 @@ bool isSendableText(const char* field, std::size_t size) {
         return false;
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<unsigned char>(field[i]);
-        if (byte < 0x20 || byte > 0x7e)
+        if (byte < 0x20 || (byte >= 0x7f && byte < 0xa0))
             return false;
     }
     return true;

@@ -24,8 +24,8 @@ MeasurementInfoBlock parseMeasurementInfo(std::string_view reply);
 bool formatClock(const std::int32_t (&clock)[7], std::string& text);
 // A command with a measurement number of three digits ("CGI012"); false outside 0-999.
 bool commandWithNumber(std::string_view command, int number, std::string& text);
-// True when the NUL-terminated field holds only printable ASCII (nothing that could end a
-// command or start another one).
+// True when the NUL-terminated field holds only printable 8-bit text: no control character (C0,
+// DEL or C1, which holds the lead byte), so nothing that could end a command or start another.
 bool isSendableText(const char* field, std::size_t size);
 
 } // namespace hmoor

@@ -178,6 +178,21 @@ TEST_F(OneRecorder, ClockChangeSendsOneCs8AndWaits10Seconds) {
     EXPECT_EQ(recorder.state().clock, (hmoorsim::ClockFields{3, 5, 9, 2, 3, 1, 14}));
 }
 
+// The recorder stores 8-bit text: a name in it goes out as it is, and the clock with it.
+TEST_F(OneRecorder, EightBitUserNameIsSentWithTheClock) {
+    const std::string name = "P\xe4ivi \xd6stman";
+    RecorderState other = recorder.state();
+    other.clock = {0, 0, 0, 1, 1, 7, 13};
+    recorder.setState(other);
+    DeviceSettingsBlock block = readSettings();
+    name.copy(block.userName, sizeof block.userName - 1);
+    const std::int32_t known[7] = {3, 5, 9, 2, 3, 1, 14};
+    std::copy(std::begin(known), std::end(known), block.clock);
+    EXPECT_EQ(driver.setDeviceSettings(&block), 0);
+    EXPECT_EQ(recorder.commandTexts(), (std::vector<std::string>{"CS1:" + name, "CS8:03050902030114"}));
+    EXPECT_EQ(recorder.state().userName, name);
+}
+
 TEST_F(OneRecorder, RefusalStopsTheRest) {
     DeviceSettingsBlock block = readSettings();
     block.batteryAlarmLimit = 25;

@@ -80,7 +80,8 @@ TEST(Replies, CommandNumbersHaveThreeDigits) {
 TEST(Replies, OnlyPrintableTerminatedTextIsSent) {
     const std::pair<std::string, bool> cases[] = {
         {"Anna Virtanen", true}, {"", true},          {"+0200", true},    {"Name\rCGERASE", false},
-        {"tab\there", false},    {"lead\x88", false}, {"del\x7f", false}, {"\xc3\xa4iti", false},
+        {"tab\there", false},    {"lead\x88", false}, {"del\x7f", false}, {"P\xe4ivi", true},
+        {"\xa0\xff", true},      {"nel\x85", false},  {"c1\x9f", false},  {"\xc3\xa4iti", true},
     };
     for (const auto& [text, sendable] : cases) {
         char field[33] = {};

@@ -1,6 +1,7 @@
 #include "recorders/configuration/HartwatchConfInput.h"
 
 #include "recorders/HartwatchRecords.h"
+#include "recorders/RecorderText.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ std::optional<int> alarmLimit(const QString& text) {
 }
 
 bool isStorableUserName(const QString& userName) {
-    if (userName.size() > HartwatchSettings::userNameChars)
-        return false;
-    for (QChar c : userName) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            return false;
-    }
-    return true;
+    return userName.size() <= HartwatchSettings::userNameChars && isRecorderText(userName);
 }
 
 std::optional<HartwatchConfProblem> firstProblem(const HartwatchConfEntries& entries) {
@@ -50,6 +45,7 @@ std::optional<HartwatchConfProblem> firstProblem(const HartwatchConfEntries& ent
     if (entries.timeZoneDisplay.isEmpty())
         return HartwatchConfProblem{Field::TimeZone, QStringLiteral("form_hartwatch_conf_error_msg7")};
     if (!isStorableUserName(entries.userName))
-        return HartwatchConfProblem{Field::UserName, QStringLiteral("form_hartwatch_conf_error_user_name")};
+        return HartwatchConfProblem{Field::UserName,
+                                    QStringLiteral("form_hartwatch_conf_error_user_name_latin1")};
     return std::nullopt;
 }

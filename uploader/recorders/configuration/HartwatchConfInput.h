@@ -35,13 +35,12 @@ struct HartwatchConfProblem {
 
 // The first problem in the order the window checks them: the two alarm choices, the two limits
 // (whole numbers 1-99; any other text gets the same range message), the shutdown time
-// (00:01-04:00), the time zone, and last the user name, which the recorder stores only as
-// printable ASCII.
+// (00:01-04:00), the time zone, and last the user name, which the recorder stores as 8-bit text.
 std::optional<HartwatchConfProblem> firstProblem(const HartwatchConfEntries& entries);
 
 // The limit as a whole number 1-99, or nothing.
 std::optional<int> alarmLimit(const QString& text);
 
-// The recorder keeps its user name as 8-bit text and takes only the printable ASCII characters;
-// anything else would be refused or changed on the way.
+// The recorder keeps its user name as 8-bit text: at most 32 Latin-1 characters, none of them a
+// control character.
 bool isStorableUserName(const QString& userName);

@@ -175,6 +175,9 @@ TEST_F(HartwatchConfFlowTest, SaveWritesOnlyTheChangedSettings) {
         {"user name",
          [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Maija M"); },
          {"CS1:Maija M"}},
+        {"user name of 8-bit letters, sent as the recorder stores them",
+         [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Päivi Östman"); },
+         {"CS1:P\xe4ivi \xd6stman"}},
         {"time zone", [&](HartwatchConfEntries& e) { e.timeZoneDisplay = india; }, {"CS2:+0530"}},
         {"battery alarm off and its limit",
          [](HartwatchConfEntries& e) {
@@ -227,8 +230,8 @@ TEST_F(HartwatchConfFlowTest, RefusedEntriesWriteNothing) {
         {"no time zone", [](HartwatchConfEntries& e) { e.timeZoneDisplay.clear(); },
          HartwatchConfField::TimeZone, "form_hartwatch_conf_error_msg7"},
         {"user name the recorder cannot store",
-         [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Åsa Öberg"); },
-         HartwatchConfField::UserName, "form_hartwatch_conf_error_user_name"},
+         [](HartwatchConfEntries& e) { e.userName = QStringLiteral("Łukasz"); }, HartwatchConfField::UserName,
+         "form_hartwatch_conf_error_user_name_latin1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
