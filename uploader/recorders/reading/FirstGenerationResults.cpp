@@ -3,6 +3,8 @@
 #include <algorithm>
 
 std::optional<int> timeZoneCorrectionMinutes(const QString& recorderTimeZone, int standardBiasMinutes) {
+    if (recorderTimeZone.isEmpty())
+        return 0;
     if (recorderTimeZone.size() != 5)
         return std::nullopt;
     const QChar sign = recorderTimeZone.at(0);

@@ -13,7 +13,8 @@
 
 // The shift in minutes that the time-zone box applies to every start: the computer's standard
 // bias (UTC = local + bias) plus the recorder's offset from its settings text, a sign and four
-// digits ("+0200"). None when the text is not of that form; the starts then stay as they are.
+// digits ("+0200"). A recorder without a zone (an empty text) asks for no shift at all. None
+// when the text is of another form; the starts then stay as they are.
 std::optional<int> timeZoneCorrectionMinutes(const QString& recorderTimeZone, int standardBiasMinutes);
 
 // The ticked logs as measurement records, earlier start first (equal starts keep the list's

@@ -35,7 +35,7 @@ TEST(FirstGenerationResultsTest, TimeZoneCorrectionFromTheRecorderText) {
     const Case cases[] = {
         // A recorder two hours east of UTC read on a UTC computer: starts move two hours later.
         {"+0200", 0, 120},           {"+0200", -120, 0},         {"-0530", 60, -270},
-        {"+0000", -60, -60},         {"+1245", 0, 765},          {"", 0, std::nullopt},
+        {"+0000", -60, -60},         {"+1245", 0, 765},          {"", -120, 0},
         {"0200", 0, std::nullopt},   {"02000", 0, std::nullopt}, {"*0200", 0, std::nullopt},
         {"+02:0", 0, std::nullopt},  {"+02a0", 0, std::nullopt}, {"+020", 0, std::nullopt},
         {"+02000", 0, std::nullopt}, {" +020", 0, std::nullopt},

@@ -310,8 +310,10 @@ TEST_F(HartwatchReaderWindowTest, TimeZoneCorrectionFollowsTheRecorderText) {
         const char* timeZone;
         std::optional<int> shiftMinutes; // none: the text is refused and the starts stay
     };
-    // On a UTC computer a recorder at +0200 moves its starts two hours later.
-    const Case cases[] = {{"+0200", 120}, {"-0130", -90}, {"02:00", std::nullopt}, {"+02x0", std::nullopt}};
+    // On a UTC computer a recorder at +0200 moves its starts two hours later; one without a zone
+    // leaves them, and says nothing.
+    const Case cases[] = {
+        {"+0200", 120}, {"-0130", -90}, {"", 0}, {"02:00", std::nullopt}, {"+02x0", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeZone);
         hmoorsim::RecorderState state =
@@ -344,19 +346,25 @@ TEST_F(HartwatchReaderWindowTest, TimeZoneCorrectionFollowsTheRecorderText) {
     }
 }
 
-// The box stays ticked from the option: the next read applies the correction at once, and a
-// text that cannot be used stops the automatic mode.
+// The box stays ticked from the option: the next read applies the correction at once, a
+// recorder without a zone keeps its starts and the automatic mode going, and a text that cannot
+// be used stops the automatic mode.
 TEST_F(HartwatchReaderWindowTest, StoredTimeZoneChoiceAppliesAtTheNextRead) {
-    for (const char* timeZone : {"+0200", "bad"}) {
-        SCOPED_TRACE(timeZone);
+    struct Case {
+        const char* timeZone;
+        bool usable;
+        int startHour;
+    };
+    const Case cases[] = {{"+0200", true, 10}, {"", true, 8}, {"bad", false, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeZone);
         hmoorsim::RecorderState state = recorderWith({recording(8, 0, beats(200, 800))});
-        state.timeZone = timeZone;
+        state.timeZone = c.timeZone;
         connect(state);
         const std::size_t before = boxes.shown().size();
         db.setBool(QStringLiteral("SyncHartWatchTimeZone"), true);
         db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
-        const bool usable = std::string(timeZone) != "bad";
-        if (!usable) {
+        if (!c.usable) {
             whenAt(Stage::List, [&] {
                 testsupport::waitUntil([&] { return boxes.shown().size() > before; });
                 window.HVMButtonOK->click();
@@ -364,10 +372,11 @@ TEST_F(HartwatchReaderWindowTest, StoredTimeZoneChoiceAppliesAtTheNextRead) {
         }
         const reading::ReadOutcome outcome = readOffline();
         ASSERT_EQ(outcome.results.size(), 1u);
-        EXPECT_EQ(outcome.results[0].start.toMilliseconds(),
-                  usable ? at(10, 0).toMilliseconds() : at(8, 0).toMilliseconds());
-        EXPECT_EQ(window.HVMCheckBoxDeleteLogs->isChecked(), usable);
-        if (!usable) {
+        EXPECT_EQ(outcome.results[0].start.toMilliseconds(), at(c.startHour, 0).toMilliseconds());
+        EXPECT_EQ(window.HVMCheckBoxDeleteLogs->isChecked(), c.usable);
+        if (c.usable) {
+            EXPECT_TRUE(shownMessages(before).isEmpty());
+        } else {
             EXPECT_THAT(shownMessages(before), ElementsAre(english("form_hartwatch_reader_bad_time_zone")));
         }
     }
