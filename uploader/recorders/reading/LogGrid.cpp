@@ -66,7 +66,13 @@ void LogGrid::fill(const LogList& list) {
         if (row.tickable)
             grid_.addCheckBox(tickColumn, r, row.ticked);
         grid_.setObject(tickColumn, r, std::make_unique<TInteger>(row.id));
-        grid_.setCell(durationColumn, r, TCommon::msToTimeText(row.listedDurationMs));
+        // A log that ends before it starts has no duration to show; its row says why it cannot
+        // be loaded where the tick box would be.
+        if (row.endsBeforeStart)
+            grid_.setCell(tickColumn, r,
+                          localizedText(QStringLiteral("form_hartwatch_reader_ends_before_start")));
+        grid_.setCell(durationColumn, r,
+                      row.endsBeforeStart ? QString() : TCommon::msToTimeText(row.listedDurationMs));
         if (layout_ == Layout::WithResetColumn) {
             grid_.setCell(resetColumn, r, row.noEnd ? QStringLiteral("X") : QString());
             grid_.setCellAlignment(resetColumn, r, Qt::AlignCenter);

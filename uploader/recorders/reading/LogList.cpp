@@ -31,8 +31,9 @@ LogRow rowOf(const NewHartwatchLog& log, const LoadedMeasurements& loaded) {
     row.id = log.id;
     row.startMs = log.start.toMilliseconds();
     row.listedDurationMs = log.end.toMilliseconds() - row.startMs;
+    row.endsBeforeStart = row.listedDurationMs < 0;
     row.loaded = loaded.hasStart(log.start);
-    row.tickable = TCommon::isLongEnoughMs(row.listedDurationMs) && !row.loaded;
+    row.tickable = !row.endsBeforeStart && TCommon::isLongEnoughMs(row.listedDurationMs) && !row.loaded;
     return row;
 }
 
@@ -131,8 +132,9 @@ std::vector<bool> LogList::invalidStarts(const StartCheck& isValidStart) const {
 }
 
 bool LogList::hasTooShort() const {
-    return std::any_of(rows_.begin(), rows_.end(),
-                       [](const LogRow& row) { return !TCommon::isLongEnoughMs(row.listedDurationMs); });
+    return std::any_of(rows_.begin(), rows_.end(), [](const LogRow& row) {
+        return !row.endsBeforeStart && !TCommon::isLongEnoughMs(row.listedDurationMs);
+    });
 }
 
 std::vector<std::uint32_t> LogList::tickedIds() const {

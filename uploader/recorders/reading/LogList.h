@@ -39,6 +39,8 @@ struct LogRow {
     bool loaded = false;               // the service holds this measurement (HW2: same start;
                                        // first generation: same duration)
     bool noEnd = false;                // first generation: the recorder was reset while recording
+    bool endsBeforeStart = false;      // HW2: the listed end precedes the start, so the log has
+                                       // no duration to go by
     bool tickable = false;             // long enough and not loaded: the row has a tick box
     bool ticked = false;
 
@@ -89,7 +91,8 @@ public:
     bool allStartsValid(const StartCheck& isValidStart) const;
     bool tickedStartsValid(const StartCheck& isValidStart) const;
     std::vector<bool> invalidStarts(const StartCheck& isValidStart) const;
-    // Some listed log is shorter than a loadable measurement.
+    // Some listed log is shorter than a loadable measurement (one that ends before it starts is
+    // not: its row tells why it cannot be loaded).
     bool hasTooShort() const;
 
     std::vector<std::uint32_t> tickedIds() const;

@@ -64,6 +64,7 @@ TEST(LogListTest, RowsGetTickBoxesWhenLongEnoughAndNotLoaded) {
         {"header a second earlier", 600000, -1000, true, false, true},
         {"offline: headers are not consulted", 600000, 0, false, false, true},
         {"short and loaded", 60000, 0, true, true, false},
+        {"ends before it starts", -3600000, -2'000'000'000, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +78,8 @@ TEST(LogListTest, RowsGetTickBoxesWhenLongEnoughAndNotLoaded) {
         EXPECT_EQ(list.row(0).tickable, c.tickable);
         EXPECT_EQ(list.row(0).ticked, c.tickable);
         EXPECT_EQ(list.row(0).listedDurationMs, c.durationMs);
+        EXPECT_EQ(list.row(0).endsBeforeStart, c.durationMs < 0);
+        EXPECT_EQ(list.hasTooShort(), c.durationMs >= 0 && c.durationMs < 120000);
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -281,6 +282,26 @@ TEST_F(NewHartwatchReaderWindowTest, ListMarksLoadedShortAndInvalidLogs) {
     EXPECT_FALSE(db.getBool(QStringLiteral("ShowMeasurementStartTimeWarning"), true));
 }
 
+TEST_F(NewHartwatchReaderWindowTest, ALogThatEndsBeforeItStartsSaysSoInItsRow) {
+    // The recorder's clock went back an hour while it recorded the 12:00 log.
+    recorder({measurement(1, clock(10, 0), clock(10, 30)), measurement(2, clock(12, 0), clock(11, 0))});
+    whenAt(Stage::List, [&] {
+        vcl::StringGrid& grid = *window.AdvStringGridLogs;
+        ASSERT_EQ(grid.rowCount(), 3);
+        EXPECT_TRUE(grid.hasCheckBox(0, 1));
+        EXPECT_FALSE(grid.hasCheckBox(0, 2));
+        EXPECT_EQ(grid.cell(0, 2), english("form_hartwatch_reader_ends_before_start"));
+        EXPECT_EQ(grid.cell(2, 2), QString()) << "no negative duration";
+        EXPECT_EQ(grid.cell(3, 2), at(11, 0).toDisplayText());
+        window.HVMButtonOK->click();
+    });
+    const reading::ReadOutcome outcome = readOffline();
+    EXPECT_EQ(outcome.result, 1);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0].start.toMilliseconds(), at(10, 0).toMilliseconds());
+    EXPECT_TRUE(shownMessages().isEmpty()) << "not counted as too short";
+}
+
 TEST_F(NewHartwatchReaderWindowTest, TimeZoneTickedTwiceGivesBackTheFirstStarts) {
     recorder({measurement(1, clock(8, 0, 7), clock(9, 0)), measurement(2, clock(23, 30), clock(23, 59, 59))});
     whenAt(Stage::List, [&] {
@@ -446,6 +467,23 @@ TEST_F(NewHartwatchReaderWindowTest, CloseIsRefusedWhileReadingAndAnUnpluggedRec
     EXPECT_EQ(source->measurements().size(), 1u);
 }
 
+TEST_F(NewHartwatchReaderWindowTest, AnUnfinishedReadErasesNothing) {
+    // The automatic mode ticks the erase box; the stream breaks off, and the recorder that is
+    // still there answers every later command.
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    hw2sim::Faults faults;
+    faults.cutStreamAfterBlocks = 2;
+    source->setFaults(faults);
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    const reading::ReadOutcome outcome = readOffline();
+    EXPECT_TRUE(outcome.errorFlag);
+    EXPECT_TRUE(outcome.results.empty());
+    EXPECT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_EQ(source->measurements().size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
+}
+
 TEST_F(NewHartwatchReaderWindowTest, SwappedRecorderIsNotErased) {
     recorder({measurement(1, clock(8, 0), clock(9, 0))});
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
@@ -467,7 +505,8 @@ TEST_F(NewHartwatchReaderWindowTest, EmptyRecorderClosesWithTheErrorFlag) {
 }
 
 TEST_F(NewHartwatchReaderWindowTest, ScreenshotsInEachLanguage) {
-    recorder({measurement(1, clock(8, 0), clock(9, 0)), measurement(2, clock(10, 0), clock(10, 1))});
+    recorder({measurement(1, clock(8, 0), clock(9, 0)), measurement(2, clock(10, 0), clock(10, 1)),
+              measurement(3, clock(12, 0), clock(11, 0))});
     for (const testsupport::Language& language : testsupport::languages()) {
         testsupport::useLanguage(language.slot);
         whenAt(Stage::List, [&] {
@@ -475,6 +514,12 @@ TEST_F(NewHartwatchReaderWindowTest, ScreenshotsInEachLanguage) {
             testsupport::saveScreenshot(window, QStringLiteral("reading-new-hartwatch-reader"),
                                         language.code);
             testsupport::expectNoClippedText(window, QString::fromLatin1(language.code));
+            // The reason a log cannot be loaded fits where its tick box would be.
+            const vcl::StringGrid& grid = *window.AdvStringGridLogs;
+            const QString reason = grid.cell(0, 3);
+            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_LT(grid.table()->fontMetrics().horizontalAdvance(reason) + 8, grid.colWidth(0))
+                << reason.toStdString();
             window.HVMButtonCancel->click();
         });
         boxes.push({1, false});
