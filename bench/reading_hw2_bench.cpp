@@ -1,7 +1,9 @@
-// Reading a day of beats with acceleration from a simulated HW2 recorder through the reading
+// Reading ten logs of beats with acceleration from a simulated HW2 recorder through the reading
 // facade and the reader window (search, header request, merge and backups included), against the
-// driver's own read of the same logs. Prints the longest time the user-interface thread went
-// without handling events and the ratio of the whole read to the driver's read.
+// driver's own read of the same logs: a day (ten 2.4-hour logs) and a week (ten 16.8-hour logs).
+// Prints the longest time the user-interface thread went without handling events, the ratio of
+// the whole read to the driver's read, and the highest heap use of the window's read.
+#include "heap_peak.h"
 #include "platform/vcl/Application.h"
 #include "recorders/DBApiMergeOptions.h"
 #include "recorders/reading/HeaderService.h"
@@ -28,7 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int logCount = 10;
-constexpr int beatsPerLog = 10800; // ten logs of 800 ms beats: a day
+// Beats of 800 ms in one log: ten logs of 2.4 hours are a day, ten of 16.8 hours a week.
+constexpr int dayLogBeats = 10800;
+constexpr int weekLogBeats = 75600;
 
 vcl::Application& application() {
     static int argc = 1;
@@ -50,7 +54,7 @@ vcl::Application& application() {
 }
 
 // Ten logs a minute apart, 14-bit acceleration every 20 ms.
-std::shared_ptr<hw2sim::Recorder> dayRecorder(SimulatedHw2Recorders& sim) {
+std::shared_ptr<hw2sim::Recorder> tenLogRecorder(SimulatedHw2Recorders& sim, int beatsPerLog) {
     auto recorder = sim.simulator.addRecorder("HW1234ABCDEF");
     std::int64_t startSeconds = 0;
     for (int i = 0; i < logCount; ++i) {
@@ -103,10 +107,10 @@ double driverReadSeconds() {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_WindowReadOfADay(benchmark::State& state) {
+void BM_WindowReadOfTenLogs(benchmark::State& state) {
     application();
     SimulatedHw2Recorders sim;
-    dayRecorder(sim);
+    tenLogRecorder(sim, int(state.range(0)));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
     createOptionsDatabase(path);
@@ -129,6 +133,7 @@ void BM_WindowReadOfADay(benchmark::State& state) {
     double windowSeconds = 0;
     double longestGapMs = 0;
     double longestBusyMs = 0;
+    std::size_t peakBytes = 0;
     for (auto _ : state) {
         driverSeconds += driverReadSeconds();
 
@@ -157,6 +162,8 @@ void BM_WindowReadOfADay(benchmark::State& state) {
         facade.OnSearchComplete = [&] { facade.transferData(1, QStringLiteral("Bench"), false); };
         facade.OnTransferComplete = [&] { ended = true; };
         facade.OnTransferFailed = [&] { ended = true; };
+        const std::size_t liveBefore = heappeak::liveBytes();
+        heappeak::resetPeak();
         const auto start = Clock::now();
         probe.start();
         last = Clock::now();
@@ -166,6 +173,7 @@ void BM_WindowReadOfADay(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
         windowSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        peakBytes = std::max(peakBytes, heappeak::peakBytes() - liveBefore);
         longestGapMs = std::max(longestGapMs, gapMs);
         longestBusyMs = std::max(longestBusyMs, busyMs);
         const std::vector<IbiDataElement>* results = facade.getResultsVector();
@@ -177,7 +185,20 @@ void BM_WindowReadOfADay(benchmark::State& state) {
     state.counters["driver_read_s"] = driverSeconds / double(state.iterations());
     state.counters["window_read_s"] = windowSeconds / double(state.iterations());
     state.counters["ratio_to_driver"] = windowSeconds / driverSeconds;
+    state.counters["window_peak_MB"] = double(peakBytes) / 1e6;
 }
-BENCHMARK(BM_WindowReadOfADay)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WindowReadOfTenLogs)
+    ->ArgName("beats_per_log")
+    ->Arg(dayLogBeats)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A week takes minutes a read: one iteration.
+BENCHMARK(BM_WindowReadOfTenLogs)
+    ->ArgName("beats_per_log")
+    ->Arg(weekLogBeats)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -40,5 +40,9 @@ zeredira_add_test(reading_hw2_window_tests NO_MAIN
        test_support_service)
 
 zeredira_add_benchmark(reading_hw2_bench
-  SOURCES ${PROJECT_SOURCE_DIR}/bench/reading_hw2_bench.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/reading_hw2_bench.cpp ${PROJECT_SOURCE_DIR}/bench/heap_peak.cpp
   LIBS reading_hw2 reading_facade test_support_recorders GTest::gtest)
+if(TARGET reading_hw2_bench)
+  # The driver's series and Qt's buffers come from malloc: count every allocation.
+  target_compile_definitions(reading_hw2_bench PRIVATE HEAP_PEAK_COUNTS_MALLOC)
+endif()
