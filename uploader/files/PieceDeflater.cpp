@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int fastestLevel = 1;
-
 // After the last block's end code come zero bits up to the byte boundary. With three or more of
 // them, they read as the header of a stored block (not final), so the empty block's lengths follow
 // at once; with fewer, its header takes a byte of its own.
@@ -21,7 +19,7 @@ constexpr std::array<unsigned char, 2> emptyFinalBlock{0x03, 0x00};
 } // namespace
 
 PieceDeflater::PieceDeflater()
-    : compressor_(libdeflate_alloc_compressor(fastestLevel)), checker_(libdeflate_alloc_decompressor()) {}
+    : compressor_(libdeflate_alloc_compressor(compressionLevel)), checker_(libdeflate_alloc_decompressor()) {}
 
 PieceDeflater::~PieceDeflater() {
     libdeflate_free_compressor(compressor_);
@@ -78,7 +76,7 @@ bool PieceDeflater::decodesWhole(std::vector<unsigned char>& bytes, std::size_t 
 
 bool PieceDeflater::deflateWithZlib(std::string_view text, bool last, DeflatedPiece& piece) {
     z_stream stream{};
-    if (deflateInit2(&stream, fastestLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     // Room for the sync flush's empty stored block as well.
     piece.bytes.resize(deflateBound(&stream, uLong(text.size())) + 16);

@@ -21,7 +21,9 @@ struct DeflatedPiece {
 // deflater serves one thread.
 class PieceDeflater {
 public:
-    // The largest piece that libdeflate's fastest level writes as one block.
+    // The archives' deflate level.
+    static constexpr int compressionLevel = 5;
+    // The text of one piece.
     static constexpr std::size_t pieceSize = 64 * 1024;
 
     PieceDeflater();
