@@ -35,7 +35,8 @@ public:
     bool deflate(std::string_view text, bool last, DeflatedPiece& piece);
 
 private:
-    bool deflateAsOneBlock(std::string_view text, bool last, DeflatedPiece& piece);
+    bool deflateWithLibdeflate(std::string_view text, bool last, DeflatedPiece& piece);
+    bool continueAfterSeveralBlocks(std::vector<unsigned char>& bytes, std::size_t textSize);
     bool decodesWhole(std::vector<unsigned char>& bytes, std::size_t textSize);
     static bool deflateWithZlib(std::string_view text, bool last, DeflatedPiece& piece);
 
