@@ -26,6 +26,14 @@ void deleteAll(std::vector<User*>& users) {
     users.clear();
 }
 
+// Lets every connection through the seam and notes its host and port.
+void recordConnections(WSApi& api, std::vector<std::string>& contacted) {
+    api.setConnectHookForTests([&contacted](const std::string& host, int port) {
+        contacted.push_back(host + ":" + std::to_string(port));
+        return true;
+    });
+}
+
 // Whether the name resolves and a connection to it opens.
 bool reachable(const std::string& name, const std::string& port) {
     addrinfo hints{};
@@ -202,10 +210,7 @@ TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
     };
     LoopbackService loop;
     std::vector<std::string> contacted;
-    loop.api.setConnectHookForTests([&](const std::string& host, int port) {
-        contacted.push_back(host + ":" + std::to_string(port));
-        return true;
-    });
+    recordConnections(loop.api, contacted);
     const std::string port = std::to_string(loop.service.port());
     const Row rows[] = {
         {"http://127.0.0.1:" + port + "/", "", true},
@@ -251,10 +256,7 @@ TEST(WSApiTransport, clearPasswordIsRefusedBeforeConnectingToHostsThatResolve) {
 
         LoopbackService loop;
         std::vector<std::string> contacted;
-        loop.api.setConnectHookForTests([&](const std::string& host, int port) {
-            contacted.push_back(host + ":" + std::to_string(port));
-            return true;
-        });
+        recordConnections(loop.api, contacted);
         const std::string loopPort = std::to_string(loop.service.port());
         struct Row {
             const char* name;

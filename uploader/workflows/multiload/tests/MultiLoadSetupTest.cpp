@@ -250,13 +250,12 @@ TEST_F(MultiLoadSetupTest, ALogHeldOnlyByTheRowsEarlierPersonIsLoadedForItsPerso
 
     online.showModal();
 
-    const auto measurements = uploaded();
-    ASSERT_EQ(measurements.size(), 2u);
-    EXPECT_EQ(measurements[0].deviceName, "HWAAAA000001");
-    EXPECT_EQ(measurements[0].userId, 11);
-    EXPECT_EQ(measurements[0].rr, beatsOf(measurement(1, 9)));
-    EXPECT_EQ(measurements[1].deviceName, "HWBBBB000002");
-    EXPECT_EQ(measurements[1].userId, 10);
+    std::vector<std::pair<std::string, std::int64_t>> loadedTo;
+    for (const analysis::Measurement& m : uploaded())
+        loadedTo.emplace_back(m.deviceName.value_or(""), m.userId);
+    EXPECT_THAT(loadedTo, ElementsAre(std::pair<std::string, std::int64_t>{"HWAAAA000001", 11},
+                                      std::pair<std::string, std::int64_t>{"HWBBBB000002", 10}));
+    EXPECT_EQ(uploaded().at(0).rr, beatsOf(measurement(1, 9)));
     EXPECT_EQ(serviceErrors, 0);
 }
 
