@@ -75,6 +75,7 @@ std::vector<ZipEntryInfo> listZip(const QString& path) {
         entry.method = info.compression_method;
         entry.flag = info.flag;
         entry.uncompressedSize = info.uncompressed_size;
+        entry.compressedSize = info.compressed_size;
         const int fields[6] = {int(info.tmu_date.tm_year), int(info.tmu_date.tm_mon) + 1,
                                int(info.tmu_date.tm_mday), int(info.tmu_date.tm_hour),
                                int(info.tmu_date.tm_min),  int(info.tmu_date.tm_sec)};

@@ -38,6 +38,7 @@ struct ZipEntryInfo {
     unsigned long method = 0;
     unsigned long flag = 0;
     std::uint64_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
     int date[6] = {};
 };
 std::vector<ZipEntryInfo> listZip(const QString& path);

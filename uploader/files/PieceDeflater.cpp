@@ -4,11 +4,10 @@
 
 #include <array>
 #include <libdeflate.h>
+#include <optional>
 #include <zlib.h>
 
 namespace {
-
-constexpr int fastestLevel = 1;
 
 // After the last block's end code come zero bits up to the byte boundary. With three or more of
 // them, they read as the header of a stored block (not final), so the empty block's lengths follow
@@ -21,7 +20,7 @@ constexpr std::array<unsigned char, 2> emptyFinalBlock{0x03, 0x00};
 } // namespace
 
 PieceDeflater::PieceDeflater()
-    : compressor_(libdeflate_alloc_compressor(fastestLevel)), checker_(libdeflate_alloc_decompressor()) {}
+    : compressor_(libdeflate_alloc_compressor(compressionLevel)), checker_(libdeflate_alloc_decompressor()) {}
 
 PieceDeflater::~PieceDeflater() {
     libdeflate_free_compressor(compressor_);
@@ -31,15 +30,15 @@ PieceDeflater::~PieceDeflater() {
 bool PieceDeflater::deflate(std::string_view text, bool last, DeflatedPiece& piece) {
     piece.textSize = text.size();
     piece.crc = std::uint32_t(libdeflate_crc32(0, text.data(), text.size()));
-    return deflateAsOneBlock(text, last, piece) || deflateWithZlib(text, last, piece);
+    return deflateWithLibdeflate(text, last, piece) || deflateWithZlib(text, last, piece);
 }
 
-// libdeflate writes a whole stream: its one block is marked final and its length in bits is not
-// told. The mark is cleared, and the empty stored block that fits the padding follows: the padding
-// is read from the block's end code where it can be, otherwise the piece is decoded with the
-// stored block that fits three or more bits of padding (the decoder refuses it when fewer are
-// left, and then the other one fits). A piece of several blocks goes to zlib instead.
-bool PieceDeflater::deflateAsOneBlock(std::string_view text, bool last, DeflatedPiece& piece) {
+// libdeflate writes a whole stream: its last block is marked final and its length in bits is not
+// told. The mark is cleared, and the empty stored block that fits the padding follows. For a piece
+// of one block the padding is read from the block's end code where it can be, otherwise the piece
+// is decoded with the stored block that fits three or more bits of padding (the decoder refuses it
+// when fewer are left, and then the other one fits).
+bool PieceDeflater::deflateWithLibdeflate(std::string_view text, bool last, DeflatedPiece& piece) {
     if (!compressor_ || !checker_ || text.size() > pieceSize)
         return false;
     const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, text.size());
@@ -53,7 +52,7 @@ bool PieceDeflater::deflateAsOneBlock(std::string_view text, bool last, Deflated
         return true;
     const bool oneFinalBlock = (piece.bytes[0] & 1) != 0;
     if (!oneFinalBlock)
-        return false;
+        return continueAfterSeveralBlocks(piece.bytes, text.size());
     const std::optional<int> padding = paddingAfterOneDynamicBlock(piece.bytes.data(), size);
     piece.bytes[0] &= 0xfe;
     piece.bytes.insert(piece.bytes.end(), storedAfterLongPadding.begin(), storedAfterLongPadding.end());
@@ -62,6 +61,42 @@ bool PieceDeflater::deflateAsOneBlock(std::string_view text, bool last, Deflated
         piece.bytes.resize(size);
         piece.bytes.insert(piece.bytes.end(), storedAfterShortPadding.begin(), storedAfterShortPadding.end());
     }
+    return true;
+}
+
+// A piece of several blocks: zlib's inflate, stopping at each block's end, tells where the final
+// block begins and how many bits pad the end.
+bool PieceDeflater::continueAfterSeveralBlocks(std::vector<unsigned char>& bytes, std::size_t textSize) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return false;
+    decoded_.resize(textSize);
+    stream.next_in = bytes.data();
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = decoded_.data();
+    stream.avail_out = uInt(textSize);
+    std::uint64_t finalBlockBit = 0;
+    std::optional<int> padding;
+    while (!padding && ::inflate(&stream, Z_BLOCK) == Z_OK) {
+        constexpr int blockEnded = 128;
+        constexpr int finalBlock = 64;
+        const int unusedBits = stream.data_type & 7;
+        if ((stream.data_type & blockEnded) == 0)
+            break;
+        if (stream.data_type & finalBlock)
+            padding = unusedBits;
+        else
+            finalBlockBit = std::uint64_t(stream.total_in) * 8 - std::uint64_t(unusedBits);
+    }
+    const bool whole = padding && stream.total_in == bytes.size() && stream.total_out == textSize;
+    inflateEnd(&stream);
+    if (!whole)
+        return false;
+    bytes[finalBlockBit / 8] &= static_cast<unsigned char>(~(1u << (finalBlockBit % 8)));
+    if (*padding >= 3)
+        bytes.insert(bytes.end(), storedAfterLongPadding.begin(), storedAfterLongPadding.end());
+    else
+        bytes.insert(bytes.end(), storedAfterShortPadding.begin(), storedAfterShortPadding.end());
     return true;
 }
 
@@ -78,7 +113,7 @@ bool PieceDeflater::decodesWhole(std::vector<unsigned char>& bytes, std::size_t 
 
 bool PieceDeflater::deflateWithZlib(std::string_view text, bool last, DeflatedPiece& piece) {
     z_stream stream{};
-    if (deflateInit2(&stream, fastestLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, compressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     // Room for the sync flush's empty stored block as well.
     piece.bytes.resize(deflateBound(&stream, uLong(text.size())) + 16);

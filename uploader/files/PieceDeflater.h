@@ -21,7 +21,9 @@ struct DeflatedPiece {
 // deflater serves one thread.
 class PieceDeflater {
 public:
-    // The largest piece that libdeflate's fastest level writes as one block.
+    // The archives' deflate level.
+    static constexpr int compressionLevel = 5;
+    // The text of one piece.
     static constexpr std::size_t pieceSize = 64 * 1024;
 
     PieceDeflater();
@@ -33,7 +35,8 @@ public:
     bool deflate(std::string_view text, bool last, DeflatedPiece& piece);
 
 private:
-    bool deflateAsOneBlock(std::string_view text, bool last, DeflatedPiece& piece);
+    bool deflateWithLibdeflate(std::string_view text, bool last, DeflatedPiece& piece);
+    bool continueAfterSeveralBlocks(std::vector<unsigned char>& bytes, std::size_t textSize);
     bool decodesWhole(std::vector<unsigned char>& bytes, std::size_t textSize);
     static bool deflateWithZlib(std::string_view text, bool last, DeflatedPiece& piece);
 

@@ -158,10 +158,11 @@ ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& en
     zip_fileinfo info{};
     info.tmz_date = zipentry::localDate(std::time(nullptr));
     const unsigned long flags = zipentry::nameFlags(entryName);
-    // Raw: the pieces arrive deflated; the level only sets the entry's "fast" flag.
+    // Raw: the pieces arrive deflated; the level only sets the entry's compression flags.
     if (!archive || zipOpenNewFileInZip4_64(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
-                                            nullptr, Z_DEFLATED, 1, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
-                                            nullptr, 0, 0, flags, zipentry::needsZip64(sizeHint)) != ZIP_OK) {
+                                            nullptr, Z_DEFLATED, PieceDeflater::compressionLevel, 1,
+                                            -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                                            zipentry::needsZip64(sizeHint)) != ZIP_OK) {
         if (archive)
             zipClose(archive, nullptr);
         return;

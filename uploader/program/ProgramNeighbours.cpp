@@ -18,7 +18,9 @@
 #include "recorders/reading/TFormSelectDevice.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
+#include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
+#include "shell/options/DBApi.h"
 #include "program/mainwindow/TFormMain.h"
 #include "shell/windows/TFormAbout.h"
 #include "shell/windows/TFormOption.h"
@@ -54,6 +56,15 @@ public:
     QString getUserName() const override { return WSApi::global().getUserName(); }
     QString getServerAddress() const override { return WSApi::global().getServerAddress(); }
 };
+
+// The data root as the options window stores it. Options are read on the user-interface thread
+// only; a worker asking for a folder waits for that thread.
+QString storedFilesRoot() {
+    QString root;
+    vcl::runOnUiThread(
+        [&root] { root = dbApi().getString(QStringLiteral("PersonalFileSystemRootDir"), {}); });
+    return root;
+}
 
 // Unattended runs write what the main window shows after the login to standard error.
 void reportMainWindow() {
@@ -376,9 +387,12 @@ ProgramNeighbours::ProgramNeighbours() : connections_(std::make_unique<Connectio
                    &c.hvxReader,
                    &c.sdfReader,
                    &c.userSelection};
+    common().setFilesRootOption(&storedFilesRoot);
 }
 
-ProgramNeighbours::~ProgramNeighbours() = default;
+ProgramNeighbours::~ProgramNeighbours() {
+    common().setFilesRootOption({});
+}
 
 VersionCheck& ProgramNeighbours::versionCheck() {
     return connections_->versionCheck;

@@ -5,8 +5,9 @@
 
 #include <memory>
 
-// The program's connection of the main window (and the about box) to the other subsystems, and
-// the web-service layer's start and end. A neighbour whose subsystem is not in the program yet is
+// The program's connection of the main window (and the about box) to the other subsystems, the
+// data root option's connection to the folders every area asks for, and the web-service layer's
+// start and end. A neighbour whose subsystem is not in the program yet is
 // connected to a stand-in that offers nothing: no recorder found, no service to ask,
 // windows that do not open.
 class ProgramNeighbours {

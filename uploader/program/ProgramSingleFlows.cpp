@@ -47,6 +47,10 @@ public:
         showMessageBox(textWithValue(localizedText("form_offline_write_failed"), folder),
                        localizedText("form_offline_text1"), DialogIcon::Error, false);
     }
+    void nothingLoadedNothingErased() override {
+        showMessageBox(QStringLiteral("form_reader_nothing_loaded_not_erased"),
+                       QStringLiteral("form_offline_text1"), DialogIcon::Information, true);
+    }
 };
 
 class SharedProgress : public FlowProgress {

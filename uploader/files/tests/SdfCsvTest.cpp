@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -376,6 +378,40 @@ TEST_F(CsvFiles, WrittenFilesReadBack) {
         EXPECT_EQ(parsed.acc8, *csv.acc8);
         EXPECT_EQ(parsed.acc16, *csv.acc16);
     }
+}
+
+// The archive is deflated at level 5: its entry says so, and an hour of a recorder worn at rest
+// comes out no larger than zlib's level 5 makes the whole text (within 3 %); level 1 writes about
+// a fifth more.
+TEST_F(CsvFiles, ArchiveIsDeflatedAtLevelFive) {
+    CSVExporter csv = example();
+    csv.path = path("hour.csv");
+    csv.is16Bit = true;
+    csv.samplePeriod = 0.02;
+    unsigned noise = 1;
+    for (int i = 0; i < 180000; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const int jitter = int((noise >> 16) % 5) - 2;
+        const double t = i * 0.02;
+        csv.acc16->push_back({std::int16_t(200 * std::sin(t * 1.3) + jitter),
+                              std::int16_t(80 * std::cos(t * 0.7) - jitter),
+                              std::int16_t(1000 + 20 * std::sin(t * 0.1) + jitter / 2)});
+    }
+    ASSERT_TRUE(csv.exportToFile());
+    const auto entries = testsupport::listZip(path("hour.csv.zip"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].flag & 0x6, 0u) << "compression option bits of level 5 (1 sets both)";
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    ASSERT_TRUE(TCommon::unzipFile(path("hour.csv.zip"), path("out")));
+    const QByteArray text = readFile(path("out/hour.csv"));
+    ASSERT_EQ(std::uint64_t(text.size()), entries[0].uncompressedSize);
+    uLongf zlibSize = compressBound(uLong(text.size()));
+    std::vector<Bytef> zlibOut(zlibSize);
+    ASSERT_EQ(compress2(zlibOut.data(), &zlibSize, reinterpret_cast<const Bytef*>(text.constData()),
+                        uLong(text.size()), 5),
+              Z_OK);
+    EXPECT_LE(double(entries[0].compressedSize), 1.03 * double(zlibSize))
+        << entries[0].compressedSize << " bytes; zlib's level 5: " << zlibSize;
 }
 
 } // namespace

@@ -125,7 +125,7 @@ bool decodes(std::vector<unsigned char> block, std::vector<unsigned char> ending
 // Where the padding is told from the end code, the stored block it calls for is the one that
 // decodes.
 TEST(PieceDeflating, PaddingToldFromTheEndCodeIsRight) {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(PieceDeflater::compressionLevel);
     int told = 0;
     for (unsigned seed = 0; seed < 64; ++seed) {
         SCOPED_TRACE(seed);

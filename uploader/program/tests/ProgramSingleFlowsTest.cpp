@@ -10,6 +10,7 @@
 #include "shell/controls/MessageBoxScript.h"
 #include "program/mainwindow/TFormMain.h"
 #include "shell/options/DBApi.h"
+#include "shell/windows/TFormOption.h"
 #include "program/ProgramNeighbours.h"
 #include "program/ProgramWindows.h"
 #include "simulators/service/AnalysisService.h"
@@ -45,7 +46,8 @@ std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
 class User : public MessageBoxScript {
 public:
     bool answerModal(vcl::Form& form) override {
-        if (auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form)) {
+        auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form);
+        if (reader && scriptReader) {
             const bool erase = eraseBox;
             vcl::postToUiThread(
                 [reader, erase] {
@@ -63,16 +65,34 @@ public:
         // The login's question for the account's time zone: left without a choice.
         if (form.objectName() == QStringLiteral("FormTimeZoneSelection"))
             return true;
+        // The options window: a data root through its browse button, then OK.
+        if (auto* options = qobject_cast<TFormOption*>(&form)) {
+            vcl::postToUiThread(
+                [options] {
+                    options->HVMButtonBrowseForProfileFilesRootFolder->click();
+                    options->ButtonOK->click();
+                },
+                options);
+            return false;
+        }
         return MessageBoxScript::answerModal(form);
     }
     std::optional<QString> saveFile(const vcl::SaveFileRequest& request) override {
         saveFolders << request.folder;
         return savePath;
     }
+    std::optional<QString> chooseFolder(const vcl::FolderRequest&) override { return chosenFolder; }
+    std::optional<QStringList> openFiles(const vcl::OpenFilesRequest& request) override {
+        openFolders << request.folder;
+        return QStringList();
+    }
 
+    bool scriptReader = true; // false: the window goes its own way (the automatic mode)
     bool eraseBox = true;
     QString savePath;
     QStringList saveFolders;
+    QString chosenFolder;
+    QStringList openFolders;
 };
 
 class ProgramSingleFlows : public testsupport::OptionsDatabaseFixture {
@@ -81,7 +101,7 @@ protected:
         OptionsDatabaseFixture::SetUp();
         ASSERT_TRUE(files.isValid());
         dbApi().open(path);
-        common().setFilesRootOption([this] { return files.path(); });
+        dbApi().setString(QStringLiteral("PersonalFileSystemRootDir"), files.path());
         testsupport::useEnglishTexts();
         unsetenv("HMOORDRV_PORTS");
 
@@ -102,7 +122,6 @@ protected:
 
     void TearDown() override {
         neighbours.finalizeWebServices();
-        common().setFilesRootOption({});
         dbApi().close();
     }
 
@@ -253,6 +272,34 @@ TEST_F(ProgramSingleFlows, RecorderChangedBeforeTheEraseIsNotErased) {
     }
 }
 
+// The automatic mode ticks the erase box and every loadable log. With only logs too short to
+// load, nothing is stored, so nothing is erased, and the user is told so: logged out and in.
+TEST_F(ProgramSingleFlows, AutomaticModeWithOnlyTooShortLogsErasesNothing) {
+    hw2.simulator.removeRecorder(serial.toStdString());
+    recorder = hw2.simulator.addRecorder(serial.toStdString());
+    for (int hour : {8, 11}) {
+        hw2sim::Measurement shortLog = measurement(std::uint32_t(1000 + hour), hour, false);
+        shortLog.end = {24, 1, 1, std::uint8_t(hour), 1, 0, 1};
+        recorder->addMeasurement(shortLog);
+    }
+    dbApi().setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    for (const bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "logged out");
+        if (loggedIn)
+            ASSERT_NO_FATAL_FAILURE(logIn("plain:word"));
+        user = User();
+        user.scriptReader = false;
+        service.clearRequests();
+        load();
+
+        EXPECT_EQ(user.messages(u' '),
+                  QStringList{"No measurements were loaded, so none were deleted from the device."});
+        EXPECT_TRUE(user.saveFolders.isEmpty());
+        EXPECT_TRUE(service.requests("createMeasurements").empty());
+        EXPECT_EQ(recorder->measurements().size(), 2u);
+    }
+}
+
 TEST_F(ProgramSingleFlows, LoggedOutSaveWritesFilesThatReadBackThenErases) {
     const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
     const QString folder = files.filePath(QStringLiteral("saved/here"));
@@ -298,6 +345,38 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveWritesFilesThatReadBackThenErases) {
     }
     EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
     EXPECT_EQ(dbApi().getString(QStringLiteral("OfflineSaveDir"), QString()), folder);
+}
+
+// The data root chosen in the options window is where the program puts files from then on: the
+// first offline save opens there, an upload's backups go below it and the file dialog starts
+// there.
+TEST_F(ProgramSingleFlows, DataRootChosenInTheOptionsWindowHoldsSavesBackupsAndOpenedFiles) {
+    const QString root = files.filePath(QStringLiteral("chosen root"));
+    ASSERT_TRUE(QDir().mkpath(root));
+    // The window stores every connection setting shown: the test service's address among them.
+    dbApi().setString(QStringLiteral("NewServiceEndpointURL"),
+                      QString::fromStdString(service.baseAddress("localhost")));
+    user.chosenFolder = root;
+    FormMain->MenuItemOptions->trigger();
+    ASSERT_EQ(dbApi().getString(QStringLiteral("PersonalFileSystemRootDir"), QString()), root);
+
+    user.eraseBox = false;
+    user.savePath = files.filePath(QStringLiteral("saved/group_a"));
+    load();
+    EXPECT_EQ(user.saveFolders, QStringList{root});
+
+    ASSERT_NO_FATAL_FAILURE(logIn("plain:word"));
+    load();
+    EXPECT_EQ(user.messages(u' ').last(), uploaded);
+    const QDir backups(root + QStringLiteral("/Havelmoor Zeredira/plain/Loaded RR files"));
+    EXPECT_EQ(backups.entryList({QStringLiteral("*.sdf")}, QDir::Files).size(), 2);
+
+    FormMain->ButtonLog->click();
+    ASSERT_FALSE(FormMain->loggedIn);
+    ASSERT_NO_FATAL_FAILURE(logIn("demo:secret"));
+    ASSERT_TRUE(FormMain->ButtonUploadFile->isVisibleTo(FormMain));
+    FormMain->ButtonUploadFile->click();
+    EXPECT_EQ(user.openFolders, QStringList{root});
 }
 
 TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {

@@ -29,6 +29,8 @@ struct ReadOutcome {
     // 1 after a finished OK (possibly with no results), anything else when the user left.
     int result = 0;
     std::vector<IbiDataElement> results;
+    // The erase box was ticked (by the user or the automatic mode) when the window closed.
+    bool eraseRequested = false;
 };
 
 // Facts of the recorder found by the last search; -1 where the generation has no such fact.

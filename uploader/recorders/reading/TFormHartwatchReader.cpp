@@ -138,6 +138,7 @@ reading::ReadOutcome TFormHartwatchReader::read(const reading::ReadRequest& requ
     outcome.errorFlag = errorFlag_;
     outcome.result = result_;
     outcome.results = results_;
+    outcome.eraseRequested = HVMCheckBoxDeleteLogs->isChecked();
     return outcome;
 }
 

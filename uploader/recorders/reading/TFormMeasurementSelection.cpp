@@ -179,6 +179,11 @@ void TFormMeasurementSelection::HVMButtonOKClick() {
     }
     result = 1;
     selection = list_.tickedSelection();
+    loadedIds.clear();
+    for (const LogRow& row : list_.rows()) {
+        if (row.loaded)
+            loadedIds.push_back(row.id);
+    }
     close();
 }
 

@@ -40,6 +40,8 @@ public:
     std::int64_t userId = 0;
     const std::vector<NewHartwatchLog>* logs = nullptr;
     std::vector<SelectedLog> selection;
+    // After OK: the logs that the person's measurements marked as loaded.
+    std::vector<std::uint32_t> loadedIds;
     int result = 2;
 
     // The person's measurements are being asked for.

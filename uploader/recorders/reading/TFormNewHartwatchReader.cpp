@@ -133,6 +133,7 @@ reading::ReadOutcome TFormNewHartwatchReader::read(const reading::ReadRequest& r
     outcome.errorFlag = errorFlag_;
     outcome.result = result_;
     outcome.results = results_;
+    outcome.eraseRequested = HVMCheckBoxDeleteLogs->isChecked();
     return outcome;
 }
 

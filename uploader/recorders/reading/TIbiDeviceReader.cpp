@@ -70,6 +70,7 @@ void TIbiDeviceReader::clear() {
     userId = 0;
     searchOutcome = SearchFailed;
     transferResult = TransferFailed;
+    eraseRequested = false;
 }
 
 void TIbiDeviceReader::reset() {
@@ -189,6 +190,7 @@ void TIbiDeviceReader::readLogs() {
     else
         transferResult = outcome.result == 1 ? ClosedWithOk : ClosedOtherwise;
     results_ = std::move(outcome.results);
+    eraseRequested = outcome.eraseRequested;
     callLater(OnTransferComplete);
 }
 

@@ -82,6 +82,8 @@ public:
     std::int64_t userId = 0;
     QString userName;
     int transferResult = TransferFailed;
+    // The reader window's erase box was ticked when the last read ended.
+    bool eraseRequested = false;
     DeviceSearchOutcome searchOutcome = SearchFailed;
     // The person's measurement headers; owned here.
     std::vector<RriHeader*> uploads;

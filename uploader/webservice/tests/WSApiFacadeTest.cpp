@@ -2,10 +2,14 @@
 // token, keep-alive, the lock, the transport rules, TLS and the failure kinds.
 #include "XmlQuery.h"
 #include "testsupport/LoopbackService.h"
+#include "testsupport/PrivateNetwork.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 using namespace wstest;
@@ -20,6 +24,30 @@ void deleteAll(std::vector<User*>& users) {
     for (User* user : users)
         delete user;
     users.clear();
+}
+
+// Lets every connection through the seam and notes its host and port.
+void recordConnections(WSApi& api, std::vector<std::string>& contacted) {
+    api.setConnectHookForTests([&contacted](const std::string& host, int port) {
+        contacted.push_back(host + ":" + std::to_string(port));
+        return true;
+    });
+}
+
+// Whether the name resolves and a connection to it opens.
+bool reachable(const std::string& name, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name.c_str(), port.c_str(), &hints, &found) != 0)
+        return false;
+    const int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    const bool connected = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    freeaddrinfo(found);
+    return connected;
 }
 
 TEST(WSApiAddresses, suffixesFollowTheBase) {
@@ -181,6 +209,8 @@ TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
         bool allowed;
     };
     LoopbackService loop;
+    std::vector<std::string> contacted;
+    recordConnections(loop.api, contacted);
     const std::string port = std::to_string(loop.service.port());
     const Row rows[] = {
         {"http://127.0.0.1:" + port + "/", "", true},
@@ -192,15 +222,86 @@ TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
         {"127.0.0.1:" + port, "", false},
     };
     for (const Row& row : rows) {
+        contacted.clear();
         loop.api.setServerAddress(QString::fromStdString(row.base));
         loop.api.setProxy(QString::fromStdString(row.proxyHost), 3128, QString(), QString());
         QString status;
         EXPECT_EQ(loop.api.isAccountValid(&status), row.allowed) << row.base << " " << row.proxyHost;
         if (!row.allowed) {
             EXPECT_FALSE(WSApi::lastRequestLeft()) << row.base;
+            EXPECT_TRUE(contacted.empty()) << row.base << " " << row.proxyHost << ": " << contacted.front();
         }
     }
     EXPECT_EQ(loop.service.requests().size(), 2u);
+}
+
+// The same rule where the names resolve: inside a network namespace of its own the test names a
+// test host on which a second service listens, so each refused row would reach it but for the
+// refusal. The connect seam sees nothing, that service hears nothing, and the refusal says why.
+TEST(WSApiTransport, clearPasswordIsRefusedBeforeConnectingToHostsThatResolve) {
+    const std::string testHost = "198.51.100.7";
+    std::string namespaceError;
+    std::thread inside([&] {
+        namespaceError =
+            enterPrivateNetwork({{"zeredira.havelmoor.example", testHost}, {"proxy.example", testHost}});
+        if (!namespaceError.empty())
+            return;
+        analysis::AnalysisService remote{sampleServiceData()};
+        analysis::ServiceOptions remoteOptions;
+        remoteOptions.host = testHost;
+        ASSERT_TRUE(remote.start(remoteOptions)) << remote.error();
+        const std::string remotePort = std::to_string(remote.port());
+        ASSERT_TRUE(reachable("zeredira.havelmoor.example", remotePort)) << "the name leads to the test host";
+        ASSERT_TRUE(reachable("proxy.example", remotePort));
+
+        LoopbackService loop;
+        std::vector<std::string> contacted;
+        recordConnections(loop.api, contacted);
+        const std::string loopPort = std::to_string(loop.service.port());
+        struct Row {
+            const char* name;
+            std::string base;
+            std::string proxyHost;
+            const char* named; // the host the refusal names; null: not looked at
+        };
+        const Row rows[] = {
+            {"service host by name", "http://zeredira.havelmoor.example:" + remotePort + "/", "",
+             "zeredira.havelmoor.example"},
+            {"service host by address", "http://" + testHost + ":" + remotePort + "/", "", "198.51.100.7"},
+            {"proxy by name", "http://127.0.0.1:" + loopPort + "/", "proxy.example", nullptr},
+            {"proxy by address", "http://localhost:" + loopPort + "/", testHost, nullptr},
+        };
+        const QString refusal = QStringLiteral("refusing to send the password in clear over http");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            contacted.clear();
+            loop.api.setServerAddress(QString::fromStdString(row.base));
+            loop.api.setProxy(QString::fromStdString(row.proxyHost), remote.port(), QString(), QString());
+            QString status;
+            EXPECT_FALSE(loop.api.isAccountValid(&status));
+            EXPECT_TRUE(contacted.empty()) << contacted.front();
+            EXPECT_TRUE(WSApi::lastError().startsWith(refusal)) << WSApi::lastError().toStdString();
+            if (row.named)
+                EXPECT_TRUE(WSApi::lastError().contains(QLatin1String(row.named)))
+                    << WSApi::lastError().toStdString();
+            EXPECT_FALSE(WSApi::lastRequestLeft());
+        }
+        EXPECT_TRUE(remote.requests().empty()) << remote.requests().front().body;
+
+        // Loopback in clear goes through, past the seam.
+        contacted.clear();
+        loop.api.setServerAddress(QString::fromStdString("http://127.0.0.1:" + loopPort + "/"));
+        loop.api.setProxy(QString(), -1, QString(), QString());
+        QString status;
+        EXPECT_TRUE(loop.api.isAccountValid(&status)) << WSApi::lastError().toStdString();
+        EXPECT_EQ(contacted, std::vector<std::string>{"127.0.0.1:" + loopPort});
+    });
+    inside.join();
+    if (!namespaceError.empty()) {
+        if (privateNetworkRequired())
+            FAIL() << "no private network namespace: " << namespaceError;
+        GTEST_SKIP() << "no private network namespace: " << namespaceError;
+    }
 }
 
 // The SOAP layer reads everything before an "@" as user information, also in a path, query or

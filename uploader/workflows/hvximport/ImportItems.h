@@ -26,7 +26,7 @@ struct HvxImportItem {
 
 // A measurement that was not uploaded.
 struct SkippedItem {
-    QString owner; // first and last name given inside the measurement
+    QString owner; // first and last name given inside the measurement, else of its file person
     TDateTime startTime;
     std::int64_t duration = 0; // ms, the sum of its RR values
     SkipReason reason = SkipReason::TooShort;

@@ -103,8 +103,11 @@ IbiDataElement uploadRecordOf(const XercesHvxHandler& handler) {
 }
 
 QString measurementOwner(const XercesHvxHandler& handler) {
-    const std::optional<HvxPerson>& person = handler.measurementPerson();
-    return person ? person->getFullName() : QStringLiteral(" ");
+    for (const std::optional<HvxPerson>* person : {&handler.measurementPerson(), &handler.person()}) {
+        if (*person && !(*person)->getFullName().trimmed().isEmpty())
+            return (*person)->getFullName();
+    }
+    return QStringLiteral(" ");
 }
 
 int countRemainingPersons(const std::vector<HvxImportItem>& items, std::size_t from) {

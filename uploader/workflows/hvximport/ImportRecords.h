@@ -32,7 +32,8 @@ std::optional<SkipReason> skipReasonOf(std::int64_t rrSumMs, TDateTime start, TD
 // The handler's current measurement as one upload record; the series are shared, not copied.
 IbiDataElement uploadRecordOf(const XercesHvxHandler& handler);
 
-// "First Last" of the person given inside a measurement; a single blank without one.
+// "First Last" of the person given inside a measurement; of the file person the measurement
+// belongs to when it names no one; a single blank when neither has a name.
 QString measurementOwner(const XercesHvxHandler& handler);
 
 // The persons from index from to the end that are not ignored.

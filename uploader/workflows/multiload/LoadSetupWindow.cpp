@@ -155,12 +155,13 @@ void LoadSetupWindow::chooseMeasurements(SetupRow& row, std::int64_t userId) {
                                                : FormMeasurementSelection;
     if (!selection)
         return;
+    const std::vector<SelectedLog> given = row.logsToLoad();
     selection->userId = userId;
     selection->logs = &row.device->logs;
-    selection->selection = row.selectedLogs;
+    selection->selection = given;
     selection->showModal();
     if (selection->result == 1)
-        row.selectedLogs = selection->selection;
+        row.takeSelection(userId, given, selection->selection, selection->loadedIds);
 }
 
 void LoadSetupWindow::ButtonOKClick() {

@@ -164,6 +164,10 @@ bool MultiLoadRun::hasEnded(const vcl::Thread& worker) {
     return worker.state() == vcl::Thread::Done || worker.state() == vcl::Thread::Failed;
 }
 
+bool MultiLoadRun::readAheadEnded() const {
+    return reader_ && readerIndex_ > currentIndex_ && hasEnded(*reader_);
+}
+
 bool MultiLoadRun::workersRunning() const {
     const auto running = [](const vcl::Thread* worker) {
         return worker && worker->started() && !hasEnded(*worker);

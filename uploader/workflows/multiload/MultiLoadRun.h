@@ -101,6 +101,9 @@ public:
     bool succeeded() const { return succeeded_; }
     int currentIndex() const { return currentIndex_; }
     std::size_t itemCount() const { return items_.size(); }
+    // The next recorder's read, started while the current one's files are written, has ended;
+    // what it gave waits for its turn.
+    bool readAheadEnded() const;
 
 private:
     void showCurrentDevice();

@@ -3,6 +3,8 @@
 #include "webservice/ServerRecords.h"
 #include "workflows/multiload/DeviceLoadPipeline.h"
 
+#include <algorithm>
+
 namespace multiload {
 namespace {
 
@@ -22,7 +24,7 @@ RecorderLoadItem itemOf(const SetupRow& row) {
     item.firmwareMinor = info.firmwareMinor;
     item.usageSeconds = info.usageSeconds;
     item.lifetimeMeasurements = info.lifetimeMeasurements;
-    item.selectedLogs = row.selectedLogs;
+    item.selectedLogs = row.logsToLoad();
     item.path = row.path;
     return item;
 }
@@ -44,6 +46,34 @@ std::int64_t SetupRow::receivingUserId() const {
         break;
     }
     return 0;
+}
+
+std::vector<SelectedLog> SetupRow::logsToLoad() const {
+    if (heldLogs.empty() || receivingUserId() == heldBy)
+        return selectedLogs;
+    std::vector<SelectedLog> logs = selectedLogs;
+    logs.insert(logs.end(), heldLogs.begin(), heldLogs.end());
+    std::stable_sort(logs.begin(), logs.end(), [](const SelectedLog& a, const SelectedLog& b) {
+        return a.start.toMilliseconds() < b.start.toMilliseconds();
+    });
+    return logs;
+}
+
+void SetupRow::takeSelection(std::int64_t userId, const std::vector<SelectedLog>& given,
+                             std::vector<SelectedLog> ticked,
+                             const std::vector<std::uint32_t>& markedLoaded) {
+    // Logs held for this same person were not given again; they stay held.
+    std::vector<SelectedLog> held = userId == heldBy ? heldLogs : std::vector<SelectedLog>();
+    for (const SelectedLog& log : given) {
+        const bool marked = std::find(markedLoaded.begin(), markedLoaded.end(), log.id) != markedLoaded.end();
+        const bool known =
+            std::any_of(held.begin(), held.end(), [&](const SelectedLog& h) { return h.id == log.id; });
+        if (marked && !known)
+            held.push_back(log);
+    }
+    selectedLogs = std::move(ticked);
+    heldLogs = std::move(held);
+    heldBy = userId;
 }
 
 SetupRows buildRows(const std::vector<std::unique_ptr<NewHartwatchMultiInfo>>& infos,
@@ -70,7 +100,7 @@ SetupRows buildRows(const std::vector<std::unique_ptr<NewHartwatchMultiInfo>>& i
 std::vector<RecorderLoadItem> onlineItems(const std::vector<SetupRow>& rows) {
     std::vector<RecorderLoadItem> items;
     for (const SetupRow& row : rows) {
-        if (row.selectedLogs.empty() || row.personChoice == PersonChoice::NoOne)
+        if (row.logsToLoad().empty() || row.personChoice == PersonChoice::NoOne)
             continue;
         if (row.personChoice == PersonChoice::Prepared && !row.reservation)
             continue;
@@ -94,7 +124,7 @@ std::vector<RecorderLoadItem> onlineItems(const std::vector<SetupRow>& rows) {
 std::vector<RecorderLoadItem> offlineItems(const std::vector<SetupRow>& rows) {
     std::vector<RecorderLoadItem> items;
     for (const SetupRow& row : rows) {
-        if (!row.selectedLogs.empty())
+        if (!row.logsToLoad().empty())
             items.push_back(itemOf(row));
     }
     return items;

@@ -21,6 +21,10 @@ enum class AssessmentChoice { None = 0, Prepared = 1, Selected = 2 };
 struct SetupRow {
     const NewHartwatchMultiInfo* device = nullptr; // owned by the multi-reader
     std::vector<SelectedLog> selectedLogs;
+    // Chosen logs that the measurement selection left out only because the person it showed, heldBy,
+    // already has a measurement with that start: they count again once the row's person is another.
+    std::vector<SelectedLog> heldLogs;
+    std::int64_t heldBy = 0;
     const ReserveeDevice* reservation = nullptr; // online: the reservation with an assessment
     PersonChoice personChoice = PersonChoice::NoOne;
     AssessmentChoice assessmentChoice = AssessmentChoice::None;
@@ -34,6 +38,13 @@ struct SetupRow {
     void choosePerson(PersonChoice choice);
     // The person whose measurements and assessments the row's dialogs look at; 0 for no one.
     std::int64_t receivingUserId() const;
+    // The logs to load for the row's person as it is now, in the order of their starts when held
+    // logs come back.
+    std::vector<SelectedLog> logsToLoad() const;
+    // The measurement selection's answer for the person: the logs ticked there; of the logs it was
+    // given, those it marked as the person's own measurements are held.
+    void takeSelection(std::int64_t userId, const std::vector<SelectedLog>& given,
+                       std::vector<SelectedLog> ticked, const std::vector<std::uint32_t>& markedLoaded);
 };
 
 struct SetupRows {

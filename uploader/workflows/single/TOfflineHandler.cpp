@@ -40,8 +40,9 @@ void TOfflineHandler::onTransferComplete() {
             save(*results);
             break;
         }
-        // Nothing was ticked: the erase box alone decides.
-        reader.deleteLogs();
+        // Nothing is stored, so nothing is erased.
+        if (reader.eraseRequested)
+            environment_.messages->nothingLoadedNothingErased();
         end();
         break;
     }

@@ -50,8 +50,9 @@ void TSingleUserHandler::onTransferComplete() {
             upload();
             break;
         }
-        // Nothing was ticked: the erase box alone decides.
-        reader.deleteLogs();
+        // Nothing is stored, so nothing is erased.
+        if (reader.eraseRequested)
+            environment_.messages->nothingLoadedNothingErased();
         reader.reset();
         finish();
         break;

@@ -21,7 +21,8 @@ class FlowProgress;
 // Single-recorder flows: the upload for an account without the specialist role. It reads the
 // connected recorder through the reading facade against the account's own measurements, uploads
 // what was read to the account itself (no person, no assessment) and erases the recorder only
-// after the service has taken the upload and only when the reader window's erase box was ticked.
+// after the service has taken an upload of at least one log and only when the reader window's
+// erase box was ticked.
 // Every end of the flow resets the facade and fires OnFinished once, after the current handler.
 class TSingleUserHandler {
 public:

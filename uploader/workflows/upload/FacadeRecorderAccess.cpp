@@ -57,6 +57,10 @@ const std::vector<IbiDataElement>* FacadeRecorderAccess::results() const {
     return reader_.getResultsVector();
 }
 
+bool FacadeRecorderAccess::eraseRequested() const {
+    return reader_.eraseRequested;
+}
+
 bool FacadeRecorderAccess::deleteLogs() {
     return reader_.deleteLogs();
 }

@@ -22,6 +22,7 @@ public:
                       Continuation onFailed) override;
     int transferResult() const override;
     const std::vector<IbiDataElement>* results() const override;
+    bool eraseRequested() const override;
     bool deleteLogs() override;
 
 private:

@@ -167,6 +167,8 @@ void MultiUserFlow::onIbiDataTransferComplete() {
             return;
         }
         // Nothing was chosen, so nothing is stored anywhere: the recorder keeps its logs.
+        if (recorder.eraseRequested())
+            environment_.dialogs->showNothingLoadedNothingErased();
         break;
     }
     default:

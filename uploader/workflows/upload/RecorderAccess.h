@@ -40,6 +40,8 @@ public:
     virtual int transferResult() const = 0;
     // The logs chosen in the last read; null when no recorder is selected.
     virtual const std::vector<IbiDataElement>* results() const = 0;
+    // The reader's erase box was ticked when the last read ended.
+    virtual bool eraseRequested() const = 0;
     // Erases the recorder that was read when the user ticked the erase box, after checking that
     // it is still the recorder that was read; false when the box was ticked but nothing was erased.
     virtual bool deleteLogs() = 0;

@@ -51,6 +51,8 @@ public:
     virtual void showDeviceMessage(const QString& deviceTypeName, DeviceSearchOutcome outcome) = 0;
     virtual void showUploadCompleted() = 0;
     virtual void showWebServiceError() = 0;
+    // The erase box was ticked but nothing was loaded, so the recorder keeps its logs.
+    virtual void showNothingLoadedNothingErased() = 0;
     // The program's progress window with the upload text.
     virtual void showUploadProgress() = 0;
     virtual void closeProgress() = 0;

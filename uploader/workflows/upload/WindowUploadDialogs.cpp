@@ -103,6 +103,15 @@ void WindowUploadDialogs::showWebServiceError() {
         messages_.showWebServiceError();
 }
 
+void WindowUploadDialogs::showNothingLoadedNothingErased() {
+    TFormHVMDialog box(&window_);
+    box.setTitle(window_.windowTitle());
+    box.setMessageId(QStringLiteral("form_reader_nothing_loaded_not_erased"));
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Information);
+    box.showModal();
+}
+
 void WindowUploadDialogs::showUploadProgress() {
     if (!FormProgress)
         return;

@@ -30,6 +30,7 @@ public:
     void showDeviceMessage(const QString& deviceTypeName, DeviceSearchOutcome outcome) override;
     void showUploadCompleted() override;
     void showWebServiceError() override;
+    void showNothingLoadedNothingErased() override;
     void showUploadProgress() override;
     void closeProgress() override;
 

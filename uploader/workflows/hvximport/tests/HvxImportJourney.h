@@ -69,7 +69,7 @@ protected:
     }
 
     // Anna: one measurement with a nap marker and a note, one too short. Nils: one with a work
-    // period, one starting a second before 1990. Carl: one measurement.
+    // period, one starting a second before 1990 that names no one inside. Carl: one measurement.
     static std::string threePersons() {
         using testsupport::hvxMeasurement;
         using testsupport::hvxPerson;
@@ -91,7 +91,7 @@ protected:
                            owner("Nils", "Nyström") +
                                "<Period><Start>600</Start><End>1800</End><PeriodType>1</PeriodType>"
                                "<SleepQuality>good</SleepQuality></Period>") +
-                hvxMeasurement("31.12.1989", "23:59:59", 200, 750, owner("Nils", "Nyström")));
+                hvxMeasurement("31.12.1989", "23:59:59", 200, 750));
         const std::string carl = hvxPerson(
             "<Firstname>Carl</Firstname><Lastname>Carlsson</Lastname><DateOfBirth>02.02.1970</DateOfBirth>",
             hvxMeasurement("13.09.2015", "09:00:00", 200, 800, owner("Carl", "Carlsson")));

@@ -480,23 +480,25 @@ TEST_F(MultiLoadRunTest, RowsEndInOrderWhileTheNextRecorderIsReadDuringASave) {
                 item(serial, {{1, at(9, 0)}, {2, at(9, 4, 40)}}, 60 + std::int64_t(items.size())));
             items.back().path = folder.filePath(items.size() == 1 ? "missing/a" : serial);
         }
-        // The first save, at its first report from its worker, holds on until the next read has
-        // surely ended.
+        MultiLoadRun run(c.mode, view, environment());
+        // Offline, the first save, at its first report from its worker, holds on until the next
+        // read has ended.
         int reportsOfFirstSave = -1;
+        bool nextReadEndedDuringTheSave = false;
         view.onStepMark = [&](LoadStep step, StepMark mark) {
             if (step == LoadStep::Read && mark == StepMark::Done && view.devices.size() == 1)
                 reportsOfFirstSave = 0;
         };
         view.onStepProgress = [&](double) {
             if (reportsOfFirstSave >= 0 && ++reportsOfFirstSave == 2)
-                testsupport::waitFor(std::chrono::milliseconds(300));
+                nextReadEndedDuringTheSave = testsupport::waitUntil([&] { return run.readAheadEnded(); });
         };
-        MultiLoadRun run(c.mode, view, environment());
 
         EXPECT_EQ(runToEnd(run, items), c.outcome);
 
         EXPECT_EQ(view.shown, c.shown);
         if (c.mode == LoadMode::Offline) {
+            EXPECT_TRUE(nextReadEndedDuringTheSave);
             EXPECT_EQ(files(folder.path()).size(), 8u);
             EXPECT_EQ(view.overall, (std::vector<int>{2, 4, 5, 6, 7}));
         }

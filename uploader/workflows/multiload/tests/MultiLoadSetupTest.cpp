@@ -14,6 +14,7 @@
 #include "testsupport/TextFit.h"
 #include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
+#include "webservice/Conversions.h"
 #include "webservice/ThreadedWSApi.h"
 #include "workflows/multiload/TFormMultiDeviceLoad.h"
 #include "workflows/multiload/TFormMultiLoad.h"
@@ -207,6 +208,54 @@ TEST_F(MultiLoadSetupTest, RowsLogChoiceOpensTheSelectionAndOnlyItsChoiceIsLoade
     EXPECT_EQ(measurements[0].userId, 11);
     EXPECT_EQ(measurements[0].rr, beatsOf(measurement(2, 13)));
     EXPECT_EQ(measurements[1].deviceName, "HWBBBB000002");
+    EXPECT_EQ(serviceErrors, 0);
+}
+
+// Rows for two persons, one of whom has a measurement starting when the other's log starts. The
+// log choice was made while that person was the row's; once the row's person is the other one,
+// the log is theirs to load.
+TEST_F(MultiLoadSetupTest, ALogHeldOnlyByTheRowsEarlierPersonIsLoadedForItsPerson) {
+    loop.service.withData([](analysis::ServiceData& data) {
+        analysis::Measurement held;
+        held.measurementId = 900;
+        held.userId = 10;
+        held.startTimeTz = dateTimeToEpochMs(at(9, 0));
+        held.rr = {1000, 1000};
+        data.measurements.push_back(held);
+    });
+    TFormMeasurementSelection selection;
+    selection.setEnvironment({&front, &dbApi(), [](TDateTime) { return true; }, [this] { ++serviceErrors; }});
+    LoadSetupWindow::Environment environment = online.setupEnvironment();
+    environment.measurementSelection = &selection;
+    online.setEnvironment(environment);
+    whenRowsShown(online, [&] {
+        const int a = gridRowOf(online, "HWAAAA000001");
+        const auto choosePerson = [&](std::int64_t id, const char* name) {
+            chosenPerson = TFormMultiDeviceLoad::ChosenPerson{id, name};
+            online.TheGrid->clickButton(3, a);
+            online.PopupMenuPerson->close();
+            online.MenuItemSelectPerson->trigger();
+        };
+        choosePerson(10, "Anna");
+        vcl::postToUiThread([&] {
+            EXPECT_TRUE(
+                testsupport::waitUntil([&] { return selection.isVisible() && !selection.requestRunning(); }));
+            selection.HVMButtonOK->click();
+        });
+        online.TheGrid->clickButton(1, a);
+        ASSERT_TRUE(online.rows()[0].selectedLogs.empty()) << "Anna has the 09:00 measurement";
+        choosePerson(11, "Bert");
+        QTest::mouseClick(online.ButtonOK, Qt::LeftButton);
+    });
+
+    online.showModal();
+
+    std::vector<std::pair<std::string, std::int64_t>> loadedTo;
+    for (const analysis::Measurement& m : uploaded())
+        loadedTo.emplace_back(m.deviceName.value_or(""), m.userId);
+    EXPECT_THAT(loadedTo, ElementsAre(std::pair<std::string, std::int64_t>{"HWAAAA000001", 11},
+                                      std::pair<std::string, std::int64_t>{"HWBBBB000002", 10}));
+    EXPECT_EQ(uploaded().at(0).rr, beatsOf(measurement(1, 9)));
     EXPECT_EQ(serviceErrors, 0);
 }
 

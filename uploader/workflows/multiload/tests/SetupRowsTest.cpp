@@ -2,6 +2,7 @@
 
 #include "webservice/ServerRecords.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace multiload;
@@ -131,4 +132,55 @@ TEST(SetupRows, ItemsCarryTheChosenPersonAndAssessmentInDriverOrder) {
 
     const auto offline = offlineItems(rows);
     EXPECT_EQ(offline.size(), 4u); // every row with a chosen log, person or not
+}
+
+// A log the measurement selection marked as the row's person's own is held, not dropped: it is
+// chosen again, in start order, whenever the row's person is someone else.
+TEST(SetupRows, LogsHeldForOnePersonAreLoadedForAnother) {
+    const SelectedLog nine{1, at(9, 0)}, ten{2, at(10, 0)}, eleven{3, at(11, 0)};
+    const auto recorderInfo = recorder("HW-1", true, {60, 60, 60});
+    SetupRow row;
+    row.device = recorderInfo.get();
+    row.selectedLogs = {nine, ten, eleven};
+    const auto choose = [&row](std::int64_t userId) {
+        row.choosePerson(userId ? PersonChoice::Selected : PersonChoice::NoOne);
+        row.userId = userId;
+    };
+    // The selection as the user leaves it: what it was given, what stays ticked, what is marked.
+    const auto select = [&row](std::vector<SelectedLog> ticked, std::vector<std::uint32_t> marked) {
+        row.takeSelection(row.receivingUserId(), row.logsToLoad(), std::move(ticked), marked);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<SelectedLog> toLoad;
+    };
+    const Step steps[] = {
+        {"person 10, who has the 09:00 log", [&] { choose(10); }, {nine, ten, eleven}},
+        {"10's selection marks it",
+         [&] {
+             select({ten, eleven}, {1});
+         },
+         {ten, eleven}},
+        {"10's selection again",
+         [&] {
+             select({ten, eleven}, {1});
+         },
+         {ten, eleven}},
+        {"person 11", [&] { choose(11); }, {nine, ten, eleven}},
+        {"no one", [&] { choose(0); }, {nine, ten, eleven}},
+        {"back to 10", [&] { choose(10); }, {ten, eleven}},
+        {"11 unticks 10:00",
+         [&] {
+             choose(11), select({nine, eleven}, {});
+         },
+         {nine, eleven}},
+        {"10 again: nothing held for 10 any more", [&] { choose(10); }, {nine, eleven}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(row.logsToLoad(), step.toLoad);
+    }
+    EXPECT_EQ(onlineItems({row}).at(0).selectedLogs, (std::vector<SelectedLog>{nine, eleven}));
 }

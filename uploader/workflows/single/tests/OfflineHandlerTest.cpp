@@ -94,16 +94,26 @@ TEST_F(OfflineHandlerTest, EndsWithoutFilesOrErasingUnlessEveryFileWasWritten) {
         QStringList said;
         int erases;
         int dialogs;
+        bool eraseBox = true;
     } cases[] = {
         {"the read fails", true, 1, twoLogs(), false, {"connection problem: Havelmoor Hartwatch 2"}, 0, 0},
         {"the reader window is cancelled", false, 2, twoLogs(), false, {}, 0, 0},
-        {"OK with nothing ticked", false, 1, {}, false, {}, 1, 0},
+        {"OK with nothing ticked: nothing stored, nothing erased",
+         false,
+         1,
+         {},
+         false,
+         {"nothing loaded, nothing erased"},
+         0,
+         0},
+        {"OK with nothing ticked and the erase box not ticked", false, 1, {}, false, {}, 0, 0, false},
         {"the save dialog is cancelled", false, 1, twoLogs(), true, {}, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         facade.second.state = {};
         facade.second.state.readOutcome.results = c.results;
+        facade.second.state.readOutcome.eraseRequested = c.eraseBox;
         user = {};
         dialogs.clear();
         finished = 0;

@@ -62,6 +62,7 @@ protected:
     int finished = 0;
 };
 
+// The erase box is ticked unless a case says otherwise; the fake window counts the erase calls.
 TEST_F(SingleUserHandlerTest, EveryPathEndsOnceAndErasesOnlyAfterAnAcceptedUpload) {
     enum class Headers { Answered, Failed };
     enum class Window { Failed, Ok, Cancelled };
@@ -75,6 +76,7 @@ TEST_F(SingleUserHandlerTest, EveryPathEndsOnceAndErasesOnlyAfterAnAcceptedUploa
         QStringList said;
         int erases;
         int uploads;
+        bool eraseBox = true;
     } cases[] = {
         {"the header request fails",
          Headers::Failed,
@@ -100,7 +102,23 @@ TEST_F(SingleUserHandlerTest, EveryPathEndsOnceAndErasesOnlyAfterAnAcceptedUploa
          {},
          0,
          0},
-        {"OK with nothing ticked", Headers::Answered, Window::Ok, {}, Upload::None, {}, 1, 0},
+        {"OK with nothing ticked: nothing stored, nothing erased",
+         Headers::Answered,
+         Window::Ok,
+         {},
+         Upload::None,
+         {"nothing loaded, nothing erased"},
+         0,
+         0},
+        {"OK with nothing ticked and the erase box not ticked",
+         Headers::Answered,
+         Window::Ok,
+         {},
+         Upload::None,
+         {},
+         0,
+         0,
+         false},
         {"the upload succeeds",
          Headers::Answered,
          Window::Ok,
@@ -138,6 +156,7 @@ TEST_F(SingleUserHandlerTest, EveryPathEndsOnceAndErasesOnlyAfterAnAcceptedUploa
         facade.second.state.readOutcome.errorFlag = c.window == Window::Failed;
         facade.second.state.readOutcome.result = c.window == Window::Cancelled ? 2 : 1;
         facade.second.state.readOutcome.results = c.results;
+        facade.second.state.readOutcome.eraseRequested = c.eraseBox;
         upload.busy = c.upload == Upload::Refused;
 
         handler->start();

@@ -30,6 +30,7 @@ struct UploadWorld {
         int generation = 2;
         int lifetimeMeasurements = 40;
         int usageSeconds = 7200;
+        bool eraseBox = true;
         bool eraseSucceeds = true;
         // Answers to the another-recorder question, in order; No once they run out.
         std::deque<bool> anotherRecorder;
@@ -125,6 +126,7 @@ public:
     }
     int transferResult() const override { return w.script.transferResult; }
     const std::vector<IbiDataElement>* results() const override { return selected_ ? &logs_ : nullptr; }
+    bool eraseRequested() const override { return w.script.eraseBox; }
     bool deleteLogs() override {
         w.log(w.script.eraseSucceeds ? "erase" : "erase refused");
         return w.script.eraseSucceeds;
@@ -226,6 +228,7 @@ public:
     }
     void showUploadCompleted() override { w.log("completed"); }
     void showWebServiceError() override { w.log("service error"); }
+    void showNothingLoadedNothingErased() override { w.log("nothing loaded, nothing erased"); }
     void showUploadProgress() override { progressShown = true; }
     void closeProgress() override { progressShown = false; }
 

@@ -110,6 +110,13 @@ TEST_F(MultiUserFlowTest, EachBranchOfTheFirstCycle) {
          {"association HW2-0042", "person", "assessments of 12", "read for 12 Carl", "another?", "finished"}},
         {"OK without logs: nothing stored, nothing erased",
          [](UploadWorld::Script& s) { s.logCount = 0; },
+         {"association HW2-0042", "person", "assessments of 12", "read for 12 Carl",
+          "nothing loaded, nothing erased", "another?", "finished"}},
+        {"OK without logs, the erase box not ticked",
+         [](UploadWorld::Script& s) {
+             s.logCount = 0;
+             s.eraseBox = false;
+         },
          {"association HW2-0042", "person", "assessments of 12", "read for 12 Carl", "another?", "finished"}},
         {"statistics failed: no upload, no erase",
          [](UploadWorld::Script& s) { s.statisticsFail = true; },

@@ -3,8 +3,9 @@
 
 namespace {
 
-// Pictures of the first cycle's windows, the questions of a later cycle and the list after two
-// uploads, in each language, each checked for texts that do not fit.
+// Pictures of the first cycle's windows, the questions of a later cycle, the list after two
+// uploads and the note that nothing was erased, in each language, each checked for texts that do
+// not fit.
 class UploadScreenshots : public UploadJourney {
 protected:
     void capture(QWidget& window, const char* name, const testsupport::Language& language) {
@@ -60,6 +61,13 @@ TEST_F(UploadScreenshots, FirstCycleQuestionsAndTheListAfterTwoUploads) {
         prompts.push({vcl::mrNo});
         dialogs.askAnotherRecorder();
         EXPECT_EQ(boxes, std::size(boxNames));
+        bool noteShown = false;
+        prompts.onBox = [&](TFormHVMDialog& box) {
+            capture(box, "multiuser-nothing-erased", language);
+            noteShown = true;
+        };
+        dialogs.showNothingLoadedNothingErased();
+        EXPECT_TRUE(noteShown);
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
         testsupport::waitFor(std::chrono::milliseconds(50));
