@@ -65,18 +65,32 @@
     (success ? call.onSuccess : call.onError).call(undefined, value);
   };
 
-  window.addEventListener("message", (event) => {
-    const message = event.data;
-    if (event.source !== window || !message || message.channel !== TO_PAGE) return;
-    if (message.type === "answer") {
+  // A message too large for one native message comes as pieces of its JSON text, in order.
+  let pieces = [];
+
+  const receive = (message) => {
+    if (message.type === "piece") {
+      pieces.push(message.text);
+      if (!message.last) return;
+      const text = pieces.join("");
+      pieces = [];
+      receive(JSON.parse(text));
+    } else if (message.type === "answer") {
       settle(message.id, message.outcome === "success", message.value);
     } else if (message.type === "refused") {
       settle(message.id, false, { error: message.error });
     } else if (message.type === "disconnected") {
       // The host ended: every call still waiting gets its error answer; the next call starts a
       // new host.
+      pieces = [];
       for (const id of [...pending.keys()]) settle(id, false, { error: message.error });
     }
+  };
+
+  window.addEventListener("message", (event) => {
+    const message = event.data;
+    if (event.source !== window || !message || message.channel !== TO_PAGE) return;
+    receive(message);
   });
 
   const api = {};
