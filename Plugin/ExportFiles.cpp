@@ -134,12 +134,22 @@ std::string csvText(const RrDataRecord& record, const std::string& startText) {
     return text;
 }
 
-bool exportMeasurement(const RrDataRecord& record, const std::string& folder) {
+std::optional<std::string> claimExportBase(const RrDataRecord& record, const std::string& folder) {
     const auto stamp = formatTime(record.startTime, kStampPattern);
+    if (!stamp)
+        return std::nullopt;
+    return writtenNames().claim(folder + "/" + *stamp);
+}
+
+bool exportMeasurement(const RrDataRecord& record, const std::string& folder) {
+    const auto base = claimExportBase(record, folder);
+    return base && exportMeasurementAs(record, *base);
+}
+
+bool exportMeasurementAs(const RrDataRecord& record, const std::string& base) {
     const auto startText = formatTime(record.startTime, kStartTextPattern);
-    if (!stamp || !startText)
+    if (!startText)
         return false;
-    const std::string base = writtenNames().claim(folder + "/" + *stamp);
     if (!writeFile(base + ".sdf", sdfText(record, *startText)))
         return false;
     if (!record.hasAccData())

@@ -22,11 +22,18 @@ std::optional<std::string> formatTime(std::int64_t startTime, const char* patter
 std::string sdfText(const RrDataRecord& record, const std::string& startText);
 std::string csvText(const RrDataRecord& record, const std::string& startText);
 
-// Writes <stamp>.sdf and, with samples, <stamp>.csv.zip holding <stamp>.csv into the folder.
-// A name this library already wrote in this run gets "_2", "_3", ... before its extension, so
-// measurements that start in the same second keep their copies. The CSV goes once its archive
-// is complete; a failed archive is removed and the CSV kept. True when every file was written;
-// false, writing nothing, for a start that cannot be formatted.
+// The path without extension that the record's copies take in the folder: <folder>/<stamp>, or,
+// when this library already took that name in this run, the name with "_2", "_3", ... so
+// measurements that start in the same second keep their copies. Taken now: of records claimed in
+// start order the earliest gets the plain name. Nothing for a start that cannot be formatted.
+std::optional<std::string> claimExportBase(const RrDataRecord& record, const std::string& folder);
+
+// Writes <base>.sdf and, with samples, <base>.csv.zip holding <stamp>.csv (the base's file name).
+// The CSV goes once its archive is complete; a failed archive is removed and the CSV kept. True
+// when every file was written; false, writing nothing, for a start that cannot be formatted.
+bool exportMeasurementAs(const RrDataRecord& record, const std::string& base);
+
+// claimExportBase, then exportMeasurementAs.
 bool exportMeasurement(const RrDataRecord& record, const std::string& folder);
 
 } // namespace plugin

@@ -4,6 +4,7 @@
 #include "Plugin/DataFolder.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,11 +58,18 @@ void writeLogEntry(const std::string& message, const std::optional<std::string>&
     const std::string folder = getDataFolder(kLogSubfolder);
     if (folder.empty())
         return;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen((folder + "/" + kLogFileName).c_str(), "ab"), &std::fclose);
+    const std::string path = folder + "/" + kLogFileName;
+    const std::string entry = logEntryText(formatLogTime(std::time(nullptr)), message, extra);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > 0 && size + entry.size() > kMaxLogBytes) {
+        std::filesystem::rename(path, folder + "/" + kPreviousLogFileName, error);
+        if (error)
+            return; // a log that cannot be moved aside does not grow
+    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
     if (!file)
         return;
-    const std::string entry = logEntryText(formatLogTime(std::time(nullptr)), message, extra);
     std::fwrite(entry.data(), 1, entry.size(), file.get());
 }
 

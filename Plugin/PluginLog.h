@@ -12,6 +12,11 @@ namespace plugin {
 
 inline constexpr const char* kLogSubfolder = "hw2_log";
 inline constexpr const char* kLogFileName = "hw2_log.txt";
+// The log is bounded: an entry that would take it past kMaxLogBytes first moves it to
+// kPreviousLogFileName (replacing the one before), so the two files hold at most twice that and
+// one entry, however often a page asks for a driver log.
+inline constexpr const char* kPreviousLogFileName = "hw2_log.txt.1";
+inline constexpr std::size_t kMaxLogBytes = 4 * 1024 * 1024;
 // The driver's trace buffer, and the buffer its lines are fetched into.
 inline constexpr int kDriverLogBytes = 262144;
 inline constexpr int kDriverTraceLevel = 4;
@@ -24,7 +29,8 @@ std::string formatLogTime(std::time_t when);
 std::string logEntryText(const std::string& time, const std::string& message,
                          const std::optional<std::string>& extra);
 
-// Appends one entry stamped now. Entries from several threads do not interleave.
+// Appends one entry stamped now, after moving a full log aside. Entries from several threads do
+// not interleave.
 void writeLogEntry(const std::string& message, const std::optional<std::string>& extra = std::nullopt);
 
 // The driver's NUL-terminated lines as one text of lines without a final line break: reads up to

@@ -8,6 +8,7 @@
 #include "Plugin/SeriesAnswer.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using pluginkit::JSObjectPtr;
@@ -69,10 +70,17 @@ Answer retrieveRrData(const std::string& deviceId, const std::string& exportSubf
     }
 
     const std::string folder = exportSubfolder.empty() ? std::string() : exportFolderFor(exportSubfolder);
+    // Names are taken in start order, so of two starts in one second the earlier keeps the plain
+    // name, though the copies are written from the last record to the first.
+    std::vector<std::optional<std::string>> bases;
+    if (!folder.empty()) {
+        for (const RrDataRecord& record : records)
+            bases.push_back(claimExportBase(record, folder));
+    }
     VariantList elements(records.size());
     for (std::size_t i = records.size(); i-- > 0;) {
-        if (!folder.empty())
-            exportMeasurement(records[i], folder);
+        if (!folder.empty() && bases[i])
+            exportMeasurementAs(records[i], *bases[i]);
         elements[i] = elementMap(records[i]);
         records[i] = RrDataRecord();
     }

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-// The series the page receives, in the same wire form as the desktop program's upload (shared
-// code): the values laid out as bytes, one zlib stream, base64 text.
+// The series the page receives: the values laid out as bytes (the RR layout and base64 shared with
+// the desktop program's upload), one zlib stream at zlib's default level, base64 text.
 namespace plugin {
 
 enum class Axis { X, Y, Z };
 
-// The compressed and encoded bytes; raises std::runtime_error("Compression failed") when
-// compression does not succeed.
+// The bytes as one zlib stream at level 6, in base64; raises std::runtime_error("Compression
+// failed") when compression does not succeed.
 std::string compressAndEncode(const ByteBuffer& bytes);
 
 // RR intervals go through the shared packRrSeries (unsigned 16-bit, most significant byte first).

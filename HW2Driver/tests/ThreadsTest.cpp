@@ -4,6 +4,7 @@
 #include "SimulatorFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,5 +67,37 @@ TEST_F(ThreadsTest, EightThreadsOnTwoRecorders) {
     done = true;
     collector.join();
     EXPECT_EQ(failures.load(), 0);
+    driver.HW2_interfaceExit(0);
+}
+
+// Listing needs no recorder to be free: while one caller holds a recorder (its status request
+// unanswered), another still counts and names it, and once the holder lets go the recorder opens
+// for the next caller at once.
+TEST_F(ThreadsTest, ARecorderHeldByAnotherCallerIsStillListed) {
+    auto recorder = simulator.addRecorder("HW3333CCCCCC");
+    hw2sim::Faults stall;
+    stall.stallOn = 'f'; // the status request
+    recorder->setFaults(stall);
+    DriverLibrary driver;
+    ASSERT_NE(driver.handle, nullptr);
+
+    std::atomic<bool> holding{true};
+    std::thread holder([&] {
+        HW2_DeviceStatus status{};
+        EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw3333cccccc", &status), 0);
+        holding = false;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(holding.load()) << "the first caller still holds the recorder";
+    char serials[(HW2_MAX_DEVICES + 1) * HW2_SERIAL_ENTRY_BYTES] = {};
+    EXPECT_EQ(driver.HW2_getDeviceCount(), 1);
+    EXPECT_EQ(driver.HW2_getDeviceSerialNumbers(serials), 1);
+    EXPECT_STREQ(serials, "hw3333cccccc");
+    EXPECT_TRUE(holding.load()) << "listed while held";
+    holder.join();
+
+    recorder->setFaults({});
+    HW2_DeviceStatus status{};
+    EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw3333cccccc", &status), 1);
     driver.HW2_interfaceExit(0);
 }

@@ -7,6 +7,7 @@
 #include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -142,6 +143,34 @@ TEST_F(DataFolderChoice, LogEntriesAppendAndVanishWithoutAFolder) {
     block(root_ + "/home/.local/share/Havelmoor Files");
     writeLogEntry("dropped"); // no folder: silently nothing
     EXPECT_FALSE(fs::exists(root_ + "/home/.local/share/Havelmoor Files/Zeredira Plugin"));
+}
+
+TEST_F(DataFolderChoice, TheLogStaysBoundedHoweverOftenItIsWritten) {
+    EnvScope dataHome(kDataHomeVariable, root_ + "/data");
+    const std::string folder = root_ + "/data/Havelmoor Files/Zeredira Plugin/hw2_log";
+    const std::string lines(256 * 1024, 'x'); // a full driver trace
+    const int entries = 3 * static_cast<int>(kMaxLogBytes / lines.size());
+    for (int i = 0; i < entries; ++i)
+        writeLogEntry("driver log " + std::to_string(i), lines);
+
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(folder))
+        names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{kLogFileName, kPreviousLogFileName}));
+    const auto current = pluginharness::readFile(folder + "/" + kLogFileName);
+    const auto previous = pluginharness::readFile(folder + "/" + kPreviousLogFileName);
+    ASSERT_TRUE(current && previous);
+    EXPECT_LE(current->size(), kMaxLogBytes);
+    EXPECT_LE(previous->size(), kMaxLogBytes);
+    // The newest entry is in the log, the ones before it in the previous file, nothing lost between.
+    const std::string last = " --- driver log " + std::to_string(entries - 1) + "\r\n";
+    EXPECT_NE(current->find(last), std::string::npos);
+    const std::size_t firstKept = current->find(" --- driver log ");
+    ASSERT_NE(firstKept, std::string::npos);
+    const int firstNumber = std::stoi(current->substr(firstKept + 16));
+    EXPECT_NE(previous->find(" --- driver log " + std::to_string(firstNumber - 1) + "\r\n"),
+              std::string::npos);
 }
 
 TEST(DataFolderNames, OnlyOnePlainComponent) {

@@ -222,7 +222,9 @@ TEST_F(RrData, SameSecondStartsKeepBothCopies) {
     EXPECT_EQ(filesIn(dataFolder("export")),
               (std::vector<std::string>{"05_03_2014_09_07_02.csv.zip", "05_03_2014_09_07_02.sdf",
                                         "05_03_2014_09_07_02_2.csv.zip", "05_03_2014_09_07_02_2.sdf"}));
-    // The copies of the later record were written first.
-    const auto first = readFile(dataFolder("export") + "/05_03_2014_09_07_02_2.sdf").value_or("");
-    EXPECT_EQ(lines(first).size(), 5 + nonZeroBeats(a_).size());
+    // The earlier start keeps the plain name, the later one takes "_2".
+    const auto plain = readFile(dataFolder("export") + "/05_03_2014_09_07_02.sdf").value_or("");
+    EXPECT_EQ(lines(plain).size(), 5 + nonZeroBeats(a_).size());
+    const auto second = readFile(dataFolder("export") + "/05_03_2014_09_07_02_2.sdf").value_or("");
+    EXPECT_EQ(lines(second).size(), 5 + nonZeroBeats(b_).size());
 }

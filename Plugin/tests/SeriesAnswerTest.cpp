@@ -49,11 +49,8 @@ TEST(SeriesAnswer, ByteLayouts) {
 }
 
 TEST(SeriesAnswer, TextForm) {
-    // The zlib stream of no bytes is 8 bytes: 12 characters ending in one "=".
-    const std::string empty = compressAndEncode({});
-    EXPECT_EQ(empty.size(), 12u);
-    EXPECT_EQ(empty.back(), '=');
-    EXPECT_NE(empty[10], '=');
+    // The zlib stream of no bytes at level 6: 78 9C 03 00 00 00 00 01.
+    EXPECT_EQ(compressAndEncode({}), "eJwDAAAAAAE=");
 
     struct Case {
         Bytes bytes;
@@ -74,6 +71,11 @@ TEST(SeriesAnswer, TextForm) {
     EXPECT_TRUE(onlyBase64Alphabet(text));
     EXPECT_EQ(text.size() % 4, 0u);
     EXPECT_EQ(analysis::unpackUnsigned16(decoded(text)), rr);
+    // Level 6 (zlib's default), as the stream's header says.
+    const auto stream = analysis::decodeBase64(text);
+    ASSERT_TRUE(stream && stream->size() > 2);
+    EXPECT_EQ((*stream)[0], 0x78);
+    EXPECT_EQ((*stream)[1], 0x9C);
 }
 
 TEST(SeriesAnswer, ElementMapCarriesTheSeriesOfItsWidth) {

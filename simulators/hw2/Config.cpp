@@ -131,7 +131,8 @@ void applyRecorder(const Line& line, Recorder& recorder) {
 }
 
 void applyMeasurement(const Line& line, Recorder& recorder) {
-    line.expectOnly({"id", "beats", "rr", "interval", "width", "drift", "samples", "grange", "start", "end"});
+    line.expectOnly({"id", "beats", "rr", "interval", "width", "drift", "samples", "grange", "start", "end",
+                     "shape", "seed"});
     if (!line.has("id")) {
         line.fail("a measurement needs an id");
     }
@@ -142,6 +143,14 @@ void applyMeasurement(const Line& line, Recorder& recorder) {
     plan.fourteenBit = line.number("width", 8) == 14;
     plan.driftPpm = static_cast<int>(line.number("drift", 0));
     plan.withSamples = line.text("samples") != "no";
+    if (line.has("shape")) {
+        const std::string shape = line.text("shape");
+        if (shape != "regular" && shape != "irregular") {
+            line.fail("shape is regular or irregular");
+        }
+        plan.shape = shape == "irregular" ? RecordingShape::Irregular : RecordingShape::Regular;
+    }
+    plan.seed = static_cast<uint32_t>(line.number("seed", plan.seed));
     Measurement m = makeMeasurement(static_cast<uint32_t>(line.number("id", 0)), plan);
     m.gRangeCode = static_cast<uint8_t>(line.number("grange", 0));
     if (line.has("start")) {

@@ -35,6 +35,15 @@ private:
     ExpectedSeries expected_;
 };
 
+// How the values of a synthetic recording vary.
+enum class RecordingShape {
+    // A short repeating rhythm and saw-tooth samples: small streams, values easy to follow.
+    Regular,
+    // A heart rate that wanders with activity, breathing and noise, the odd early beat, and
+    // samples of a moving body: streams that compress about as badly as real recordings.
+    Irregular,
+};
+
 // A synthetic recording: beats of about `meanRrMs` with their time marks and, between them,
 // accelerometer samples every `sampleIntervalUs` on a clock that runs `driftPpm` fast.
 struct RecordingPlan {
@@ -44,6 +53,8 @@ struct RecordingPlan {
     bool fourteenBit = false;
     bool withSamples = true;
     int driftPpm = 0;
+    RecordingShape shape = RecordingShape::Regular;
+    uint32_t seed = 1; // the irregular shape's pseudo-random sequence: equal seeds, equal recordings
 };
 StreamBuilder buildRecording(const RecordingPlan& plan);
 

@@ -1,17 +1,60 @@
 // Runs in the page: gives it the plug-in's scriptable object as window.havelmoorUploaderPlugin.
 // Every method takes the plug-in's arguments followed by a success and an error callback, and
-// answers through exactly one of them, once.
+// answers through exactly one of them, once. A call whose arguments the plug-in would not take
+// throws at once and is never sent, so neither callback runs.
 (() => {
   const TO_EXTENSION = "havelmoor-plugin/request";
   const TO_PAGE = "havelmoor-plugin/answer";
-  const METHODS = [
-    "getDeviceCount", "getDeviceSerialNumbers", "getDeviceList", "clearDevice", "setDeviceTime",
-    "setDeviceSettings", "getRrData", "getDeviceInformation", "syncAndClearAllDevices",
-    "restoreDefaultSettings", "writeLog",
-  ];
+  const VERSION = "1.2.4.0";
+  const INT32_MIN = -2147483648;
+  const INT32_MAX = 2147483647;
+
+  // The kinds of value the plug-in converts, as it converts them once the call has crossed into
+  // the host as JSON.
+  // An object that crosses as a map of its own enumerable properties (not an array, nor a value
+  // such as a Date that crosses as text).
+  const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value) &&
+    typeof value.toJSON !== "function";
+  const isText = (value) => typeof value === "string" || typeof value === "boolean" ||
+    (typeof value === "number" && Number.isFinite(value));
+  const isInt32 = (value) => {
+    if (typeof value === "string") {
+      if (!/^[+-]?[0-9]+$/.test(value)) return false;
+      value = Number(value.replace(/^\+/, ""));
+    }
+    return typeof value === "number" && Number.isInteger(value) && value >= INT32_MIN && value <= INT32_MAX;
+  };
+  // Properties left undefined are dropped on the way.
+  const isMapOf = (valueIsOk) => (value) => isObject(value) &&
+    Object.values(value).every((item) => item === undefined || valueIsOk(item));
+  const isObjectOrNothing = (value) => value === null || value === undefined || isObject(value);
+  const KINDS = {
+    text: isText,
+    timeMap: isMapOf(isInt32),
+    settingsMap: isMapOf(isText),
+    measurementList: (value) => Array.isArray(value) && value.every(isObjectOrNothing),
+  };
+  // Each method's arguments before the two callbacks.
+  const METHODS = {
+    getDeviceCount: [],
+    getDeviceSerialNumbers: [],
+    getDeviceList: [],
+    clearDevice: ["text"],
+    setDeviceTime: ["text", "timeMap"],
+    setDeviceSettings: ["text", "settingsMap"],
+    getRrData: ["text", "text", "measurementList", "text"],
+    getDeviceInformation: ["text"],
+    syncAndClearAllDevices: ["timeMap"],
+    restoreDefaultSettings: ["text"],
+    writeLog: [],
+  };
+
+  const argumentsFit = (kinds, args) => args.length === kinds.length + 2 &&
+    kinds.every((kind, i) => KINDS[kind](args[i])) &&
+    typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+
   const pending = new Map();
   let nextId = 1;
-  let version;
 
   const send = (message) => window.postMessage({ channel: TO_EXTENSION, ...message }, window.location.origin);
 
@@ -22,11 +65,16 @@
     (success ? call.onSuccess : call.onError).call(undefined, value);
   };
 
-  window.addEventListener("message", (event) => {
-    const message = event.data;
-    if (event.source !== window || !message || message.channel !== TO_PAGE) return;
-    if (message.type === "ready") {
-      version = message.version;
+  // A message too large for one native message comes as pieces of its JSON text, in order.
+  let pieces = [];
+
+  const receive = (message) => {
+    if (message.type === "piece") {
+      pieces.push(message.text);
+      if (!message.last) return;
+      const text = pieces.join("");
+      pieces = [];
+      receive(JSON.parse(text));
     } else if (message.type === "answer") {
       settle(message.id, message.outcome === "success", message.value);
     } else if (message.type === "refused") {
@@ -34,17 +82,21 @@
     } else if (message.type === "disconnected") {
       // The host ended: every call still waiting gets its error answer; the next call starts a
       // new host.
+      pieces = [];
       for (const id of [...pending.keys()]) settle(id, false, { error: message.error });
     }
+  };
+
+  window.addEventListener("message", (event) => {
+    const message = event.data;
+    if (event.source !== window || !message || message.channel !== TO_PAGE) return;
+    receive(message);
   });
 
   const api = {};
-  for (const member of METHODS) {
+  for (const [member, kinds] of Object.entries(METHODS)) {
     api[member] = function (...args) {
-      if (args.length < 2 || typeof args[args.length - 2] !== "function" ||
-          typeof args[args.length - 1] !== "function") {
-        throw new TypeError(member + ": the last two arguments must be the success and error callbacks");
-      }
+      if (!argumentsFit(kinds, args)) throw new TypeError("Invalid arguments");
       const onError = args.pop();
       const onSuccess = args.pop();
       const id = nextId++;
@@ -52,7 +104,7 @@
       send({ type: "call", id, member, args });
     };
   }
-  Object.defineProperty(api, "version", { get: () => version, enumerable: true });
+  Object.defineProperty(api, "version", { get: () => VERSION, enumerable: true });
   Object.freeze(api);
   Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
 })();

@@ -10,18 +10,12 @@ chrome.runtime.onConnect.addListener((port) => {
   }
   const origin = sender.origin ?? new URL(sender.url).origin;
   const native = chrome.runtime.connectNative(HOST_NAME);
-  let pieces = "";
   let open = true;
 
+  // The pieces of a large answer pass on as they come, unread: the page joins and parses them
+  // once, where reading and copying them here would cost as much again.
   native.onMessage.addListener((message) => {
-    if (!open) return;
-    if (message.type === "piece") {
-      pieces += message.text;
-      if (!message.last) return;
-      message = JSON.parse(pieces);
-      pieces = "";
-    }
-    port.postMessage(message);
+    if (open) port.postMessage(message);
   });
   native.onDisconnect.addListener(() => {
     if (!open) return;

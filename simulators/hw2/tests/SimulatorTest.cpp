@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -58,6 +60,7 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
         {"recorder A\n\nfaults shout", "line 3: unknown setting 'shout'"},
         {"recorder A clock=yesterday", "line 1: times are written 2024-03-05T09:00:00"},
         {"printer B", "line 1: unknown line 'printer'"},
+        {"recorder A\nmeasurement id=1 shape=wavy", "line 2: shape is regular or irregular"},
     };
     for (const auto& [config, message] : cases) {
         std::istringstream text(config);
@@ -69,6 +72,39 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+}
+
+TEST(SimulatorRecording, IrregularShapeVariesLikeARealRecording) {
+    std::istringstream text(R"(recorder A
+measurement id=1 beats=3000 shape=irregular seed=5
+measurement id=2 beats=3000 shape=irregular seed=5 width=14
+measurement id=3 beats=3000 shape=irregular seed=6
+measurement id=4 beats=3000
+)");
+    hw2sim::Simulator simulator;
+    hw2sim::loadConfig(text, simulator);
+    const auto m = simulator.recorders().front()->measurements();
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].expected.beats, m[1].expected.beats) << "equal seeds, equal rhythm";
+    EXPECT_NE(m[0].expected.beats, m[2].expected.beats);
+
+    const auto distinct = [](const auto& values) { return std::set(values.begin(), values.end()).size(); };
+    std::vector<int> x8, x14;
+    for (const auto& sample : m[0].expected.axes)
+        x8.push_back(sample[0]);
+    for (const auto& sample : m[1].expected.axes)
+        x14.push_back(sample[0]);
+    // The regular shape repeats 61 intervals and 200 samples; the irregular one hardly repeats.
+    EXPECT_EQ(distinct(m[3].expected.beats), 61u);
+    EXPECT_GT(distinct(m[0].expected.beats), 200u);
+    EXPECT_GT(distinct(x8), 20u);
+    EXPECT_GT(distinct(x14), 500u);
+    for (const std::uint16_t rr : m[0].expected.beats) {
+        ASSERT_GE(rr, 300);
+        ASSERT_LE(rr, 2500);
+    }
+    const double mean = std::accumulate(m[0].expected.beats.begin(), m[0].expected.beats.end(), 0.0) / 3000.0;
+    EXPECT_NEAR(mean, 800.0 / 1.2, 120.0) << "about the plan's rate, raised by moderate activity";
 }
 
 TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {

@@ -1,39 +1,20 @@
 // Headless chromium with the extension and the real native host, plug-in library and driver over
-// simulated HW2 recorders: an allowed loopback page drives a recorder and gets exactly its series,
-// another origin cannot; a page closed during a call leaves no host behind, and a host killed
-// during a call gives that call its error answer once and is started anew by the next call.
+// simulated HW2 recorders: an allowed loopback page sees `version` from its head script on, drives
+// a recorder and gets exactly its series as level-6 zlib streams, and gets a script error and no
+// answer for a call the plug-in cannot take; another origin cannot use the plug-in; a page closed
+// during a call leaves no host behind, and a host killed during a call gives that call its error
+// answer once and is started anew by the next call.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR PORT
-import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
-import os from "node:os";
 import path from "node:path";
-import { chromium } from "playwright-core";
+import { Rig, SKIP, openPage as openRigPage, sleep } from "./browser_rig.mjs";
 
 const [hostPath, extensionSource, simulatorPath, portText] = process.argv.slice(2);
 const port = Number(portText);
-const SKIP = 77;
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "plugin-browser-"));
-const cleanups = [() => fs.rmSync(work, { recursive: true, force: true })];
+const rig = new Rig("plugin-browser-");
+const work = rig.work;
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); return ok; };
-
-function extensionCopy() {
-  // A test-only copy whose content scripts also match the loopback page.
-  const dir = path.join(work, "extension");
-  fs.cpSync(extensionSource, dir, { recursive: true });
-  const manifest = JSON.parse(fs.readFileSync(path.join(dir, "manifest.json"), "utf8"));
-  for (const script of manifest.content_scripts) script.matches.push("http://127.0.0.1/*");
-  delete manifest.background.scripts;
-  fs.writeFileSync(path.join(dir, "manifest.json"), JSON.stringify(manifest, null, 2));
-  return dir;
-}
-
-function extensionId(manifestKey) {
-  const der = Buffer.from(manifestKey, "base64");
-  const hash = spawnSync("sha256sum", { input: der }).stdout.toString().slice(0, 32);
-  return [...hash].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
-}
 
 // The browser starts the host through this watcher, which notes each host's process id when it
 // starts and how it ended, and passes signals on.
@@ -67,20 +48,10 @@ const hosts = () => {
   });
 };
 const running = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(what, condition, ms = 20000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (condition()) return true;
   failures.push(`${what} (waited ${ms} ms)`);
   return false;
-}
-
-function installHostManifest(profile, id, executable) {
-  const dir = path.join(profile, "NativeMessagingHosts");
-  fs.mkdirSync(dir, { recursive: true });
-  fs.writeFileSync(path.join(dir, "com.havelmoor.zeredira_plugin.json"), JSON.stringify({
-    name: "com.havelmoor.zeredira_plugin", description: "Havelmoor Zeredira Plugin",
-    path: executable, type: "stdio", allowed_origins: [`chrome-extension://${id}/`],
-  }));
 }
 
 // The standard recorder, and one whose data stream stops without its end block, so that a read
@@ -88,25 +59,16 @@ function installHostManifest(profile, id, executable) {
 const READER = "hw2sim000001";
 const STALLING = "hw2stall0001";
 
-async function startSimulator(socket, expected) {
-  const config = path.join(work, "recorders.conf");
-  fs.writeFileSync(config, "recorder HW2STALL0001\nmeasurement id=9 beats=400\nfaults omit-end-block\n");
-  const child = spawn(simulatorPath, ["--socket", socket, "--recorders", "1", "--measurements", "2",
-    "--beats", "120", "--config", config, "--expected", expected]);
-  cleanups.unshift(() => child.kill("SIGTERM"));
-  await new Promise((resolve, reject) => {
-    child.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
-    child.on("exit", () => reject(new Error("the simulator did not start")));
-  });
-}
+// A third recorder holds a measurement without beats, whose series is the empty one.
+const EMPTY = "hw2empty0001";
+const RECORDERS = 3;
 
-function servePages() {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { "content-type": "text/html" });
-    res.end("<!doctype html><title>test page</title><p>page</p>");
+function startSimulator(socket, expected) {
+  return rig.startSimulator(simulatorPath, {
+    socket, expected, args: ["--recorders", "1", "--measurements", "2", "--beats", "120"],
+    config: "recorder HW2STALL0001\nmeasurement id=9 beats=400\nfaults omit-end-block\n" +
+      "recorder HW2EMPTY0001\nmeasurement id=5 beats=0 samples=no\n",
   });
-  cleanups.unshift(() => server.close());
-  return new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
 }
 
 // Runs in the page: every step through the page's object, answers as {ok, value}.
@@ -160,12 +122,7 @@ function startLongRead(serial) {
   }, (error) => { window.longRead.errors.push(error); });
 }
 
-async function openPage(context) {
-  const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${port}/`);
-  await page.waitForFunction(() => window.havelmoorUploaderPlugin?.version !== undefined, null, { timeout: 20000 });
-  return page;
-}
+const openPage = (context) => openRigPage(context, port);
 
 // The series the plug-in delivers for a measurement of the simulator: the beat-to-beat intervals
 // without the zero ones, and the samples as the recorder decodes them.
@@ -205,44 +162,93 @@ async function killDuringCall(context) {
     (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value }))));
   const read = await page.evaluate(() => window.longRead);
   check(read.successes === 0 && read.errors.length === 1, `the killed call answered once, with an error (${JSON.stringify(read)})`);
-  check(next.ok && next.value?.deviceCount === 2, `the next call is answered by a new host (${JSON.stringify(next)})`);
+  check(next.ok && next.value?.deviceCount === RECORDERS, `the next call is answered by a new host (${JSON.stringify(next)})`);
   check(hosts().filter((h) => !h.ended).length === 1, "one new host serves the page");
   await page.close();
 }
 
+// Runs in the page: the series of a measurement without beats, and the stream header of a
+// series with values.
+async function pageSeriesForm({ emptySerial, readerSerial }) {
+  const plugin = window.havelmoorUploaderPlugin;
+  const call = (member, ...args) => new Promise((resolve) =>
+    plugin[member](...args, (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
+  const list = await call("getDeviceList");
+  const read = async (serial) => {
+    const recorder = (list.value ?? []).find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === serial);
+    const measurements = (recorder?.logHeaders ?? []).map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
+    const answer = await call("getRrData", recorder?.deviceStatus?.deviceSerial, "", measurements, "0");
+    return answer.value?.elements?.[0] ?? {};
+  };
+  const header = (text) => [...atob(text ?? "").slice(0, 2)].map((c) => c.charCodeAt(0).toString(16)).join(" ");
+  const empty = await read(emptySerial);
+  const full = await read(readerSerial);
+  return { emptyIbiData: empty.ibiData, emptyDuration: empty.duration, ibiHeader: header(full.ibiData),
+    axisHeader: header(full.acc8BitXData ?? full.acc16BitXData) };
+}
+
+// Runs in the page: every call shape that the plug-in cannot take must throw at once and never
+// answer; one that it can take (a number for a text) is sent and answered.
+async function pageWrongArguments(serial) {
+  const plugin = window.havelmoorUploaderPlugin;
+  const answers = [];
+  const ok = (value) => answers.push({ ok: true, value });
+  const no = (value) => answers.push({ ok: false, value });
+  const id = serial.toUpperCase();
+  const shapes = [
+    ["one callback only", "getDeviceCount", [ok]],
+    ["three arguments", "getDeviceCount", [ok, no, no]],
+    ["no arguments", "getDeviceList", []],
+    ["the identifier missing", "getDeviceInformation", [ok, no]],
+    ["an extra argument before the callbacks", "getDeviceInformation", [id, "extra", ok, no]],
+    ["a map where a text is expected", "clearDevice", [{ serial: id }, ok, no]],
+    ["null where a text is expected", "restoreDefaultSettings", [null, ok, no]],
+    ["a text where a time map is expected", "setDeviceTime", [id, "noon", ok, no]],
+    ["a fraction in a time map", "setDeviceTime", [id, { year: 2025, hour: 1.5 }, ok, no]],
+    ["a list where a time map is expected", "syncAndClearAllDevices", [[2025, 6, 2], ok, no]],
+    ["a map inside the settings map", "setDeviceSettings", [id, { name: { first: "A" } }, ok, no]],
+    ["a map where the measurement list is expected", "getRrData", [id, "", { guid: 1 }, "0", ok, no]],
+    ["numbers in the measurement list", "getRrData", [id, "", [1001, 1002], "0", ok, no]],
+    ["a number where the error callback is expected", "writeLog", [ok, 5]],
+  ];
+  const results = [];
+  for (const [name, member, args] of shapes) {
+    try {
+      plugin[member](...args);
+      results.push({ name, threw: null });
+    } catch (error) {
+      results.push({ name, threw: `${error.name}: ${error.message}` });
+    }
+  }
+  // Sent and answered: the answer comes once the host has run it; had any shape above been sent,
+  // its answer would come by then too.
+  const accepted = await new Promise((resolve) => plugin.getDeviceInformation(
+    424242, (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return { results, answers, accepted };
+}
+
 async function main() {
-  const extension = extensionCopy();
-  const manifest = JSON.parse(fs.readFileSync(path.join(extension, "manifest.json"), "utf8"));
-  const profile = path.join(work, "profile");
-  installHostManifest(profile, extensionId(manifest.key), hostWatcher());
+  const { dir: extension, id } = rig.extensionCopy(extensionSource);
+  const profile = rig.profileWithHost(id, hostWatcher());
   const socket = path.join(work, "hw2.sock");
   const expectedPath = path.join(work, "expected.json");
   await startSimulator(socket, expectedPath);
   const expected = JSON.parse(fs.readFileSync(expectedPath, "utf8")).recorders
     .find((r) => r.instanceId.toLowerCase() === READER).measurements.map(expectedSeries);
-  await servePages();
+  await rig.servePages(port);
   process.env.HW2_SIMULATOR_SOCKET = socket;
   process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(work, "data");
-  let context;
-  try {
-    context = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium", headless: false,
-      ignoreDefaultArgs: ["--disable-extensions", "--headless"],
-      args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        `--disable-extensions-except=${extension}`, `--load-extension=${extension}`],
-      timeout: 30000,
-    });
-  } catch (error) {
-    console.log(`SKIP: chromium cannot start: ${error.message.split("\n")[0]}`);
-    return SKIP;
-  }
-  cleanups.unshift(() => context.close());
+  const context = await rig.launchBrowser(profile, extension);
+  if (!context) return SKIP;
   const page = await openPage(context);
+  const seenVersion = await page.evaluate(() => window.seenVersion);
+  check(["head", "ready", "load"].every((when) => seenVersion[when] === "1.2.4.0"),
+    `version reads 1.2.4.0 in a head script, at DOMContentLoaded and at load (${JSON.stringify(seenVersion)})`);
   const result = await page.evaluate(pageJourney, READER);
   console.log(JSON.stringify({ ...result, list: result.list.ok, series: result.series.length }).slice(0, 1500));
   check(result.version === "1.2.4.0", "version");
-  check(result.list.ok && result.list.value.length === 2, "both recorders listed");
+  check(result.list.ok && result.list.value.length === RECORDERS, "every recorder listed");
   check(result.info.ok, "status read");
   check(result.clock.ok, "clock set");
   check(result.rr.ok && result.series.length === 2, "two measurements read");
@@ -253,6 +259,19 @@ async function main() {
         `measurement ${i + 1}: ${name} equals the simulator's (${series[name].length} values)`);
     }
   }
+
+  const form = await page.evaluate(pageSeriesForm, { emptySerial: EMPTY, readerSerial: READER });
+  console.log(JSON.stringify(form));
+  check(form.emptyIbiData === "eJwDAAAAAAE=" && form.emptyDuration === "0",
+    `the empty series is exactly eJwDAAAAAAE= (${JSON.stringify(form)})`);
+  check(form.ibiHeader === "78 9c" && form.axisHeader === "78 9c", `series are zlib streams at level 6 (${JSON.stringify(form)})`);
+
+  const wrong = await page.evaluate(pageWrongArguments, READER);
+  for (const { name, threw } of wrong.results)
+    check(threw === "TypeError: Invalid arguments", `${name}: a script error at once (${threw})`);
+  check(wrong.answers.length === 0, `no wrong call is answered (${JSON.stringify(wrong.answers)})`);
+  check(wrong.accepted.value?.readingSuccess === "false",
+    `a number as the identifier is taken as text, sent and answered (${JSON.stringify(wrong.accepted)})`);
   await page.close();
 
   await closeDuringCall(context);
@@ -270,6 +289,6 @@ try {
 } catch (error) {
   console.log(`FAIL: ${error.stack}`);
 }
-for (const cleanup of cleanups) { try { await cleanup(); } catch {} }
+await rig.cleanUp();
 for (const failure of failures) console.log(`FAIL: ${failure}`);
 process.exit(status);

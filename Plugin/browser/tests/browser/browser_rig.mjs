@@ -1,0 +1,109 @@
+// What the browser programs share: a work folder cleaned up at the end, a test-only copy of the
+// extension, the host manifest in a fresh profile, the simulator, the loopback page and headless
+// chromium with the extension loaded.
+import { spawn, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "playwright-core";
+
+export const SKIP = 77;
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The page every path serves: its head script notes what the page's object shows before any
+// other script of the page runs, at DOMContentLoaded and at load.
+const PAGE = `<!doctype html><html><head><title>test page</title><script>
+window.seenVersion = { head: window.havelmoorUploaderPlugin?.version };
+document.addEventListener("DOMContentLoaded", () => { window.seenVersion.ready = window.havelmoorUploaderPlugin?.version; });
+window.addEventListener("load", () => { window.seenVersion.load = window.havelmoorUploaderPlugin?.version; });
+</script></head><body><p>page</p></body></html>`;
+
+export class Rig {
+  constructor(prefix) {
+    this.work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    this.cleanups = [() => fs.rmSync(this.work, { recursive: true, force: true })];
+  }
+
+  async cleanUp() {
+    for (const cleanup of this.cleanups) { try { await cleanup(); } catch {} }
+  }
+
+  // A test-only copy whose content scripts also match the loopback page.
+  extensionCopy(extensionSource) {
+    const dir = path.join(this.work, "extension");
+    fs.cpSync(extensionSource, dir, { recursive: true });
+    const manifest = JSON.parse(fs.readFileSync(path.join(dir, "manifest.json"), "utf8"));
+    for (const script of manifest.content_scripts) script.matches.push("http://127.0.0.1/*");
+    delete manifest.background.scripts;
+    fs.writeFileSync(path.join(dir, "manifest.json"), JSON.stringify(manifest, null, 2));
+    return { dir, id: extensionId(manifest.key) };
+  }
+
+  // A fresh profile whose browser starts `executable` as the plug-in's native host.
+  profileWithHost(extensionId, executable) {
+    const profile = path.join(this.work, "profile");
+    const dir = path.join(profile, "NativeMessagingHosts");
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, "com.havelmoor.zeredira_plugin.json"), JSON.stringify({
+      name: "com.havelmoor.zeredira_plugin", description: "Havelmoor Zeredira Plugin",
+      path: executable, type: "stdio", allowed_origins: [`chrome-extension://${extensionId}/`],
+    }));
+    return profile;
+  }
+
+  // The simulator with the standard recorders and a config, serving on `socket` once it says
+  // so; `expected` receives what each measurement decodes to.
+  async startSimulator(simulatorPath, { socket, config, expected, args = [] }) {
+    const configPath = path.join(this.work, "recorders.conf");
+    fs.writeFileSync(configPath, config);
+    const child = spawn(simulatorPath,
+      ["--socket", socket, "--config", configPath, ...(expected ? ["--expected", expected] : []), ...args]);
+    this.cleanups.unshift(() => child.kill("SIGTERM"));
+    await new Promise((resolve, reject) => {
+      child.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
+      child.on("exit", () => reject(new Error("the simulator did not start")));
+    });
+  }
+
+  servePages(port) {
+    const server = http.createServer((req, res) => {
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end(PAGE);
+    });
+    this.cleanups.unshift(() => server.close());
+    return new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  }
+
+  // Headless chromium with the extension, or null when it cannot start here.
+  async launchBrowser(profile, extensionDir) {
+    try {
+      const context = await chromium.launchPersistentContext(profile, {
+        executablePath: "/usr/bin/chromium", headless: false,
+        ignoreDefaultArgs: ["--disable-extensions", "--headless"],
+        args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+          "--disable-background-networking", "--disable-component-update", "--disable-sync",
+          `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`],
+        timeout: 30000,
+      });
+      this.cleanups.unshift(() => context.close());
+      return context;
+    } catch (error) {
+      console.log(`SKIP: chromium cannot start: ${error.message.split("\n")[0]}`);
+      return null;
+    }
+  }
+}
+
+function extensionId(manifestKey) {
+  const der = Buffer.from(manifestKey, "base64");
+  const hash = spawnSync("sha256sum", { input: der }).stdout.toString().slice(0, 32);
+  return [...hash].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
+}
+
+export async function openPage(context, port) {
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/`);
+  await page.waitForFunction(() => window.havelmoorUploaderPlugin !== undefined, null, { timeout: 20000 });
+  return page;
+}

@@ -1,0 +1,142 @@
+// How long getRrData of a day of irregular, real-shaped data (8-bit and 14-bit samples at 50 Hz)
+// takes through the page (page object, extension, browser, native host, plug-in library, driver,
+// simulator) against the native host alone, spoken to over its standard input and output as the
+// browser speaks to it. Each path's time runs from the call to the answer as an object; the paths
+// take turns and the best of each path's runs counts. Prints both times and their ratio; it measures, it does not judge.
+// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR PORT [HOURS] [RUNS]
+import { spawn } from "node:child_process";
+import path from "node:path";
+import { Rig, SKIP, openPage } from "./browser_rig.mjs";
+
+const [hostPath, extensionSource, simulatorPath, portText, hoursText = "24", runsText = "3"] = process.argv.slice(2);
+const port = Number(portText);
+const hours = Number(hoursText);
+const runs = Number(runsText);
+const origin = `http://127.0.0.1:${port}`;
+const MEASUREMENT = 1;
+const START = 1394010422000;
+// About 670 ms a beat at the simulator's moderate activity.
+const beats = Math.round((hours * 3600 * 1000) / 670);
+const DAYS = [
+  { name: "8-bit", serial: "HWDAY0000008", width: 8 },
+  { name: "14-bit", serial: "HWDAY0000014", width: 14 },
+];
+
+// The native host alone: one page opened, then one call; resolves with the answer's size.
+class HostAlone {
+  constructor() {
+    this.child = spawn(hostPath, [], { stdio: ["pipe", "pipe", "inherit"] });
+    this.buffer = Buffer.alloc(0);
+    this.pieces = "";
+    this.waiting = null;
+    this.child.stdout.on("data", (data) => this.receive(data));
+  }
+
+  send(message) {
+    const body = Buffer.from(JSON.stringify(message));
+    const header = Buffer.alloc(4);
+    header.writeUInt32LE(body.length);
+    this.child.stdin.write(Buffer.concat([header, body]));
+  }
+
+  receive(data) {
+    this.buffer = Buffer.concat([this.buffer, data]);
+    while (this.buffer.length >= 4) {
+      const length = this.buffer.readUInt32LE(0);
+      if (this.buffer.length < 4 + length) return;
+      let message = JSON.parse(this.buffer.subarray(4, 4 + length).toString());
+      this.buffer = this.buffer.subarray(4 + length);
+      if (message.type === "piece") {
+        this.pieces += message.text;
+        if (!message.last) continue;
+        const text = this.pieces;
+        this.pieces = "";
+        message = JSON.parse(text);
+        message.bytes = text.length;
+      }
+      const waiting = this.waiting;
+      this.waiting = null;
+      waiting?.(message);
+    }
+  }
+
+  next(message) {
+    return new Promise((resolve) => { this.waiting = resolve; this.send(message); });
+  }
+
+  async timeCall(id, serial) {
+    const started = performance.now();
+    const answer = await this.next({ type: "call", id, member: "getRrData",
+      args: [serial, "", [{ guid: MEASUREMENT, startTime: START }], "0"] });
+    return { ms: performance.now() - started, ok: answer.outcome === "success", bytes: answer.bytes ?? 0 };
+  }
+
+  end() { this.child.stdin.end(); }
+}
+
+// Runs in the page: one getRrData, timed from the call to the answer object.
+function pageCall({ serial, guid, start }) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    const done = (ok) => (value) => resolve({
+      ms: performance.now() - started, ok,
+      chars: (value.elements ?? []).reduce((sum, e) => sum + Object.values(e).reduce((n, v) => n + String(v).length, 0), 0),
+    });
+    window.havelmoorUploaderPlugin.getRrData(serial, "", [{ guid, startTime: start }], "0", done(true), done(false));
+  });
+}
+
+const best = (times) => times.reduce((a, b) => (a.ms <= b.ms ? a : b));
+
+async function main() {
+  const rig = new Rig("plugin-speed-");
+  try {
+    const socket = path.join(rig.work, "hw2.sock");
+    const config = DAYS.map((d) =>
+      `recorder ${d.serial}\nmeasurement id=${MEASUREMENT} beats=${beats} rr=800 width=${d.width} shape=irregular seed=${d.width}\n`).join("");
+    await rig.startSimulator(simulatorPath, { socket, config });
+    process.env.HW2_SIMULATOR_SOCKET = socket;
+    process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
+
+    const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
+    await rig.servePages(port);
+    const context = await rig.launchBrowser(rig.profileWithHost(extensionId, hostPath), dir);
+    if (!context) return SKIP;
+    const page = await openPage(context, port);
+    // The page's host starts with its first call; that start is not part of a reading.
+    await page.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
+    const host = new HostAlone();
+    await host.next({ type: "open", origin });
+
+    // The two paths take turns, so a busy moment of the machine falls on both alike.
+    let failed = false;
+    let id = 1;
+    for (const day of DAYS) {
+      const alone = [];
+      const throughPage = [];
+      for (let i = 0; i < runs; ++i) {
+        alone.push(await host.timeCall(id++, day.serial));
+        throughPage.push(await page.evaluate(pageCall, { serial: day.serial, guid: MEASUREMENT, start: START }));
+      }
+      const a = best(alone);
+      const p = best(throughPage);
+      const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
+      failed ||= !ok;
+      console.log(`${day.name} samples, ${hours} h, ${beats} beats: host alone ${(a.ms / 1000).toFixed(2)} s ` +
+        `(${(a.bytes / 1e6).toFixed(1)} MB of JSON), through the page ${(p.ms / 1000).toFixed(2)} s, ` +
+        `ratio ${(p.ms / a.ms).toFixed(2)}${ok ? "" : " (a call failed)"}`);
+    }
+    host.end();
+    return failed ? 1 : 0;
+  } finally {
+    await rig.cleanUp();
+  }
+}
+
+let status = 1;
+try {
+  status = await main();
+} catch (error) {
+  console.log(`FAIL: ${error.stack}`);
+}
+process.exit(status);
