@@ -4,11 +4,13 @@
 #include "platform/vcl/Prompts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 
 namespace vcl {
 
@@ -78,6 +80,18 @@ void Form::centerOnScreen() {
         return;
     const QRect area = target->availableGeometry();
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+}
+
+int Form::widthShowingTitle() const {
+    if (windowTitle().isEmpty())
+        return 0;
+    // Window systems draw titles in a bold application font; the bar also holds the window's
+    // icon and up to three buttons, each about as wide as the bar is high.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    constexpr int iconAndButtons = 4;
+    const int barHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + iconAndButtons * barHeight;
 }
 
 void Form::setCloseBox(bool shown) {
