@@ -513,6 +513,18 @@ void StringGrid::widenColumnsToFit(int firstRow, int endRow, int padding) {
     }
 }
 
+void StringGrid::widenColumnsToTexts() {
+    const QHeaderView* header = table_->horizontalHeader();
+    for (int col = 0; col < colCount(); ++col) {
+        if (table_->isColumnHidden(col))
+            continue;
+        const int title = cell(col, 0).isEmpty() ? 0 : header->sectionSizeHint(col);
+        const int width = std::max(title, contentWidth(col, 1, rowCount()));
+        if (width > table_->columnWidth(col))
+            table_->setColumnWidth(col, width);
+    }
+}
+
 int StringGrid::contentWidth(int col, int firstRow, int endRow) const {
     const int checkWidth = table_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table_);
     int width = 0;

@@ -103,6 +103,9 @@ public:
     // Widens (never narrows) the columns to fit the contents of data rows [firstRow, endRow) plus
     // padding: a grid filled in parts fits each part as it comes.
     void widenColumnsToFit(int firstRow, int endRow, int padding);
+    // Widens (never narrows) the columns until every header title, with room for the sort mark,
+    // and every cell shows whole: designed widths are the smallest.
+    void widenColumnsToTexts();
 
     // Sorting: by the column's style; texts that do not read as a number or date-time sort
     // first. Within a grouped grid each group is sorted on its own.

@@ -54,6 +54,7 @@ void LogGrid::setHeaders() {
     if (layout_ == Layout::WithResetColumn)
         grid_.setCell(resetColumn, 0, localizedText(QStringLiteral("form_hartwatch_reader_text2")));
     grid_.setCell(loadedColumn(), 0, localizedText(QStringLiteral("form_dezuriv_reader_text17")));
+    grid_.widenColumnsToTexts();
 }
 
 void LogGrid::fill(const LogList& list) {
@@ -90,6 +91,7 @@ void LogGrid::showStarts(const LogList& list, const LogList::StartCheck& isValid
         grid_.setCellColor(startColumn, r, valid ? palette.color(QPalette::Base) : QColor(Qt::red));
         grid_.setCellFontColor(startColumn, r, valid ? palette.color(QPalette::Text) : QColor(Qt::white));
     }
+    grid_.widenColumnsToTexts();
     grid_.endUpdate();
 }
 

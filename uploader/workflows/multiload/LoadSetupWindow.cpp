@@ -129,6 +129,7 @@ void LoadSetupWindow::addCellButton(int col, int gridRow) {
 }
 
 void LoadSetupWindow::fitGrid() {
+    TheGrid->widenColumnsToTexts();
     int needed = 4;
     for (int col = 0; col < TheGrid->colCount(); ++col) {
         int widest = TheGrid->colWidth(col);
@@ -166,8 +167,7 @@ void LoadSetupWindow::chooseMeasurements(SetupRow& row, std::int64_t userId) {
 void LoadSetupWindow::ButtonOKClick() {
     std::vector<RecorderLoadItem> chosen = items();
     if (chosen.empty()) {
-        showMessageBox(noItemsMessageId(), QStringLiteral("form_select_assessment1"), DialogIcon::Information,
-                       true);
+        showMessageBox(noItemsMessageId(), captionId(), DialogIcon::Information, true);
         return;
     }
     LoadProgressWindow* run = setupEnvironment_.run ? setupEnvironment_.run : programRun();

@@ -311,6 +311,7 @@ void TFormMultiDeviceLoad::changeCurrentRow(const std::function<void(SetupRow&)>
     if (SetupRow* row = rowItem(currentRow_)) {
         change(*row);
         fillRow(*row, currentRow_);
+        fitGrid();
     }
 }
 
