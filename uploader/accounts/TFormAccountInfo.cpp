@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
+#include <algorithm>
 
 TFormAccountInfo* FormAccountInfo = nullptr;
 
@@ -92,6 +93,20 @@ TFormAccountInfo::TFormAccountInfo(QWidget* owner) : vcl::Form(owner), flow_(*th
     ButtonCancel->setGeometry(335, 334, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
+    anchor(ButtonOK, vcl::AnchorTop | vcl::AnchorRight);
+    anchor(ButtonCancel, vcl::AnchorTop | vcl::AnchorRight);
+}
+
+// The designed width is the smallest; a longer zone name widens the list and the window, so that
+// every name reads whole.
+void TFormAccountInfo::fitTimeZoneList() {
+    constexpr int designedListWidth = 245;
+    constexpr int designedClientWidth = 420;
+    constexpr int margin = 10;
+    ComboBoxTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int listWidth = std::max(designedListWidth, ComboBoxTimeZone->sizeHint().width());
+    ComboBoxTimeZone->resize(listWidth, ComboBoxTimeZone->height());
+    setClientWidth(std::max(designedClientWidth, ComboBoxTimeZone->x() + listWidth + margin));
 }
 
 void TFormAccountInfo::FormShow() {
@@ -141,6 +156,7 @@ void TFormAccountInfo::setControlsEnabled(bool enabled) {
 
 void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
     fillTimeZoneCombo(*ComboBoxTimeZone, fields.timeZoneNames, fields.selectedTimeZone);
+    fitTimeZoneList();
     EditAccountFirstname->setText(fields.firstName);
     EditAccountLastname->setText(fields.lastName);
     EditAccountEmail->setText(fields.email);

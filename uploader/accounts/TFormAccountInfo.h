@@ -46,6 +46,7 @@ private:
     void ButtonOKClick();
     void ButtonCancelClick();
     void clearFields();
+    void fitTimeZoneList();
 
     void setControlsEnabled(bool enabled) override;
     void showFields(const AccountInfoFlow::Fields& fields) override;
