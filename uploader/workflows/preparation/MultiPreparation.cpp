@@ -3,7 +3,6 @@
 #include "shell/common/TextWithValue.h"
 #include "shell/texts/TLocalizationHandler.h"
 
-#include <QLocale>
 
 void PrepareItem::clearChoice() {
     selected = 0;
@@ -34,5 +33,5 @@ QString assessmentColumnText(const PrepareItem& item) {
         return textWithValue(localizedText("form_multi_prepare_text9"), item.groupName);
     return textWithValue(
         localizedText("form_multi_prepare_text4"),
-        QLocale().toString(item.measurementsFrom.toQDateTime().date(), QLocale::ShortFormat));
+        item.measurementsFrom.toDisplayDateText());
 }
