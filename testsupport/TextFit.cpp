@@ -132,7 +132,8 @@ void checkTable(const QTableView& table, QStringList& clipped) {
         if (header->isVisible() && !title.isEmpty() && titleNeeds > width)
             clipped << describe(table, title,
                                 QStringLiteral("header needs %1 wide, has %2").arg(titleNeeds).arg(width));
-        const int cellsNeed = view.sizeHintForColumn(col) - (table.showGrid() ? 1 : 0);
+        // The hint counts the grid line, which the cells do not draw on.
+        const int cellsNeed = view.sizeHintForColumn(col);
         if (cellsNeed > width) {
             QString widest;
             for (int row = 0; row < model->rowCount(); ++row) {
@@ -197,7 +198,7 @@ QStringList clippedTexts(const QWidget& window) {
         else if (const auto* table = qobject_cast<const QTableView*>(control))
             checkTable(*table, clipped);
         if (control->parentWidget() == &window || qobject_cast<const QLabel*>(control) ||
-            qobject_cast<const QAbstractButton*>(control))
+            qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QTableView*>(control))
             checkInsideParent(*control, clipped);
     }
     return clipped;

@@ -1,7 +1,9 @@
 #include "platform/vcl/Form.h"
 
+#include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Prompts.h"
+#include "platform/vcl/StringGrid.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -138,8 +140,18 @@ void Form::applyAnchors() {
 
 void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         runGuarded([this] { FormShow(); });
+        // The window grows until its grids' header titles and its caption, set as it is shown,
+        // read whole.
+        for (StringGrid* grid : findChildren<StringGrid*>()) {
+            if (grid->isVisibleTo(this)) {
+                grid->fitColumnsToTitles();
+                growToShowAllColumns(*grid);
+            }
+        }
+        widenWindow(*this, widthShowingTitle() - width());
+    }
 }
 
 void Form::closeEvent(QCloseEvent* event) {

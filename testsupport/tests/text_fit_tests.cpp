@@ -106,6 +106,14 @@ TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
              table->setColumnWidth(0, table->horizontalHeader()->sectionSizeHint(0) - 1);
          },
          true},
+        {"grid reaching past its group box",
+         [](QWidget& w) {
+             auto* box = new QGroupBox(QStringLiteral("Devices"), &w);
+             box->setGeometry(10, 10, 200, 150);
+             auto* table = new QTableWidget(1, 1, box);
+             table->setGeometry(8, 20, 250, 120);
+         },
+         true},
         {"window title too long for the window",
          [](QWidget& w) {
              w.setWindowTitle(longText);

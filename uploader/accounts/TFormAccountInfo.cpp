@@ -4,6 +4,7 @@
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/TimeZoneCombo.h"
+#include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
-#include <algorithm>
 
 TFormAccountInfo* FormAccountInfo = nullptr;
 
@@ -93,20 +93,6 @@ TFormAccountInfo::TFormAccountInfo(QWidget* owner) : vcl::Form(owner), flow_(*th
     ButtonCancel->setGeometry(335, 334, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
-    anchor(ButtonOK, vcl::AnchorTop | vcl::AnchorRight);
-    anchor(ButtonCancel, vcl::AnchorTop | vcl::AnchorRight);
-}
-
-// The designed width is the smallest; a longer zone name widens the list and the window, so that
-// every name reads whole.
-void TFormAccountInfo::fitTimeZoneList() {
-    constexpr int designedListWidth = 245;
-    constexpr int designedClientWidth = 420;
-    constexpr int margin = 10;
-    ComboBoxTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int listWidth = std::max(designedListWidth, ComboBoxTimeZone->sizeHint().width());
-    ComboBoxTimeZone->resize(listWidth, ComboBoxTimeZone->height());
-    setClientWidth(std::max(designedClientWidth, ComboBoxTimeZone->x() + listWidth + margin));
 }
 
 void TFormAccountInfo::FormShow() {
@@ -156,7 +142,8 @@ void TFormAccountInfo::setControlsEnabled(bool enabled) {
 
 void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
     fillTimeZoneCombo(*ComboBoxTimeZone, fields.timeZoneNames, fields.selectedTimeZone);
-    fitTimeZoneList();
+    // The designed width is the smallest; every zone name reads whole.
+    vcl::growToShowAllEntries(*ComboBoxTimeZone);
     EditAccountFirstname->setText(fields.firstName);
     EditAccountLastname->setText(fields.lastName);
     EditAccountEmail->setText(fields.email);

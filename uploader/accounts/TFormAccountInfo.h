@@ -46,7 +46,6 @@ private:
     void ButtonOKClick();
     void ButtonCancelClick();
     void clearFields();
-    void fitTimeZoneList();
 
     void setControlsEnabled(bool enabled) override;
     void showFields(const AccountInfoFlow::Fields& fields) override;

@@ -144,6 +144,9 @@ void LoadSetupWindow::fitGrid() {
     if (needed > TheGrid->width()) {
         const int extra = needed - TheGrid->width();
         TheGrid->resize(needed, TheGrid->height());
+        // A grid inside a group box takes the box along.
+        if (QWidget* box = TheGrid->parentWidget(); box && box != this)
+            box->resize(box->width() + extra, box->height());
         setClientWidth(clientWidth() + extra);
         for (QWidget* button : {static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonCancel)})
             button->move(button->x() + extra, button->y());

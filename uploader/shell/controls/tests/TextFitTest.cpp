@@ -59,16 +59,21 @@ TEST_F(TextFit, MessageBoxShowsItsWholeCheckBoxCaption) {
     }
 }
 
+// A notice as the program shows one: an OK button and an icon.
+void setUpNotice(TFormHVMDialog& dialog, const TitledMessage& box) {
+    dialog.setTitleId(QString::fromLatin1(box.title));
+    dialog.setMessageId(QString::fromLatin1(box.message));
+    dialog.setButtons(DialogButtons::Ok);
+    dialog.setIcon(DialogIcon::Information);
+}
+
 TEST_F(TextFit, MessageBoxShowsItsWholeTitleAndMessage) {
     for (const testsupport::Language& language : testsupport::languages()) {
         testsupport::useLanguage(language.slot);
         for (const TitledMessage& box : titledMessages) {
             SCOPED_TRACE(testing::Message() << language.code << " " << box.title << " " << box.message);
             TFormHVMDialog dialog;
-            dialog.setTitleId(QString::fromLatin1(box.title));
-            dialog.setMessageId(QString::fromLatin1(box.message));
-            dialog.setButtons(DialogButtons::Ok);
-            dialog.setIcon(DialogIcon::Information);
+            setUpNotice(dialog, box);
             dialog.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             testsupport::expectNoClippedText(dialog, QStringLiteral("message box"));
@@ -76,10 +81,7 @@ TEST_F(TextFit, MessageBoxShowsItsWholeTitleAndMessage) {
             dialog.close();
         }
         TFormHVMDialog longest;
-        longest.setTitleId(QStringLiteral("form_measurement_association_text1"));
-        longest.setMessageId(QStringLiteral("form_multi_device_upload_text35"));
-        longest.setButtons(DialogButtons::Ok);
-        longest.setIcon(DialogIcon::Warning);
+        setUpNotice(longest, titledMessages[1]);
         testsupport::saveScreenshot(longest, QStringLiteral("message-box-long-title"), language.code);
     }
 }
