@@ -162,8 +162,9 @@ void checkWindowTitle(const QWidget& window, QStringList& clipped) {
     constexpr int iconAndButtons = 4;
     const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + iconAndButtons * barHeight;
     if (needed > window.width())
-        clipped << describe(window, title,
-                            QStringLiteral("title needs %1 wide, window has %2").arg(needed).arg(window.width()));
+        clipped << describe(
+            window, title,
+            QStringLiteral("title needs %1 wide, window has %2").arg(needed).arg(window.width()));
 }
 
 void checkInsideParent(const QWidget& control, QStringList& clipped) {

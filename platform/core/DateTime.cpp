@@ -199,8 +199,8 @@ std::atomic<int> interfaceLanguage{QLocale::AnyLanguage};
 QLocale displayLocale() {
     const QLocale system;
     const auto language = static_cast<QLocale::Language>(interfaceLanguage.load(std::memory_order_relaxed));
-    const bool systemSpeaksIt = system.language() == language ||
-                                (system.language() == QLocale::C && language == QLocale::English);
+    const bool systemSpeaksIt =
+        system.language() == language || (system.language() == QLocale::C && language == QLocale::English);
     if (language == QLocale::AnyLanguage || systemSpeaksIt)
         return system;
     return QLocale(language);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QLocale>
-
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <compare>
 #include <cstdint>

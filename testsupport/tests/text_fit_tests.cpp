@@ -90,15 +90,19 @@ TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
          },
          true},
         {"combo box entry too long",
-         [](QWidget& w) { combo(w, {QStringLiteral("OK"), longText}, 120); }, true},
+         [](QWidget& w) {
+             combo(w, {QStringLiteral("OK"), longText}, 120);
+         },
+         true},
         {"combo box with room for every entry",
-         [](QWidget& w) { combo(w, {QStringLiteral("OK"), longText}, 380); }, false},
-        {"grid header title too long",
-         [](QWidget& w) { grid(w, longText, QStringLiteral("OK"), 80); }, true},
-        {"grid cell too long",
-         [](QWidget& w) { grid(w, QStringLiteral("OK"), longText, 80); }, true},
-        {"grid with room", [](QWidget& w) { grid(w, QStringLiteral("Device"), QStringLiteral("HW2-1"), 120); },
+         [](QWidget& w) {
+             combo(w, {QStringLiteral("OK"), longText}, 380);
+         },
          false},
+        {"grid header title too long", [](QWidget& w) { grid(w, longText, QStringLiteral("OK"), 80); }, true},
+        {"grid cell too long", [](QWidget& w) { grid(w, QStringLiteral("OK"), longText, 80); }, true},
+        {"grid with room",
+         [](QWidget& w) { grid(w, QStringLiteral("Device"), QStringLiteral("HW2-1"), 120); }, false},
         {"grid header with sort mark too narrow",
          [](QWidget& w) {
              QTableWidget* table = grid(w, QStringLiteral("Measurements"), QStringLiteral("1"), 10);

@@ -187,7 +187,8 @@ TEST(DateTime, DisplayTextFollowsTheInterfaceLanguage) {
     };
     const TDateTime value = TDateTime::encode(2026, 12, 14, 8, 0, 0);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.system << " " << QLocale::languageToString(c.interface).toStdString());
+        SCOPED_TRACE(testing::Message()
+                     << c.system << " " << QLocale::languageToString(c.interface).toStdString());
         testsupport::LocaleScope scope(c.system);
         setDisplayLanguage(c.interface);
         EXPECT_EQ(displayLocale().language(), c.shown);
@@ -199,7 +200,8 @@ TEST(DateTime, DisplayTextFollowsTheInterfaceLanguage) {
         const auto back = TDateTime::fromDisplayText(text);
         ASSERT_TRUE(back) << qPrintable(text);
         EXPECT_TRUE(sameMillisecond(*back, value)) << qPrintable(text);
-        EXPECT_EQ(value.toDisplayDateText(), displayLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat));
+        EXPECT_EQ(value.toDisplayDateText(),
+                  displayLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat));
     }
     setDisplayLanguage(QLocale::AnyLanguage);
 }

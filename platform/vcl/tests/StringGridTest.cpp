@@ -1,7 +1,7 @@
 #include "platform/vcl/StringGrid.h"
 
-#include <QDateTimeEdit>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>

@@ -176,7 +176,8 @@ TEST_F(ResendDialog, EveryTextInTheChosenLanguageAndTheFieldApartFromItsCaption)
         EXPECT_EQ(dialog.ButtonCancel->text(), localizedText(QStringLiteral("gen_button_cancel")));
         EXPECT_EQ(dialog.LabelInfo->text(), localizedText(QStringLiteral("form_resend_credentials_text1")));
         const int captionEnd =
-            dialog.LabelUsername->x() + dialog.LabelUsername->fontMetrics().horizontalAdvance(dialog.LabelUsername->text());
+            dialog.LabelUsername->x() +
+            dialog.LabelUsername->fontMetrics().horizontalAdvance(dialog.LabelUsername->text());
         EXPECT_GE(dialog.EditUsername->x() - captionEnd, 6) << "gap between the caption and its field";
     }
     testsupport::useEnglishTexts();
