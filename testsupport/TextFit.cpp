@@ -1,13 +1,17 @@
 #include "testsupport/TextFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -93,6 +97,76 @@ void checkGroupBox(const QGroupBox& box, QStringList& clipped) {
         clipped << describe(box, title, QStringLiteral("needs %1 wide, has %2").arg(needed).arg(box.width()));
 }
 
+// A combo box shows its chosen entry in its edit field; every entry must fit there.
+void checkComboBox(const QComboBox& box, QStringList& clipped) {
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const int room =
+        box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box).width();
+    for (int i = 0; i < box.count(); ++i) {
+        const QString text = box.itemText(i);
+        int needed = box.fontMetrics().horizontalAdvance(text);
+        if (!box.itemIcon(i).isNull())
+            needed += box.iconSize().width() + 4;
+        if (needed > room)
+            clipped << describe(box, text, QStringLiteral("needs %1 wide, has %2").arg(needed).arg(room));
+    }
+}
+
+// A grid's header titles and cells, each against the width of its column, measured as the view
+// itself measures them when it fits a column to its contents.
+void checkTable(const QTableView& table, QStringList& clipped) {
+    const QAbstractItemModel* model = table.model();
+    if (!model)
+        return;
+    const QHeaderView* header = table.horizontalHeader();
+    const auto& view = static_cast<const QAbstractItemView&>(table);
+    for (int col = 0; col < model->columnCount(); ++col) {
+        if (table.isColumnHidden(col) || table.columnWidth(col) == 0)
+            continue;
+        const int width = table.columnWidth(col);
+        const QString title = model->headerData(col, Qt::Horizontal).toString();
+        const int titleNeeds = header->sectionSizeHint(col);
+        if (header->isVisible() && !title.isEmpty() && titleNeeds > width)
+            clipped << describe(table, title,
+                                QStringLiteral("header needs %1 wide, has %2").arg(titleNeeds).arg(width));
+        // The hint counts the grid line, which the cells do not draw on.
+        const int cellsNeed = view.sizeHintForColumn(col);
+        if (cellsNeed > width) {
+            QString widest;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, col).data().toString();
+                if (text.size() > widest.size())
+                    widest = text;
+            }
+            clipped << describe(table, widest,
+                                QStringLiteral("cells of column %1 need %2 wide, have %3")
+                                    .arg(col)
+                                    .arg(cellsNeed)
+                                    .arg(width));
+        }
+    }
+}
+
+// A title bar shows the window's icon and three buttons beside the title; a title that does not
+// fit is cut short by the window system.
+void checkWindowTitle(const QWidget& window, QStringList& clipped) {
+    const QString title = window.windowTitle();
+    if (!window.isWindow() || title.isEmpty())
+        return;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int barHeight = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    constexpr int iconAndButtons = 4;
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + iconAndButtons * barHeight;
+    if (needed > window.width())
+        clipped << describe(
+            window, title,
+            QStringLiteral("title needs %1 wide, window has %2").arg(needed).arg(window.width()));
+}
+
 void checkInsideParent(const QWidget& control, QStringList& clipped) {
     const QWidget* parent = control.parentWidget();
     if (!parent || control.isWindow() || parent->rect().contains(control.geometry()))
@@ -109,6 +183,7 @@ void checkInsideParent(const QWidget& control, QStringList& clipped) {
 
 QStringList clippedTexts(const QWidget& window) {
     QStringList clipped;
+    checkWindowTitle(window, clipped);
     const auto controls = window.findChildren<QWidget*>();
     for (const QWidget* control : controls) {
         if (!control->isVisibleTo(&window) || control->isWindow())
@@ -119,8 +194,12 @@ QStringList clippedTexts(const QWidget& window) {
             checkButton(*button, clipped);
         else if (const auto* box = qobject_cast<const QGroupBox*>(control))
             checkGroupBox(*box, clipped);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(control))
+            checkComboBox(*combo, clipped);
+        else if (const auto* table = qobject_cast<const QTableView*>(control))
+            checkTable(*table, clipped);
         if (control->parentWidget() == &window || qobject_cast<const QLabel*>(control) ||
-            qobject_cast<const QAbstractButton*>(control))
+            qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QTableView*>(control))
             checkInsideParent(*control, clipped);
     }
     return clipped;

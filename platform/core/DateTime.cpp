@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -34,7 +35,7 @@ QString padded(int value, int width) {
 
 // Short date of the locale, with the year widened to four digits so that texts read back exactly.
 QString displayDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = displayLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
@@ -170,18 +171,43 @@ QString TDateTime::format(const QString& pattern) const {
 }
 
 QString TDateTime::toDisplayText() const {
-    return QLocale().toString(toQDateTime(), displayDateFormat() + u' ' + displayTimeFormat);
+    return displayLocale().toString(toQDateTime(), displayDateFormat() + u' ' + displayTimeFormat);
+}
+
+QString TDateTime::toDisplayDateText() const {
+    return displayLocale().toString(toQDateTime().date(), QLocale::ShortFormat);
 }
 
 std::optional<TDateTime> TDateTime::fromDisplayText(const QString& text) {
     const QString trimmed = text.trimmed();
-    const QDateTime withTime = QLocale().toDateTime(trimmed, displayDateFormat() + u' ' + displayTimeFormat);
+    const QLocale locale = displayLocale();
+    const QDateTime withTime = locale.toDateTime(trimmed, displayDateFormat() + u' ' + displayTimeFormat);
     if (withTime.isValid())
         return fromQDateTime(withTime);
-    const QDate date = QLocale().toDate(trimmed, displayDateFormat());
+    const QDate date = locale.toDate(trimmed, displayDateFormat());
     if (date.isValid())
         return fromQDateTime(QDateTime(date, QTime(0, 0)));
     return std::nullopt;
+}
+
+namespace {
+
+std::atomic<int> interfaceLanguage{QLocale::AnyLanguage};
+
+} // namespace
+
+QLocale displayLocale() {
+    const QLocale system;
+    const auto language = static_cast<QLocale::Language>(interfaceLanguage.load(std::memory_order_relaxed));
+    const bool systemSpeaksIt =
+        system.language() == language || (system.language() == QLocale::C && language == QLocale::English);
+    if (language == QLocale::AnyLanguage || systemSpeaksIt)
+        return system;
+    return QLocale(language);
+}
+
+void setDisplayLanguage(QLocale::Language language) {
+    interfaceLanguage.store(language, std::memory_order_relaxed);
 }
 
 bool sameMillisecond(TDateTime a, TDateTime b) {

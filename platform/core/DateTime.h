@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <compare>
 #include <cstdint>
@@ -65,7 +66,10 @@ public:
 
     // The system locale's short date with a four-digit year, then hh:mm:ss; the reverse accepts
     // that text, or the date alone.
+    // Date and time as the user reads them, in the display locale.
     QString toDisplayText() const;
+    // The date alone, in the display locale's short format.
+    QString toDisplayDateText() const;
     static std::optional<TDateTime> fromDisplayText(const QString& text);
 
     TDateTime& operator+=(TDateTime span) {
@@ -89,3 +93,9 @@ private:
 
 // Equal when both fall on the same whole millisecond.
 bool sameMillisecond(TDateTime a, TDateTime b);
+
+// The locale that shows dates to the user: the system's when it speaks the interface language
+// (its "C" locale counts as English), else the interface language's own, so that a Finnish or
+// Swedish window never names months in English. Stored and sent formats never use it.
+QLocale displayLocale();
+void setDisplayLanguage(QLocale::Language language);

@@ -1,14 +1,18 @@
 #include "platform/vcl/Form.h"
 
+#include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Prompts.h"
+#include "platform/vcl/StringGrid.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 
 namespace vcl {
 
@@ -80,6 +84,18 @@ void Form::centerOnScreen() {
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
 }
 
+int Form::widthShowingTitle() const {
+    if (windowTitle().isEmpty())
+        return 0;
+    // Window systems draw titles in a bold application font; the bar also holds the window's
+    // icon and up to three buttons, each about as wide as the bar is high.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    constexpr int iconAndButtons = 4;
+    const int barHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + iconAndButtons * barHeight;
+}
+
 void Form::setCloseBox(bool shown) {
     closeBox_ = shown;
     setWindowFlag(Qt::WindowCloseButtonHint, shown);
@@ -124,8 +140,18 @@ void Form::applyAnchors() {
 
 void Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         runGuarded([this] { FormShow(); });
+        // The window grows until its grids' header titles and its caption, set as it is shown,
+        // read whole.
+        for (StringGrid* grid : findChildren<StringGrid*>()) {
+            if (grid->isVisibleTo(this)) {
+                grid->fitColumnsToTitles();
+                growToShowAllColumns(*grid);
+            }
+        }
+        widenWindow(*this, widthShowingTitle() - width());
+    }
 }
 
 void Form::closeEvent(QCloseEvent* event) {

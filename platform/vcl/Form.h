@@ -44,6 +44,8 @@ public:
     int clientHeight() const { return height(); }
     void setSizeable(bool sizeable);
     void centerOnScreen();
+    // The width at which the title bar shows the whole caption beside its icon and buttons.
+    int widthShowingTitle() const;
 
     // The window's font as designed: the point size, and the family where the platform has it.
     void useDesignedFont(int pointSize, const QString& family = QString());

@@ -152,7 +152,10 @@ public:
                 button && buttonGeometry(option.rect, *button).contains(at)) {
                 if (type == QEvent::MouseButtonPress) {
                     pressed_ = index;
-                } else if (type == QEvent::MouseButtonRelease && pressed_ == QPersistentModelIndex(index)) {
+                } else if (type == QEvent::MouseButtonDblClick ||
+                           (type == QEvent::MouseButtonRelease && pressed_ == QPersistentModelIndex(index))) {
+                    // The second press of a quick pair comes as a double click, and the view
+                    // keeps its release from the cell: it counts as a whole click.
                     pressed_ = QPersistentModelIndex();
                     grid_->clickButton(col, row);
                 }
@@ -306,6 +309,22 @@ void StringGrid::fillRowItems(int tableRow) {
 
 void StringGrid::setColWidth(int col, int width) {
     table_->setColumnWidth(col, width);
+    fitColumnToTitle(col);
+}
+
+void StringGrid::fitColumnsToTitles() {
+    for (int col = 0; col < colCount(); ++col)
+        fitColumnToTitle(col);
+}
+
+// A visible column is never narrower than its header title with room for the sort mark.
+void StringGrid::fitColumnToTitle(int col) {
+    if (col < 0 || col >= colCount() || table_->isColumnHidden(col) || table_->columnWidth(col) == 0 ||
+        cell(col, 0).isEmpty())
+        return;
+    const int title = table_->horizontalHeader()->sectionSizeHint(col);
+    if (title > table_->columnWidth(col))
+        table_->setColumnWidth(col, title);
 }
 
 int StringGrid::colWidth(int col) const {
@@ -341,6 +360,8 @@ QString StringGrid::cell(int col, int row) const {
 void StringGrid::setCell(int col, int row, const QString& text) {
     if (QTableWidgetItem* cellItem = item(col, row))
         cellItem->setText(text);
+    if (row == 0)
+        fitColumnToTitle(col);
 }
 
 void StringGrid::addCheckBox(int col, int row, bool checked) {
@@ -500,6 +521,8 @@ void StringGrid::autoSizeColumns(bool includeHeader, int padding) {
                     table_->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, table_) + headerMargin;
         }
         table_->setColumnWidth(col, std::max(width, contentWidth(col, 1, rowCount())) + padding);
+        if (includeHeader)
+            fitColumnToTitle(col);
     }
 }
 
@@ -508,6 +531,23 @@ void StringGrid::widenColumnsToFit(int firstRow, int endRow, int padding) {
         if (table_->isColumnHidden(col))
             continue;
         const int width = contentWidth(col, firstRow, endRow) + padding;
+        if (width > table_->columnWidth(col))
+            table_->setColumnWidth(col, width);
+        fitColumnToTitle(col);
+    }
+}
+
+void StringGrid::widenColumnsToTexts() {
+    const QHeaderView* header = table_->horizontalHeader();
+    for (int col = 0; col < colCount(); ++col) {
+        if (table_->isColumnHidden(col))
+            continue;
+        const int title = cell(col, 0).isEmpty() ? 0 : header->sectionSizeHint(col);
+        // A cell draws beside the grid line that its column's width includes; the view's own
+        // measure covers the rows it shows, ours every row.
+        const int cells = std::max(contentWidth(col, 1, rowCount()) + (table_->showGrid() ? 1 : 0),
+                                   static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(col));
+        const int width = std::max(title, cells);
         if (width > table_->columnWidth(col))
             table_->setColumnWidth(col, width);
     }
@@ -543,6 +583,7 @@ void StringGrid::setSortOnHeaderClick(bool enabled) {
     sortOnHeaderClick_ = enabled;
     table_->horizontalHeader()->setSectionsClickable(enabled);
     table_->horizontalHeader()->setSortIndicatorShown(enabled);
+    fitColumnsToTitles();
 }
 
 void StringGrid::setDateTimeFormat(const QString& format) {

@@ -103,6 +103,11 @@ public:
     // Widens (never narrows) the columns to fit the contents of data rows [firstRow, endRow) plus
     // padding: a grid filled in parts fits each part as it comes.
     void widenColumnsToFit(int firstRow, int endRow, int padding);
+    // Widens (never narrows) the columns until every header title, with room for the sort mark,
+    // and every cell shows whole: designed widths are the smallest.
+    void widenColumnsToTexts();
+    // Widens (never narrows) the columns until every header title shows whole.
+    void fitColumnsToTitles();
 
     // Sorting: by the column's style; texts that do not read as a number or date-time sort
     // first. Within a grouped grid each group is sorted on its own.
@@ -156,6 +161,7 @@ private:
     void sortRange(int firstTableRow, int endTableRow, int col, Qt::SortOrder order);
     bool lessThan(int col, const QString& left, const QString& right) const;
     // The widest content of a column's data rows [firstRow, endRow).
+    void fitColumnToTitle(int col);
     int contentWidth(int col, int firstRow, int endRow) const;
 
     QTableWidget* table_;

@@ -1,9 +1,12 @@
 #include "testsupport/TextFit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +28,23 @@ QLabel* label(QWidget& window, const QString& text, QRect area, bool wrap) {
 }
 
 const QString longText = QStringLiteral("Remember my answer and do not show this again");
+
+QComboBox* combo(QWidget& window, const QStringList& items, int width) {
+    auto* control = new QComboBox(&window);
+    control->addItems(items);
+    control->setGeometry(10, 10, width, 24);
+    return control;
+}
+
+// A grid of one column with a header title and one cell.
+QTableWidget* grid(QWidget& window, const QString& title, const QString& cell, int columnWidth) {
+    auto* table = new QTableWidget(1, 1, &window);
+    table->setHorizontalHeaderLabels({title});
+    table->setItem(0, 0, new QTableWidgetItem(cell));
+    table->setGeometry(10, 10, 380, 120);
+    table->setColumnWidth(0, columnWidth);
+    return table;
+}
 
 TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
     const Case cases[] = {
@@ -69,6 +89,42 @@ TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
              label(w, QStringLiteral("OK"), {350, 10, 100, 30}, false);
          },
          true},
+        {"combo box entry too long",
+         [](QWidget& w) {
+             combo(w, {QStringLiteral("OK"), longText}, 120);
+         },
+         true},
+        {"combo box with room for every entry",
+         [](QWidget& w) {
+             combo(w, {QStringLiteral("OK"), longText}, 380);
+         },
+         false},
+        {"grid header title too long", [](QWidget& w) { grid(w, longText, QStringLiteral("OK"), 80); }, true},
+        {"grid cell too long", [](QWidget& w) { grid(w, QStringLiteral("OK"), longText, 80); }, true},
+        {"grid with room",
+         [](QWidget& w) { grid(w, QStringLiteral("Device"), QStringLiteral("HW2-1"), 120); }, false},
+        {"grid header with sort mark too narrow",
+         [](QWidget& w) {
+             QTableWidget* table = grid(w, QStringLiteral("Measurements"), QStringLiteral("1"), 10);
+             table->horizontalHeader()->setSortIndicatorShown(true);
+             table->setColumnWidth(0, table->horizontalHeader()->sectionSizeHint(0) - 1);
+         },
+         true},
+        {"grid reaching past its group box",
+         [](QWidget& w) {
+             auto* box = new QGroupBox(QStringLiteral("Devices"), &w);
+             box->setGeometry(10, 10, 200, 150);
+             auto* table = new QTableWidget(1, 1, box);
+             table->setGeometry(8, 20, 250, 120);
+         },
+         true},
+        {"window title too long for the window",
+         [](QWidget& w) {
+             w.setWindowTitle(longText);
+             w.resize(150, 300);
+         },
+         true},
+        {"window title that fits", [](QWidget& w) { w.setWindowTitle(QStringLiteral("Options")); }, false},
         {"hidden control skipped",
          [](QWidget& w) {
              label(w, longText, {10, 10, 20, 10}, false)->hide();

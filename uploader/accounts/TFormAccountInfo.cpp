@@ -4,6 +4,7 @@
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
 #include "accounts/TimeZoneCombo.h"
+#include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
@@ -141,6 +142,8 @@ void TFormAccountInfo::setControlsEnabled(bool enabled) {
 
 void TFormAccountInfo::showFields(const AccountInfoFlow::Fields& fields) {
     fillTimeZoneCombo(*ComboBoxTimeZone, fields.timeZoneNames, fields.selectedTimeZone);
+    // The designed width is the smallest; every zone name reads whole.
+    vcl::growToShowAllEntries(*ComboBoxTimeZone);
     EditAccountFirstname->setText(fields.firstName);
     EditAccountLastname->setText(fields.lastName);
     EditAccountEmail->setText(fields.email);

@@ -36,14 +36,11 @@ TFormResendCreds::TFormResendCreds(QWidget* owner)
     EditUsername->setObjectName(QStringLiteral("EditUsername"));
     EditUsername->setGeometry(88, 52, 154, 22);
 
-    // These two captions are not translated.
-    ButtonOK = new vcl::Button(this);
-    ButtonOK->setText(QStringLiteral("OK"));
+    ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
     ButtonOK->setGeometry(86, 82, 75, 25);
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel = new vcl::Button(this);
-    ButtonCancel->setText(QStringLiteral("Cancel"));
+    ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
     ButtonCancel->setGeometry(167, 82, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
@@ -58,11 +55,11 @@ void TFormResendCreds::FormShow() {
     centerOnScreen();
 }
 
-// The designed layout is the smallest; a longer user-name caption moves the edit right and widens
-// the window, and the buttons stay at its right edge.
+// The designed layout is the smallest; a longer user-name caption moves the edit right, leaving a
+// gap after the caption, and widens the window; the buttons stay at its right edge.
 void TFormResendCreds::fitToCaptions() {
     constexpr int margin = 8;
-    const int labelWidth = std::max(designedLabelWidth, LabelUsername->sizeHint().width());
+    const int labelWidth = std::max(designedLabelWidth, LabelUsername->sizeHint().width() + margin);
     LabelUsername->resize(labelWidth, LabelUsername->height());
     EditUsername->move(LabelUsername->x() + labelWidth + 2, EditUsername->y());
     setClientWidth(std::max(designedClientWidth, EditUsername->x() + EditUsername->width() + margin));

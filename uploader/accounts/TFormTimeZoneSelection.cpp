@@ -2,6 +2,7 @@
 
 #include "accounts/FormTexts.h"
 #include "accounts/TimeZoneCombo.h"
+#include "platform/vcl/ControlGrowth.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
@@ -34,6 +35,8 @@ TFormTimeZoneSelection::TFormTimeZoneSelection(QWidget* owner) : vcl::Form(owner
 
 void TFormTimeZoneSelection::setTimeZoneNames(const std::vector<QString>& names) {
     fillTimeZoneCombo(*ComboBoxTimeZone, names, -1);
+    // The designed width is the smallest; every zone name reads whole.
+    vcl::growToShowAllEntries(*ComboBoxTimeZone);
 }
 
 QString TFormTimeZoneSelection::getSelectedTimeZone() const {

@@ -171,4 +171,39 @@ TEST(DateTime, DisplayTextReadsBackToTheSecond) {
     }
 }
 
+// A window in Finnish or Swedish never names a month in English, whatever the system's locale;
+// the system's own format stays where it speaks the interface language.
+TEST(DateTime, DisplayTextFollowsTheInterfaceLanguage) {
+    struct Case {
+        const char* system;
+        QLocale::Language interface;
+        QLocale::Language shown;
+    };
+    const Case cases[] = {
+        {"C", QLocale::Finnish, QLocale::Finnish},     {"C", QLocale::Swedish, QLocale::Swedish},
+        {"C", QLocale::English, QLocale::C},           {"en_US", QLocale::Finnish, QLocale::Finnish},
+        {"fi_FI", QLocale::Finnish, QLocale::Finnish}, {"sv_FI", QLocale::Swedish, QLocale::Swedish},
+        {"fi_FI", QLocale::English, QLocale::English},
+    };
+    const TDateTime value = TDateTime::encode(2026, 12, 14, 8, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.system << " " << QLocale::languageToString(c.interface).toStdString());
+        testsupport::LocaleScope scope(c.system);
+        setDisplayLanguage(c.interface);
+        EXPECT_EQ(displayLocale().language(), c.shown);
+        if (c.system == std::string("sv_FI"))
+            EXPECT_EQ(displayLocale().territory(), QLocale::Finland) << "the system's own territory";
+        const QString text = value.toDisplayText();
+        if (c.interface != QLocale::English)
+            EXPECT_FALSE(text.contains(QStringLiteral("Dec"))) << qPrintable(text);
+        const auto back = TDateTime::fromDisplayText(text);
+        ASSERT_TRUE(back) << qPrintable(text);
+        EXPECT_TRUE(sameMillisecond(*back, value)) << qPrintable(text);
+        EXPECT_EQ(value.toDisplayDateText(),
+                  displayLocale().toString(QDate(2026, 12, 14), QLocale::ShortFormat));
+    }
+    setDisplayLanguage(QLocale::AnyLanguage);
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 #include "platform/vcl/StringGrid.h"
 
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -103,6 +105,37 @@ TEST(StringGrid, MouseClicksOnCheckBoxesAndButtons) {
     EXPECT_EQ(grid.buttonCaption(1, 2), QStringLiteral("Select..."));
     EXPECT_LT(grid.buttonRect(1, 2).right(),
               grid.table()->visualItemRect(grid.table()->item(1, 1)).right() + 1);
+}
+
+// A quick second click on a cell button reaches the grid as a double click, whose release the
+// view keeps to itself; each of the two clicks counts, as when a row's menu is opened again.
+TEST(StringGrid, BothClicksOfAQuickPairOnACellButtonCount) {
+    vcl::StringGrid grid;
+    fill(grid, {QStringLiteral("a"), QStringLiteral("b")});
+    grid.addButton(1, 2, 50, 18, QStringLiteral("Select..."), Qt::AlignRight);
+    int clicks = 0;
+    grid.OnButtonClick = [&](int, int) { ++clicks; };
+    grid.resize(400, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QWidget* viewport = grid.table()->viewport();
+    const QPointF onButton = grid.buttonRect(1, 2).center();
+    const QPointF beside = grid.table()->visualItemRect(grid.table()->item(1, 2)).center();
+
+    // What a widget receives from the window system for a double click.
+    const auto pair = [&](QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        }
+    };
+    pair(onButton);
+    EXPECT_EQ(clicks, 2);
+    pair(beside);
+    EXPECT_EQ(clicks, 2) << "beside the button";
 }
 
 TEST(StringGrid, SortsByEachStyle) {

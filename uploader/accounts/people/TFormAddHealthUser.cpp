@@ -162,7 +162,7 @@ void TFormAddHealthUser::showUnits() {
 
 void TFormAddHealthUser::setBirthDate(std::optional<TDateTime> date) {
     birthDate_ = date;
-    EditDoB->setText(date ? QLocale().toString(date->toQDateTime().date(), QLocale::ShortFormat) : QString());
+    EditDoB->setText(date ? date->toDisplayDateText() : QString());
 }
 
 PersonEntry TFormAddHealthUser::entry() const {

@@ -31,7 +31,9 @@ TEST(AccountScreenshots, WindowsInEachLanguage) {
         return true;
     };
     services.answers[QStringLiteral("getTimeZoneNames")] = [](FakeAccountServices::Call& call) {
-        *call.names = {QStringLiteral("FLE Standard Time"), QStringLiteral("GTB Standard Time")};
+        // The longest names the service offers for UTC+0 and UTC+2.
+        *call.names = {QStringLiteral("FLE Standard Time"), QStringLiteral("GTB Standard Time"),
+                       QStringLiteral("GMT Standard Time"), QStringLiteral("South Africa Standard Time")};
         return true;
     };
     TFormLogin login;

@@ -7,7 +7,9 @@
 #include "platform/vcl/Button.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/controls/LocalizedControls.h"
+#include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/EnvScope.h"
+#include "testsupport/Languages.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -163,11 +165,22 @@ protected:
     QString result = QStringLiteral("Success");
 };
 
-TEST_F(ResendDialog, FixedButtonCaptionsAndTranslatedTexts) {
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Send password"));
-    EXPECT_EQ(dialog.ButtonOK->text(), QStringLiteral("OK"));
-    EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog.LabelInfo->text(), testsupport::englishText("form_resend_credentials_text1"));
+TEST_F(ResendDialog, EveryTextInTheChosenLanguageAndTheFieldApartFromItsCaption) {
+    for (const testsupport::Language& language : testsupport::languages()) {
+        SCOPED_TRACE(language.code);
+        testsupport::useLanguage(language.slot);
+        dialog.close();
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), localizedText(QStringLiteral("form_resend_credentials_text7")));
+        EXPECT_EQ(dialog.ButtonOK->text(), localizedText(QStringLiteral("gen_button_ok")));
+        EXPECT_EQ(dialog.ButtonCancel->text(), localizedText(QStringLiteral("gen_button_cancel")));
+        EXPECT_EQ(dialog.LabelInfo->text(), localizedText(QStringLiteral("form_resend_credentials_text1")));
+        const int captionEnd =
+            dialog.LabelUsername->x() +
+            dialog.LabelUsername->fontMetrics().horizontalAdvance(dialog.LabelUsername->text());
+        EXPECT_GE(dialog.EditUsername->x() - captionEnd, 6) << "gap between the caption and its field";
+    }
+    testsupport::useEnglishTexts();
 }
 
 TEST_F(ResendDialog, EmptyNameIsRefused) {

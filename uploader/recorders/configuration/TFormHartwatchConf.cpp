@@ -226,6 +226,10 @@ void TFormHartwatchConf::fitToTexts() {
                                       CheckBoxAutoSyncHartwatch->height());
     fitWidth(ButtonOK, 75);
     fitWidth(ButtonCancel, 75);
+    // Every zone name reads whole in the list.
+    ComboBoxTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBoxTimeZone->resize(std::max(ComboBoxTimeZone->width(), ComboBoxTimeZone->sizeHint().width()),
+                             ComboBoxTimeZone->height());
 
     int contentRight = 0;
     for (QWidget* group : {static_cast<QWidget*>(GroupBoxInfo), static_cast<QWidget*>(GroupBoxSettings)}) {

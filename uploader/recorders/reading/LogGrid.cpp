@@ -1,5 +1,7 @@
 #include "recorders/reading/LogGrid.h"
 
+#include "platform/core/DateTime.h"
+#include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/TInteger.h"
 #include "shell/common/TCommon.h"
@@ -14,7 +16,7 @@ namespace {
 
 // The editor shows what the cells show: the short date with a four-digit year and the time.
 QString editorFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    QString format = displayLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format + QStringLiteral(" HH:mm:ss");
@@ -54,6 +56,8 @@ void LogGrid::setHeaders() {
     if (layout_ == Layout::WithResetColumn)
         grid_.setCell(resetColumn, 0, localizedText(QStringLiteral("form_hartwatch_reader_text2")));
     grid_.setCell(loadedColumn(), 0, localizedText(QStringLiteral("form_dezuriv_reader_text17")));
+    grid_.widenColumnsToTexts();
+    vcl::growToShowAllColumns(grid_);
 }
 
 void LogGrid::fill(const LogList& list) {
@@ -96,7 +100,9 @@ void LogGrid::showStarts(const LogList& list, const LogList::StartCheck& isValid
         grid_.setCellColor(startColumn, r, valid ? palette.color(QPalette::Base) : QColor(Qt::red));
         grid_.setCellFontColor(startColumn, r, valid ? palette.color(QPalette::Text) : QColor(Qt::white));
     }
+    grid_.widenColumnsToTexts();
     grid_.endUpdate();
+    vcl::growToShowAllColumns(grid_);
 }
 
 void LogGrid::readTicks(LogList& list) const {

@@ -235,10 +235,10 @@ void TFormHVMDialog::setSelectedIndex(int index) {
     RadioGroup->setItemIndex(index);
 }
 
-void TFormHVMDialog::fitWidthToCheckBox() {
-    if (HVMCheckBox->isHidden())
-        return;
-    const int needed = HVMCheckBox->x() + HVMCheckBox->sizeHint().width() + 8;
+void TFormHVMDialog::fitWidth() {
+    int needed = widthShowingTitle();
+    if (!HVMCheckBox->isHidden())
+        needed = std::max(needed, HVMCheckBox->x() + HVMCheckBox->sizeHint().width() + 8);
     if (needed <= clientWidth())
         return;
     setClientWidth(needed);
@@ -249,7 +249,7 @@ void TFormHVMDialog::fitWidthToCheckBox() {
 }
 
 void TFormHVMDialog::arrangeControls() {
-    fitWidthToCheckBox();
+    fitWidth();
     int y = 8;
     if (!Memo->isHidden()) {
         Memo->move(Memo->x(), 8);

@@ -73,8 +73,9 @@ protected:
 private:
     void addMessageLine(const QString& line);
     void adjustMemoHeight(int lines);
-    // Widens the box until the check box's caption fits; the designed width is the smallest.
-    void fitWidthToCheckBox();
+    // Widens the box until its title and the check box's caption fit; the designed width is the
+    // smallest.
+    void fitWidth();
     void HVMBitBtnLeftClick();
     void HVMBitBtnRightClick();
 

@@ -1,5 +1,6 @@
 #include "shell/texts/TLocalizationHandler.h"
 
+#include "platform/core/DateTime.h"
 #include "shell/texts/TextTableResource.h"
 
 #include <QByteArrayView>
@@ -102,6 +103,8 @@ QString TLocalizationHandler::getTextInLanguage(int slot, const QString& identif
 
 void TLocalizationHandler::setLanguage(int slot) {
     currentSlot_.store(slot, std::memory_order_relaxed);
+    // Dates follow the interface language.
+    setDisplayLanguage(slot == 0 ? QLocale::Finnish : slot == 3 ? QLocale::Swedish : QLocale::English);
 }
 
 int TLocalizationHandler::getLanguage() const {

@@ -38,6 +38,8 @@ TFormAbout::TFormAbout(QWidget* owner)
     ButtonOK = vcl::create<THVMBitBtn>(this, "ButtonOK", {326, 208, 75, 25}, QStringLiteral("gen_button_ok"));
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { close(); };
+    // The box only informs: Escape closes it as OK does.
+    setCancelButton(ButtonOK);
 
     ButtonCheckVersion = vcl::create<THVMBitBtn>(this, "ButtonCheckVersion", {0, 208, 141, 25},
                                                  QStringLiteral("form_automatic_update_text12"));

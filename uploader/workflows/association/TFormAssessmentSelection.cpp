@@ -13,7 +13,6 @@
 #include "workflows/association/ThreadedAssociationServices.h"
 #include "workflows/association/UserDisplayName.h"
 
-#include <QLocale>
 #include <QTimer>
 
 TFormAssessmentSelection* FormAssessmentSelection = nullptr;
@@ -34,7 +33,7 @@ const char* const headerIds[ColumnCount] = {"gen_select",
                                             "form_prepare_devices_text8"};
 
 QString dateText(TDateTime value) {
-    return QLocale().toString(value.toQDateTime().date(), QLocale::ShortFormat);
+    return value.toDisplayDateText();
 }
 
 } // namespace

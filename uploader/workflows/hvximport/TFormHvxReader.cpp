@@ -18,7 +18,6 @@
 #include "workflows/association/UserDisplayName.h"
 
 #include <QCursor>
-#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -40,7 +39,7 @@ constexpr int selectButtonHeight = 20;
 constexpr int margin = 8;
 
 QString shortDate(TDateTime value) {
-    return QLocale().toString(value.toQDateTime().date(), QLocale::ShortFormat);
+    return value.toDisplayDateText();
 }
 
 QString actionText(const HvxImportItem& item) {

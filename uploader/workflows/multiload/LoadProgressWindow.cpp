@@ -18,7 +18,6 @@ namespace {
 
 const QString abortId = QStringLiteral("gen_button_abort");
 const QString abortingId = QStringLiteral("gen_button_aborting");
-const QString selectAssessmentTitle = QStringLiteral("form_select_assessment1");
 
 } // namespace
 
@@ -108,7 +107,7 @@ void LoadProgressWindow::showServiceError() {
 }
 
 void LoadProgressWindow::showCompletion(const QString& textId) {
-    showMessageBox(textId, selectAssessmentTitle, DialogIcon::Information, true);
+    showMessageBox(textId, captionId(), DialogIcon::Information, true);
 }
 
 MergeAnswer LoadProgressWindow::askMerge(TDateTime limit) {

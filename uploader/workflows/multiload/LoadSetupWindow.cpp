@@ -129,6 +129,7 @@ void LoadSetupWindow::addCellButton(int col, int gridRow) {
 }
 
 void LoadSetupWindow::fitGrid() {
+    TheGrid->widenColumnsToTexts();
     int needed = 4;
     for (int col = 0; col < TheGrid->colCount(); ++col) {
         int widest = TheGrid->colWidth(col);
@@ -143,6 +144,9 @@ void LoadSetupWindow::fitGrid() {
     if (needed > TheGrid->width()) {
         const int extra = needed - TheGrid->width();
         TheGrid->resize(needed, TheGrid->height());
+        // A grid inside a group box takes the box along.
+        if (QWidget* box = TheGrid->parentWidget(); box && box != this)
+            box->resize(box->width() + extra, box->height());
         setClientWidth(clientWidth() + extra);
         for (QWidget* button : {static_cast<QWidget*>(ButtonOK), static_cast<QWidget*>(ButtonCancel)})
             button->move(button->x() + extra, button->y());
@@ -167,8 +171,7 @@ void LoadSetupWindow::chooseMeasurements(SetupRow& row, std::int64_t userId) {
 void LoadSetupWindow::ButtonOKClick() {
     std::vector<RecorderLoadItem> chosen = items();
     if (chosen.empty()) {
-        showMessageBox(noItemsMessageId(), QStringLiteral("form_select_assessment1"), DialogIcon::Information,
-                       true);
+        showMessageBox(noItemsMessageId(), captionId(), DialogIcon::Information, true);
         return;
     }
     LoadProgressWindow* run = setupEnvironment_.run ? setupEnvironment_.run : programRun();

@@ -17,7 +17,6 @@
 #include "workflows/multiload/TFormMultiLoad.h"
 
 #include <QCursor>
-#include <QLocale>
 #include <QMenu>
 
 using namespace multiload;
@@ -35,7 +34,7 @@ enum Column {
 };
 
 QString shortDate(TDateTime value) {
-    return QLocale().toString(value.toQDateTime().date(), QLocale::ShortFormat);
+    return value.toDisplayDateText();
 }
 
 QString text(const char* id, const QString& value) {
@@ -311,6 +310,7 @@ void TFormMultiDeviceLoad::changeCurrentRow(const std::function<void(SetupRow&)>
     if (SetupRow* row = rowItem(currentRow_)) {
         change(*row);
         fillRow(*row, currentRow_);
+        fitGrid();
     }
 }
 

@@ -114,4 +114,5 @@ void TFormMultiLoadOffline::TheGridButtonClick(int col, int gridRow) {
     }
     row->path = *chosen;
     fillRow(*row, gridRow);
+    fitGrid();
 }

@@ -3,8 +3,6 @@
 #include "shell/common/TextWithValue.h"
 #include "shell/texts/TLocalizationHandler.h"
 
-#include <QLocale>
-
 void PrepareItem::clearChoice() {
     selected = 0;
     assessmentId = 0;
@@ -32,7 +30,6 @@ std::optional<std::size_t> nextItemToPrepare(const std::vector<PrepareItem>& ite
 QString assessmentColumnText(const PrepareItem& item) {
     if (!item.groupName.isEmpty())
         return textWithValue(localizedText("form_multi_prepare_text9"), item.groupName);
-    return textWithValue(
-        localizedText("form_multi_prepare_text4"),
-        QLocale().toString(item.measurementsFrom.toQDateTime().date(), QLocale::ShortFormat));
+    return textWithValue(localizedText("form_multi_prepare_text4"),
+                         item.measurementsFrom.toDisplayDateText());
 }

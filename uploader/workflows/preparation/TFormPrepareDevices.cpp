@@ -3,6 +3,7 @@
 #include "accounts/FormTexts.h"
 #include "accounts/people/PersonRow.h"
 #include "accounts/people/TFormProjectGroupPreparation.h"
+#include "platform/core/DateTime.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/PageControl.h"
 #include "platform/vcl/StringGrid.h"
@@ -59,7 +60,7 @@ constexpr int panelWidth = 826, panelHeight = 387;
 constexpr int boxWidth = 818, boxHeight = 378;
 
 QString dateText(TDateTime value) {
-    return QLocale().toString(value.toQDateTime().date(), QLocale::ShortFormat);
+    return value.toDisplayDateText();
 }
 
 QLineEdit* searchField(QWidget* box, int column, const char* labelId, const char* name) {
@@ -211,7 +212,7 @@ void TFormPrepareDevices::createControls() {
     AdvStringGridAssessments =
         grid(GroupBoxAssessments, "AdvStringGridAssessments", {12, 44, 794, 322}, assessmentWidths);
     AdvStringGridAssessments->setSortStyle(2, vcl::SortStyle::DateTime);
-    AdvStringGridAssessments->setDateTimeFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    AdvStringGridAssessments->setDateTimeFormat(displayLocale().dateFormat(QLocale::ShortFormat));
     AdvStringGridAssessments->OnCheckBoxClick = [this](int col, int row, bool checked) {
         AdvStringGridAssessmentsCheckBoxClick(col, row, checked);
     };

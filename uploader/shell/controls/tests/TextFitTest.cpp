@@ -6,6 +6,7 @@
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/controls/TFormProgress.h"
 #include "testsupport/Languages.h"
+#include "testsupport/Windows.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +18,21 @@ const char* const checkBoxCaptions[] = {"form_merge_tool_text3", "form_dezuriv_r
                                         "form_dezuriv_reader_text14"};
 const char* const progressTexts[] = {"form_main_text1", "form_hartwatch_conf_text28",
                                      "form_main_message_web_service_error"};
+
+// Titles and messages of the program's boxes, the longest of each kind in some language.
+struct TitledMessage {
+    const char* title;
+    const char* message;
+};
+const TitledMessage titledMessages[] = {
+    {"form_measurement_association_text1", "form_multi_device_upload_text36"},
+    {"form_multi_config_tool_text13", "form_multi_device_upload_text35"},
+    {"form_automatic_update_text13", "form_automatic_update_text14"},
+    {"form_merge_tool_text1", "form_merge_tool_text2"},
+    {"form_hartwatch_conf_text1", "form_main_message_web_service_error"},
+    {"form_multi_offline_text8", "form_multi_offline_text10"},
+    {"gen_application_name", "form_main_message_no_device_found"},
+};
 
 class TextFit : public ::testing::Test {
 protected:
@@ -40,6 +56,33 @@ TEST_F(TextFit, MessageBoxShowsItsWholeCheckBoxCaption) {
             EXPECT_GE(box.width(), 307) << "never smaller than designed";
             box.close();
         }
+    }
+}
+
+// A notice as the program shows one: an OK button and an icon.
+void setUpNotice(TFormHVMDialog& dialog, const TitledMessage& box) {
+    dialog.setTitleId(QString::fromLatin1(box.title));
+    dialog.setMessageId(QString::fromLatin1(box.message));
+    dialog.setButtons(DialogButtons::Ok);
+    dialog.setIcon(DialogIcon::Information);
+}
+
+TEST_F(TextFit, MessageBoxShowsItsWholeTitleAndMessage) {
+    for (const testsupport::Language& language : testsupport::languages()) {
+        testsupport::useLanguage(language.slot);
+        for (const TitledMessage& box : titledMessages) {
+            SCOPED_TRACE(testing::Message() << language.code << " " << box.title << " " << box.message);
+            TFormHVMDialog dialog;
+            setUpNotice(dialog, box);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            testsupport::expectNoClippedText(dialog, QStringLiteral("message box"));
+            EXPECT_GE(dialog.width(), 307) << "never smaller than designed";
+            dialog.close();
+        }
+        TFormHVMDialog longest;
+        setUpNotice(longest, titledMessages[1]);
+        testsupport::saveScreenshot(longest, QStringLiteral("message-box-long-title"), language.code);
     }
 }
 

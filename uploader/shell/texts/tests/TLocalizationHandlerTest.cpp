@@ -1,5 +1,6 @@
 #include "shell/texts/TLocalizationHandler.h"
 
+#include "platform/core/DateTime.h"
 #include "shell/texts/TextTableResource.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,16 @@ TEST(TLocalizationHandler, CurrentLanguageSelectsTheSlot) {
         EXPECT_EQ(handler.getText("dup"), "") << outOfRange;
         EXPECT_EQ(handler.getText("Identifier"), "") << outOfRange;
     }
+}
+
+TEST(TLocalizationHandler, DatesAreShownInTheChosenLanguage) {
+    TLocalizationHandler handler = parse(fixture);
+    handler.setLanguage(fi);
+    EXPECT_EQ(displayLocale().language(), QLocale::Finnish);
+    handler.setLanguage(sv);
+    EXPECT_EQ(displayLocale().language(), QLocale::Swedish);
+    handler.setLanguage(en);
+    EXPECT_TRUE(displayLocale().language() == QLocale::English || displayLocale().language() == QLocale::C);
 }
 
 TEST(TLocalizationHandler, LookupTextLeavesTheTextOnAMiss) {

@@ -9,6 +9,7 @@
 #include "testsupport/Languages.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +95,15 @@ TEST_F(AboutBoxTest, ShowsVersionAndCopyright) {
               QStringLiteral("Version ") + TCommon::getVersionInfo(QStringLiteral("FileVersion")));
     EXPECT_EQ(about.LabelCopyright->text(), localizedText("form_about_copyright"));
     EXPECT_EQ(about.ButtonCheckVersion->text(), localizedText("form_automatic_update_text12"));
+}
+
+TEST_F(AboutBoxTest, EnterAndEscapeClose) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        about.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+        QTest::keyClick(&about, key);
+        EXPECT_FALSE(about.isVisible()) << key;
+    }
 }
 
 TEST_F(AboutBoxTest, CheckSendsTheProgramsNameAndVersion) {

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(AssessmentSelection, ListsEachAssessmentWithItsSpecialists) {
     showList();
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select assesment"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select assessment"));
     ASSERT_EQ(dialog.AsgAssessments->rowCount(), 4);
     EXPECT_EQ(dialog.AsgAssessments->cell(3, 0), QStringLiteral("Specialist"));
     const QString from = dateText(january), to = dateText(january + 14.0);
@@ -121,7 +121,7 @@ TEST_F(AssessmentSelection, OkWithoutATickIsRefused) {
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].lines, QStringList{testsupport::englishText("form_prepare_devices_text14")});
     EXPECT_EQ(prompts.shown()[0].icon, DialogIcon::Information);
-    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Select assesment"));
+    EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Select assessment"));
 }
 
 TEST_F(AssessmentSelection, EveryOtherWayOutGivesTwo) {

@@ -267,6 +267,8 @@ TEST_F(MultiLoadSetupTest, OnlineOkWithoutAPersonStaysOpen) {
         ASSERT_EQ(prompts.shown().size(), 1u);
         EXPECT_EQ(prompts.shown()[0].lines.join(' '),
                   testsupport::englishText("form_multi_device_upload_text36"));
+        EXPECT_EQ(prompts.shown()[0].title, testsupport::englishText("form_multi_device_upload_text1"))
+            << "titled as the set-up window";
         // The assessment button of a row without a person explains instead of offering a menu.
         online.TheGrid->clickButton(4, 1);
         EXPECT_EQ(prompts.shown().back().lines.join(' '),

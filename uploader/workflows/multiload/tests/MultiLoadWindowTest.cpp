@@ -104,6 +104,8 @@ TEST_F(MultiLoadWindowTest, UploadsEachRecorderToItsPersonOverHttpsAndKeepsTheLo
     EXPECT_EQ(QDir(backups.path()).entryList({"*.sdf"}, QDir::Files).size(), 2);
     EXPECT_THAT(prompts.messages(u' '),
                 ElementsAre(testsupport::englishText("form_multi_device_upload_text40")));
+    EXPECT_EQ(prompts.shown().at(0).title, testsupport::englishText("form_multi_device_upload_text33"))
+        << "titled as the run's own window";
     NewHartwatchDevice device(hw2Driver());
     EXPECT_EQ(device.getMeasurementCount(0), 1);
     EXPECT_EQ(device.getMeasurementCount(1), 1);
@@ -157,6 +159,8 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
     EXPECT_TRUE(QFile::exists(folder.filePath("group_05_03_2024_09_00_00.csv.zip")));
     EXPECT_TRUE(loop.service.requests().empty());
     EXPECT_THAT(prompts.messages(u' '), ElementsAre(testsupport::englishText("form_multi_offline_text10")));
+    EXPECT_EQ(prompts.shown().at(0).title, testsupport::englishText("form_multi_offline_text8"))
+        << "titled as the run's own window";
 }
 
 TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
