@@ -17,7 +17,7 @@ HmoorEventHandler g_eventHandler = ignoreEvent;
 
 __attribute__((constructor)) void loadLibrary() {
     g_timing = new hmoor::SystemTiming(hmoor::parseWaitScale(std::getenv("HMOORDRV_WAIT_SCALE")));
-    g_driver = new hmoor::Driver(hmoor::systemPortLister(), hmoor::termiosPortOpener(), *g_timing);
+    g_driver = new hmoor::Driver(hmoor::systemPortLister(), hmoor::systemPortOpener(), *g_timing);
     int count = 0;
     g_driver->getDeviceCount(&count);
 }
