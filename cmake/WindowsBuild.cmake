@@ -23,7 +23,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 enable_testing()
 
-foreach(dir HW2Driver hmoordrv)
+foreach(dir HW2Driver hmoordrv Plugin)
   add_subdirectory(${dir})
 endforeach()
 

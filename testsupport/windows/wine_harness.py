@@ -81,7 +81,13 @@ class Checks:
         self.failures = []
 
     def equal(self, what, got, want):
-        if got != want:
+        if got == want:
+            return
+        if isinstance(got, dict) and isinstance(want, dict):
+            for key in sorted(set(got) | set(want)):
+                if got.get(key) != want.get(key):
+                    self.failures.append(f"{what}: [{key}] got {got.get(key)!r}, want {want.get(key)!r}")
+        else:
             self.failures.append(f"{what}: got {got!r}, want {want!r}")
 
     def finish(self):
