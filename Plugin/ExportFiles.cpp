@@ -1,5 +1,7 @@
 #include "Plugin/ExportFiles.h"
 
+#include "Plugin/DataFolder.h"
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -139,7 +141,7 @@ bool exportMeasurement(const RrDataRecord& record, const std::string& folder) {
     const auto startText = formatTime(record.startTime, kStartTextPattern);
     if (!stamp || !startText)
         return false;
-    const std::string base = writtenNames().claim(folder + "/" + *stamp);
+    const std::string base = writtenNames().claim(folder + kFolderSeparator + *stamp);
     if (!writeFile(base + ".sdf", sdfText(record, *startText)))
         return false;
     if (!record.hasAccData())

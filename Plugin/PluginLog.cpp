@@ -58,7 +58,7 @@ void writeLogEntry(const std::string& message, const std::optional<std::string>&
     if (folder.empty())
         return;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen((folder + "/" + kLogFileName).c_str(), "ab"), &std::fclose);
+        std::fopen((folder + kFolderSeparator + kLogFileName).c_str(), "ab"), &std::fclose);
     if (!file)
         return;
     const std::string entry = logEntryText(formatLogTime(std::time(nullptr)), message, extra);

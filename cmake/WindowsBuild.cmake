@@ -4,11 +4,13 @@
 # no Windows build of Qt.
 enable_language(RC)
 include(WindowsExports)
+find_package(Threads REQUIRED)
 
 add_link_options(-static -static-libgcc -static-libstdc++)
-# The C99 printf family (%zu and friends) of mingw, not the system runtime's older one.
+# The C99 printf family (%zu and friends) of mingw, not the system runtime's older one; and
+# mingw's localtime_r and gmtime_r.
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WINNT=0x0601
-                        __USE_MINGW_ANSI_STDIO=1)
+                        __USE_MINGW_ANSI_STDIO=1 _POSIX_THREAD_SAFE_FUNCTIONS)
 
 # Programs and DLLs side by side, so that the test programs load the libraries they import.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
@@ -23,7 +25,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 enable_testing()
 
-foreach(dir HW2Driver hmoordrv Plugin)
+foreach(dir HW2Driver hmoordrv platform/pluginkit Plugin)
   add_subdirectory(${dir})
 endforeach()
 
