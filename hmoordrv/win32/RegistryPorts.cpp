@@ -47,6 +47,27 @@ public:
         }
     }
 
+    struct TextValue {
+        std::string name;
+        std::string data;
+    };
+
+    // The values in order (names up to 256 characters, data up to 256 bytes); false when the
+    // first one fails for another reason than the end of the list.
+    bool textValues(std::vector<TextValue>& values) const {
+        for (DWORD i = 0;; ++i) {
+            char name[kNameChars + 1];
+            BYTE data[kNameChars + 1] = {};
+            DWORD nameLength = sizeof name;
+            DWORD dataLength = kNameChars;
+            const LONG rc = RegEnumValueA(key_, i, name, &nameLength, nullptr, nullptr, data, &dataLength);
+            if (rc != ERROR_SUCCESS) {
+                return rc == ERROR_NO_MORE_ITEMS || i > 0;
+            }
+            values.push_back({std::string(name, nameLength), reinterpret_cast<const char*>(data)});
+        }
+    }
+
 private:
     HKEY key_ = nullptr;
 };
@@ -65,39 +86,26 @@ std::string portInFriendlyName(std::string_view friendly) {
 // The values' data of HARDWARE\DEVICEMAP\SERIALCOMM; false when the key cannot be read.
 bool systemSerialPorts(std::vector<std::string>& ports) {
     Key key;
-    if (!key.open(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM")) {
+    std::vector<Key::TextValue> values;
+    if (!key.open(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM") || !key.textValues(values)) {
         return false;
     }
-    for (DWORD i = 0;; ++i) {
-        char name[kNameChars + 1];
-        BYTE data[kNameChars + 1] = {};
-        DWORD nameLength = sizeof name;
-        DWORD dataLength = kNameChars;
-        const LONG rc = RegEnumValueA(key.get(), i, name, &nameLength, nullptr, nullptr, data, &dataLength);
-        if (rc == ERROR_NO_MORE_ITEMS) {
-            return true;
-        }
-        if (rc != ERROR_SUCCESS) {
-            return i > 0;
-        }
-        ports.emplace_back(reinterpret_cast<const char*>(data));
+    for (const auto& value : values) {
+        ports.push_back(value.data);
     }
+    return true;
 }
 
 // The bridge ports of one instance key: its FriendlyName's port, when the system lists it.
-void addInstancePort(HKEY instance, const std::vector<std::string>& systemPorts, std::vector<std::string>& bridgePorts) {
-    for (DWORD i = 0;; ++i) {
-        char name[kNameChars + 1];
-        BYTE data[kNameChars + 1] = {};
-        DWORD nameLength = sizeof name;
-        DWORD dataLength = kNameChars;
-        if (RegEnumValueA(instance, i, name, &nameLength, nullptr, nullptr, data, &dataLength) != ERROR_SUCCESS) {
-            return;
-        }
-        if (!equalsIgnoringCase(name, "FriendlyName")) {
+void addInstancePort(const Key& instance, const std::vector<std::string>& systemPorts,
+                     std::vector<std::string>& bridgePorts) {
+    std::vector<Key::TextValue> values;
+    instance.textValues(values);
+    for (const auto& value : values) {
+        if (!equalsIgnoringCase(value.name, "FriendlyName")) {
             continue;
         }
-        const std::string port = portInFriendlyName(reinterpret_cast<const char*>(data));
+        const std::string port = portInFriendlyName(value.data);
         const bool listed = std::any_of(systemPorts.begin(), systemPorts.end(),
                                         [&](const std::string& p) { return equalsIgnoringCase(p, port); });
         if (!port.empty() && listed) {
@@ -131,7 +139,7 @@ int registryBridgePorts(std::vector<std::string>& bridgePorts) {
             if (!instance.open(bridge.get(), instanceName.c_str())) {
                 return code(DiscoveryResult::InstanceKeyUnreadable);
             }
-            addInstancePort(instance.get(), systemPorts, bridgePorts);
+            addInstancePort(instance, systemPorts, bridgePorts);
         }
     }
     return code(DiscoveryResult::Found);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """hmoordrv.dll under wine64 finds the first-generation simulator through the registry (a
 recorder bridge whose FriendlyName names COM5) on a Wine COM port mapped to the simulator's
-pseudo-terminal, and reads its settings and a measurement.
+pseudo-terminal, and reads its settings and a measurement. Two more simulated recorders sit on
+ports that the registry lists under a foreign instance key and under a bridge key with an
+interface suffix: discovery passes over both.
 
 usage: hmoor_wine_test.py <hmoor_probe.exe> <hmoor-sim> <source folder>
 """
@@ -22,22 +24,31 @@ BRIDGE = r"HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_10C4&PID_EA60"
 def main():
     probe, simulator = sys.argv[1], sys.argv[2]
     checks = Checks()
-    process = subprocess.Popen(
+    recorder = subprocess.Popen(
         [simulator, "--serial=4711", "--user-name=Wine Tester",
          f"--measurement={START} {END} {','.join(map(str, RR))}"],
         stdout=subprocess.PIPE, text=True)
+    # A second recorder whose ports the registry lists in ways discovery must pass over.
+    ignored = [subprocess.Popen([simulator, f"--serial={serial}"], stdout=subprocess.PIPE, text=True)
+               for serial in (4712, 4713)]
     try:
-        terminal = process.stdout.readline().strip()
+        terminal = recorder.stdout.readline().strip()
         with WinePrefix() as prefix:
+            for number, process in [(5, recorder), (6, ignored[0]), (7, ignored[1])]:
+                if number != 5:
+                    prefix.map_com_port(number, process.stdout.readline().strip())
+                prefix.reg_add(r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", rf"\Device\Serial{number}", f"COM{number}")
             prefix.map_com_port(5, terminal)
-            prefix.reg_add(r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", r"\Device\Serial5", "COM5")
             prefix.reg_add(BRIDGE + r"\HV_0001", "FriendlyName", "Recorder bridge (COM5)")
-            # A bridge whose instance key lacks the recorder prefix is not a recorder's.
+            # An instance key without the recorder prefix is not a recorder's.
             prefix.reg_add(BRIDGE + r"\OTHER01", "FriendlyName", "Other bridge (COM6)")
+            # The product identifier must be the whole rest of the key's name.
+            prefix.reg_add(BRIDGE + r"&MI_00\HV_0002", "FriendlyName", "Recorder bridge (COM7)")
             code, output = prefix.run(probe, env={"HMOORDRV_WAIT_SCALE": "0.01", "HMOORDRV_PORTS": ""})
     finally:
-        process.terminate()
-        process.wait()
+        for process in [recorder, *ignored]:
+            process.terminate()
+            process.wait()
     got = key_values(output)
     checks.equal("exit code", code, 0)
     checks.equal("discovery", got.get("discovery"), "0")
