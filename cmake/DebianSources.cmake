@@ -27,9 +27,12 @@ function(zeredira_debian_source package out)
       message(FATAL_ERROR "apt-get source ${package} failed")
     endif()
     file(REMOVE_RECURSE ${folder})
-    execute_process(COMMAND dpkg-source -x ${dsc} ${folder} OUTPUT_QUIET RESULT_VARIABLE failed)
+    # apt-get source checked the files against the archive's signed index; dpkg-source only
+    # warns that it has no keyring for the uploader's own signature.
+    execute_process(COMMAND dpkg-source -x ${dsc} ${folder}
+      OUTPUT_QUIET ERROR_VARIABLE messages RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR "dpkg-source -x ${dsc} failed")
+      message(FATAL_ERROR "dpkg-source -x ${dsc} failed:\n${messages}")
     endif()
   endif()
   set(${out} ${folder} PARENT_SCOPE)
