@@ -2,6 +2,8 @@
 # their Debian source packages (Debian has no Windows build of either) on the mingw zlib, and
 # its registration as an ActiveX control and an NPAPI plug-in.
 include(DebianSources)
+# The mingw zlib linked statically, so the plug-in needs no zlib1.dll beside it.
+set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 zeredira_debian_source(minizip minizip_source)
@@ -38,5 +40,42 @@ if(ZEREDIRA_WINE_TESTS)
   target_link_libraries(registration_probe PRIVATE plugin_registration)
   add_test(NAME plugin_registration_wine_tests
     COMMAND ${ZEREDIRA_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows/tests/registration_wine_test.py
-            $<TARGET_FILE:registration_probe> ${PROJECT_SOURCE_DIR})
+            $<TARGET_FILE:registration_probe> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
 endif()
+
+# npHavelmoorUploaderPlugin.dll: the COM control and the NPAPI entry points over the core, with
+# its type library (widl, from our own IDL) and resources (windres).
+set(plugin_type_library ${CMAKE_CURRENT_BINARY_DIR}/HavelmoorUploaderPlugin.tlb)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(plugin_widl_target --win64)
+else()
+  set(plugin_widl_target --win32)
+endif()
+# stdole2.tlb, which the type library imports, from Wine's Windows libraries.
+find_file(PLUGIN_STDOLE2 stdole2.tlb PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+  /usr/lib/i386-linux-gnu/wine/i386-windows NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+get_filename_component(plugin_stdole2_dir ${PLUGIN_STDOLE2} DIRECTORY)
+add_custom_command(OUTPUT ${plugin_type_library}
+  COMMAND ${ZEREDIRA_MINGW_TRIPLET}-widl ${plugin_widl_target} -t -L ${plugin_stdole2_dir}
+          -o ${plugin_type_library} ${CMAKE_CURRENT_SOURCE_DIR}/windows/HavelmoorUploaderPlugin.idl
+  DEPENDS windows/HavelmoorUploaderPlugin.idl
+  COMMENT "Type library of the plug-in")
+set_source_files_properties(windows/Resources.rc PROPERTIES
+  OBJECT_DEPENDS "${plugin_type_library};${CMAKE_CURRENT_SOURCE_DIR}/windows/PluginManifest.xml")
+
+add_library(plugin_com STATIC
+  windows/ClassFactory.cpp windows/ComBrowserHost.cpp windows/ComControl.cpp windows/ComModule.cpp
+  windows/ComPageObject.cpp windows/ComText.cpp windows/ComValues.cpp windows/PageOrigin.cpp
+  windows/ScriptValueObject.cpp)
+target_link_libraries(plugin_com PUBLIC pluginkit plugin_registration ole32 oleaut32 uuid user32)
+
+add_library(npHavelmoorUploaderPlugin SHARED
+  PluginFactory.cpp windows/DllEntryPoints.cpp windows/NpapiEntryPoints.cpp windows/Resources.rc
+  ${plugin_type_library})
+target_include_directories(npHavelmoorUploaderPlugin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows
+  ${CMAKE_CURRENT_BINARY_DIR})
+target_link_libraries(npHavelmoorUploaderPlugin PRIVATE pluginkit_module plugin_com plugin_core)
+set_target_properties(npHavelmoorUploaderPlugin PROPERTIES PREFIX "")
+zeredira_windows_exports(npHavelmoorUploaderPlugin npHavelmoorUploaderPlugin.dll UNDECORATED
+  DllCanUnloadNow:0 DllGetClassObject:12 DllInstall:8 DllRegisterServer:0 DllUnregisterServer:0
+  NP_GetEntryPoints:4 NP_Initialize:4 NP_Shutdown:0)
