@@ -79,3 +79,12 @@ set_target_properties(npHavelmoorUploaderPlugin PROPERTIES PREFIX "")
 zeredira_windows_exports(npHavelmoorUploaderPlugin npHavelmoorUploaderPlugin.dll UNDECORATED
   DllCanUnloadNow:0 DllGetClassObject:12 DllInstall:8 DllRegisterServer:0 DllUnregisterServer:0
   NP_GetEntryPoints:4 NP_Initialize:4 NP_Shutdown:0)
+
+if(ZEREDIRA_WINE_TESTS)
+  add_executable(com_client_probe windows/tests/com_client_probe.cpp)
+  target_link_libraries(com_client_probe PRIVATE plugin_com urlmon)
+  add_test(NAME plugin_com_wine_tests
+    COMMAND ${ZEREDIRA_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows/tests/com_client_wine_test.py
+            $<TARGET_FILE:com_client_probe> ${ZEREDIRA_LINUX_BUILD_DIR}/bin/hw2-simulator
+            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+endif()
