@@ -67,6 +67,9 @@ add_library(plugin_com STATIC
   windows/ClassFactory.cpp windows/ComBrowserHost.cpp windows/ComControl.cpp windows/ComModule.cpp
   windows/ComPageObject.cpp windows/ComText.cpp windows/ComValues.cpp windows/PageOrigin.cpp
   windows/ScriptValueObject.cpp)
+add_library(plugin_npapi STATIC
+  windows/NpapiBrowser.cpp windows/NpapiHost.cpp windows/NpapiScriptObject.cpp windows/NpapiValues.cpp)
+target_link_libraries(plugin_npapi PUBLIC pluginkit)
 target_link_libraries(plugin_com PUBLIC pluginkit plugin_registration ole32 oleaut32 uuid user32)
 
 add_library(npHavelmoorUploaderPlugin SHARED
@@ -74,7 +77,7 @@ add_library(npHavelmoorUploaderPlugin SHARED
   ${plugin_type_library})
 target_include_directories(npHavelmoorUploaderPlugin PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows
   ${CMAKE_CURRENT_BINARY_DIR})
-target_link_libraries(npHavelmoorUploaderPlugin PRIVATE pluginkit_module plugin_com plugin_core)
+target_link_libraries(npHavelmoorUploaderPlugin PRIVATE pluginkit_module plugin_com plugin_npapi plugin_core)
 set_target_properties(npHavelmoorUploaderPlugin PROPERTIES PREFIX "")
 zeredira_windows_exports(npHavelmoorUploaderPlugin npHavelmoorUploaderPlugin.dll UNDECORATED
   DllCanUnloadNow:0 DllGetClassObject:12 DllInstall:8 DllRegisterServer:0 DllUnregisterServer:0
@@ -86,5 +89,14 @@ if(ZEREDIRA_WINE_TESTS)
   add_test(NAME plugin_com_wine_tests
     COMMAND ${ZEREDIRA_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows/tests/com_client_wine_test.py
             $<TARGET_FILE:com_client_probe> ${ZEREDIRA_LINUX_BUILD_DIR}/bin/hw2-simulator
+            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
+endif()
+
+if(ZEREDIRA_WINE_TESTS)
+  add_executable(npapi_host_probe windows/tests/npapi_host_probe.cpp)
+  target_include_directories(npapi_host_probe PRIVATE ${PROJECT_SOURCE_DIR})
+  add_test(NAME plugin_npapi_wine_tests
+    COMMAND ${ZEREDIRA_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows/tests/npapi_host_wine_test.py
+            $<TARGET_FILE:npapi_host_probe> ${ZEREDIRA_LINUX_BUILD_DIR}/bin/hw2-simulator
             ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin)
 endif()
