@@ -26,6 +26,13 @@ extern "C" {
 #define HW2_API
 #endif
 
+/* Standard call on 32-bit Windows; other targets have one convention. */
+#if defined(_WIN32)
+#define HW2_CALL __stdcall
+#else
+#define HW2_CALL
+#endif
+
 /* Largest number of recorders the driver lists, and the bytes of one serial entry. */
 #define HW2_MAX_DEVICES 50
 #define HW2_SERIAL_ENTRY_BYTES 13
@@ -151,60 +158,60 @@ static inline const uint16_t* hw2BeatIntervals(const HW2_MeasurementData* data, 
     return data->timedValues;
 }
 
-HW2_API int HW2_interfaceInit(int unused);
+HW2_API int HW2_CALL HW2_interfaceInit(int unused);
 /* Switches the log off and releases its buffer. Returns 0. */
-HW2_API int HW2_interfaceExit(int unused);
+HW2_API int HW2_CALL HW2_interfaceExit(int unused);
 
-HW2_API int HW2_getDeviceCount(void);
+HW2_API int HW2_CALL HW2_getDeviceCount(void);
 /* Writes HW2_SERIAL_ENTRY_BYTES per recorder (at most HW2_MAX_DEVICES); returns the count. */
-HW2_API int HW2_getDeviceSerialNumbers(char* serials);
+HW2_API int HW2_CALL HW2_getDeviceSerialNumbers(char* serials);
 
-HW2_API int HW2_getDeviceStatus(int index, HW2_DeviceStatus* status);
-HW2_API int HW2_getDeviceStatusEx(const char* serial, HW2_DeviceStatus* status);
+HW2_API int HW2_CALL HW2_getDeviceStatus(int index, HW2_DeviceStatus* status);
+HW2_API int HW2_CALL HW2_getDeviceStatusEx(const char* serial, HW2_DeviceStatus* status);
 
 /* Returns the number of measurements and stores a driver-owned array (also for 0 entries);
  * stores a null pointer and returns 0 when the recorder cannot be opened or listed. */
-HW2_API int HW2_getMeasurementInfos(int index, HW2_MeasurementInfo** infos);
-HW2_API int HW2_getMeasurementInfosEx(const char* serial, HW2_MeasurementInfo** infos);
+HW2_API int HW2_CALL HW2_getMeasurementInfos(int index, HW2_MeasurementInfo** infos);
+HW2_API int HW2_CALL HW2_getMeasurementInfosEx(const char* serial, HW2_MeasurementInfo** infos);
 /* 0 when *infos is null, else releases it, sets it to null and returns 1. */
-HW2_API int HW2_freeMeasurementInfos(HW2_MeasurementInfo** infos);
+HW2_API int HW2_CALL HW2_freeMeasurementInfos(HW2_MeasurementInfo** infos);
 
 /* 1 downloaded; 0 otherwise (the record is zeroed when the recorder cannot be opened and
  * left untouched on any other failure). */
-HW2_API int HW2_getMeasurementData(int index, int measurementId, HW2_MeasurementData* data);
-HW2_API int HW2_getMeasurementDataEx(const char* serial, int measurementId, HW2_MeasurementData* data);
+HW2_API int HW2_CALL HW2_getMeasurementData(int index, int measurementId, HW2_MeasurementData* data);
+HW2_API int HW2_CALL HW2_getMeasurementDataEx(const char* serial, int measurementId, HW2_MeasurementData* data);
 /* Releases the three arrays and sets their pointers to null. Returns 1. */
-HW2_API int HW2_freeMeasurementData(HW2_MeasurementData* data);
+HW2_API int HW2_CALL HW2_freeMeasurementData(HW2_MeasurementData* data);
 
-HW2_API int HW2_getDeviceSettings(int index, HW2_DeviceSettings* settings);
-HW2_API int HW2_getDeviceSettingsEx(const char* serial, HW2_DeviceSettings* settings);
+HW2_API int HW2_CALL HW2_getDeviceSettings(int index, HW2_DeviceSettings* settings);
+HW2_API int HW2_CALL HW2_getDeviceSettingsEx(const char* serial, HW2_DeviceSettings* settings);
 /* Reads the recorder's settings block, overlays the record's fields and writes it back. */
-HW2_API int HW2_setDeviceSettings(int index, const HW2_DeviceSettings* settings);
-HW2_API int HW2_setDeviceSettingsEx(const char* serial, const HW2_DeviceSettings* settings);
+HW2_API int HW2_CALL HW2_setDeviceSettings(int index, const HW2_DeviceSettings* settings);
+HW2_API int HW2_CALL HW2_setDeviceSettingsEx(const char* serial, const HW2_DeviceSettings* settings);
 
 /* The HW2_DeviceTime bytes 0-3 in timeLow (byte 0 lowest), bytes 4-6 in the low three bytes
  * of timeHigh. 1 accepted; 0 refused or failed; -1 recorder not opened. */
-HW2_API int HW2_setDeviceTime(int index, int timeLow, int timeHigh);
-HW2_API int HW2_setDeviceTimeEx(const char* serial, int timeLow, int timeHigh);
+HW2_API int HW2_CALL HW2_setDeviceTime(int index, int timeLow, int timeHigh);
+HW2_API int HW2_CALL HW2_setDeviceTimeEx(const char* serial, int timeLow, int timeHigh);
 /* 1 accepted; 0 refused or failed; -1 recorder not opened. */
-HW2_API int HW2_setDefaultSettings(int index);
-HW2_API int HW2_setDefaultSettingsEx(const char* serial);
+HW2_API int HW2_CALL HW2_setDefaultSettings(int index);
+HW2_API int HW2_CALL HW2_setDefaultSettingsEx(const char* serial);
 
-HW2_API int HW2_deleteAllMeasurements(int index);
-HW2_API int HW2_deleteAllMeasurementsEx(const char* serial);
-HW2_API int HW2_deleteMeasurement(int index, int measurementId);
-HW2_API int HW2_deleteMeasurementEx(const char* serial, int measurementId);
-HW2_API int HW2_rebootDevice(int index, int mode);
-HW2_API int HW2_rebootDeviceEx(const char* serial, int mode);
-HW2_API int HW2_formatDevice(int index);
-HW2_API int HW2_formatDeviceEx(const char* serial);
+HW2_API int HW2_CALL HW2_deleteAllMeasurements(int index);
+HW2_API int HW2_CALL HW2_deleteAllMeasurementsEx(const char* serial);
+HW2_API int HW2_CALL HW2_deleteMeasurement(int index, int measurementId);
+HW2_API int HW2_CALL HW2_deleteMeasurementEx(const char* serial, int measurementId);
+HW2_API int HW2_CALL HW2_rebootDevice(int index, int mode);
+HW2_API int HW2_CALL HW2_rebootDeviceEx(const char* serial, int mode);
+HW2_API int HW2_CALL HW2_formatDevice(int index);
+HW2_API int HW2_CALL HW2_formatDeviceEx(const char* serial);
 
 /* Sets the log level (lines are kept from level 4) and replaces the log buffer by a new
  * zero-filled one of the given size; returns the new buffer. */
-HW2_API char* HW2_setLogLevel(int level, int bufferBytes);
+HW2_API char* HW2_CALL HW2_setLogLevel(int level, int bufferBytes);
 /* Copies the kept lines (each ending in NUL) to dest, which holds at least the buffer size,
  * empties the log and returns the bytes copied; 0 when dest is null or no log exists. */
-HW2_API int HW2_getDriverLogs(char* dest);
+HW2_API int HW2_CALL HW2_getDriverLogs(char* dest);
 
 #ifdef __cplusplus
 }

@@ -7,11 +7,22 @@
 // "<base>/Havelmoor Files/Zeredira Plugin", on the first base that passes a write test.
 namespace plugin {
 
+#ifdef _WIN32
+inline constexpr const char* kFolderSeparator = "\\";
+// A ':' in a name would name a drive or a file's alternate stream.
+inline constexpr bool kColonNamesDriveOrStream = true;
+#else
+inline constexpr const char* kFolderSeparator = "/";
+inline constexpr bool kColonNamesDriveOrStream = false;
+#endif
+
 // Names the first base instead of the user's data home (tests point it at a temporary folder).
 inline constexpr const char* kDataHomeVariable = "ZEREDIRA_PLUGIN_DATA_HOME";
 
 // The bases to try, in order: the data home (the variable above, else $XDG_DATA_HOME when it is
-// absolute, else ~/.local/share), then ~/.local/share of the user's home folder.
+// absolute, else ~/.local/share), then ~/.local/share of the user's home folder. On Windows: the
+// variable's folder when it is set, else the root of drive C, then the user's profile folder's
+// AppData\LocalLow.
 std::vector<std::string> dataFolderBases();
 
 // Tries one base: makes the folder with its missing parents and checks that a file can be

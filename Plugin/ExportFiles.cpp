@@ -1,5 +1,7 @@
 #include "Plugin/ExportFiles.h"
 
+#include "Plugin/DataFolder.h"
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -138,7 +140,7 @@ std::optional<std::string> claimExportBase(const RrDataRecord& record, const std
     const auto stamp = formatTime(record.startTime, kStampPattern);
     if (!stamp)
         return std::nullopt;
-    return writtenNames().claim(folder + "/" + *stamp);
+    return writtenNames().claim(folder + kFolderSeparator + *stamp);
 }
 
 bool exportMeasurement(const RrDataRecord& record, const std::string& folder) {

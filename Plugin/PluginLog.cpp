@@ -58,12 +58,12 @@ void writeLogEntry(const std::string& message, const std::optional<std::string>&
     const std::string folder = getDataFolder(kLogSubfolder);
     if (folder.empty())
         return;
-    const std::string path = folder + "/" + kLogFileName;
+    const std::string path = folder + kFolderSeparator + kLogFileName;
     const std::string entry = logEntryText(formatLogTime(std::time(nullptr)), message, extra);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > 0 && size + entry.size() > kMaxLogBytes) {
-        std::filesystem::rename(path, folder + "/" + kPreviousLogFileName, error);
+        std::filesystem::rename(path, folder + kFolderSeparator + kPreviousLogFileName, error);
         if (error)
             return; // a log that cannot be moved aside does not grow
     }

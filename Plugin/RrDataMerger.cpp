@@ -6,10 +6,17 @@
 namespace plugin {
 namespace {
 
+#ifdef __SIZEOF_INT128__
+using WideInteger = __int128;
+#else
+// 32-bit x86 has no 128-bit integer; its extended precision holds every 64-bit integer exactly.
+using WideInteger = long double;
+#endif
+
 // b's start minus a's end; page start times may lie anywhere, so no overflow on the way.
 std::int64_t gapBetween(const RrDataRecord& a, const RrDataRecord& b) {
-    const __int128 gap = static_cast<__int128>(b.startTime) - a.startTime - a.duration;
-    return static_cast<std::int64_t>(std::clamp<__int128>(gap, INT64_MIN, INT64_MAX));
+    const WideInteger gap = static_cast<WideInteger>(b.startTime) - a.startTime - a.duration;
+    return static_cast<std::int64_t>(std::clamp<WideInteger>(gap, INT64_MIN, INT64_MAX));
 }
 
 std::int64_t intervalMicroseconds(double seconds) {

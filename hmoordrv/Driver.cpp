@@ -2,10 +2,8 @@
 
 #include "hmoordrv/Framing.h"
 #include "hmoordrv/Log.h"
-#include "hmoordrv/PortDiscovery.h"
 #include "hmoordrv/Replies.h"
 #include "hmoordrv/ResultCodes.h"
-#include "hmoordrv/TermiosPort.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,24 +80,6 @@ struct SettingWrite {
 };
 
 } // namespace
-
-PortLister systemPortLister() {
-    return [](std::vector<std::string>& paths) {
-        std::vector<TtyPort> ports;
-        if (listTtyPorts("/sys", "/dev", ports) != code(DiscoveryResult::Found))
-            return kPortListUnreadable;
-        paths = recorderBridgePorts(ports);
-        for (std::string& extra : overridePorts(std::getenv("HMOORDRV_PORTS"))) {
-            if (std::find(paths.begin(), paths.end(), extra) == paths.end())
-                paths.push_back(std::move(extra));
-        }
-        return code(DiscoveryResult::Found);
-    };
-}
-
-PortOpener termiosPortOpener() {
-    return [](const std::string& path) -> std::unique_ptr<Transport> { return TermiosPort::open(path); };
-}
 
 Driver::Driver(PortLister lister, PortOpener opener, Timing& timing)
     : lister_(std::move(lister)), opener_(std::move(opener)), timing_(timing) {}

@@ -16,8 +16,10 @@ using PortLister = std::function<int(std::vector<std::string>& paths)>;
 // Opens and configures one port; null when it cannot be used.
 using PortOpener = std::function<std::unique_ptr<Transport>(const std::string& path)>;
 
-// Discovery inputs of the shipped library: sysfs bridges, then HMOORDRV_PORTS.
+// Discovery inputs of the shipped library: the system's recorder bridges (sysfs; the registry on
+// Windows), then HMOORDRV_PORTS; and the system's serial port.
 PortLister systemPortLister();
+PortOpener systemPortOpener();
 PortOpener termiosPortOpener();
 
 // The device list and the operations behind the exports.

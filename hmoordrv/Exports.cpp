@@ -45,7 +45,7 @@ template <typename Work> int onDriver(const char* exportName, int failure, Work&
 __attribute__((constructor)) void loadLibrary() {
     try {
         g_timing = new hmoor::SystemTiming(hmoor::parseWaitScale(std::getenv("HMOORDRV_WAIT_SCALE")));
-        g_driver = new hmoor::Driver(hmoor::systemPortLister(), hmoor::termiosPortOpener(), *g_timing);
+        g_driver = new hmoor::Driver(hmoor::systemPortLister(), hmoor::systemPortOpener(), *g_timing);
         int count = 0;
         g_driver->getDeviceCount(&count);
     } catch (const std::exception& e) {

@@ -9,14 +9,14 @@ namespace hmoor {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
 }
+
+namespace {
 
 std::string readAttribute(const fs::path& file) {
     std::ifstream in(file);
@@ -113,6 +113,13 @@ std::vector<std::string> overridePorts(const char* list) {
         start = end + 1;
     }
     return paths;
+}
+
+void appendOverridePorts(std::vector<std::string>& paths, const char* list) {
+    for (std::string& extra : overridePorts(list)) {
+        if (std::find(paths.begin(), paths.end(), extra) == paths.end())
+            paths.push_back(std::move(extra));
+    }
 }
 
 } // namespace hmoor

@@ -15,6 +15,9 @@ inline constexpr std::string_view kBridgeProductIds[] = {"Pid_ea60", "Pid_8a8e"}
 // USB serial strings of recorder bridges begin with this (letters in any case).
 inline constexpr std::string_view kRecorderSerialPrefix = "HV_";
 
+// ASCII letters compared without regard to case; other bytes exactly.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
 // True when the text after some '&' of a USB device key ("Vid_10c4&Pid_ea60") is, as a whole,
 // one of the bridge product identifiers (letters in any case).
 bool isBridgeKey(std::string_view keyName);
@@ -38,5 +41,7 @@ int listTtyPorts(const std::filesystem::path& sysfsRoot, const std::filesystem::
 std::vector<std::string> recorderBridgePorts(const std::vector<TtyPort>& ports);
 // Paths separated by ':' (empty entries dropped); null gives none.
 std::vector<std::string> overridePorts(const char* list);
+// Appends the override ports that are not listed yet.
+void appendOverridePorts(std::vector<std::string>& paths, const char* list);
 
 } // namespace hmoor

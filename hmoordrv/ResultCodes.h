@@ -4,7 +4,15 @@
 // are the C interface and never change; code() turns a name into its number at the export.
 namespace hmoor {
 
-enum class DiscoveryResult : int { Found = 0, PortListUnreadable = 1, NoneFound = 5 };
+// 2 to 4 come only from the Windows registry: the USB device tree, a bridge key, an instance key.
+enum class DiscoveryResult : int {
+    Found = 0,
+    PortListUnreadable = 1,
+    UsbTreeUnreadable = 2,
+    BridgeKeyUnreadable = 3,
+    InstanceKeyUnreadable = 4,
+    NoneFound = 5,
+};
 
 // Which reply of the settings read failed: the user name (CG1), the time zone or serial (CG2,
 // CGS) or another item.

@@ -5,8 +5,10 @@
  * belongs to the caller. The library runs discovery when it is loaded and closes the recorder
  * ports when it is unloaded.
  *
- * Ports: USB-serial bridges found under /sys/class/tty, then the extra ports named in the
- * environment variable HMOORDRV_PORTS (paths separated by ':'), read at every discovery.
+ * Ports: USB-serial bridges found under /sys/class/tty (on Windows: in the registry's USB device
+ * tree and serial-port list), then the extra ports named in the environment variable
+ * HMOORDRV_PORTS (paths, on Windows port names such as COM5, separated by ':'), read at every
+ * discovery.
  * HMOORDRV_WAIT_SCALE (a number from 0 to 1, read at load) shortens the protocol's fixed waits
  * for tests against simulated recorders.
  */
@@ -48,7 +50,8 @@ typedef struct MeasurementInfoBlock {
 
 typedef void (*HmoorEventHandler)(void);
 
-/* Discovery: 0 recorders found, 1 port list unreadable, 5 none found. */
+/* Discovery: 0 recorders found, 1 port list unreadable, 5 none found; on Windows also 2 USB device
+ * tree, 3 bridge key, 4 instance key unreadable. */
 int getDeviceCount(int* count);
 /* 0; 1 not ready or CG1 not sent; 2 CG1 reply failed; 3 CG2 or CGS not sent; 4 CG2 or CGS reply
  * failed; 5 another item not sent; 6 its reply failed. */

@@ -2,66 +2,30 @@
 
 #include "DevicePath.h"
 #include "Devices.h"
+#include "LinkSocket.h"
 #include "SimulatorLink.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <deque>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace hw2 {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LinkSocket::Clock;
 
+// The link's frames over one stream.
 class Socket {
 public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
+    explicit Socket(std::unique_ptr<LinkSocket> stream) : stream_(std::move(stream)) {}
 
-    static std::unique_ptr<Socket> connectTo(const std::string& path) {
-        sockaddr_un address{};
-        if (path.size() >= sizeof address.sun_path) {
-            return nullptr;
-        }
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            return nullptr;
-        }
-        auto socket = std::make_unique<Socket>(fd);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            return nullptr;
-        }
-        return socket;
+    static std::unique_ptr<Socket> connectTo(const std::string& address) {
+        auto stream = LinkSocket::connectTo(address);
+        return stream ? std::make_unique<Socket>(std::move(stream)) : nullptr;
     }
 
     bool send(const std::vector<uint8_t>& bytes, int timeoutMs) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        size_t sent = 0;
-        while (sent < bytes.size()) {
-            if (!waitFor(POLLOUT, deadline)) {
-                return false;
-            }
-            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno != EINTR && errno != EAGAIN) {
-                return false;
-            }
-            sent += n > 0 ? static_cast<size_t>(n) : 0;
-        }
-        return true;
+        return stream_->sendAll(bytes.data(), bytes.size(), Clock::now() + std::chrono::milliseconds(timeoutMs));
     }
 
     // The next frame, or nothing when the deadline passes or the peer closes.
@@ -70,43 +34,23 @@ public:
             if (auto frame = reader_.next()) {
                 return frame;
             }
-            if (!waitFor(POLLIN, deadline)) {
+            uint8_t chunk[16384];
+            const long n = stream_->receiveSome(chunk, sizeof chunk, deadline);
+            if (n < 0) {
                 return std::nullopt;
             }
-            uint8_t chunk[16384];
-            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            if (n == 0) {
                 peerClosed_ = true;
                 return std::nullopt;
             }
-            if (n > 0) {
-                reader_.feed(chunk, static_cast<size_t>(n));
-            }
+            reader_.feed(chunk, static_cast<size_t>(n));
         }
     }
 
     bool peerClosed() const { return peerClosed_; }
 
 private:
-    bool waitFor(short events, Clock::time_point deadline) {
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left < 0) {
-                return false;
-            }
-            pollfd p{fd_, events, 0};
-            const int rc = ::poll(&p, 1, static_cast<int>(left));
-            if (rc > 0) {
-                return true;
-            }
-            if (rc == 0 || errno != EINTR) {
-                return false;
-            }
-        }
-    }
-
-    int fd_;
+    std::unique_ptr<LinkSocket> stream_;
     link::FrameReader reader_;
     bool peerClosed_ = false;
 };

@@ -6,7 +6,7 @@
 
 namespace hw2 {
 
-// Reaches simulated recorders served by a simulator process on a Unix socket.
+// Reaches simulated recorders served by a simulator process (see LinkSocket.h for the address).
 class SocketTransport final : public Transport {
 public:
     explicit SocketTransport(std::string socketPath) : socketPath_(std::move(socketPath)) {}

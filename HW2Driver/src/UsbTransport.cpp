@@ -11,21 +11,6 @@
 
 namespace hw2 {
 
-std::optional<RecorderPipes> pickPipes(std::span<const EndpointDescription> endpoints) {
-    RecorderPipes pipes;
-    for (const auto& e : endpoints) {
-        if (e.transferType == LIBUSB_TRANSFER_TYPE_BULK) {
-            ((e.address & LIBUSB_ENDPOINT_IN) ? pipes.bulkIn : pipes.bulkOut) = e.address;
-        } else if (e.transferType == LIBUSB_TRANSFER_TYPE_INTERRUPT) {
-            (pipes.firstInterrupt == 0 ? pipes.firstInterrupt : pipes.secondInterrupt) = e.address;
-        }
-    }
-    if (pipes.bulkIn == 0 || pipes.bulkOut == 0) {
-        return std::nullopt;
-    }
-    return pipes;
-}
-
 namespace {
 
 constexpr int kRecorderInterface = 0;

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -121,14 +123,38 @@ bool Simulator::start(const std::string& socketPath) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
     ::unlink(socketPath.c_str());
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0 ||
-        ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listenFd_, 64) != 0 || ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        socketPath_ = socketPath;
+    }
+    return serveOn(fd);
+}
+
+bool Simulator::startLoopbackTcp(uint16_t port) {
+    if (listenFd_ >= 0) {
+        return false;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    socklen_t length = sizeof address;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        tcpPort_ = ntohs(address.sin_port);
+    }
+    return serveOn(fd);
+}
+
+// Takes a socket bound by one of the starts (none bound: socket path and port both unset).
+bool Simulator::serveOn(int listenFd) {
+    listenFd_ = listenFd;
+    if (listenFd_ < 0 || (socketPath_.empty() && tcpPort_ == 0) || ::listen(listenFd_, 64) != 0 ||
+        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
         stop();
         return false;
     }
-    socketPath_ = socketPath;
     acceptThread_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -163,6 +189,7 @@ void Simulator::stop() {
         ::unlink(socketPath_.c_str());
         socketPath_.clear();
     }
+    tcpPort_ = 0;
 }
 
 void Simulator::reapFinished() {

@@ -40,8 +40,12 @@ public:
 
     // Serves on a new socket at `socketPath` until stop(); false when it cannot listen.
     bool start(const std::string& socketPath);
+    // Serves on 127.0.0.1 at `port` (0: a free one) until stop(), for drivers that have no
+    // Unix sockets (the Windows build under Wine); false when it cannot listen.
+    bool startLoopbackTcp(uint16_t port);
     void stop();
     const std::string& socketPath() const { return socketPath_; }
+    uint16_t tcpPort() const { return tcpPort_; }
 
 private:
     struct Foreign {
@@ -50,6 +54,7 @@ private:
         std::string instanceId;
     };
 
+    bool serveOn(int listenFd);
     void acceptLoop();
     void serve(int fd);
     void reapFinished();
@@ -64,6 +69,7 @@ private:
     std::condition_variable released_;
 
     std::string socketPath_;
+    uint16_t tcpPort_ = 0;
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     std::thread acceptThread_;

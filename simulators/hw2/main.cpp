@@ -1,4 +1,4 @@
-// hw2-simulator: serves simulated HW2 recorders on a Unix socket until SIGINT or SIGTERM.
+// hw2-simulator: serves simulated HW2 recorders on a Unix socket (or loopback TCP) until SIGINT or SIGTERM.
 #include "Config.h"
 
 #include <csignal>
@@ -11,7 +11,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: hw2-simulator --socket PATH [--config FILE] [--recorders N] [--measurements M]"
+    std::cerr << "usage: hw2-simulator (--socket PATH | --tcp-port PORT) [--config FILE] [--recorders N] [--measurements M]"
                  " [--beats B] [--expected FILE]\n";
     return 2;
 }
@@ -61,7 +61,7 @@ bool writeExpected(const std::string& path, const hw2sim::Simulator& simulator) 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string socketPath, configPath, expectedPath;
+    std::string socketPath, configPath, expectedPath, tcpPort;
     int recorders = 0, measurements = 2, beats = 200;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         if (option == "--socket") {
             socketPath = value;
+        } else if (option == "--tcp-port") {
+            tcpPort = value;
         } else if (option == "--config") {
             configPath = value;
         } else if (option == "--recorders") {
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (socketPath.empty()) {
+    if (socketPath.empty() == tcpPort.empty()) {
         return usage();
     }
 
@@ -114,7 +116,13 @@ int main(int argc, char** argv) {
         std::cerr << "hw2-simulator: cannot write " << expectedPath << "\n";
         return 1;
     }
-    if (!simulator.start(socketPath)) {
+    if (!tcpPort.empty()) {
+        if (!simulator.startLoopbackTcp(static_cast<uint16_t>(std::atoi(tcpPort.c_str())))) {
+            std::cerr << "hw2-simulator: cannot listen on 127.0.0.1:" << tcpPort << "\n";
+            return 1;
+        }
+        socketPath = "127.0.0.1:" + std::to_string(simulator.tcpPort());
+    } else if (!simulator.start(socketPath)) {
         std::cerr << "hw2-simulator: cannot listen on " << socketPath << "\n";
         return 1;
     }

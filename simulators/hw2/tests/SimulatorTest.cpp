@@ -1,12 +1,16 @@
 #include "Devices.h"
 #include "Operations.h"
+#include "SimulatorLink.h"
 #include "simulators/hw2/Config.h"
 #include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <numeric>
 #include <set>
 #include <signal.h>
@@ -145,4 +149,40 @@ TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     fclose(output);
     EXPECT_FALSE(std::filesystem::exists(socketPath));
+}
+
+// The Windows driver under Wine reaches the simulator over loopback TCP; the frames are the
+// Unix socket's.
+TEST(SimulatorTcp, ListsRecordersOverLoopbackTcp) {
+    hw2sim::Simulator simulator;
+    simulator.addRecorder("HW1234ABCDEF");
+    ASSERT_TRUE(simulator.startLoopbackTcp(0));
+    ASSERT_NE(simulator.tcpPort(), 0);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(simulator.tcpPort());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto request = hw2::link::frame(hw2::link::kList, {});
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    hw2::link::FrameReader reader;
+    std::optional<hw2::link::Frame> reply;
+    uint8_t chunk[512];
+    while (!reply) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        ASSERT_GT(n, 0);
+        reader.feed(chunk, static_cast<size_t>(n));
+        reply = reader.next();
+    }
+    ::close(fd);
+    ASSERT_EQ(reply->kind, hw2::link::kList);
+    const auto devices = hw2::link::decodeDeviceList(reply->payload);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].instanceId, "HW1234ABCDEF");
+
+    simulator.stop();
+    EXPECT_EQ(simulator.tcpPort(), 0);
 }

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""The plug-in's NPAPI entry points under wine64: a minimal browser (npapi_host_probe) loads the
+library through NP_GetEntryPoints and NP_Initialize, makes an instance of the MIME type on the
+service's page and reads `version` and calls `getDeviceCount` on its scriptable object, against
+the HW2 simulator (loopback TCP) through the real HW2Driver.dll. The answer comes once, on the
+browser's main thread; wrong arguments and a foreign page are refused without any callback.
+
+usage: npapi_host_wine_test.py <npapi_host_probe.exe> <hw2-simulator> <source folder> <folder of the DLLs>
+"""
+import json
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
+sys.path.insert(0, os.path.join(sys.argv[3], "HW2Driver", "tests", "windows"))
+from hw2_wine_test import start_simulator  # noqa: E402
+from wine_harness import Checks, WinePrefix  # noqa: E402
+
+REFUSED_PAGE = {"message": "This page may not use the plug-in"}
+
+
+def parse(output):
+    """{step: {outcome: value}} of the probe's lines "<step> <outcome> <JSON>"."""
+    steps = {}
+    for line in output.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3:
+            steps.setdefault(parts[0], {})[parts[1]] = json.loads(parts[2])
+    return steps
+
+
+def main():
+    probe, simulator, dlls = sys.argv[1], sys.argv[2], sys.argv[4]
+    checks = Checks()
+    with WinePrefix() as prefix, tempfile.TemporaryDirectory() as folder:
+        process, port = start_simulator(simulator, os.path.join(folder, "expected.json"))
+        try:
+            code, output = prefix.run(probe, os.path.join(dlls, "npHavelmoorUploaderPlugin.dll"),
+                                      env={"HW2_SIMULATOR_SOCKET": port})
+        finally:
+            process.terminate()
+            process.wait()
+    steps = parse(output)
+    checks.equal("exit code", code, 0)
+    want = {
+        "getEntryPoints": {"result": 0},
+        "initialize": {"result": 0},
+        "name": {"result": "Havelmoor Zeredira Plugin"},
+        "service.new": {"result": 0},
+        "service.version": {"result": "1.2.4.0"},
+        "service.getDeviceCount": {
+            "result": None,
+            "success": {"onMainThread": True, "arguments": [{"deviceCount": 1}]},
+            "calls": {"success": 1, "error": 0},
+        },
+        "service.oneCallback": {"refused": {"message": "Invalid arguments"}},
+        "otherOrigin.new": {"result": 0},
+        "otherOrigin.version": {"refused": REFUSED_PAGE},
+        "otherOrigin.getDeviceCount": {"refused": REFUSED_PAGE, "calls": {"success": 0, "error": 0}},
+        "otherOrigin.oneCallback": {"refused": REFUSED_PAGE},
+        "shutdown": {"result": 0},
+        "done": {"result": True},
+    }
+    checks.equal("steps", steps, want)
+    if checks.failures:
+        print(output)
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The Windows stage: builds the DLLs for 32-bit x86 (preset windows) and x86_64 (windows64),
+# checks both statically and runs the x86_64 build's tests under wine64, each in a Wine prefix
+# the test makes (WINEDEBUG=-all). The Wine tests start the Linux simulators of a Linux build
+# (ZEREDIRA_LINUX_BUILD_DIR, default build/asan; its two simulators are built when missing).
+# Extra arguments go to ctest of the windows64 build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+linux_build=${ZEREDIRA_LINUX_BUILD_DIR:-$PWD/build/asan}
+
+if [[ ! -x $linux_build/bin/hw2-simulator || ! -x $linux_build/simulators/hmoor/hmoor-sim ]]; then
+  [[ -f $linux_build/CMakeCache.txt ]] || cmake --preset asan >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target hw2-simulator hmoor-sim
+fi
+
+export WINEDEBUG=-all
+for preset in windows windows64; do
+  cmake --preset "$preset" -DZEREDIRA_LINUX_BUILD_DIR="$linux_build" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+ctest --preset windows
+ctest --preset windows64 -j "$jobs" "$@"

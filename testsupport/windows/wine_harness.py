@@ -1,0 +1,96 @@
+"""Runs Windows test programs under wine64 in a prefix the test makes, beside the Linux
+simulators. Every simulator listens on loopback only."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+
+
+class WinePrefix:
+    """A fresh prefix in a temporary folder; its wineserver lives until close(), so volatile
+    registry keys (HKLM\\HARDWARE) written by the test stay for the programs it runs."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": self.folder,
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko download prompts: the tests need neither.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
+        subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+
+    def run(self, program, *args, env=None, timeout=120):
+        """Runs a Windows program; returns (exit code, standard output)."""
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True,
+                              timeout=timeout)
+        return done.returncode, done.stdout
+
+    def reg_add(self, key, value=None, data=None, kind="REG_SZ"):
+        command = ["reg", "add", key, "/f"]
+        if value is not None:
+            command += ["/v", value, "/t", kind, "/d", data]
+        code, _ = self.run(*command)
+        if code != 0:
+            raise RuntimeError(f"reg add {key} failed")
+
+    def map_com_port(self, number, unix_device):
+        """Makes COM<number> the given Unix device (a pseudo-terminal of a simulator)."""
+        link = os.path.join(self.folder, "dosdevices", f"com{number}")
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(unix_device, link)
+
+    def close(self):
+        subprocess.run([WINESERVER, "-k"], env=self.env, check=False)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def key_values(output):
+    """The "key=value" lines of a probe's output as a dictionary."""
+    values = {}
+    for line in output.splitlines():
+        key, sep, value = line.partition("=")
+        if sep:
+            values[key.strip()] = value.strip()
+    return values
+
+
+def int_list(text):
+    return [int(v) for v in text.split(",")] if text else []
+
+
+class Checks:
+    """Collects failed expectations and reports them all at the end."""
+
+    def __init__(self):
+        self.failures = []
+
+    def equal(self, what, got, want):
+        if got == want:
+            return
+        if isinstance(got, dict) and isinstance(want, dict):
+            for key in sorted(set(got) | set(want)):
+                if got.get(key) != want.get(key):
+                    self.failures.append(f"{what}: [{key}] got {got.get(key)!r}, want {want.get(key)!r}")
+        else:
+            self.failures.append(f"{what}: got {got!r}, want {want!r}")
+
+    def finish(self):
+        for failure in self.failures:
+            print("FAIL", failure)
+        return 1 if self.failures else 0
