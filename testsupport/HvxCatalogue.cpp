@@ -127,9 +127,9 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
          {},
          false,
          {},
-         2,
-         0,
-         {"person A  notes=[]", "end"}});
+         3,
+         3,
+         {}});
     std::string laughs = "<!DOCTYPE Hvx [\n<!ENTITY l0 \"lol\">\n";
     for (int level = 1; level <= 9; ++level) {
         laughs += "<!ENTITY l" + std::to_string(level) + " \"";
