@@ -246,6 +246,20 @@ TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
               ArchiveRefusal::TooLarge);
 }
 
+// An archive of many entries of 1 MiB each beside data.xml: only data.xml is written.
+TEST_F(HvxReading, OnlyDataXmlIsExtracted) {
+    std::vector<ZipEntryPlan> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"filler-" + std::to_string(i) + ".bin", QByteArray(1024 * 1024, '\0')});
+    entries.push_back({"Data.Xml", QByteArray::fromStdString(hvxDocument(hvxPerson("<Firstname>A</Firstname>")))});
+    ASSERT_TRUE(writeZip(archive(), entries));
+    ASSERT_LT(QFileInfo(archive()).size(), 400 * 1024);
+
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(log_, (std::vector<std::string>{"person A ", "end"}));
+    EXPECT_EQ(listTree(pass_.extractDir), std::vector<std::string>{"Data.Xml"});
+}
+
 TEST_F(HvxReading, TerminateRequestDuringANotificationStopsBeforeTheNextStep) {
     std::string persons;
     for (int i = 0; i < 200; ++i)
