@@ -161,8 +161,18 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
     }
     out_.reserve(out_.size() + count + 64);
     if (width_ == 1) {
-        for (std::size_t i = 0; i < count; ++i)
-            unit(bytes[i], bytes + i);
+        for (std::size_t i = 0; i < count;) {
+            const std::size_t run = plainRun(bytes + i, count - i);
+            if (run > 0) {
+                out_.insert(out_.end(), bytes + i, bytes + i + run);
+                beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
+                last_ = bytes[i + run - 1];
+                i += run;
+            } else {
+                unit(bytes[i], bytes + i);
+                ++i;
+            }
+        }
         return;
     }
     std::size_t i = 0;
@@ -185,6 +195,22 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
         unit(c, bytes + i);
     }
     pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
+}
+
+// How many of the next 8-bit units change nothing but the construct's length: text up to the
+// next "<" or "&", or CDATA up to the next "]" short of the point where it is cut.
+std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t run = 0;
+    if (state_ == State::Text && bomUnits_ == 0) {
+        while (run < count && bytes[run] != lessThan && bytes[run] != '&')
+            ++run;
+    } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
+        count = std::min(count, bounds_.cdataPiece - length_ - 1);
+        while (run < count && bytes[run] != ']')
+            ++run;
+        length_ += run;
+    }
+    return run;
 }
 
 void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {

@@ -56,6 +56,7 @@ private:
 
     bool detectEncoding();
     void feed(const std::uint8_t* bytes, std::size_t count);
+    std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
     void unit(std::uint32_t c, const std::uint8_t* raw);
     void afterLessThan(std::uint32_t c);
     void afterBang(std::uint32_t c);
