@@ -6,6 +6,7 @@
 #include "RunExpander.h"
 #include "files/HvxReadPass.h"
 #include "testsupport/HeapPeak.h"
+#include "testsupport/HvxSeriesBytes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,28 +19,15 @@ namespace {
 constexpr std::uint64_t documentCap = std::uint64_t(48) << 20;
 constexpr std::uint64_t allowanceBytes = std::uint64_t(64) << 20;
 
-std::uint64_t seriesBytes(const XercesHvxHandler& handler) {
-    std::uint64_t bytes = 0;
-    if (handler.rr())
-        bytes += handler.rr()->size() * sizeof(std::uint16_t);
-    if (handler.acc8())
-        bytes += handler.acc8()->size() * sizeof(AccData8bit);
-    if (handler.acc16())
-        bytes += handler.acc16()->size() * sizeof(AccData16bit);
-    for (const MISC_VECTOR* misc : {&handler.speed(), &handler.altitude(), &handler.cadence()}) {
-        if (*misc)
-            bytes += (*misc)->size() * sizeof(double);
-    }
-    return bytes;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static MemoryFile dataXml;
     dataXml.replace(nullptr, 0);
-    const std::uint64_t documentBytes = runexpander::expand(
-        data, size, documentCap, [](const std::uint8_t* bytes, std::size_t count) { dataXml.append(bytes, count); });
+    const std::uint64_t documentBytes =
+        runexpander::expand(data, size, documentCap, [](const std::uint8_t* bytes, std::size_t count) {
+            dataXml.append(bytes, count);
+        });
 
     std::uint64_t series = 0;
     int status = 0;
@@ -47,13 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         HvxReadPass pass;
         pass.xmlPath = QString::fromStdString(dataXml.path());
         pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-        pass.OnMeasurementRead = [&] { series = std::max(series, seriesBytes(pass.handler)); };
+        pass.OnMeasurementRead = [&] {
+            series = std::max(series, testsupport::hvxSeriesBytes(pass.handler));
+        };
         status = pass.run(WorkerHooks{});
     });
     if (peak && *peak > 2 * series + allowanceBytes) {
-        std::fprintf(stderr, "peak heap %llu bytes reading a document of %llu bytes (status %d, series %llu)\n",
-                     static_cast<unsigned long long>(*peak), static_cast<unsigned long long>(documentBytes), status,
-                     static_cast<unsigned long long>(series));
+        std::fprintf(stderr,
+                     "peak heap %llu bytes reading a document of %llu bytes (status %d, series %llu)\n",
+                     static_cast<unsigned long long>(*peak), static_cast<unsigned long long>(documentBytes),
+                     status, static_cast<unsigned long long>(series));
         std::abort();
     }
     return 0;

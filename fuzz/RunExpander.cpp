@@ -74,7 +74,8 @@ std::uint64_t expand(const std::uint8_t* data, std::size_t size, std::uint64_t c
         if (marker == byteRun && at + 2 < size) {
             output.repeat(&data[at + 2], 1, std::uint64_t(1) << (data[at + 1] % 32));
             at += 3;
-        } else if (marker == patternRun && at + 3 < size && data[at + 2] > 0 && at + 3 + data[at + 2] <= size) {
+        } else if (marker == patternRun && at + 3 < size && data[at + 2] > 0 &&
+                   at + 3 + data[at + 2] <= size) {
             const std::size_t length = data[at + 2];
             output.repeat(&data[at + 3], length, std::uint64_t(1) << (data[at + 1] % 32));
             at += 3 + length;

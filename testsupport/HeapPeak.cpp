@@ -40,7 +40,8 @@ namespace testsupport {
 
 std::optional<std::uint64_t> peakHeapDuring(const std::function<void()>& work) {
     static std::once_flag installed;
-    std::call_once(installed, [] { __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease); });
+    std::call_once(installed,
+                   [] { __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease); });
     heldBytes = 0;
     mostHeldBytes = 0;
     counting = true;

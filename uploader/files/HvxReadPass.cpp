@@ -51,10 +51,9 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
     archiveRefusal_ = ArchiveRefusal::None;
     status_ = Running;
     if (!archivePath.isEmpty()) {
-        const UnzipResult unzipped =
-            extractWantedEntry(QFile::encodeName(archivePath).toStdString(),
-                               QFile::encodeName(extractDir).toStdString(), {dataXmlName.toStdString(), true},
-                               unzipLimits);
+        const UnzipResult unzipped = extractWantedEntry(QFile::encodeName(archivePath).toStdString(),
+                                                        QFile::encodeName(extractDir).toStdString(),
+                                                        {dataXmlName.toStdString(), true}, unzipLimits);
         if (!unzipped.ok()) {
             refuseArchive(unzipped.refusal, unzipped.entryName);
             return status_;

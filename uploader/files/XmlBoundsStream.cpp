@@ -244,7 +244,7 @@ void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {
         case State::Comment:
             countAgainst(bounds_.comment, "a comment longer than ");
             if (c == greaterThan && last_ == '-' && beforeLast_ == '-')
-                enter(depth_ > 0 ? State::Text : State::Outside);
+                leaveConstruct();
             break;
         case State::CdataOpening:
             if (++bangUnits_ == cdataKeywordUnits)
@@ -263,7 +263,7 @@ void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {
                 if (atStart_)
                     checkDeclaredEncoding();
                 atStart_ = false;
-                enter(depth_ > 0 ? State::Text : State::Outside);
+                leaveConstruct();
             }
             break;
         case State::Tag:
@@ -272,7 +272,7 @@ void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {
         case State::Reference:
             countAgainst(bounds_.reference, "a reference longer than ");
             if (c == ';')
-                enter(depth_ > 0 ? State::Text : State::Outside);
+                leaveConstruct();
             break;
         }
     }
@@ -330,14 +330,14 @@ void XmlBoundsStream::inTag(std::uint32_t c) {
         if (++depth_ > bounds_.depth)
             refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
     }
-    enter(depth_ > 0 ? State::Text : State::Outside);
+    leaveConstruct();
 }
 
 // A long section is closed and opened again before an ASCII character, so that no character is
 // split and the text the parser hands on stays the same.
 void XmlBoundsStream::inCdata(std::uint32_t c) {
     if (c == greaterThan && last_ == ']' && beforeLast_ == ']') {
-        enter(depth_ > 0 ? State::Text : State::Outside);
+        leaveConstruct();
         return;
     }
     if (length_ >= bounds_.cdataPiece && c < 0x80 && c != ']') {
@@ -381,6 +381,11 @@ void XmlBoundsStream::emitAscii(const char* text) {
         for (std::size_t k = 0; k < width_; ++k)
             out_.push_back(std::uint8_t(c >> (8 * (bigEndian_ ? width_ - 1 - k : k))));
     }
+}
+
+// Back to the text around the construct that just ended.
+void XmlBoundsStream::leaveConstruct() {
+    enter(depth_ > 0 ? State::Text : State::Outside);
 }
 
 void XmlBoundsStream::enter(State state) {

@@ -66,6 +66,7 @@ private:
     void checkDeclaredEncoding();
     void emitAscii(const char* text);
     void enter(State state);
+    void leaveConstruct();
     void countAgainst(std::size_t bound, const char* what);
     [[noreturn]] void refuse(const std::string& why) const;
 
@@ -79,7 +80,7 @@ private:
     std::size_t width_ = 1;
     bool bigEndian_ = false;
     std::vector<std::uint8_t> pendingRaw_; // bytes of a unit not complete yet, or before detection
-    std::size_t bomUnits_ = 0;              // units of the byte-order mark still to pass
+    std::size_t bomUnits_ = 0;             // units of the byte-order mark still to pass
 
     // Markup state.
     State state_;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -164,7 +164,8 @@ struct ExtractionBudget {
 
 ExtractionBudget budgetFor(const std::string& archivePath, const UnzipLimits& limits) {
     struct stat status {};
-    const std::uint64_t archiveBytes = ::stat(archivePath.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
+    const std::uint64_t archiveBytes =
+        ::stat(archivePath.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
     const std::uint64_t ratio = std::max<std::uint64_t>(limits.maxArchiveRatio, 1);
     const std::uint64_t byRatio = archiveBytes > (UINT64_MAX - limits.ratioAllowanceBytes) / ratio
                                       ? UINT64_MAX
@@ -195,7 +196,8 @@ ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize
         copied += std::uint64_t(read);
         if (copied > declaredSize)
             return ArchiveRefusal::LongerThanDeclared;
-        if (const ArchiveRefusal refusal = budget.refusalFor(std::uint64_t(read)); refusal != ArchiveRefusal::None)
+        if (const ArchiveRefusal refusal = budget.refusalFor(std::uint64_t(read));
+            refusal != ArchiveRefusal::None)
             return refusal;
         budget.spend(std::uint64_t(read));
         if (!writeAll(fd, buffer.data(), std::size_t(read)))
@@ -213,8 +215,8 @@ bool expandsTooFar(const unz_file_info64& info, const UnzipLimits& limits) {
 // Writes the current entry to its place below rootFd, unless a wanted entry is named and this is
 // not it (or one was written already); on failure nothing of it stays.
 ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimits& limits,
-                                   ExtractionBudget& budget, std::string& entryName, const WantedEntry* wanted,
-                                   bool& wantedDone) {
+                                   ExtractionBudget& budget, std::string& entryName,
+                                   const WantedEntry* wanted, bool& wantedDone) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ArchiveRefusal::DamagedDirectory;
@@ -294,7 +296,8 @@ UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limit
     bool wantedDone = false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         result.entryName.clear();
-        result.refusal = extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone);
+        result.refusal =
+            extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone);
         if (!result.ok())
             return result;
         if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK) {

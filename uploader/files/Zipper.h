@@ -32,8 +32,8 @@ struct UnzipResult {
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
 // are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
 // entries; entries that yield more bytes than they declare or expand beyond the ratio; archives
-// past the limits, the total written included. Links are never made: every entry becomes a plain file or folder, and no
-// existing link is followed.
+// past the limits, the total written included. Links are never made: every entry becomes a plain file or
+// folder, and no existing link is followed.
 UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
                            const UnzipLimits& limits = {});
 

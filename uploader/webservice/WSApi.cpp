@@ -176,8 +176,9 @@ void resetOutcome() {
 }
 
 bool proxyCarriesPasswordInClear(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
-    return endpoint.scheme == ServiceEndpoint::Scheme::Http && isLoopbackHost(QString::fromStdString(endpoint.host)) &&
-           !proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost));
+    return endpoint.scheme == ServiceEndpoint::Scheme::Http &&
+           isLoopbackHost(QString::fromStdString(endpoint.host)) && !proxyHost.empty() &&
+           !isLoopbackHost(QString::fromStdString(proxyHost));
 }
 
 // Names the remote host the password would reach in clear: the service, or else the proxy.

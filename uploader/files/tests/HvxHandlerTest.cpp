@@ -2,6 +2,7 @@
 #include "files/MeasurementLimits.h"
 #include "files/XercesHvxHandler.h"
 #include "files/XercesSetup.h"
+#include "testsupport/HvxFixtures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -260,13 +261,6 @@ TEST(HvxHandler, ContentBeyondItsBoundsEndsTheParse) {
     }
 }
 
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 // Text that entities of a document type expand past the bounds; files refuse document types
 // before the parser reads them, the handler's bounds hold without that as well.
 TEST(HvxHandler, TextExpandedThroughEntitiesMeetsTheSameBounds) {
@@ -279,12 +273,13 @@ TEST(HvxHandler, TextExpandedThroughEntitiesMeetsTheSameBounds) {
         std::size_t measurements;
     } cases[] = {
         {"notes", "<!DOCTYPE Hvx [<!ENTITY n \"" + std::string(2048, 'n') + "\">]>\n",
-         person("<Firstname>A</Firstname>") + person("<Notes>" + repeated("&n;", 600) + "</Notes>"),
+         person("<Firstname>A</Firstname>") +
+             person("<Notes>" + testsupport::repeatedText("&n;", 600) + "</Notes>"),
          "The text of the element Notes is longer than 1048576 characters", 0},
         {"RR entries of the whole file",
-         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + repeated("<RR>604800000</RR>", 100) + "\">]>\n",
-         person("<Firstname>A</Firstname>", repeated(m, 55)), "The file holds more than 50000000 RR intervals",
-         54},
+         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + testsupport::repeatedText("<RR>604800000</RR>", 100) + "\">]>\n",
+         person("<Firstname>A</Firstname>", testsupport::repeatedText(m, 55)),
+         "The file holds more than 50000000 RR intervals", 54},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,8 @@
 // Peak memory of HVX readings over files whose one construct is tens of megabytes while the
 // archive stays small: at most twice the series read plus 64 MB, and a message naming the cause.
 #include "files/HvxReadPass.h"
-
 #include "testsupport/HeapPeak.h"
+#include "testsupport/HvxSeriesBytes.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -40,17 +40,6 @@ std::string nested(std::size_t levels) {
     return text;
 }
 
-std::uint64_t seriesBytes(const XercesHvxHandler& handler) {
-    std::uint64_t bytes = 0;
-    if (handler.rr())
-        bytes += handler.rr()->size() * sizeof(std::uint16_t);
-    if (handler.acc8())
-        bytes += handler.acc8()->size() * sizeof(AccData8bit);
-    if (handler.acc16())
-        bytes += handler.acc16()->size() * sizeof(AccData16bit);
-    return bytes;
-}
-
 std::string accelerationMeasurement(std::size_t samples) {
     std::mt19937 random(5);
     std::uniform_int_distribution<int> axis(-2000, 2000);
@@ -68,7 +57,8 @@ std::string accelerationMeasurement(std::size_t samples) {
 
 TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
     const std::string letters = "bcdefghijklmnopqrstuvwxyz";
-    const std::string person = "<Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>";
+    const std::string person =
+        "<Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>";
     struct Shape {
         const char* what;
         std::string document;
@@ -85,21 +75,23 @@ TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
          HvxReadPass::Failed, "The file holds a processing instruction longer than 65536 characters"},
         {"reference", "<Hvx>&" + filler(constructBytes, 'a', letters) + ";</Hvx>", HvxReadPass::Failed,
          "The file holds a reference longer than 1024 characters"},
-        {"document type", "<!DOCTYPE Hvx [<!ENTITY e \"" + filler(constructBytes, 'a', letters) + "\">]><Hvx/>",
+        {"document type",
+         "<!DOCTYPE Hvx [<!ENTITY e \"" + filler(constructBytes, 'a', letters) + "\">]><Hvx/>",
          HvxReadPass::Failed, "The file holds a document type declaration"},
         {"white space before the root", filler(constructBytes, ' ', "\n\t") + "<Hvx/>", HvxReadPass::Failed,
          "The file holds text outside the root element longer than 65536 characters"},
         {"nesting", "<Hvx>" + nested(1'000'000), HvxReadPass::Failed,
          "The file holds elements nested deeper than 256 levels"},
         {"CDATA in an unknown element",
-         "<Hvx>" + person + "<Other><![CDATA[" + filler(constructBytes, 'a', letters) + "]]></Other></Person></Hvx>",
+         "<Hvx>" + person + "<Other><![CDATA[" + filler(constructBytes, 'a', letters) +
+             "]]></Other></Person></Hvx>",
          HvxReadPass::Done, ""},
         {"CDATA in the notes",
          "<Hvx><Person><PersonBackgroundInfo><Notes><![CDATA[" + filler(constructBytes, 'a', letters) +
              "]]></Notes></PersonBackgroundInfo></Person></Hvx>",
          HvxReadPass::Failed, "The text of the element Notes is longer than 1048576 characters"},
-        {"text of an unknown element", "<Hvx>" + person + "<Other>" + filler(constructBytes, 'a', letters) +
-                                           "</Other></Person></Hvx>",
+        {"text of an unknown element",
+         "<Hvx>" + person + "<Other>" + filler(constructBytes, 'a', letters) + "</Other></Person></Hvx>",
          HvxReadPass::Done, ""},
         {"acceleration", "<Hvx>" + person + accelerationMeasurement(500'000) + "</Person></Hvx>",
          HvxReadPass::Done, ""},
@@ -120,12 +112,15 @@ TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
         pass.extractDir = dir.path() + "/work";
         std::uint64_t series = 0;
         pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-        pass.OnMeasurementRead = [&] { series = std::max(series, seriesBytes(pass.handler)); };
+        pass.OnMeasurementRead = [&] {
+            series = std::max(series, testsupport::hvxSeriesBytes(pass.handler));
+        };
         int status = 0;
         const std::optional<std::uint64_t> peak = testsupport::peakHeapDuring([&] { status = pass.run({}); });
 
         EXPECT_EQ(status, shape.status) << pass.errorText().toStdString();
-        EXPECT_EQ(pass.errorText().toStdString().rfind(shape.reason, 0), 0u) << pass.errorText().toStdString();
+        EXPECT_EQ(pass.errorText().toStdString().rfind(shape.reason, 0), 0u)
+            << pass.errorText().toStdString();
         if (peak) {
             EXPECT_LE(*peak, 2 * series + allowanceBytes) << "series " << series;
             std::printf("%-30s peak %6.1f MB, series %5.1f MB\n", shape.what, double(*peak) / 1e6,

@@ -183,13 +183,6 @@ TEST_F(HvxReading, OrdinaryReferencesAreNotHeldAgainstTheExpansionBound) {
     EXPECT_EQ(notes.size(), 120000);
 }
 
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
 // Files of a few kilobytes whose text would expand through entities past what a reading may
 // hold: the document type is refused before the parser reads it, so nothing is handed out.
 TEST_F(HvxReading, SmallFilesWithADocumentTypeAreRefusedUnread) {
@@ -200,10 +193,11 @@ TEST_F(HvxReading, SmallFilesWithADocumentTypeAreRefusedUnread) {
         std::string body;
     } cases[] = {
         {"notes", "<!DOCTYPE Hvx [<!ENTITY n \"" + std::string(2048, 'n') + "\">]>\n",
-         hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Notes>" + repeated("&n;", 600) + "</Notes>")},
+         hvxPerson("<Firstname>A</Firstname>") +
+             hvxPerson("<Notes>" + testsupport::repeatedText("&n;", 600) + "</Notes>")},
         {"RR entries of the whole file",
-         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + repeated("<RR>604800000</RR>", 100) + "\">]>\n",
-         hvxPerson("<Firstname>A</Firstname>", repeated(m, 55))},
+         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + testsupport::repeatedText("<RR>604800000</RR>", 100) + "\">]>\n",
+         hvxPerson("<Firstname>A</Firstname>", testsupport::repeatedText(m, 55))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,7 +245,8 @@ TEST_F(HvxReading, OnlyDataXmlIsExtracted) {
     std::vector<ZipEntryPlan> entries;
     for (int i = 0; i < 200; ++i)
         entries.push_back({"filler-" + std::to_string(i) + ".bin", QByteArray(1024 * 1024, '\0')});
-    entries.push_back({"Data.Xml", QByteArray::fromStdString(hvxDocument(hvxPerson("<Firstname>A</Firstname>")))});
+    entries.push_back(
+        {"Data.Xml", QByteArray::fromStdString(hvxDocument(hvxPerson("<Firstname>A</Firstname>")))});
     ASSERT_TRUE(writeZip(archive(), entries));
     ASSERT_LT(QFileInfo(archive()).size(), 400 * 1024);
 

@@ -1,7 +1,8 @@
 // The stream in front of the XML parser: what it refuses, what it hands on unchanged, and CDATA
 // sections cut without changing their text.
-#include "files/XercesSetup.h"
 #include "files/XmlBoundsStream.h"
+
+#include "files/XercesSetup.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -82,7 +83,8 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
         {"constructs within their bounds",
          "<?xml version=\"1.0\"?><a x='1'><!--c--><?p d?>&amp;<![CDATA[x]]><b/></a>", ""},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", ""},
-        {"attribute value", "<a x=\"" + longer + "\"/>", "The file holds an element tag longer than 16 characters"},
+        {"attribute value", "<a x=\"" + longer + "\"/>",
+         "The file holds an element tag longer than 16 characters"},
         {"'>' inside an attribute value", "<a x=\">" + longer + "\"/>", "an element tag longer than 16"},
         {"element name", "<" + longer + "/>", "an element tag longer than 16"},
         {"end tag", "<a></" + longer + ">", "an element tag longer than 16"},
@@ -107,7 +109,8 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The encoding \"IBM037\" is not supported"},
         {"declared UTF-16 in 8-bit text", "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><a/>",
          "The encoding \"UTF-16LE\" is not supported"},
-        {"EBCDIC signature", "\x4C\x6F\xA7\x94\x93\x40", "The file is encoded in EBCDIC, which is not supported"},
+        {"EBCDIC signature", "\x4C\x6F\xA7\x94\x93\x40",
+         "The file is encoded in EBCDIC, which is not supported"},
         {"long XML declaration", "<?xml version=\"1.0\"" + std::string(80, ' ') + "encoding=\"IBM037\"?><a/>",
          "The XML declaration is longer than 64 characters"},
         {"UTF-16LE comment", "\xFF\xFE" + wide("<a><!--" + longer + "--></a>", 2, false),
@@ -117,7 +120,8 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
         {"UTF-16LE declaring UTF-16", wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2, false), ""},
         {"UTF-16LE declaring UTF-8", wide("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", 2, false),
          "The encoding \"UTF-8\" is not supported"},
-        {"UCS-4 instruction", wide("<a><?p " + longer + "?></a>", 4, true), "a processing instruction longer than 16"},
+        {"UCS-4 instruction", wide("<a><?p " + longer + "?></a>", 4, true),
+         "a processing instruction longer than 16"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +138,8 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
 // A forced encoding is the one the parser reads with, whatever the first bytes say.
 TEST(XmlBoundsStream, ForcedEncodingDecidesTheUnits) {
     const std::string utf16Mark = "\xFF\xFE";
-    EXPECT_NE(passThrough(utf16Mark + "<a><!--" + std::string(20, 'c') + "--></a>", "ISO-8859-1").refusal, "");
+    EXPECT_NE(passThrough(utf16Mark + "<a><!--" + std::string(20, 'c') + "--></a>", "ISO-8859-1").refusal,
+              "");
     EXPECT_EQ(passThrough(utf16Mark + "<a/>", "ISO-8859-1").refusal, "");
     EXPECT_EQ(passThrough("<a/>", "UTF-16").refusal, "The encoding \"UTF-16\" is not supported");
 }
@@ -167,7 +172,8 @@ TEST(XmlBoundsStream, LongCdataSectionsAreCutWithTheirTextKept) {
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><![CDATA[" + text + "]]></a>";
+        const std::string document =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><![CDATA[" + text + "]]></a>";
         const Passed passed = passThrough(document);
         ASSERT_EQ(passed.refusal, "");
         EXPECT_NE(passed.output.find("]]><![CDATA["), std::string::npos);

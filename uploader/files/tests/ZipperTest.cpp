@@ -190,7 +190,8 @@ TEST_F(Unzip, ManySmallEntriesAreBoundByTheArchivesSize) {
     for (const QFileInfo& file : QDir(target()).entryInfoList(QDir::Files))
         written += file.size();
     const UnzipLimits limits;
-    EXPECT_LE(written, qint64(limits.ratioAllowanceBytes + limits.maxArchiveRatio * std::uint64_t(archiveBytes)));
+    EXPECT_LE(written,
+              qint64(limits.ratioAllowanceBytes + limits.maxArchiveRatio * std::uint64_t(archiveBytes)));
     EXPECT_GT(written, 0);
 }
 

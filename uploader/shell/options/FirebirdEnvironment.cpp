@@ -56,8 +56,8 @@ void prepareEmbeddedEngine() {
         if (configured != nullptr && *configured != '\0')
             return;
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        const std::string folder = lockFolderFor(runtime ? runtime : "",
-                                                 QFile::encodeName(programfolders::stateRoot()).toStdString());
+        const std::string folder = lockFolderFor(
+            runtime ? runtime : "", QFile::encodeName(programfolders::stateRoot()).toStdString());
         ensurePrivateFolder(folder);
         ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
     });

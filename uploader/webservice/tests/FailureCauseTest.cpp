@@ -115,7 +115,7 @@ struct LiveRow {
     bool stopService;
     ServiceFailureKind kind;
     CertificateProblem certificate;
-    const char* host; // empty: the service's own host and port
+    const char* host;            // empty: the service's own host and port
     const char* proxy = nullptr; // a proxy on port 3128 when set
 };
 

@@ -56,8 +56,8 @@ UnzipLimits companionUnzipLimits() {
     return limits;
 }
 
-// Reads the zipped companion (only its CSV is extracted) from a private folder that is removed afterwards. False when the
-// archive was refused or could not be extracted.
+// Reads the zipped companion (only its CSV is extracted) from a private folder that is removed afterwards.
+// False when the archive was refused or could not be extracted.
 bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const QString& tempRoot,
                          IbiDataElement& record, SdfFileReading& reading,
                          const ::SdfReader::TerminateCheck& terminated) {
@@ -68,9 +68,9 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
         return false;
     }
     const QString csvName = QFileInfo(csvPath).fileName();
-    const UnzipResult unzipped =
-        extractWantedEntry(QFile::encodeName(zipPath).toStdString(), QFile::encodeName(folder.path()).toStdString(),
-                           {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits());
+    const UnzipResult unzipped = extractWantedEntry(
+        QFile::encodeName(zipPath).toStdString(), QFile::encodeName(folder.path()).toStdString(),
+        {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits());
     if (!unzipped.ok()) {
         reading.companionRefusal = unzipped.refusal;
         reading.companionEntry = unzipped.entryName;

@@ -66,7 +66,8 @@ TEST_F(OptionsDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
     ASSERT_NE(lockFolder, nullptr);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (std::string(lockFolder) !=
-        firebird::lockFolderFor(runtime ? runtime : "", QFile::encodeName(programfolders::stateRoot()).toStdString()))
+        firebird::lockFolderFor(runtime ? runtime : "",
+                                QFile::encodeName(programfolders::stateRoot()).toStdString()))
         GTEST_SKIP() << "FIREBIRD_LOCK was set from outside";
     EXPECT_NE(std::string(lockFolder).rfind("/tmp/", 0), 0u) << lockFolder;
     struct stat info {};
@@ -80,9 +81,9 @@ TEST_F(OptionsDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
 struct FolderShape {
     const char* what;
     mode_t mode;
-    bool link;         // a link to such a folder instead
-    bool otherOwner;   // needs root
-    bool missing;      // not made at all
+    bool link;       // a link to such a folder instead
+    bool otherOwner; // needs root
+    bool missing;    // not made at all
 };
 
 std::string makeShape(const QTemporaryDir& base, const FolderShape& shape) {
@@ -128,8 +129,8 @@ TEST(LockFolder, RefusedUnlessItIsThisUsersOwnWithMode0700) {
                 firebird::ensurePrivateFolder(path);
                 ADD_FAILURE() << "accepted";
             } catch (const std::runtime_error& error) {
-                EXPECT_EQ(std::string(error.what()),
-                          "The database lock folder " + path + " is not a folder of this user with mode 0700");
+                EXPECT_EQ(std::string(error.what()), "The database lock folder " + path +
+                                                         " is not a folder of this user with mode 0700");
             }
         }
     }
