@@ -26,6 +26,7 @@ constexpr std::uint32_t greaterThan = '>';
 constexpr std::size_t cdataKeywordUnits = 6; // "CDATA[" after "<!["
 constexpr std::size_t readSize = 64 * 1024;
 constexpr std::size_t signatureBytes = 4;
+const char* const cdataCut = "]]><![CDATA[";
 
 bool isSpace(std::uint32_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -161,18 +162,7 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
     }
     out_.reserve(out_.size() + count + 64);
     if (width_ == 1) {
-        for (std::size_t i = 0; i < count;) {
-            const std::size_t run = plainRun(bytes + i, count - i);
-            if (run > 0) {
-                out_.insert(out_.end(), bytes + i, bytes + i + run);
-                beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
-                last_ = bytes[i + run - 1];
-                i += run;
-            } else {
-                unit(bytes[i], bytes + i);
-                ++i;
-            }
-        }
+        feedBytes(bytes, count);
         return;
     }
     std::size_t i = 0;
@@ -185,25 +175,75 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
             std::uint32_t c = 0;
             for (std::size_t k = 0; k < width_; ++k)
                 c |= std::uint32_t(raw[k]) << (8 * (bigEndian_ ? width_ - 1 - k : k));
-            unit(c, raw);
+            wideUnit(c, raw);
         }
     }
     for (; i + width_ <= count; i += width_) {
         std::uint32_t c = 0;
         for (std::size_t k = 0; k < width_; ++k)
             c |= std::uint32_t(bytes[i + k]) << (8 * (bigEndian_ ? width_ - 1 - k : k));
-        unit(c, bytes + i);
+        wideUnit(c, bytes + i);
     }
     pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
 }
 
+// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them.
+void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    try {
+        while (i < count) {
+            const std::size_t run = plainRun(bytes + i, count - i);
+            if (run > 0) {
+                beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
+                last_ = bytes[i + run - 1];
+                i += run;
+                continue;
+            }
+            unit(bytes[i]);
+            if (cutBefore_) {
+                out_.insert(out_.end(), bytes + copied, bytes + i);
+                emitAscii(cdataCut);
+                copied = i;
+                cutBefore_ = false;
+            }
+            ++i;
+        }
+    } catch (const XmlBoundExceeded&) {
+        out_.insert(out_.end(), bytes + copied, bytes + i);
+        throw;
+    }
+    out_.insert(out_.end(), bytes + copied, bytes + count);
+}
+
+void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
+    unit(c);
+    if (cutBefore_) {
+        emitAscii(cdataCut);
+        cutBefore_ = false;
+    }
+    out_.insert(out_.end(), raw, raw + width_);
+}
+
 // How many of the next 8-bit units change nothing but the construct's length: text up to the
-// next "<" or "&", or CDATA up to the next "]" short of the point where it is cut.
+// next "<" or "&", a tag up to its next quote or end, or CDATA up to the next "]", each short of
+// its bound.
 std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     if (state_ == State::Text && bomUnits_ == 0) {
         while (run < count && bytes[run] != lessThan && bytes[run] != '&')
             ++run;
+    } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
+        // Within the bound only quotes and the tag's end matter.
+        count = std::min(count, bounds_.tag - length_ - 1);
+        if (quote_ != 0) {
+            while (run < count && bytes[run] != quote_)
+                ++run;
+        } else {
+            while (run < count && bytes[run] != greaterThan && bytes[run] != '"' && bytes[run] != '\'')
+                ++run;
+        }
+        length_ += run;
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
         while (run < count && bytes[run] != ']')
@@ -213,7 +253,7 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
     return run;
 }
 
-void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {
+void XmlBoundsStream::unit(std::uint32_t c) {
     entered_ = false;
     if (bomUnits_ > 0) {
         --bomUnits_;
@@ -281,7 +321,6 @@ void XmlBoundsStream::unit(std::uint32_t c, const std::uint8_t* raw) {
         beforeLast_ = last_;
         last_ = c;
     }
-    out_.insert(out_.end(), raw, raw + width_);
 }
 
 void XmlBoundsStream::afterLessThan(std::uint32_t c) {
@@ -341,7 +380,7 @@ void XmlBoundsStream::inCdata(std::uint32_t c) {
         return;
     }
     if (length_ >= bounds_.cdataPiece && c < 0x80 && c != ']') {
-        emitAscii("]]><![CDATA[");
+        cutBefore_ = true;
         length_ = 0;
         last_ = 0;
         beforeLast_ = 0;

@@ -56,8 +56,10 @@ private:
 
     bool detectEncoding();
     void feed(const std::uint8_t* bytes, std::size_t count);
+    void feedBytes(const std::uint8_t* bytes, std::size_t count);
+    void wideUnit(std::uint32_t c, const std::uint8_t* raw);
     std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
-    void unit(std::uint32_t c, const std::uint8_t* raw);
+    void unit(std::uint32_t c);
     void afterLessThan(std::uint32_t c);
     void afterBang(std::uint32_t c);
     void inTag(std::uint32_t c);
@@ -85,6 +87,7 @@ private:
     // Markup state.
     State state_;
     bool entered_ = false;   // the current unit opened a construct
+    bool cutBefore_ = false; // a CDATA section is to be cut before the current unit
     std::size_t length_ = 0; // units of the current construct
     std::uint32_t last_ = 0;
     std::uint32_t beforeLast_ = 0;
