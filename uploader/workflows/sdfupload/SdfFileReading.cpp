@@ -130,11 +130,10 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
         reading.stopped = true;
         return reading;
     }
-    if (parsed == ::SdfReader::lineTooLong) {
-        reading.result = FileReadingResult::LineTooLong;
-        return reading;
-    }
     reading.result = checkContent(start, *rr);
+    // A file cut short by a long line is refused as such, unless nothing of an SDF file came first.
+    if (parsed == ::SdfReader::lineTooLong && reading.result != FileReadingResult::FormatError)
+        reading.result = FileReadingResult::LineTooLong;
     if (reading.result != FileReadingResult::Uploaded)
         return reading;
 

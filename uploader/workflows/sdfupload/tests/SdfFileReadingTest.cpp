@@ -52,6 +52,8 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
         {"a line longer than 999 characters", "long-line.sdf",
          start + rrSection(1000) + "800\t" + QByteArray(996, 'x') + "\r\n" + "800\r\n",
          FileReadingResult::LineTooLong},
+        {"a long line and nothing of an SDF file", "junk.sdf", QByteArray(4096, '\xff'),
+         FileReadingResult::FormatError},
         {"a line of 999 characters", "line-at-the-bound.sdf",
          start + rrSection(1000).chopped(2) + "\t" + QByteArray(994, 'x') + "\r\n",
          FileReadingResult::Uploaded},
