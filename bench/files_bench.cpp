@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 namespace {
@@ -120,8 +121,12 @@ public:
     std::size_t characterCount = 0;
 };
 
+// Which input the bare pass reads through: the program's own source, whose stream bounds every
+// markup construct, or the library's plain file source.
+enum class BareInput { Bounded, LibraryFile };
+
 // The bare pass's CPU time; its heap peak (the parser's own buffers) goes to heapPeak.
-double barePassSeconds(const QString& path, std::size_t& heapPeak) {
+double barePassSeconds(const QString& path, std::size_t& heapPeak, BareInput input = BareInput::Bounded) {
     xercessetup::ensureInitialized();
     const std::size_t liveBefore = heappeak::liveBytes();
     heappeak::resetPeak();
@@ -129,7 +134,10 @@ double barePassSeconds(const QString& path, std::size_t& heapPeak) {
     const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
-    const std::unique_ptr<xercesc::InputSource> source = xercessetup::openFileSource(path);
+    const std::unique_ptr<xercesc::InputSource> source =
+        input == BareInput::Bounded
+            ? xercessetup::openFileSource(path)
+            : std::make_unique<xercesc::LocalFileInputSource>(path.toStdU16String().c_str());
     const double start = threadCpuSeconds();
     reader->parse(*source);
     const double seconds = threadCpuSeconds() - start;
@@ -202,6 +210,33 @@ void parse(benchmark::State& state, const QString& path, bool accept) {
         state.counters["heap_peak_vs_series"] = double(heapPeak) / double(series);
     }
 }
+
+// The bounded input against the library's own file source, the same bare pass over both, in
+// turns of order; the ratio printed is the median of the iterations' ratios.
+void boundedInput(benchmark::State& state, const QString& path) {
+    std::vector<double> ratios;
+    std::size_t heapPeak = 0;
+    for (auto _ : state) {
+        const bool boundedFirst = ratios.size() % 2 == 0;
+        double bounded = boundedFirst ? barePassSeconds(path, heapPeak) : 0;
+        const double plain = barePassSeconds(path, heapPeak, BareInput::LibraryFile);
+        if (!boundedFirst)
+            bounded = barePassSeconds(path, heapPeak);
+        ratios.push_back(bounded / plain);
+    }
+    reportFile(state, QFileInfo(path).size(), peakMemoryMb());
+    state.counters["bounded_vs_library_source"] = median(ratios);
+}
+
+void BM_BoundedInputDayOfRr(benchmark::State& state) {
+    boundedInput(state, dayOfRr());
+}
+BENCHMARK(BM_BoundedInputDayOfRr)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BoundedInputDayOfAcceleration(benchmark::State& state) {
+    boundedInput(state, dayOfAcceleration());
+}
+BENCHMARK(BM_BoundedInputDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_ParseDayOfRr(benchmark::State& state) {
     parse(state, dayOfRr(), true);

@@ -78,6 +78,48 @@ def hvx_seeds():
     write(t, "unclosed.xml", '<?xml version="1.0"?><Hvx><Person><Measurement><RR>800')
 
 
+# HVX documents of tens of megabytes from a few bytes (fuzz/RunExpander.h) ------------------------
+
+def runs(byte, power):
+    return b"\x01" + bytes([power]) + byte
+
+
+def pattern_runs(pattern, power):
+    return b"\x02" + bytes([power, len(pattern)]) + pattern
+
+
+def hvx_memory_seeds():
+    t = "hvx_memory_fuzzer"
+    big = 25  # 32 MiB
+    start = b'<?xml version="1.0" encoding="UTF-8"?>\n'
+    person = b"<Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>"
+    shapes = {
+        "attribute-value": b'<Hvx><Person a="' + runs(b"a", big) + b'"/></Hvx>',
+        "element-name": b"<Hvx><" + runs(b"a", big) + b"/></Hvx>",
+        "comment": b"<Hvx><!--" + runs(b"a", big) + b"--></Hvx>",
+        "processing-instruction": b"<Hvx><?p " + runs(b"a", big) + b"?></Hvx>",
+        "reference": b"<Hvx>&" + runs(b"a", big) + b";</Hvx>",
+        "document-type": b'<!DOCTYPE Hvx [<!ENTITY e "' + runs(b"a", big) + b'">]><Hvx>&e;</Hvx>',
+        "space-before-root": runs(b" ", big) + b"<Hvx/>",
+        "nesting": b"<Hvx>" + pattern_runs(b"<a>", 22),
+        "cdata-unknown-element": b"<Hvx>" + person + b"<Other><![CDATA[" + runs(b"a", big) +
+                                 b"]]></Other></Person></Hvx>",
+        "cdata-notes": b"<Hvx><Person><PersonBackgroundInfo><Notes><![CDATA[" + runs(b"a", big) +
+                       b"]]></Notes></PersonBackgroundInfo></Person></Hvx>",
+        "text-unknown-element": b"<Hvx>" + person + b"<Other>" + runs(b"a", big) + b"</Other></Person></Hvx>",
+        "series": b"<Hvx>" + person + b"<Measurement><MeasurementInfo><StartDate>11.09.2015</StartDate>"
+                  b"<StartTime>07:05:30</StartTime></MeasurementInfo>" + pattern_runs(b"<RR>800</RR>", 16) +
+                  b"<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>16</ValueRangeBits>"
+                  b"<Gscale>4</Gscale><Acceleration>" + pattern_runs(b"12,-3,45;", 18) +
+                  b"</Acceleration></AccelerationData></Measurement></Person></Hvx>",
+    }
+    for name, body in shapes.items():
+        write(t, name, start + body if not body.startswith(b"<!DOCTYPE") and name != "space-before-root"
+              else body)
+    write(t, "utf16-comment", b"\xff\xfe" + "<Hvx><!--".encode("utf-16-le") + pattern_runs(b"a\x00", 24) +
+          "--></Hvx>".encode("utf-16-le"))
+
+
 def acceleration_text_seeds():
     t = "acceleration_text_fuzzer"
     write(t, "triples", b"\x03" + b"1,2,3;4,5,6\n7,8,9")
@@ -255,6 +297,7 @@ def main():
     if ROOT.exists():
         shutil.rmtree(ROOT)
     hvx_seeds()
+    hvx_memory_seeds()
     acceleration_text_seeds()
     sdf_seeds()
     acceleration_csv_seeds()

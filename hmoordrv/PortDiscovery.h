@@ -12,6 +12,8 @@ namespace hmoor {
 // Product identifiers of the USB-serial bridges that carry recorders: the common bridge chip
 // and the recorder's own cable.
 inline constexpr std::string_view kBridgeProductIds[] = {"Pid_ea60", "Pid_8a8e"};
+// The USB vendor of those bridges; the udev rules that open them to the user name it.
+inline constexpr std::string_view kBridgeVendorId = "Vid_10c4";
 // USB serial strings of recorder bridges begin with this (letters in any case).
 inline constexpr std::string_view kRecorderSerialPrefix = "HV_";
 

@@ -3,6 +3,7 @@
 #
 # zeredira_read_usb_ids() sets, in the caller's scope:
 #   ZEREDIRA_HW2_VENDOR_ID, ZEREDIRA_HW2_PRODUCT_ID  four lower-case hexadecimal digits
+#   ZEREDIRA_BRIDGE_VENDOR_ID                         the same, the USB-serial bridges' vendor
 #   ZEREDIRA_BRIDGE_PRODUCT_IDS                       list of the same, one per USB-serial bridge
 #   ZEREDIRA_BRIDGE_SERIAL_PREFIX                     the text a recorder bridge's USB serial begins with
 
@@ -32,6 +33,12 @@ function(zeredira_read_usb_ids)
   endforeach()
 
   file(READ ${bridge_header} bridge)
+  if(NOT bridge MATCHES "kBridgeVendorId = \"[Vv][Ii][Dd]_([0-9a-fA-F]+)\";")
+    message(FATAL_ERROR "kBridgeVendorId not found in ${bridge_header}")
+  endif()
+  zeredira_hex4(${CMAKE_MATCH_1} hex)
+  set(ZEREDIRA_BRIDGE_VENDOR_ID ${hex} PARENT_SCOPE)
+
   if(NOT bridge MATCHES "kBridgeProductIds\\[\\] = {([^}]*)}")
     message(FATAL_ERROR "kBridgeProductIds not found in ${bridge_header}")
   endif()

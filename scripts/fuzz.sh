@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs each one for a set time, as many at
 # once as there are processors. Fails when a target crashes, trips a sanitizer, leaks, exceeds
-# its time or memory bound; the input that did it is kept in build/fuzz/artifacts/.
+# its time or memory bound; the input that did it is kept in build/fuzz/artifacts/. The
+# hvx_memory_fuzzer target also fails on its own when reading a document (up to 48 MiB, made from
+# a small input) takes more heap at once than twice the series it read plus 64 MB.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # Inputs found are kept in build/fuzz/corpus/<target> for the next run; the checked-in seeds in
 # fuzz/corpus/<target> are read every time and never written.

@@ -127,9 +127,9 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
          {},
          false,
          {},
-         2,
-         0,
-         {"person A  notes=[]", "end"}});
+         3,
+         3,
+         {}});
     std::string laughs = "<!DOCTYPE Hvx [\n<!ENTITY l0 \"lol\">\n";
     for (int level = 1; level <= 9; ++level) {
         laughs += "<!ENTITY l" + std::to_string(level) + " \"";
@@ -206,11 +206,11 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
          2,
          0,
          {"person A ", "measurement rr=0 acc=0/300000 markers=0 notes=0 periods=0", "end"}});
-    ZipEntryPlan link = dataXml("/etc", "link");
+    // A link entry becomes a plain file holding the link's text, never a link to follow.
+    ZipEntryPlan link = dataXml("/etc/passwd");
     link.versionMadeBy = 3 << 8;
     link.externalAttributes = 0120777u << 16;
-    fixtures.push_back(
-        unzipFailure("link", {link, dataXml("x", "link/passwd")}, ArchiveRefusal::WriteFailed));
+    fixtures.push_back({"link", {link, dataXml("x", "data.xml/passwd")}, {}, {}, false, {}, 3, 3, {}});
     return fixtures;
 }
 

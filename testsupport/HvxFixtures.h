@@ -24,4 +24,12 @@ inline std::string hvxMeasurement(const std::string& date, const std::string& ti
     return text + more + "</Measurement>";
 }
 
+// The text times times over.
+inline std::string repeatedText(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
 } // namespace testsupport

@@ -55,11 +55,13 @@ std::string ruleFault(const std::string& line) {
         return "not a list of KEY op \"value\" pairs";
     int tags = 0;
     bool namesProduct = false;
+    bool namesVendor = false;
     for (const Pair& p : *pairs) {
         if (p.key == "TAG" && p.op == "+=" && p.value == "uaccess") {
             ++tags;
         } else if (matchKeys.count(p.key) && p.op == "==") {
             namesProduct = namesProduct || p.key.find("idProduct") != std::string::npos;
+            namesVendor = namesVendor || p.key.find("idVendor") != std::string::npos;
         } else {
             return p.key + p.op + "\"" + p.value + "\" is not allowed";
         }
@@ -68,6 +70,8 @@ std::string ruleFault(const std::string& line) {
         return "TAG+=\"uaccess\" must be there once";
     if (!namesProduct)
         return "no product id";
+    if (!namesVendor)
+        return "no vendor id";
     return {};
 }
 
@@ -105,6 +109,8 @@ std::vector<std::string> ruleLines() {
 TEST(UdevRuleCheck, RefusesEverythingBeyondTheUsersAccess) {
     const std::pair<const char*, bool> cases[] = {
         {R"(SUBSYSTEM=="usb", ATTR{idVendor}=="2f4d", ATTR{idProduct}=="0004", TAG+="uaccess")", true},
+        {R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="10c4", ATTRS{idProduct}=="ea60", TAG+="uaccess")", true},
+        {R"(SUBSYSTEM=="tty", ATTRS{idProduct}=="ea60", ATTRS{serial}=="HV_*", TAG+="uaccess")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", MODE="0666")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", TAG+="uaccess", MODE="0666")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", TAG+="uaccess", GROUP="plugdev")", false},
@@ -125,6 +131,7 @@ TEST(UdevRuleCheck, RefusesEverythingBeyondTheUsersAccess) {
 TEST(UdevRules, GrantOnlyTheUsersAccessToExactlyTheRecordersTheDriversOpen) {
     std::set<std::pair<std::string, std::string>> usbIds;
     std::set<std::string> bridgeProducts;
+    std::set<std::string> bridgeVendors;
     std::vector<std::string> serialPatterns;
     for (const std::string& line : ruleLines()) {
         ASSERT_EQ(ruleFault(line), "") << line;
@@ -135,6 +142,7 @@ TEST(UdevRules, GrantOnlyTheUsersAccessToExactlyTheRecordersTheDriversOpen) {
             usbIds.insert({value(pairs, "ATTR{idVendor}"), value(pairs, "ATTR{idProduct}")});
         } else {
             ASSERT_EQ(subsystem, "tty") << line;
+            bridgeVendors.insert(value(pairs, "ATTRS{idVendor}"));
             bridgeProducts.insert(value(pairs, "ATTRS{idProduct}"));
             serialPatterns.push_back(value(pairs, "ATTRS{serial}"));
         }
@@ -146,6 +154,8 @@ TEST(UdevRules, GrantOnlyTheUsersAccessToExactlyTheRecordersTheDriversOpen) {
     for (std::string_view id : hmoor::kBridgeProductIds)
         driverBridges.insert(lower(std::string(id.substr(id.find('_') + 1))));
     EXPECT_EQ(bridgeProducts, driverBridges);
+    const std::string_view vendor = hmoor::kBridgeVendorId;
+    EXPECT_EQ(bridgeVendors, std::set<std::string>{lower(std::string(vendor.substr(vendor.find('_') + 1)))});
     // A bridge is a recorder's only when its USB serial begins with the prefix, in either case.
     const std::string prefix(hmoor::kRecorderSerialPrefix);
     ASSERT_EQ(serialPatterns.size(), driverBridges.size());

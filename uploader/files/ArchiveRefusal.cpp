@@ -22,6 +22,8 @@ std::string archiveRefusalText(ArchiveRefusal refusal, const std::string& entryN
         return entry + " would make the extracted files larger than a measurement file can be";
     case ArchiveRefusal::CompressionRatio:
         return entry + " expands far more than measurement data can";
+    case ArchiveRefusal::ArchiveCompressionRatio:
+        return entry + " would make the extracted files expand far more than measurement data can";
     case ArchiveRefusal::LongerThanDeclared:
         return entry + " holds more data than the archive declares for it";
     case ArchiveRefusal::DamagedEntry:

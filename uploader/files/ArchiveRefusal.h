@@ -13,6 +13,7 @@ enum class ArchiveRefusal {
     EncryptedEntry,
     TooLarge,
     CompressionRatio,
+    ArchiveCompressionRatio,
     LongerThanDeclared,
     DamagedEntry,
     BadCrc,

@@ -1,6 +1,7 @@
 #include "files/HvxReadPass.h"
 
 #include "files/XercesSetup.h"
+#include "files/XmlBoundsStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 namespace {
@@ -49,8 +51,9 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
     archiveRefusal_ = ArchiveRefusal::None;
     status_ = Running;
     if (!archivePath.isEmpty()) {
-        const UnzipResult unzipped = extractArchive(QFile::encodeName(archivePath).toStdString(),
-                                                    QFile::encodeName(extractDir).toStdString(), unzipLimits);
+        const UnzipResult unzipped = extractWantedEntry(QFile::encodeName(archivePath).toStdString(),
+                                                        QFile::encodeName(extractDir).toStdString(),
+                                                        {dataXmlName.toStdString(), true}, unzipLimits);
         if (!unzipped.ok()) {
             refuseArchive(unzipped.refusal, unzipped.entryName);
             return status_;
@@ -68,11 +71,15 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
         parseFile();
     } catch (const HvxXmlException&) {
         fail(ParserDidNotStart, QStringLiteral("Error opening XML file for reading"));
+    } catch (const xercesc::OutOfMemoryException&) {
+        fail(OtherFailure, QStringLiteral("Not enough memory to read the file"));
     } catch (const xercesc::XMLException& exception) {
         fail(ParserDidNotStart, xercessetup::toQString(exception.getMessage()));
     } catch (const xercesc::SAXParseException& exception) {
         fail(DocumentError, xercessetup::toQString(exception.getMessage()));
     } catch (const HvxContentError& exception) {
+        fail(DocumentError, QString::fromStdString(exception.what()));
+    } catch (const XmlBoundExceeded& exception) {
         fail(DocumentError, QString::fromStdString(exception.what()));
     } catch (const vcl::Exception& exception) {
         fail(OtherFailure, exception.message());

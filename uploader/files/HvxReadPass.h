@@ -12,8 +12,9 @@
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
-// One reading of an HVX file, as the HVX reader thread runs it: unzips the archive into the
-// working folder when one is given, parses data.xml and hands the handler's
+// One reading of an HVX file, as the HVX reader thread runs it: unzips the archive's data.xml (its
+// other entries are checked, never written) into the working folder when an archive is given,
+// parses data.xml and hands the handler's
 // notifications to the window on the user-interface thread. Inside a notification the window may
 // hold() the reading and release() it later (from a server call's completion); a terminate request
 // ends a hold as well.

@@ -85,7 +85,7 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
                             QString& notes, const TerminateCheck& terminated) {
     TextLineReader reader(path);
     if (!reader.isOpen())
-        return 1;
+        return cannotOpen;
     Section section = Section::None;
     std::string_view line;
     while (!shouldStop(terminated) && reader.next(line)) {
@@ -118,7 +118,7 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
             TCommon::appendRrGap(*value, rr);
         }
     }
-    return 0;
+    return reader.stoppedAtLongLine() ? lineTooLong : fileRead;
 }
 
 std::optional<TDateTime> SdfReader::parseStartTime(QStringView text) {

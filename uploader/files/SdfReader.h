@@ -16,9 +16,15 @@ class SdfReader {
 public:
     using TerminateCheck = std::function<bool()>;
 
+    // What parseSdfFile gives.
+    static constexpr int fileRead = 0;
+    static constexpr int cannotOpen = 1;
+    static constexpr int lineTooLong = 2; // reading stopped there; what came before was kept
+
     // Reads one SDF file. startTime keeps its preset unless a valid STARTTIME line is read; RR
     // values are appended to rr (at most the per-measurement bound, then reading stops); notes
-    // are set from the NOTES line. 1 when the file cannot be opened, else 0.
+    // are set from the NOTES line. cannotOpen when the file cannot be opened, lineTooLong when a
+    // line of more than 999 characters cut the reading short, else fileRead.
     static int parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
                             QString& notes, const TerminateCheck& terminated = {});
 

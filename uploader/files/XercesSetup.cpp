@@ -1,5 +1,7 @@
 #include "files/XercesSetup.h"
 
+#include "files/XmlBoundsStream.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -61,7 +63,9 @@ public:
         if (copy < 0)
             return nullptr;
         ::lseek(copy, 0, SEEK_SET);
-        return new FdInputStream(copy);
+        const XMLCh* forced = getEncoding();
+        return new XmlBoundsStream(std::make_unique<FdInputStream>(copy),
+                                   forced ? xercessetup::toQString(forced).toStdString() : std::string());
     }
 
 private:

@@ -25,7 +25,9 @@ ReaderPtr createHardenedReader();
 // The most entity references one document may expand.
 constexpr unsigned entityExpansionLimit = 1000;
 
-// An input source over a file opened now; nothing when it cannot be opened.
+// An input source over a file opened now; nothing when it cannot be opened. Its stream bounds
+// every markup construct before the parser holds it (XmlBoundsStream), and its reads throw
+// XmlBoundExceeded when the document passes a bound.
 std::unique_ptr<xercesc::InputSource> openFileSource(const QString& path);
 
 // The library's text as program text.

@@ -2,8 +2,11 @@
 
 #include "files/ZipEntryFacts.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -142,9 +145,44 @@ bool setFileDosTime(int fd, const tm_unz& date) {
     return ::futimens(fd, times) == 0;
 }
 
+// What may still be written: by the total cap, and by the ratio to the archive's size.
 struct ExtractionBudget {
-    std::uint64_t bytesLeft;
+    std::uint64_t capLeft;
+    std::uint64_t ratioLeft;
+
+    // The refusal for writing bytes more, or None.
+    ArchiveRefusal refusalFor(std::uint64_t bytes) const {
+        if (bytes > capLeft)
+            return ArchiveRefusal::TooLarge;
+        return bytes > ratioLeft ? ArchiveRefusal::ArchiveCompressionRatio : ArchiveRefusal::None;
+    }
+    void spend(std::uint64_t bytes) {
+        capLeft -= bytes;
+        ratioLeft -= bytes;
+    }
 };
+
+ExtractionBudget budgetFor(const std::string& archivePath, const UnzipLimits& limits) {
+    struct stat status {};
+    const std::uint64_t archiveBytes =
+        ::stat(archivePath.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
+    const std::uint64_t ratio = std::max<std::uint64_t>(limits.maxArchiveRatio, 1);
+    const std::uint64_t byRatio = archiveBytes > (UINT64_MAX - limits.ratioAllowanceBytes) / ratio
+                                      ? UINT64_MAX
+                                      : limits.ratioAllowanceBytes + archiveBytes * ratio;
+    return {limits.maxTotalBytes, byRatio};
+}
+
+// Whether the entry is the wanted file at the archive's top.
+bool isWanted(const EntryPath& path, const WantedEntry& wanted) {
+    if (!path.folders.empty() || path.bareName.size() != wanted.name.size())
+        return false;
+    if (!wanted.anyCase)
+        return path.bareName == wanted.name;
+    return std::equal(path.bareName.begin(), path.bareName.end(), wanted.name.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
 
 ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget) {
     std::array<char, transferBufferSize> buffer;
@@ -158,9 +196,10 @@ ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize
         copied += std::uint64_t(read);
         if (copied > declaredSize)
             return ArchiveRefusal::LongerThanDeclared;
-        if (std::uint64_t(read) > budget.bytesLeft)
-            return ArchiveRefusal::TooLarge;
-        budget.bytesLeft -= std::uint64_t(read);
+        if (const ArchiveRefusal refusal = budget.refusalFor(std::uint64_t(read));
+            refusal != ArchiveRefusal::None)
+            return refusal;
+        budget.spend(std::uint64_t(read));
         if (!writeAll(fd, buffer.data(), std::size_t(read)))
             return ArchiveRefusal::WriteFailed;
     }
@@ -173,9 +212,11 @@ bool expandsTooFar(const unz_file_info64& info, const UnzipLimits& limits) {
            info.compressed_size < info.uncompressed_size / limits.maxCompressionRatio;
 }
 
-// Writes the current entry to its place below rootFd; on failure nothing of it stays.
+// Writes the current entry to its place below rootFd, unless a wanted entry is named and this is
+// not it (or one was written already); on failure nothing of it stays.
 ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimits& limits,
-                                   ExtractionBudget& budget, std::string& entryName) {
+                                   ExtractionBudget& budget, std::string& entryName,
+                                   const WantedEntry* wanted, bool& wantedDone) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ArchiveRefusal::DamagedDirectory;
@@ -193,16 +234,23 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
         return ArchiveRefusal::UnsafeEntryName;
     entryName = nameText;
 
+    if (wanted) {
+        if (wantedDone || !isWanted(*path, *wanted))
+            return ArchiveRefusal::None;
+        wantedDone = true;
+    }
     if (path->bareName.empty())
         return makeDirectories(rootFd, path->folders).valid() ? ArchiveRefusal::None
                                                               : ArchiveRefusal::WriteFailed;
 
     if ((info.flag & encryptedFlag) != 0)
         return ArchiveRefusal::EncryptedEntry;
-    if (info.uncompressed_size > budget.bytesLeft)
+    if (info.uncompressed_size > budget.capLeft)
         return ArchiveRefusal::TooLarge;
     if (expandsTooFar(info, limits))
         return ArchiveRefusal::CompressionRatio;
+    if (info.uncompressed_size > budget.ratioLeft)
+        return ArchiveRefusal::ArchiveCompressionRatio;
     const Fd parent = makeDirectories(rootFd, path->folders);
     if (!parent.valid())
         return ArchiveRefusal::WriteFailed;
@@ -227,7 +275,8 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     return refusal;
 }
 
-UnzipResult extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& limits) {
+UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limits, ExtractionBudget budget,
+                           const WantedEntry* wanted) {
     UnzipResult result;
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
@@ -244,10 +293,11 @@ UnzipResult extractAllEntries(unzFile archive, int rootFd, const UnzipLimits& li
         result.refusal = ArchiveRefusal::DamagedDirectory;
         return result;
     }
-    ExtractionBudget budget{limits.maxTotalBytes};
+    bool wantedDone = false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         result.entryName.clear();
-        result.refusal = extractCurrentEntry(archive, rootFd, limits, budget, result.entryName);
+        result.refusal =
+            extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone);
         if (!result.ok())
             return result;
         if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK) {
@@ -313,10 +363,8 @@ bool isEmptyArchive(const std::string& archivePath) {
            std::uint64_t(status.st_size) == endRecordSize + commentSize;
 }
 
-} // namespace
-
-UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
-                           const UnzipLimits& limits) {
+UnzipResult extractFrom(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits,
+                        const WantedEntry* wanted) {
     UnzipResult result;
     const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
@@ -329,9 +377,21 @@ UnzipResult extractArchive(const std::string& archivePath, const std::string& fo
             result.refusal = ArchiveRefusal::NotAZip;
         return result;
     }
-    result = extractAllEntries(archive, root.get(), limits);
+    result = extractEntries(archive, root.get(), limits, budgetFor(archivePath, limits), wanted);
     unzClose(archive);
     return result;
+}
+
+} // namespace
+
+UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
+                           const UnzipLimits& limits) {
+    return extractFrom(archivePath, folder, limits, nullptr);
+}
+
+UnzipResult extractWantedEntry(const std::string& archivePath, const std::string& folder,
+                               const WantedEntry& wanted, const UnzipLimits& limits) {
+    return extractFrom(archivePath, folder, limits, &wanted);
 }
 
 int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits) {

@@ -16,6 +16,9 @@ struct UnzipLimits {
     // size. Measurement text compresses far less; only crafted data goes beyond.
     std::uint64_t maxCompressionRatio = 200;
     std::uint64_t ratioAllowanceBytes = std::uint64_t(1) << 20;
+    // All entries together may expand to at most ratioAllowanceBytes and this many times the
+    // archive's size, however small each entry is.
+    std::uint64_t maxArchiveRatio = 200;
 };
 
 // Why an extraction stopped: one kind per refusal, with the entry it stopped at.
@@ -29,10 +32,22 @@ struct UnzipResult {
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
 // are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
 // entries; entries that yield more bytes than they declare or expand beyond the ratio; archives
-// past the limits. Links are never made: every entry becomes a plain file or folder, and no
-// existing link is followed.
+// past the limits, the total written included. Links are never made: every entry becomes a plain file or
+// folder, and no existing link is followed.
 UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
                            const UnzipLimits& limits = {});
+
+// The one entry a reader of an archive wants: a file at the archive's top (no folder part).
+struct WantedEntry {
+    std::string name;
+    bool anyCase = false; // letters of the name match in either case
+};
+
+// Extracts only the wanted entry (the first that matches) into the existing folder under its name
+// in the archive; every other entry is only checked as extractArchive checks it. Nothing is
+// extracted and nothing refused when no entry matches.
+UnzipResult extractWantedEntry(const std::string& archivePath, const std::string& folder,
+                               const WantedEntry& wanted, const UnzipLimits& limits = {});
 
 // extractArchive's answer as 1 when every entry was extracted, 0 otherwise.
 int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits = {});

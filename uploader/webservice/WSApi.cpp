@@ -175,12 +175,24 @@ void resetOutcome() {
     lastLeft = false;
 }
 
+bool proxyCarriesPasswordInClear(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
+    return endpoint.scheme == ServiceEndpoint::Scheme::Http &&
+           isLoopbackHost(QString::fromStdString(endpoint.host)) && !proxyHost.empty() &&
+           !isLoopbackHost(QString::fromStdString(proxyHost));
+}
+
+// Names the remote host the password would reach in clear: the service, or else the proxy.
 QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
-    if (endpoint.scheme == ServiceEndpoint::Scheme::Http &&
-        (!isLoopbackHost(QString::fromStdString(endpoint.host)) ||
-         (!proxyHost.empty() && !isLoopbackHost(QString::fromStdString(proxyHost)))))
+    if (endpoint.scheme != ServiceEndpoint::Scheme::Http)
+        return {};
+    const QString service = QString::fromStdString(endpoint.host);
+    if (!isLoopbackHost(service))
         return QStringLiteral("refusing to send the password in clear over http to %1; use an https address")
-            .arg(QString::fromStdString(endpoint.host));
+            .arg(service);
+    if (proxyCarriesPasswordInClear(endpoint, proxyHost))
+        return QStringLiteral("refusing to send the password in clear over http through the proxy %1; use an "
+                              "https address")
+            .arg(QString::fromStdString(proxyHost));
     return {};
 }
 
@@ -238,7 +250,12 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
     if (const QString refusal = wsapi_detail::transportRefusal(endpoint_, settings_.proxyHost);
         !refusal.isEmpty()) {
         wsapi_detail::recordFailure(refusal);
-        wsapi_detail::recordCause(refusedBeforeSending(ServiceFailureKind::PlainHttpRefused, endpoint_));
+        ServiceFailure cause = refusedBeforeSending(ServiceFailureKind::PlainHttpRefused, endpoint_);
+        if (wsapi_detail::proxyCarriesPasswordInClear(endpoint_, settings_.proxyHost)) {
+            cause.host = QString::fromStdString(settings_.proxyHost);
+            cause.port = std::max(settings_.proxyPort, 0);
+        }
+        wsapi_detail::recordCause(cause);
         return nullptr;
     }
     struct soap* soap = slot.context;

@@ -63,6 +63,8 @@ void resetOutcome();
 
 // Why a request must not go to this endpoint (the password would travel in clear), or empty.
 QString transportRefusal(const ServiceEndpoint& endpoint, const std::string& proxyHost);
+// Whether the refusal is for the proxy alone: a loopback service over http through a remote proxy.
+bool proxyCarriesPasswordInClear(const ServiceEndpoint& endpoint, const std::string& proxyHost);
 
 // The context's error as one line of text (no message content, never a password).
 QString describeSoapError(struct soap* soap, int status);

@@ -2,6 +2,7 @@
 #include "files/MeasurementLimits.h"
 #include "files/XercesHvxHandler.h"
 #include "files/XercesSetup.h"
+#include "testsupport/HvxFixtures.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -257,6 +258,39 @@ TEST(HvxHandler, ContentBeyondItsBoundsEndsTheParse) {
         }
         EXPECT_EQ(run.persons.size(), 2u);
         EXPECT_EQ(run.measurements.size(), 1u);
+    }
+}
+
+// Text that entities of a document type expand past the bounds; files refuse document types
+// before the parser reads them, the handler's bounds hold without that as well.
+TEST(HvxHandler, TextExpandedThroughEntitiesMeetsTheSameBounds) {
+    const std::string m = "<Measurement>&gaps;</Measurement>";
+    struct Case {
+        const char* what;
+        std::string prolog;
+        std::string body;
+        const char* reason;
+        std::size_t measurements;
+    } cases[] = {
+        {"notes", "<!DOCTYPE Hvx [<!ENTITY n \"" + std::string(2048, 'n') + "\">]>\n",
+         person("<Firstname>A</Firstname>") +
+             person("<Notes>" + testsupport::repeatedText("&n;", 600) + "</Notes>"),
+         "The text of the element Notes is longer than 1048576 characters", 0},
+        {"RR entries of the whole file",
+         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + testsupport::repeatedText("<RR>604800000</RR>", 100) + "\">]>\n",
+         person("<Firstname>A</Firstname>", testsupport::repeatedText(m, 55)),
+         "The file holds more than 50000000 RR intervals", 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerRun run;
+        try {
+            run.parse("<?xml version=\"1.0\"?>\n" + c.prolog + "<Hvx>" + c.body + "</Hvx>");
+            ADD_FAILURE() << "no error";
+        } catch (const HvxContentError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.reason, 0), 0u) << error.what();
+        }
+        EXPECT_EQ(run.measurements.size(), c.measurements);
     }
 }
 

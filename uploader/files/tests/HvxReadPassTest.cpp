@@ -183,33 +183,21 @@ TEST_F(HvxReading, OrdinaryReferencesAreNotHeldAgainstTheExpansionBound) {
     EXPECT_EQ(notes.size(), 120000);
 }
 
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
-
-// Files of a few kilobytes whose text expands through entities past what a reading may hold.
-TEST_F(HvxReading, SmallFilesExpandingBeyondTheBoundsFailWithTheReason) {
+// Files of a few kilobytes whose text would expand through entities past what a reading may
+// hold: the document type is refused before the parser reads it, so nothing is handed out.
+TEST_F(HvxReading, SmallFilesWithADocumentTypeAreRefusedUnread) {
     const std::string m = "<Measurement>&gaps;</Measurement>";
-    std::vector<std::string> measurements(54, "measurement 60480000000 ");
-    measurements.insert(measurements.begin(), "person A ");
     struct Case {
         const char* what;
         std::string prolog;
         std::string body;
-        std::string reason;
-        std::vector<std::string> log;
     } cases[] = {
         {"notes", "<!DOCTYPE Hvx [<!ENTITY n \"" + std::string(2048, 'n') + "\">]>\n",
-         hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Notes>" + repeated("&n;", 600) + "</Notes>"),
-         "The text of the element Notes is longer than 1048576 characters",
-         std::vector<std::string>{"person A ", "end"}},
+         hvxPerson("<Firstname>A</Firstname>") +
+             hvxPerson("<Notes>" + testsupport::repeatedText("&n;", 600) + "</Notes>")},
         {"RR entries of the whole file",
-         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + repeated("<RR>604800000</RR>", 100) + "\">]>\n",
-         hvxPerson("<Firstname>A</Firstname>", repeated(m, 55)),
-         "The file holds more than 50000000 RR intervals", measurements},
+         "<!DOCTYPE Hvx [<!ENTITY gaps \"" + testsupport::repeatedText("<RR>604800000</RR>", 100) + "\">]>\n",
+         hvxPerson("<Firstname>A</Firstname>", testsupport::repeatedText(m, 55))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,8 +206,9 @@ TEST_F(HvxReading, SmallFilesExpandingBeyondTheBoundsFailWithTheReason) {
         EXPECT_LT(QFileInfo(archive()).size(), 10000);
         EXPECT_EQ(run(), HvxReadPass::Failed);
         EXPECT_EQ(pass_.errorKind(), HvxReadPass::DocumentError);
-        EXPECT_EQ(pass_.errorText().toStdString().rfind(c.reason, 0), 0u) << pass_.errorText().toStdString();
-        EXPECT_EQ(log_, c.log);
+        EXPECT_EQ(pass_.errorText(),
+                  QStringLiteral("The file holds a document type declaration; measurement files have none"));
+        EXPECT_TRUE(log_.empty());
     }
 }
 
@@ -249,6 +238,21 @@ TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
                              QFile::encodeName(pass_.extractDir).toStdString())
                   .refusal,
               ArchiveRefusal::TooLarge);
+}
+
+// An archive of many entries of 1 MiB each beside data.xml: only data.xml is written.
+TEST_F(HvxReading, OnlyDataXmlIsExtracted) {
+    std::vector<ZipEntryPlan> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"filler-" + std::to_string(i) + ".bin", QByteArray(1024 * 1024, '\0')});
+    entries.push_back(
+        {"Data.Xml", QByteArray::fromStdString(hvxDocument(hvxPerson("<Firstname>A</Firstname>")))});
+    ASSERT_TRUE(writeZip(archive(), entries));
+    ASSERT_LT(QFileInfo(archive()).size(), 400 * 1024);
+
+    EXPECT_EQ(run(), HvxReadPass::Done);
+    EXPECT_EQ(log_, (std::vector<std::string>{"person A ", "end"}));
+    EXPECT_EQ(listTree(pass_.extractDir), std::vector<std::string>{"Data.Xml"});
 }
 
 TEST_F(HvxReading, TerminateRequestDuringANotificationStopsBeforeTheNextStep) {

@@ -137,8 +137,12 @@ TEST_F(SdfFiles, HugeValuesAndLongLines) {
     EXPECT_EQ(SdfReader::sumRr(max.rr), 2147483647);
 
     const QByteArray header = "[CUSTOM1]\n1\n2\n3\n";
-    EXPECT_EQ(parse(header + QByteArray(1000, '4') + "\n5\n").rr, (Rr{1, 2, 3}));
-    EXPECT_EQ(parse(header + QByteArray(999, 'x') + "\r\n5\n").rr, (Rr{1, 2, 3, 5}));
+    const Parsed cut = parse(header + QByteArray(1000, '4') + "\n5\n");
+    EXPECT_EQ(cut.rr, (Rr{1, 2, 3}));
+    EXPECT_EQ(cut.result, SdfReader::lineTooLong);
+    const Parsed whole = parse(header + QByteArray(999, 'x') + "\r\n5\n");
+    EXPECT_EQ(whole.rr, (Rr{1, 2, 3, 5}));
+    EXPECT_EQ(whole.result, SdfReader::fileRead);
 
     // A file of the largest values stops at the per-measurement bound instead of taking all memory.
     QByteArray bomb = "[CUSTOM1]\n";

@@ -175,6 +175,57 @@ TEST_F(Unzip, SizeLimitsStopBombs) {
     EXPECT_EQ(unzip(limits), ArchiveRefusal::TooManyEntries);
 }
 
+// Entries of 1 MiB each pass the per-entry ratio; together they may expand only so far beyond
+// the archive's own size.
+TEST_F(Unzip, ManySmallEntriesAreBoundByTheArchivesSize) {
+    std::vector<ZipEntryPlan> entries;
+    for (int i = 0; i < 150; ++i)
+        entries.push_back(entry("part-" + std::to_string(i), QByteArray(1024 * 1024, '\0')));
+    ASSERT_TRUE(writeZip(archive(), entries));
+    const qint64 archiveBytes = QFileInfo(archive()).size();
+    ASSERT_LT(archiveBytes, 300 * 1024);
+
+    EXPECT_EQ(unzip(), ArchiveRefusal::ArchiveCompressionRatio);
+    qint64 written = 0;
+    for (const QFileInfo& file : QDir(target()).entryInfoList(QDir::Files))
+        written += file.size();
+    const UnzipLimits limits;
+    EXPECT_LE(written,
+              qint64(limits.ratioAllowanceBytes + limits.maxArchiveRatio * std::uint64_t(archiveBytes)));
+    EXPECT_GT(written, 0);
+}
+
+TEST_F(Unzip, OnlyTheWantedEntryIsWritten) {
+    ASSERT_TRUE(writeZip(archive(), {entry("sub/data.xml", "in a folder"), entry("other.txt", "other"),
+                                     entry("DATA.XML", "capitals"), entry("data.xml", "exact"),
+                                     entry("big.bin", QByteArray(4 * 1024 * 1024, '\0'))}));
+    struct Case {
+        const char* what;
+        WantedEntry wanted;
+        std::vector<std::string> tree;
+        QByteArray content;
+    } cases[] = {
+        {"any case: the first match", {"data.xml", true}, {"DATA.XML"}, "capitals"},
+        {"exact name", {"data.xml", false}, {"data.xml"}, "exact"},
+        {"no such entry", {"m.csv", false}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        const UnzipResult result = extractWantedEntry(native(archive()), native(target()), c.wanted);
+        EXPECT_EQ(result.refusal, ArchiveRefusal::None);
+        EXPECT_EQ(listTree(target()), c.tree);
+        if (!c.tree.empty()) {
+            EXPECT_EQ(readFile(at(QString::fromStdString(c.tree.front()))), c.content);
+        }
+    }
+    // Entries passed over are still checked.
+    ASSERT_TRUE(writeZip(archive(), {entry("../escape.txt"), entry("data.xml")}));
+    EXPECT_EQ(extractWantedEntry(native(archive()), native(target()), {"data.xml", false}).refusal,
+              ArchiveRefusal::UnsafeEntryName);
+}
+
 TEST_F(Unzip, EntriesThatYieldMoreThanTheyDeclareFail) {
     ZipEntryPlan plan = entry("data.xml", QByteArray(4000, 'a'));
     plan.deflate = false;

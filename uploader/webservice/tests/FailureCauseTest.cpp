@@ -115,7 +115,8 @@ struct LiveRow {
     bool stopService;
     ServiceFailureKind kind;
     CertificateProblem certificate;
-    const char* host; // empty: the service's own host and port
+    const char* host;            // empty: the service's own host and port
+    const char* proxy = nullptr; // a proxy on port 3128 when set
 };
 
 TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
@@ -140,6 +141,16 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
          ServiceFailureKind::PlainHttpRefused,
          CertificateProblem::None,
          "192.0.2.2:8080"},
+        {"plain http to the loopback service through a remote proxy",
+         false,
+         {},
+         {},
+         nullptr,
+         false,
+         ServiceFailureKind::PlainHttpRefused,
+         CertificateProblem::None,
+         "192.0.2.3:3128",
+         "192.0.2.3"},
         {"certificate of another authority",
          true,
          certificates.foreignAuthorityPem(),
@@ -231,10 +242,16 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
             loop.api.setServerAddress(QString::fromLatin1(row.address));
         if (row.stopService)
             loop.service.stop();
+        if (row.proxy)
+            loop.api.setProxy(QString::fromLatin1(row.proxy), 3128, QString(), QString());
         QString status;
         EXPECT_FALSE(loop.api.isAccountValid(&status));
         const ServiceFailure failure = WSApi::lastFailureCause();
         EXPECT_EQ(failure.kind, row.kind) << WSApi::lastError().toStdString();
+        if (row.proxy) {
+            EXPECT_TRUE(WSApi::lastError().contains(QString::fromLatin1(row.proxy)))
+                << WSApi::lastError().toStdString();
+        }
         EXPECT_EQ(failure.certificate, row.certificate);
         if (row.kind != ServiceFailureKind::InvalidAddress) {
             EXPECT_EQ(failure.hostAndPort(), *row.host ? QString::fromLatin1(row.host) : serviceHost);

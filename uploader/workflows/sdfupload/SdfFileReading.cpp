@@ -48,8 +48,16 @@ void attachAcceleration(const QString& csvPath, IbiDataElement& record,
         record.acc8Samples = std::make_shared<std::vector<AccData8bit>>(std::move(acc8));
 }
 
-// Reads the zipped companion from a private folder that is removed afterwards. False when the
-// archive was refused or could not be extracted.
+// What the companion's archive may expand to: its one CSV, at most 1 GiB (more than two weeks of
+// samples at 50 Hz).
+UnzipLimits companionUnzipLimits() {
+    UnzipLimits limits;
+    limits.maxTotalBytes = std::uint64_t(1) << 30;
+    return limits;
+}
+
+// Reads the zipped companion (only its CSV is extracted) from a private folder that is removed afterwards.
+// False when the archive was refused or could not be extracted.
 bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const QString& tempRoot,
                          IbiDataElement& record, SdfFileReading& reading,
                          const ::SdfReader::TerminateCheck& terminated) {
@@ -59,14 +67,16 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
         reading.companionRefusal = ArchiveRefusal::TargetFolderMissing;
         return false;
     }
-    const UnzipResult unzipped = extractArchive(QFile::encodeName(zipPath).toStdString(),
-                                                QFile::encodeName(folder.path()).toStdString());
+    const QString csvName = QFileInfo(csvPath).fileName();
+    const UnzipResult unzipped = extractWantedEntry(
+        QFile::encodeName(zipPath).toStdString(), QFile::encodeName(folder.path()).toStdString(),
+        {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits());
     if (!unzipped.ok()) {
         reading.companionRefusal = unzipped.refusal;
         reading.companionEntry = unzipped.entryName;
         return false;
     }
-    const QString extracted = folder.filePath(QFileInfo(csvPath).fileName());
+    const QString extracted = folder.filePath(csvName);
     if (QFileInfo(extracted).isFile())
         attachAcceleration(extracted, record, terminated);
     else if (QFileInfo(csvPath).isFile())
@@ -92,6 +102,8 @@ QString reasonTextId(FileReadingResult result) {
         return QStringLiteral("form_sdf_upload_text15");
     case FileReadingResult::CompanionNotExtracted:
         return QStringLiteral("form_sdf_upload_text16");
+    case FileReadingResult::LineTooLong:
+        return QStringLiteral("form_sdf_upload_text17");
     }
     return {};
 }
@@ -109,7 +121,8 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
     TDateTime start = missingStartTime();
     auto rr = std::make_shared<std::vector<std::uint16_t>>();
     QString notes;
-    if (::SdfReader::parseSdfFile(path, start, *rr, notes, terminated) == 1) {
+    const int parsed = ::SdfReader::parseSdfFile(path, start, *rr, notes, terminated);
+    if (parsed == ::SdfReader::cannotOpen) {
         reading.result = FileReadingResult::CannotOpen;
         return reading;
     }
@@ -118,6 +131,9 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
         return reading;
     }
     reading.result = checkContent(start, *rr);
+    // A file cut short by a long line is refused as such, unless nothing of an SDF file came first.
+    if (parsed == ::SdfReader::lineTooLong && reading.result != FileReadingResult::FormatError)
+        reading.result = FileReadingResult::LineTooLong;
     if (reading.result != FileReadingResult::Uploaded)
         return reading;
 

@@ -24,6 +24,9 @@ enum class FileReadingResult : int {
     // without the acceleration that was meant to go with it.
     CompanionRefused = 5,
     CompanionNotExtracted = 6,
+    // A line longer than the reader takes after content of an SDF file: the measurement would
+    // arrive cut short.
+    LineTooLong = 7,
 };
 
 // The text identifier of the reason shown for a file that was not sent; empty for Uploaded.

@@ -49,6 +49,14 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
          FileReadingResult::InvalidRrData},
         {"119999 ms", "short.sdf", start + rrSection(999), FileReadingResult::InvalidRrData},
         {"exactly 120000 ms", "enough.sdf", start + rrSection(1000), FileReadingResult::Uploaded},
+        {"a line longer than 999 characters", "long-line.sdf",
+         start + rrSection(1000) + "800\t" + QByteArray(996, 'x') + "\r\n" + "800\r\n",
+         FileReadingResult::LineTooLong},
+        {"a long line and nothing of an SDF file", "junk.sdf", QByteArray(4096, '\xff'),
+         FileReadingResult::FormatError},
+        {"a line of 999 characters", "line-at-the-bound.sdf",
+         start + rrSection(1000).chopped(2) + "\t" + QByteArray(994, 'x') + "\r\n",
+         FileReadingResult::Uploaded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +84,7 @@ TEST_F(SdfFileReading, ReasonsAreTheWindowsTexts) {
     EXPECT_EQ(reasonTextId(FileReadingResult::InvalidStartTime), "form_sdf_upload_text14");
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionRefused), "form_sdf_upload_text15");
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionNotExtracted), "form_sdf_upload_text16");
+    EXPECT_EQ(reasonTextId(FileReadingResult::LineTooLong), "form_sdf_upload_text17");
 }
 
 TEST_F(SdfFileReading, CompanionPathReplacesTheLastExtension) {
@@ -173,6 +182,25 @@ TEST_F(SdfFileReading, RefusedCompanionArchiveSendsNothing) {
         // Nothing was extracted anywhere, not even beside the private folder.
         EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
     }
+}
+
+// Only the companion's CSV is extracted: other entries, however far they would expand, are
+// checked and passed over.
+TEST_F(SdfFileReading, OnlyTheCompanionsCsvIsExtracted) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    const QByteArray csv = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n0;1;2;3\r\n";
+    std::vector<testsupport::ZipEntryPlan> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({"filler-" + std::to_string(i) + ".csv", QByteArray(1024 * 1024, '\0')});
+    entries.push_back({"bomb.csv", QByteArray(16 * 1024 * 1024, '\0')});
+    entries.push_back({"m.csv", csv});
+    ASSERT_TRUE(testsupport::writeZip(path("m.csv.zip"), entries));
+    ASSERT_LT(QFileInfo(path("m.csv.zip")).size(), 200 * 1024);
+
+    const auto reading = read(sdf);
+    EXPECT_EQ(reading.result, FileReadingResult::Uploaded);
+    EXPECT_EQ(reading.record.acc8Samples->size(), 1u);
+    EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
 }
 
 TEST_F(SdfFileReading, CompanionThatCannotBeExtractedHereSendsNothing) {

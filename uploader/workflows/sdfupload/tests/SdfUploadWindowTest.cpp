@@ -153,7 +153,7 @@ TEST_F(SdfUploadWindow, HostileFilesAreListedAndNothingIsSentForThem) {
 
     EXPECT_EQ(skippedRows(), (QStringList{"d.sdf: " + text("form_sdf_upload_text15"),
                                           "e.sdf: " + text("form_sdf_upload_text9"),
-                                          "f.sdf: " + text("form_sdf_upload_text10"),
+                                          "f.sdf: " + text("form_sdf_upload_text17"),
                                           "missing.sdf: " + text("form_sdf_upload_text8")}));
     const auto measurements = stored();
     ASSERT_EQ(measurements.size(), 1u);

@@ -1,0 +1,93 @@
+#include "RunExpander.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace runexpander {
+
+namespace {
+
+constexpr std::uint8_t byteRun = 0x01;
+constexpr std::uint8_t patternRun = 0x02;
+constexpr std::size_t pieceSize = 64 * 1024;
+
+// Collects output into pieces of pieceSize before handing them on.
+class Output {
+public:
+    Output(std::uint64_t cap, const Sink& sink) : cap_(cap), sink_(sink) { piece_.reserve(pieceSize); }
+    ~Output() { flush(); }
+
+    bool full() const { return total_ >= cap_; }
+    std::uint64_t total() const { return total_; }
+
+    void put(const std::uint8_t* bytes, std::size_t count) {
+        count = std::size_t(std::min<std::uint64_t>(count, cap_ - total_));
+        if (count >= pieceSize) {
+            flush();
+            sink_(bytes, count);
+            total_ += count;
+            return;
+        }
+        while (count > 0) {
+            const std::size_t room = std::min(count, pieceSize - piece_.size());
+            piece_.insert(piece_.end(), bytes, bytes + room);
+            bytes += room;
+            count -= room;
+            total_ += room;
+            if (piece_.size() == pieceSize)
+                flush();
+        }
+    }
+
+    // A block of whole patterns is made once and handed on as often as it fits.
+    void repeat(const std::uint8_t* pattern, std::size_t length, std::uint64_t times) {
+        std::vector<std::uint8_t> block;
+        const std::uint64_t perBlock = std::max<std::uint64_t>(1, pieceSize / length);
+        for (std::uint64_t i = 0; i < std::min(perBlock, times); ++i)
+            block.insert(block.end(), pattern, pattern + length);
+        for (std::uint64_t done = 0; done < times && !full(); done += perBlock) {
+            const std::uint64_t patterns = std::min(perBlock, times - done);
+            put(block.data(), std::size_t(patterns * length));
+        }
+    }
+
+    void flush() {
+        if (!piece_.empty())
+            sink_(piece_.data(), piece_.size());
+        piece_.clear();
+    }
+
+private:
+    std::uint64_t cap_;
+    const Sink& sink_;
+    std::vector<std::uint8_t> piece_;
+    std::uint64_t total_ = 0;
+};
+
+} // namespace
+
+std::uint64_t expand(const std::uint8_t* data, std::size_t size, std::uint64_t cap, const Sink& sink) {
+    Output output(cap, sink);
+    std::size_t at = 0;
+    while (at < size && !output.full()) {
+        const std::uint8_t marker = data[at];
+        if (marker == byteRun && at + 2 < size) {
+            output.repeat(&data[at + 2], 1, std::uint64_t(1) << (data[at + 1] % 32));
+            at += 3;
+        } else if (marker == patternRun && at + 3 < size && data[at + 2] > 0 &&
+                   at + 3 + data[at + 2] <= size) {
+            const std::size_t length = data[at + 2];
+            output.repeat(&data[at + 3], length, std::uint64_t(1) << (data[at + 1] % 32));
+            at += 3 + length;
+        } else if (marker == byteRun || marker == patternRun) {
+            break;
+        } else {
+            output.put(&data[at], 1);
+            ++at;
+        }
+    }
+    output.flush();
+    return output.total();
+}
+
+} // namespace runexpander

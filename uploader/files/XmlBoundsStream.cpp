@@ -1,0 +1,446 @@
+#include "files/XmlBoundsStream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <regex>
+
+enum class XmlBoundsStream::State : std::uint8_t {
+    Outside,        // before or after the root element
+    Text,           // inside the root element
+    LessThan,       // after "<"
+    Bang,           // after "<!"
+    CommentOpening, // after "<!-"
+    Comment,        // after "<!--"
+    CdataOpening,   // after "<!["
+    Cdata,          // after "<![CDATA["
+    Instruction,    // after "<?"
+    Tag,            // a start or end tag after its "<"
+    Reference,      // after "&"
+};
+
+namespace {
+
+constexpr std::uint32_t lessThan = '<';
+constexpr std::uint32_t greaterThan = '>';
+constexpr std::size_t cdataKeywordUnits = 6; // "CDATA[" after "<!["
+constexpr std::size_t readSize = 64 * 1024;
+constexpr std::size_t signatureBytes = 4;
+const char* const cdataCut = "]]><![CDATA[";
+
+bool isSpace(std::uint32_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The encodings a document read in two or four bytes a unit may declare without the parser
+// reading it otherwise.
+bool fitsWideUnits(const std::string& name, std::size_t width, bool bigEndian) {
+    const std::string n = lowered(name);
+    if (width == 2) {
+        if (n == "utf-16" || n == "utf16" || n == "ucs-2" || n == "iso-10646-ucs-2")
+            return true;
+        return n == (bigEndian ? "utf-16be" : "utf-16le");
+    }
+    if (n == "ucs-4" || n == "iso-10646-ucs-4" || n == "utf-32" || n == "utf32")
+        return true;
+    return n == (bigEndian ? "utf-32be" : "utf-32le") || n == (bigEndian ? "ucs-4be" : "ucs-4le");
+}
+
+std::string lengthText(std::size_t bound) {
+    return std::to_string(bound) + " characters";
+}
+
+} // namespace
+
+XmlBoundsStream::XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source,
+                                 const std::string& forcedEncoding, const XmlBounds& bounds)
+    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside) {}
+
+XmlBoundsStream::~XmlBoundsStream() = default;
+
+bool XmlBoundsStream::keepsAscii(const std::string& encodingName) {
+    static const std::regex asciiKeeping(
+        R"(utf-?8|(us-)?ascii|iso[-_ ]?8859[-_ ]?([1-9]|1[0-6])|latin-?[1-9]|(windows|cp)-?125[0-8])");
+    return std::regex_match(lowered(encodingName), asciiKeeping);
+}
+
+// A refusal is thrown on the read after the one that handed on what came before it: the parser
+// makes its reader with the first read, and an exception out of that one would leak its parts.
+XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+    while (outBegin_ == out_.size()) {
+        out_.clear();
+        outBegin_ = 0;
+        if (!refusal_.empty())
+            throw XmlBoundExceeded(refusal_);
+        if (sourceEnded_)
+            return 0;
+        in_.resize(readSize);
+        const XMLSize_t got = source_->readBytes(in_.data(), in_.size());
+        if (got == 0) {
+            sourceEnded_ = true;
+            // A short document, or a unit cut short at the end: the parser judges what is left.
+            try {
+                if (!encodingKnown_)
+                    detectEncoding();
+            } catch (const XmlBoundExceeded& refusal) {
+                refusal_ = refusal.what();
+            }
+            out_.insert(out_.end(), pendingRaw_.begin(), pendingRaw_.end());
+            pendingRaw_.clear();
+        } else {
+            try {
+                feed(in_.data(), got);
+            } catch (const XmlBoundExceeded& refusal) {
+                refusal_ = refusal.what();
+                if (position_ == 0 && out_.empty())
+                    out_.assign(in_.begin(), in_.begin() + std::min<std::size_t>(got, signatureBytes));
+            }
+        }
+    }
+    const std::size_t count = std::min<std::size_t>(maxToRead, out_.size() - outBegin_);
+    std::memcpy(toFill, out_.data() + outBegin_, count);
+    outBegin_ += count;
+    position_ += count;
+    return count;
+}
+
+// Tells the encoding as the parser does from the first bytes; a forced encoding wins.
+bool XmlBoundsStream::detectEncoding() {
+    encodingKnown_ = true;
+    if (!forcedEncoding_.empty()) {
+        if (!keepsAscii(forcedEncoding_))
+            refuse("The encoding \"" + forcedEncoding_ + "\" is not supported");
+        atStart_ = false; // the declaration's encoding does not count
+        return true;
+    }
+    std::uint8_t b[signatureBytes] = {0xAA, 0xAA, 0xAA, 0xAA};
+    std::copy_n(pendingRaw_.begin(), std::min(pendingRaw_.size(), signatureBytes), b);
+    const auto starts = [&](std::initializer_list<int> bytes) {
+        std::size_t i = 0;
+        for (const int value : bytes) {
+            if (i >= pendingRaw_.size() || b[i] != value)
+                return false;
+            ++i;
+        }
+        return true;
+    };
+    if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, 0x3C})) {
+        width_ = 4;
+        bigEndian_ = true;
+    } else if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x3C, 0x00, 0x00, 0x00})) {
+        width_ = 4;
+    } else if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C})) {
+        width_ = 2;
+        bigEndian_ = true;
+    } else if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00})) {
+        width_ = 2;
+    } else if (starts({0x4C, 0x6F, 0xA7, 0x94})) {
+        refuse("The file is encoded in EBCDIC, which is not supported");
+    } else if (starts({0xEF, 0xBB, 0xBF})) {
+        bomUnits_ = 3;
+    }
+    if (width_ > 1 && (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00, 0xFE, 0xFF})))
+        bomUnits_ = 1;
+    return true;
+}
+
+void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
+    if (!encodingKnown_) {
+        pendingRaw_.insert(pendingRaw_.end(), bytes, bytes + count);
+        if (pendingRaw_.size() < signatureBytes)
+            return;
+        detectEncoding();
+        std::vector<std::uint8_t> first;
+        first.swap(pendingRaw_);
+        feed(first.data(), first.size());
+        return;
+    }
+    out_.reserve(out_.size() + count + 64);
+    if (width_ == 1) {
+        feedBytes(bytes, count);
+        return;
+    }
+    std::size_t i = 0;
+    while (!pendingRaw_.empty() && i < count) {
+        pendingRaw_.push_back(bytes[i++]);
+        if (pendingRaw_.size() == width_) {
+            std::uint8_t raw[4];
+            std::copy(pendingRaw_.begin(), pendingRaw_.end(), raw);
+            pendingRaw_.clear();
+            std::uint32_t c = 0;
+            for (std::size_t k = 0; k < width_; ++k)
+                c |= std::uint32_t(raw[k]) << (8 * (bigEndian_ ? width_ - 1 - k : k));
+            wideUnit(c, raw);
+        }
+    }
+    for (; i + width_ <= count; i += width_) {
+        std::uint32_t c = 0;
+        for (std::size_t k = 0; k < width_; ++k)
+            c |= std::uint32_t(bytes[i + k]) << (8 * (bigEndian_ ? width_ - 1 - k : k));
+        wideUnit(c, bytes + i);
+    }
+    pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
+}
+
+// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them.
+void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    try {
+        while (i < count) {
+            const std::size_t run = plainRun(bytes + i, count - i);
+            if (run > 0) {
+                beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
+                last_ = bytes[i + run - 1];
+                i += run;
+                continue;
+            }
+            unit(bytes[i]);
+            if (cutBefore_) {
+                out_.insert(out_.end(), bytes + copied, bytes + i);
+                emitAscii(cdataCut);
+                copied = i;
+                cutBefore_ = false;
+            }
+            ++i;
+        }
+    } catch (const XmlBoundExceeded&) {
+        out_.insert(out_.end(), bytes + copied, bytes + i);
+        throw;
+    }
+    out_.insert(out_.end(), bytes + copied, bytes + count);
+}
+
+void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
+    unit(c);
+    if (cutBefore_) {
+        emitAscii(cdataCut);
+        cutBefore_ = false;
+    }
+    out_.insert(out_.end(), raw, raw + width_);
+}
+
+// How many of the next 8-bit units change nothing but the construct's length: text up to the
+// next "<" or "&", a tag up to its next quote or end, or CDATA up to the next "]", each short of
+// its bound.
+std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t run = 0;
+    if (state_ == State::Text && bomUnits_ == 0) {
+        while (run < count && bytes[run] != lessThan && bytes[run] != '&')
+            ++run;
+    } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
+        // Within the bound only quotes and the tag's end matter.
+        count = std::min(count, bounds_.tag - length_ - 1);
+        if (quote_ != 0) {
+            while (run < count && bytes[run] != quote_)
+                ++run;
+        } else {
+            while (run < count && bytes[run] != greaterThan && bytes[run] != '"' && bytes[run] != '\'')
+                ++run;
+        }
+        length_ += run;
+    } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
+        count = std::min(count, bounds_.cdataPiece - length_ - 1);
+        while (run < count && bytes[run] != ']')
+            ++run;
+        length_ += run;
+    }
+    return run;
+}
+
+void XmlBoundsStream::unit(std::uint32_t c) {
+    entered_ = false;
+    if (bomUnits_ > 0) {
+        --bomUnits_;
+    } else {
+        if (atStart_ && state_ == State::Outside && c != lessThan)
+            atStart_ = false;
+        switch (state_) {
+        case State::Outside:
+        case State::Text:
+            if (c == lessThan) {
+                enter(State::LessThan);
+            } else if (c == '&') {
+                enter(State::Reference);
+                length_ = 1;
+            } else if (state_ == State::Outside) {
+                countAgainst(bounds_.outsideRoot, "text outside the root element longer than ");
+            }
+            break;
+        case State::LessThan:
+            afterLessThan(c);
+            break;
+        case State::Bang:
+            afterBang(c);
+            break;
+        case State::CommentOpening:
+            enter(State::Comment);
+            break;
+        case State::Comment:
+            countAgainst(bounds_.comment, "a comment longer than ");
+            if (c == greaterThan && last_ == '-' && beforeLast_ == '-')
+                leaveConstruct();
+            break;
+        case State::CdataOpening:
+            if (++bangUnits_ == cdataKeywordUnits)
+                enter(State::Cdata);
+            break;
+        case State::Cdata:
+            inCdata(c);
+            break;
+        case State::Instruction:
+            inDeclaration(c);
+            if (atStart_)
+                ++length_; // the declaration has a bound of its own
+            else
+                countAgainst(bounds_.instruction, "a processing instruction longer than ");
+            if (c == greaterThan && last_ == '?' && length_ > 1) {
+                if (atStart_)
+                    checkDeclaredEncoding();
+                atStart_ = false;
+                leaveConstruct();
+            }
+            break;
+        case State::Tag:
+            inTag(c);
+            break;
+        case State::Reference:
+            countAgainst(bounds_.reference, "a reference longer than ");
+            if (c == ';')
+                leaveConstruct();
+            break;
+        }
+    }
+    // The characters that open a construct are not part of its text.
+    if (!entered_) {
+        beforeLast_ = last_;
+        last_ = c;
+    }
+}
+
+void XmlBoundsStream::afterLessThan(std::uint32_t c) {
+    if (c == '!') {
+        atStart_ = false;
+        state_ = State::Bang;
+    } else if (c == '?') {
+        enter(State::Instruction);
+    } else {
+        atStart_ = false;
+        enter(State::Tag);
+        endTag_ = c == '/';
+        length_ = 1;
+        inTag(c);
+    }
+}
+
+void XmlBoundsStream::afterBang(std::uint32_t c) {
+    if (c == '-') {
+        state_ = State::CommentOpening;
+    } else if (c == '[') {
+        state_ = State::CdataOpening;
+        bangUnits_ = 0;
+    } else {
+        refuse("The file holds a document type declaration; measurement files have none");
+    }
+}
+
+void XmlBoundsStream::inTag(std::uint32_t c) {
+    countAgainst(bounds_.tag, "an element tag longer than ");
+    if (quote_ != 0) {
+        if (c == quote_)
+            quote_ = 0;
+        return;
+    }
+    if (c == '"' || c == '\'') {
+        quote_ = c;
+        return;
+    }
+    if (c != greaterThan)
+        return;
+    if (endTag_) {
+        if (depth_ > 0)
+            --depth_;
+    } else if (last_ != '/') {
+        if (++depth_ > bounds_.depth)
+            refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
+    }
+    leaveConstruct();
+}
+
+// A long section is closed and opened again before an ASCII character, so that no character is
+// split and the text the parser hands on stays the same.
+void XmlBoundsStream::inCdata(std::uint32_t c) {
+    if (c == greaterThan && last_ == ']' && beforeLast_ == ']') {
+        leaveConstruct();
+        return;
+    }
+    if (length_ >= bounds_.cdataPiece && c < 0x80 && c != ']') {
+        cutBefore_ = true;
+        length_ = 0;
+        last_ = 0;
+        beforeLast_ = 0;
+    }
+    countAgainst(bounds_.cdataHardLimit, "a CDATA section without a place to cut it longer than ");
+}
+
+// The first processing instruction of the document may be its XML declaration: its text is kept
+// to read the declared encoding.
+void XmlBoundsStream::inDeclaration(std::uint32_t c) {
+    if (!atStart_)
+        return;
+    if (declaration_.size() >= bounds_.declaration) {
+        if (declaration_.rfind("xml", 0) == 0 && declaration_.size() > 3 &&
+            isSpace(std::uint8_t(declaration_[3])))
+            refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
+        atStart_ = false;
+        return;
+    }
+    declaration_.push_back(c < 0x80 ? char(c) : '?');
+}
+
+void XmlBoundsStream::checkDeclaredEncoding() {
+    static const std::regex declared(R"(^xml\s[\s\S]*\bencoding\s*=\s*(["'])([^"']*)\1)");
+    std::smatch match;
+    if (!std::regex_search(declaration_, match, declared))
+        return;
+    const std::string name = match[2];
+    const bool fits = width_ == 1 ? keepsAscii(name) : fitsWideUnits(name, width_, bigEndian_);
+    if (!fits)
+        refuse("The encoding \"" + name + "\" is not supported");
+}
+
+void XmlBoundsStream::emitAscii(const char* text) {
+    for (; *text; ++text) {
+        const auto c = std::uint32_t(std::uint8_t(*text));
+        for (std::size_t k = 0; k < width_; ++k)
+            out_.push_back(std::uint8_t(c >> (8 * (bigEndian_ ? width_ - 1 - k : k))));
+    }
+}
+
+// Back to the text around the construct that just ended.
+void XmlBoundsStream::leaveConstruct() {
+    enter(depth_ > 0 ? State::Text : State::Outside);
+}
+
+void XmlBoundsStream::enter(State state) {
+    state_ = state;
+    entered_ = true;
+    length_ = 0;
+    quote_ = 0;
+    last_ = 0;
+    beforeLast_ = 0;
+}
+
+void XmlBoundsStream::countAgainst(std::size_t bound, const char* what) {
+    if (++length_ > bound)
+        refuse(std::string("The file holds ") + what + lengthText(bound));
+}
+
+void XmlBoundsStream::refuse(const std::string& why) const {
+    throw XmlBoundExceeded(why);
+}

@@ -1,0 +1,188 @@
+// The stream in front of the XML parser: what it refuses, what it hands on unchanged, and CDATA
+// sections cut without changing their text.
+#include "files/XmlBoundsStream.h"
+
+#include "files/XercesSetup.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+namespace {
+
+// Hands the bytes on a few at a time, so units and constructs arrive split.
+class TrickleStream : public xercesc::BinInputStream {
+public:
+    explicit TrickleStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    XMLFilePos curPos() const override { return at_; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        const std::size_t count = std::min<std::size_t>({3, maxToRead, bytes_.size() - at_});
+        bytes_.copy(reinterpret_cast<char*>(toFill), count, at_);
+        at_ += count;
+        return count;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+XmlBounds smallBounds() {
+    XmlBounds bounds;
+    bounds.tag = 16;
+    bounds.comment = 16;
+    bounds.instruction = 16;
+    bounds.reference = 8;
+    bounds.outsideRoot = 16;
+    bounds.depth = 3;
+    bounds.cdataPiece = 8;
+    bounds.cdataHardLimit = 32;
+    bounds.declaration = 64;
+    return bounds;
+}
+
+struct Passed {
+    std::string refusal; // empty when the whole input went through
+    std::string output;
+};
+
+Passed passThrough(const std::string& input, const std::string& forcedEncoding = {}) {
+    xercessetup::ensureInitialized();
+    XmlBoundsStream stream(std::make_unique<TrickleStream>(input), forcedEncoding, smallBounds());
+    Passed passed;
+    try {
+        XMLByte buffer[5];
+        while (const XMLSize_t count = stream.readBytes(buffer, sizeof buffer))
+            passed.output.append(reinterpret_cast<const char*>(buffer), count);
+    } catch (const XmlBoundExceeded& refusal) {
+        passed.refusal = refusal.what();
+    }
+    return passed;
+}
+
+std::string wide(const std::string& ascii, std::size_t width, bool bigEndian) {
+    std::string bytes;
+    for (const char c : ascii) {
+        for (std::size_t k = 0; k < width; ++k) {
+            const bool low = bigEndian ? k == width - 1 : k == 0;
+            bytes.push_back(low ? c : '\0');
+        }
+    }
+    return bytes;
+}
+
+TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
+    const std::string longer(20, 'v');
+    struct Case {
+        const char* what;
+        std::string input;
+        const char* refusal; // empty: handed on unchanged
+    } cases[] = {
+        {"constructs within their bounds",
+         "<?xml version=\"1.0\"?><a x='1'><!--c--><?p d?>&amp;<![CDATA[x]]><b/></a>", ""},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", ""},
+        {"attribute value", "<a x=\"" + longer + "\"/>",
+         "The file holds an element tag longer than 16 characters"},
+        {"'>' inside an attribute value", "<a x=\">" + longer + "\"/>", "an element tag longer than 16"},
+        {"element name", "<" + longer + "/>", "an element tag longer than 16"},
+        {"end tag", "<a></" + longer + ">", "an element tag longer than 16"},
+        {"comment", "<a><!--" + longer + "--></a>", "The file holds a comment longer than 16 characters"},
+        {"comment whose end is not \"->\"", "<a><!--->" + longer + "--></a>", "a comment longer than 16"},
+        {"processing instruction", "<a><?p " + longer + "?></a>",
+         "The file holds a processing instruction longer than 16 characters"},
+        {"reference", "<a>&" + longer + ";</a>", "The file holds a reference longer than 8 characters"},
+        {"text before the root", std::string(20, ' ') + "<a/>",
+         "The file holds text outside the root element longer than 16 characters"},
+        {"text after the root", "<a/>" + std::string(20, '\n'), "text outside the root element"},
+        {"nesting", "<a><a><a><a>", "The file holds elements nested deeper than 3 levels"},
+        {"siblings are no nesting", "<a><b/><b></b><b/><b></b></a>", ""},
+        {"document type", "<!DOCTYPE a []><a/>",
+         "The file holds a document type declaration; measurement files have none"},
+        {"markup declaration in the content", "<a><!ENTITY x \"y\"></a>", "document type declaration"},
+        {"CDATA without a place to cut", "<a><![CDATA[" + std::string(40, ']') + "]]></a>",
+         "The file holds a CDATA section without a place to cut it longer than 32 characters"},
+        {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", ""},
+        {"declared windows-1252", "<?xml version='1.0' encoding='windows-1252'?><a/>", ""},
+        {"declared EBCDIC", "<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>",
+         "The encoding \"IBM037\" is not supported"},
+        {"declared UTF-16 in 8-bit text", "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><a/>",
+         "The encoding \"UTF-16LE\" is not supported"},
+        {"EBCDIC signature", "\x4C\x6F\xA7\x94\x93\x40",
+         "The file is encoded in EBCDIC, which is not supported"},
+        {"long XML declaration", "<?xml version=\"1.0\"" + std::string(80, ' ') + "encoding=\"IBM037\"?><a/>",
+         "The XML declaration is longer than 64 characters"},
+        {"UTF-16LE comment", "\xFF\xFE" + wide("<a><!--" + longer + "--></a>", 2, false),
+         "a comment longer than 16"},
+        {"UTF-16BE attribute without a mark", wide("<a x=\"" + longer + "\"/>", 2, true),
+         "an element tag longer than 16"},
+        {"UTF-16LE declaring UTF-16", wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2, false), ""},
+        {"UTF-16LE declaring UTF-8", wide("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", 2, false),
+         "The encoding \"UTF-8\" is not supported"},
+        {"UCS-4 instruction", wide("<a><?p " + longer + "?></a>", 4, true),
+         "a processing instruction longer than 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Passed passed = passThrough(c.input);
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(passed.refusal, "");
+            EXPECT_EQ(passed.output, c.input);
+        } else {
+            EXPECT_NE(passed.refusal.find(c.refusal), std::string::npos) << passed.refusal;
+        }
+    }
+}
+
+// A forced encoding is the one the parser reads with, whatever the first bytes say.
+TEST(XmlBoundsStream, ForcedEncodingDecidesTheUnits) {
+    const std::string utf16Mark = "\xFF\xFE";
+    EXPECT_NE(passThrough(utf16Mark + "<a><!--" + std::string(20, 'c') + "--></a>", "ISO-8859-1").refusal,
+              "");
+    EXPECT_EQ(passThrough(utf16Mark + "<a/>", "ISO-8859-1").refusal, "");
+    EXPECT_EQ(passThrough("<a/>", "UTF-16").refusal, "The encoding \"UTF-16\" is not supported");
+}
+
+class TextCollector : public xercesc::DefaultHandler {
+public:
+    void characters(const XMLCh* chars, XMLSize_t length) override { text.append(chars, length); }
+    void fatalError(const xercesc::SAXParseException& exception) override { throw exception; }
+    std::u16string text;
+};
+
+std::u16string parsedText(const std::string& document) {
+    xercessetup::ensureInitialized();
+    const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
+    TextCollector collector;
+    reader->setContentHandler(&collector);
+    reader->setErrorHandler(&collector);
+    xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
+                                      u"test.xml");
+    reader->parse(source);
+    return collector.text;
+}
+
+// Long sections are cut before ASCII characters only; the parser reads the same text.
+TEST(XmlBoundsStream, LongCdataSectionsAreCutWithTheirTextKept) {
+    const std::string texts[] = {
+        std::string(30, 'x'),
+        "xxxxxxxx]]yyyyyyyy]zzzzzzzz]]]",
+        "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4xxxx\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4yyyy",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string document =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a><![CDATA[" + text + "]]></a>";
+        const Passed passed = passThrough(document);
+        ASSERT_EQ(passed.refusal, "");
+        EXPECT_NE(passed.output.find("]]><![CDATA["), std::string::npos);
+        EXPECT_EQ(parsedText(passed.output), parsedText(document));
+    }
+    const std::string utf16 = "\xFF\xFE" + wide("<a><![CDATA[" + std::string(30, 'x') + "]]></a>", 2, false);
+    const Passed passed = passThrough(utf16);
+    ASSERT_EQ(passed.refusal, "");
+    EXPECT_EQ(parsedText(passed.output), std::u16string(30, u'x'));
+}
+
+} // namespace
