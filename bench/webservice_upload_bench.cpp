@@ -1,7 +1,8 @@
 // A day-long measurement set through each stage of the upload: packing, compression, base64,
-// the whole encoding beside the same pipeline with zlib at levels 6 and 1 on the same bytes, and
-// a full createMeasurements round trip against the loopback service (which decodes every series)
-// over HTTP and HTTPS.
+// the whole encoding beside the same pipeline with libdeflate at the program's level (the library
+// the program compresses with) and with zlib at levels 6 and 1 on the same bytes, and a full
+// createMeasurements round trip against the loopback service (which decodes every series) over
+// HTTP and HTTPS.
 #include "day_recording.h"
 #include "records/IbiDataElement.h"
 #include "simulators/service/AnalysisService.h"
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
+#include <libdeflate.h>
+#include <memory>
 #include <stdexcept>
 #include <zlib.h>
 
@@ -65,6 +68,53 @@ std::size_t encodeWithZlib(int level) {
     return textBytes;
 }
 
+// The level the program's encoder compresses with; BM_encodeDay checks that libdeflate at this
+// level writes exactly the program's stream, so the baseline cannot drift from the program.
+constexpr int kProgramLevel = 1;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+Compressor libdeflateCompressor(int level) {
+    Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor)
+        throw std::runtime_error("libdeflate could not make a compressor");
+    return compressor;
+}
+
+ByteBuffer compressWithLibdeflate(libdeflate_compressor* compressor, const ByteBuffer& packed) {
+    ByteBuffer compressed(libdeflate_zlib_compress_bound(compressor, packed.size()));
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor, packed.data(), packed.size(), compressed.data(), compressed.size());
+    if (length == 0)
+        throw std::runtime_error("libdeflate failed");
+    compressed.resize(length);
+    return compressed;
+}
+
+// The strongest baseline: the same packed series compressed by libdeflate itself at the program's
+// level (one compressor for the day, as the program keeps one) and encoded.
+std::size_t encodeWithLibdeflate(int level) {
+    const Compressor compressor = libdeflateCompressor(level);
+    std::size_t textBytes = 0;
+    auto encode = [&](const ByteBuffer& packed) {
+        const ByteBuffer compressed = compressWithLibdeflate(compressor.get(), packed);
+        textBytes += encodeBase64String(compressed.data(), compressed.size()).size();
+    };
+    encode(packRrSeries(*dayLog().rr));
+    for (char axis : {'x', 'y', 'z'})
+        encode(packAccelerationAxis16(*dayLog().acc16Samples, axis));
+    return textBytes;
+}
+
+bool libdeflateWritesTheProgramsStream(int level) {
+    const ByteBuffer packed = packAccelerationAxis16(*dayLog().acc16Samples, 'x');
+    return compressWithLibdeflate(libdeflateCompressor(level).get(), packed) ==
+           compressBuffer(packed.data(), packed.size());
+}
+
 std::size_t encodeWithTheProgram() {
     const std::vector<IbiDataElement> logs{dayLog()};
     std::vector<ns3__Measurement*> measurements;
@@ -100,28 +150,39 @@ template <class Encode> Timing timed(Encode&& encode, std::size_t& textBytes) {
             threadCpuSeconds() - cpuStart};
 }
 
-// The program's encoding of the day, timed beside the zlib baselines in each iteration, so that
-// the ratios compare runs under the same machine load. The reported time is the program's.
+// The program's encoding of the day, timed beside the libdeflate and zlib baselines in each
+// iteration, so that the ratios compare runs under the same machine load. The reported time is the
+// program's.
 void BM_encodeDay(benchmark::State& state) {
-    Timing program, level6, level1;
-    std::size_t programBytes = 0, level6Bytes = 0, level1Bytes = 0;
+    if (!libdeflateWritesTheProgramsStream(kProgramLevel)) {
+        state.SkipWithError("libdeflate at the baseline's level does not write the program's stream");
+        return;
+    }
+    Timing program, libdeflate, level6, level1;
+    std::size_t programBytes = 0, libdeflateBytes = 0, level6Bytes = 0, level1Bytes = 0;
     for (auto _ : state) {
         const Timing once = timed(encodeWithTheProgram, programBytes);
         state.SetIterationTime(once.wall);
         program += once;
+        libdeflate += timed([] { return encodeWithLibdeflate(kProgramLevel); }, libdeflateBytes);
         level6 += timed([] { return encodeWithZlib(6); }, level6Bytes);
         level1 += timed([] { return encodeWithZlib(1); }, level1Bytes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packedBytes()));
     const auto n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = program.cpu / n * 1e3;
+    state.counters["libdeflate_ms"] = libdeflate.wall / n * 1e3;
     state.counters["zlib6_ms"] = level6.wall / n * 1e3;
     state.counters["zlib1_ms"] = level1.wall / n * 1e3;
+    // Below 1 when the program's packing and message objects cost more than libdeflate's own call.
+    state.counters["x_faster_than_libdeflate"] = libdeflate.wall / program.wall;
+    state.counters["x_less_cpu_than_libdeflate"] = libdeflate.cpu / program.cpu;
     state.counters["x_faster_than_zlib6"] = level6.wall / program.wall;
     state.counters["x_faster_than_zlib1"] = level1.wall / program.wall;
     state.counters["x_less_cpu_than_zlib6"] = level6.cpu / program.cpu;
     state.counters["x_less_cpu_than_zlib1"] = level1.cpu / program.cpu;
     state.counters["base64_MB"] = static_cast<double>(programBytes) / 1e6;
+    state.counters["libdeflate_base64_MB"] = static_cast<double>(libdeflateBytes) / 1e6;
     state.counters["zlib6_base64_MB"] = static_cast<double>(level6Bytes) / 1e6;
     state.counters["zlib1_base64_MB"] = static_cast<double>(level1Bytes) / 1e6;
 }

@@ -1,7 +1,8 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
 # zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LABELS ...] [TIMEOUT s]
-#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...])
+#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
+#                   [REQUIRES file ...])
 #   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
@@ -9,6 +10,9 @@
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
 #   DEPENDS: targets built before the test (programs or libraries it starts or loads).
 #   ENVIRONMENT: variables set for the test run, beside the ones every test gets.
+#   REQUIRES: files of the tools the test runs (scripts/install-deps.sh installs them). When one
+#   is missing CTest reports the test as not run, a failure, instead of letting it skip its checks
+#   and pass.
 #   Every test compiles with a precompiled set of headers (PrecompiledHeaders.cmake).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
@@ -16,7 +20,8 @@
 include(PrecompiledHeaders)
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT"
+    "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
     return()
   endif()
@@ -49,6 +54,9 @@ function(zeredira_add_test name)
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${environment}")
+  if(ARG_REQUIRES)
+    set_tests_properties(${name} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
+  endif()
 endfunction()
 
 # A test's sources keep their own fixtures and helpers of the same names: never one unity source.

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks it on a clean Debian 12: a minimal root made with
-# debootstrap, the package installed there with `apt install ./<package>.deb`, the program started
-# offscreen as an ordinary user through its first run to its main window, then `apt purge` and a
-# check that no file of the package is left. Needs root (debootstrap, chroot) and Debian's package
-# registry; takes some minutes (the first time also the optimised build and the base system).
+# Builds the Debian package, checks it with lintian (an error fails the check) and then on a clean
+# Debian 12: a minimal root made with debootstrap, the package installed there with
+# `apt install ./<package>.deb`, the program started offscreen as an ordinary user through its
+# first run to its main window, then `apt purge` and a check that no file of the package is left.
+# Needs root (debootstrap, chroot) and Debian's package registry; takes some minutes (the first
+# time also the optimised build and the base system).
 #
-#   scripts/check-package.sh [--fresh-root]
+#   sudo scripts/check-package.sh [--fresh-root]
 #
 # --fresh-root  make the base system again instead of using the copy kept in
 #               build/package-check/bookworm-minbase.tar from an earlier run
+#
+# Under sudo the package is built as the calling user, and everything the check leaves in the
+# build tree belongs to that user: the base system's archive (kept on purpose, it spares the next
+# run the download), the logs and the list of the package's files. The unpacked root is removed
+# when the check ends, whether it passed or not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -27,27 +33,45 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# The calling user, who owns the source and build trees.
+owner_uid=${SUDO_UID:-0}
+owner_gid=${SUDO_GID:-0}
+as_owner() {
+  if [ "$owner_uid" -eq 0 ]; then
+    "$@"
+  else
+    setpriv --reuid="$owner_uid" --regid="$owner_gid" --init-groups -- "$@"
+  fi
+}
+
 seconds() { date +%s.%N; }
 elapsed() { awk -v from="$1" -v to="$(seconds)" 'BEGIN { printf "%.1f", to - from }'; }
 step() { echo "== $*"; }
 
 bash scripts/install-deps.sh
-# Only this script needs debootstrap.
-if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
-fi
+# Only this script needs debootstrap and lintian.
+for tool in debootstrap lintian; do
+  if ! command -v "$tool" >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$tool" >/dev/null
+  fi
+done
 
 step "building the package"
 began=$(seconds)
-cmake --preset run >/dev/null
-cmake --build --preset run -j "$(nproc)"
+as_owner cmake --preset run >/dev/null
+as_owner cmake --build --preset run -j "$(nproc)"
 rm -rf build/run/package
-(cd build/run && cpack --config CPackConfig.cmake -B package >/dev/null)
+(cd build/run && as_owner cpack --config CPackConfig.cmake -B package >/dev/null)
 package=$(ls build/run/package/*.deb)
 package_name=$(dpkg-deb -f "$package" Package)
 echo "package: $(basename "$package"), $(stat -c %s "$package") bytes, built in $(elapsed "$began") s"
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
 echo "Installed-Size: $(dpkg-deb -f "$package" Installed-Size) KiB"
+
+step "lintian"
+# Warnings and notes are shown; an error fails the check.
+as_owner lintian --fail-on error --display-info "$package"
+echo "lintian: no errors"
 
 mounted=()
 cleanup() {
@@ -55,6 +79,11 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -l "${mounted[i]}" 2>/dev/null || true
   done
+  # Mounts are gone first, so the removal never leaves the root's own file system.
+  if ! grep -q " $root/" /proc/mounts; then
+    rm -rf --one-file-system "$root"
+  fi
+  if [ -d "$work" ]; then chown -R "$owner_uid:$owner_gid" "$work"; fi
 }
 trap cleanup EXIT
 

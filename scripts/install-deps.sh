@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
-# Idempotent: packages already present are left alone.
+# Installs every Debian package the build, the program and the tests need, and the browser
+# test's Node packages from their checked-in lock file (so that no test needs a package registry).
+# Idempotent: what is already present is left alone, and with everything there it returns at once.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   # toolchain
@@ -13,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev llvm lld
   # independent SOAP peer of the web-service interoperability test (run as /usr/bin/python3)
   python3-zeep
+  # the zip cross-check of the files tests, the private session bus of the keyring test
+  unzip dbus-daemon
   # windows (Qt 6 Widgets) and the offscreen/X test platforms
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libgl-dev xvfb xauth
   # Qt's own texts (file dialog, standard buttons) in Finnish and Swedish
@@ -37,9 +41,14 @@ packages=(
   nlohmann-json3-dev chromium nodejs
 )
 
+# One query for the whole list: a package not known to dpkg at all is missing too.
+declare -A status
+while read -r name state; do
+  status[$name]=$state
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [ "${status[$p]:-}" != installed ]; then
     missing+=("$p")
   fi
 done
@@ -49,12 +58,21 @@ if ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The browser test's driver, exactly as the lock file names it; npm writes its own copy of the
+# lock into node_modules, so a lock file newer than that copy means the modules are stale. Under
+# sudo they are installed as the calling user, who owns the source tree.
+browser_test=Plugin/browser/tests/browser
+if [ ! -f "$browser_test/node_modules/.package-lock.json" ] ||
+   [ "$browser_test/package-lock.json" -nt "$browser_test/node_modules/.package-lock.json" ]; then
+  as_owner=()
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then as_owner=(runuser -u "$SUDO_USER" --); fi
+  (cd "$browser_test" && "${as_owner[@]}" npm ci --no-audit --no-fund --silent)
+fi

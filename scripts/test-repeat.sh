@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the whole test suite again and again pinned to two cores, as CI
-# runs it, to catch a test that fails only now and then before CI does.
+# Builds everything as the test command does (preset asan), then runs the whole test suite again
+# and again pinned to two cores, as CI runs it, to catch a test that fails only now and then
+# before CI does.
 #   scripts/test-repeat.sh [N] [ctest arguments...]
 # Every test runs N times (default 20) unless it fails first; extra arguments go to ctest (for
 # example -R dbapi_tests). ZEREDIRA_REPEAT_CORES names the cores (default 0,1); tests run as
@@ -17,11 +18,11 @@ shift $(( $# > 0 ? 1 : 0 ))
 cores=${ZEREDIRA_REPEAT_CORES:-0,1}
 
 bash scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$(nproc)"
 
 jobs=$(taskset -c "$cores" nproc)
 echo "Running every test up to $count times on cores $cores, $jobs at a time"
 start=$(date +%s)
-taskset -c "$cores" ctest --preset default -j "$jobs" --repeat "until-fail:$count" "$@"
+taskset -c "$cores" ctest --preset asan -j "$jobs" --repeat "until-fail:$count" "$@"
 echo "Every test passed $count times in a row on cores $cores ($(( $(date +%s) - start )) s)"
