@@ -39,6 +39,10 @@ packages=(
   dpkg-dev
   # browser hosting: JSON of the native messaging host, the browser and Node of its test
   nlohmann-json3-dev chromium nodejs
+  # the Windows libraries: mingw-w64 for 32-bit x86 and x86_64 (posix threads, for std::thread),
+  # widl, the Windows zlib, wine64 to run the x86_64 build's tests, pefile for the static checks
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+  binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev wine64 python3-pefile
 )
 
 # One query for the whole list: a package not known to dpkg at all is missing too.
