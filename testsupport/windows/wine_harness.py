@@ -1,5 +1,6 @@
 """Runs Windows test programs under wine64 in a prefix the test makes, beside the Linux
 simulators. Every simulator listens on loopback only."""
+import json
 import os
 import shutil
 import subprocess
@@ -58,6 +59,16 @@ class WinePrefix:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def probe_steps(output):
+    """{step: {outcome: value}} of a probe program's lines "<step> <outcome> <JSON>"."""
+    steps = {}
+    for line in output.splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3:
+            steps.setdefault(parts[0], {})[parts[1]] = json.loads(parts[2])
+    return steps
 
 
 def key_values(output):

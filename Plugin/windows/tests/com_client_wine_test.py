@@ -20,20 +20,10 @@ import zlib
 sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
 sys.path.insert(0, os.path.join(sys.argv[3], "HW2Driver", "tests", "windows"))
 from hw2_wine_test import start_simulator  # noqa: E402
-from wine_harness import Checks, WinePrefix  # noqa: E402
+from wine_harness import Checks, WinePrefix, probe_steps  # noqa: E402
 
 LIBRARY = r"C:\Plugins\npHavelmoorUploaderPlugin.dll"
 REFUSED_PAGE = "This page may not use the plug-in"
-
-
-def parse(output):
-    """{step: {outcome: value}} of the probe's lines "<step> <outcome> <JSON>"."""
-    steps = {}
-    for line in output.splitlines():
-        parts = line.split(" ", 2)
-        if len(parts) == 3:
-            steps.setdefault(parts[0], {})[parts[1]] = json.loads(parts[2])
-    return steps
 
 
 def series(text):
@@ -80,7 +70,7 @@ def main():
             process.terminate()
             process.wait()
     checks.equal("probe exit code", code, 0)
-    steps = parse(output)
+    steps = probe_steps(output)
     checks.equal("probe ran to its end", "done" in steps, True)
 
     checks.equal("version", steps.get("version", {}).get("result"), "1.2.4.0")

@@ -7,7 +7,6 @@ browser's main thread; wrong arguments and a foreign page are refused without an
 
 usage: npapi_host_wine_test.py <npapi_host_probe.exe> <hw2-simulator> <source folder> <folder of the DLLs>
 """
-import json
 import os
 import sys
 import tempfile
@@ -15,19 +14,9 @@ import tempfile
 sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
 sys.path.insert(0, os.path.join(sys.argv[3], "HW2Driver", "tests", "windows"))
 from hw2_wine_test import start_simulator  # noqa: E402
-from wine_harness import Checks, WinePrefix  # noqa: E402
+from wine_harness import Checks, WinePrefix, probe_steps  # noqa: E402
 
 REFUSED_PAGE = {"message": "This page may not use the plug-in"}
-
-
-def parse(output):
-    """{step: {outcome: value}} of the probe's lines "<step> <outcome> <JSON>"."""
-    steps = {}
-    for line in output.splitlines():
-        parts = line.split(" ", 2)
-        if len(parts) == 3:
-            steps.setdefault(parts[0], {})[parts[1]] = json.loads(parts[2])
-    return steps
 
 
 def main():
@@ -41,7 +30,7 @@ def main():
         finally:
             process.terminate()
             process.wait()
-    steps = parse(output)
+    steps = probe_steps(output)
     checks.equal("exit code", code, 0)
     want = {
         "getEntryPoints": {"result": 0},
