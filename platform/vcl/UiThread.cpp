@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace vcl {
 namespace {
@@ -35,6 +36,59 @@ SyncQueue& syncQueue() {
 
 const std::thread::id mainThreadId = std::this_thread::get_id();
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VCL_SHOW_HAND_OVER 1
+#endif
+#endif
+
+// Qt hands a queued call to the UI thread under its own lock, which ThreadSanitizer cannot see (Qt
+// is not built with it), so it takes everything the poster wrote for a race. In that build a lock
+// of ours spans each post and is taken again when the call runs and when it is destroyed, run or
+// dropped: an ordering the sanitizer sees. Elsewhere this costs nothing.
+#ifdef VCL_SHOW_HAND_OVER
+std::mutex& handOverLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+struct Posting {
+    std::lock_guard<std::mutex> held{handOverLock()};
+};
+void takeOver() { std::lock_guard held(handOverLock()); }
+#else
+struct Posting {};
+void takeOver() {}
+#endif
+
+// Travels inside the posted call; the last owner takes the hand-over on destruction.
+class HandOverMark {
+public:
+    HandOverMark() = default;
+    HandOverMark(const HandOverMark&) = delete;
+    HandOverMark& operator=(const HandOverMark&) = delete;
+    HandOverMark(HandOverMark&& other) noexcept : owner_(std::exchange(other.owner_, false)) {}
+    HandOverMark& operator=(HandOverMark&&) = delete;
+    ~HandOverMark() {
+        if (owner_)
+            takeOver();
+    }
+
+private:
+    bool owner_ = true;
+};
+
+// Queues fn for target's thread.
+template <typename Fn> void postQueued(QObject* target, Fn fn) {
+    Posting posting;
+    QMetaObject::invokeMethod(
+        target,
+        [mark = HandOverMark(), fn = std::move(fn)]() mutable {
+            takeOver();
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 bool isUiThread() {
@@ -56,8 +110,7 @@ void runOnUiThread(const std::function<void()>& fn) {
     }
     queue.changed.notify_all();
     if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [] { processSynchronizeCalls(); }, Qt::QueuedConnection);
+        postQueued(app, [] { processSynchronizeCalls(); });
     {
         std::unique_lock lock(queue.mutex);
         queue.changed.wait(lock, [&] { return call.done; });
@@ -119,18 +172,15 @@ void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
         return;
     auto guarded = [fn = std::move(fn)] { runGuarded(fn); };
     if (delayMs <= 0) {
-        QMetaObject::invokeMethod(target, std::move(guarded), Qt::QueuedConnection);
+        postQueued(target, std::move(guarded));
         return;
     }
     // The timer starts on the target's thread, whichever thread posts.
     QPointer<QObject> receiver(target);
-    QMetaObject::invokeMethod(
-        target,
-        [receiver, delayMs, guarded = std::move(guarded)]() mutable {
-            if (receiver)
-                QTimer::singleShot(delayMs, receiver.data(), std::move(guarded));
-        },
-        Qt::QueuedConnection);
+    postQueued(target, [receiver, delayMs, guarded = std::move(guarded)]() mutable {
+        if (receiver)
+            QTimer::singleShot(delayMs, receiver.data(), std::move(guarded));
+    });
 }
 
 } // namespace vcl

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -171,6 +172,32 @@ TEST(UiThread, PostedCallFromAWorkerAndWithDelayRunOnTheUiThread) {
     worker.start();
     worker.waitFor();
     EXPECT_TRUE(testsupport::waitUntil([&] { return onUi == 2; }));
+}
+
+// Plain data written before the post is the posted call's to read. Nothing else orders the worker
+// before the call here (a relaxed flag, the posted events sent without waking the event loop), so
+// the ThreadSanitizer build checks the hand-over itself.
+TEST(UiThread, PostedCallFromAWorkerSeesWhatTheWorkerWroteBeforePosting) {
+    std::atomic<bool> posted = false;
+    std::atomic<bool> ran = false;
+    std::vector<int> seen;
+    Worker worker([&](Worker&) {
+        std::vector<int> written{1, 2, 3};
+        vcl::postToUiThread([&, written] {
+            seen = written;
+            ran = true;
+        });
+        posted.store(true, std::memory_order_relaxed);
+        while (!ran)
+            std::this_thread::yield();
+    });
+    worker.start();
+    while (!posted.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(ran);
+    worker.waitFor();
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(UiThread, PostedCallIsDroppedWithItsContext) {
