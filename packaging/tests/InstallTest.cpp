@@ -16,7 +16,7 @@
 namespace {
 
 const QString buildDir = QStringLiteral(ZEREDIRA_BUILD_DIR);
-const QString programDir = QStringLiteral(INSTALL_LIBDIR "/havelmoor-zeredira");
+const QString programDir = QStringLiteral(INSTALL_PROGRAM_DIR);
 const QString command = QStringLiteral(INSTALL_BINDIR "/havelmoor-zeredira");
 
 // Runs a tool to its end; its output on failure.
