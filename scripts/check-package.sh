@@ -36,11 +36,12 @@ fi
 # The calling user, who owns the source and build trees.
 owner_uid=${SUDO_UID:-0}
 owner_gid=${SUDO_GID:-0}
+owner_home=$(getent passwd "$owner_uid" | cut -d: -f6)
 as_owner() {
   if [ "$owner_uid" -eq 0 ]; then
     "$@"
   else
-    setpriv --reuid="$owner_uid" --regid="$owner_gid" --init-groups -- "$@"
+    setpriv --reuid="$owner_uid" --regid="$owner_gid" --init-groups -- env HOME="$owner_home" "$@"
   fi
 }
 
@@ -66,7 +67,15 @@ package=$(ls build/run/package/*.deb)
 package_name=$(dpkg-deb -f "$package" Package)
 echo "package: $(basename "$package"), $(stat -c %s "$package") bytes, built in $(elapsed "$began") s"
 echo "Depends: $(dpkg-deb -f "$package" Depends)"
-echo "Installed-Size: $(dpkg-deb -f "$package" Installed-Size) KiB"
+# As dpkg counts it: each file's size in KiB rounded up, one KiB for each folder and link.
+installed_size=$(dpkg-deb -f "$package" Installed-Size)
+files_size=$(dpkg-deb -c "$package" | awk '$6 != "./" { kib += ($1 ~ /^-/) ? int(($3 + 1023) / 1024) : 1 }
+  END { print kib }')
+echo "Installed-Size: $installed_size KiB; the files take $files_size KiB"
+if [ "$installed_size" -ne "$files_size" ]; then
+  echo "Installed-Size differs from the files' size" >&2
+  exit 1
+fi
 
 step "lintian"
 # Warnings and notes are shown; an error fails the check.
