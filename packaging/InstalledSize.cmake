@@ -9,7 +9,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   set(unpacked ${CPACK_TOPLEVEL_DIRECTORY}/installed-size)
   file(REMOVE_RECURSE ${unpacked})
   execute_process(COMMAND dpkg-deb --raw-extract ${package} ${unpacked} COMMAND_ERROR_IS_FATAL ANY)
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true FOLLOW_SYMLINKS false RELATIVE ${unpacked}
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${unpacked}
     ${unpacked}/*)
   set(kib 0)
   foreach(entry IN LISTS entries)
