@@ -613,6 +613,16 @@ public:
 
 } // namespace
 
+// gSOAP keeps a context's parsed attributes for reuse until the context is done, and
+// soap_copy_stream gives the copy a new list of the source's without freeing the copy's own.
+void freeAttributes(struct soap* soap) {
+    while (struct soap_attribute* attribute = soap->attributes) {
+        soap->attributes = attribute->next;
+        SOAP_FREE(soap, attribute->value);
+        SOAP_FREE(soap, attribute);
+    }
+}
+
 struct soap* newAcceptor() {
     return new UploaderHandler();
 }
@@ -647,6 +657,7 @@ void AnalysisService::Core::serveConnection(struct soap* context, int) {
             if (status && status < SOAP_STOP)
                 soap_send_fault(&account);
             // The account context read and wrote on the stream: hand its state back.
+            freeAttributes(uploader);
             soap_copy_stream(uploader, &account);
             soap_free_stream(&account);
             soap_destroy(&account);

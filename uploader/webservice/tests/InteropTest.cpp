@@ -108,8 +108,8 @@ template <class T> void deleteAll(std::vector<T*>& items) {
 class Interop : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!zeepAvailable())
-            GTEST_SKIP() << "python3-zeep is not installed";
+        // A peer that cannot start fails the test: scripts/install-deps.sh installs it.
+        ASSERT_TRUE(zeepAvailable()) << "python3 cannot import zeep (package python3-zeep)";
     }
 };
 
