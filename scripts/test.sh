@@ -8,4 +8,6 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" "$@"
+# The tests spend most of their time waiting (event loops, simulated recorders, the loopback
+# service), so more of them run at once than there are processors.
+ctest --preset asan -j "$((jobs * 2 + 1))" "$@"
