@@ -71,6 +71,9 @@ add_library(plugin_npapi STATIC
   windows/NpapiBrowser.cpp windows/NpapiHost.cpp windows/NpapiScriptObject.cpp windows/NpapiValues.cpp)
 target_link_libraries(plugin_npapi PUBLIC pluginkit)
 target_link_libraries(plugin_com PUBLIC pluginkit plugin_registration ole32 oleaut32 uuid user32)
+# Each source alone: the COM test program takes only the script objects from this library, and a
+# unity batch would bring along the module's calls into the plug-in library's entry points.
+set_target_properties(plugin_com PROPERTIES UNITY_BUILD OFF)
 
 add_library(npHavelmoorUploaderPlugin SHARED
   PluginFactory.cpp windows/DllEntryPoints.cpp windows/NpapiEntryPoints.cpp windows/Resources.rc
