@@ -8,7 +8,8 @@ import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 
-export const SKIP = 77;
+// Exit status of a run whose browser did not start (or not in time): a failure like any other.
+export const BROWSER_NOT_STARTED = 3;
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The page every path serves: its head script notes what the page's object shows before any
@@ -89,7 +90,7 @@ export class Rig {
       this.cleanups.unshift(() => context.close());
       return context;
     } catch (error) {
-      console.log(`SKIP: chromium cannot start: ${error.message.split("\n")[0]}`);
+      console.log(`FAIL: chromium cannot start: ${error.message.split("\n")[0]}`);
       return null;
     }
   }

@@ -7,7 +7,7 @@
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR PORT
 import fs from "node:fs";
 import path from "node:path";
-import { Rig, SKIP, openPage as openRigPage, sleep } from "./browser_rig.mjs";
+import { Rig, BROWSER_NOT_STARTED, openPage as openRigPage, sleep } from "./browser_rig.mjs";
 
 const [hostPath, extensionSource, simulatorPath, portText] = process.argv.slice(2);
 const port = Number(portText);
@@ -240,7 +240,7 @@ async function main() {
   process.env.HW2_SIMULATOR_SOCKET = socket;
   process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(work, "data");
   const context = await rig.launchBrowser(profile, extension);
-  if (!context) return SKIP;
+  if (!context) return BROWSER_NOT_STARTED;
   const page = await openPage(context);
   const seenVersion = await page.evaluate(() => window.seenVersion);
   check(["head", "ready", "load"].every((when) => seenVersion[when] === "1.2.4.0"),

@@ -6,7 +6,7 @@
 // usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR PORT [HOURS] [RUNS]
 import { spawn } from "node:child_process";
 import path from "node:path";
-import { Rig, SKIP, openPage } from "./browser_rig.mjs";
+import { Rig, BROWSER_NOT_STARTED, openPage } from "./browser_rig.mjs";
 
 const [hostPath, extensionSource, simulatorPath, portText, hoursText = "24", runsText = "3"] = process.argv.slice(2);
 const port = Number(portText);
@@ -101,7 +101,7 @@ async function main() {
     const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
     await rig.servePages(port);
     const context = await rig.launchBrowser(rig.profileWithHost(extensionId, hostPath), dir);
-    if (!context) return SKIP;
+    if (!context) return BROWSER_NOT_STARTED;
     const page = await openPage(context, port);
     // The page's host starts with its first call; that start is not part of a reading.
     await page.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
