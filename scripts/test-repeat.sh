@@ -4,8 +4,8 @@
 # before CI does.
 #   scripts/test-repeat.sh [N] [ctest arguments...]
 # Every test runs N times (default 20) unless it fails first; extra arguments go to ctest (for
-# example -R dbapi_tests). ZEREDIRA_REPEAT_CORES names the cores (default 0,1); tests run as
-# many at a time as there are cores, as in CI.
+# example -R dbapi_tests). ZEREDIRA_REPEAT_CORES names the cores (default 0,1); as many tests run
+# at a time as the test command runs on that many cores (twice the cores, plus one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +21,7 @@ bash scripts/install-deps.sh
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$(nproc)"
 
-jobs=$(taskset -c "$cores" nproc)
+jobs=$(( $(taskset -c "$cores" nproc) * 2 + 1 ))
 echo "Running every test up to $count times on cores $cores, $jobs at a time"
 start=$(date +%s)
 taskset -c "$cores" ctest --preset asan -j "$jobs" --repeat "until-fail:$count" "$@"
