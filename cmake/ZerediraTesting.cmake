@@ -1,10 +1,12 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
-# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LABELS ...] [TIMEOUT s]
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LONG] [LABELS ...] [TIMEOUT s]
 #                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
 #                   [REQUIRES file ...])
 #   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
+#   LONG: the test runs for tens of seconds; CTest starts it before the others, so that it does
+#   not end the run alone.
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
@@ -20,7 +22,7 @@
 include(PrecompiledHeaders)
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN" "TIMEOUT"
+  cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT"
     "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
     return()
@@ -56,6 +58,9 @@ function(zeredira_add_test name)
     ENVIRONMENT "${environment}")
   if(ARG_REQUIRES)
     set_tests_properties(${name} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
+  endif()
+  if(ARG_LONG)
+    set_tests_properties(${name} PROPERTIES COST 1000)
   endif()
 endfunction()
 
