@@ -1,20 +1,19 @@
 #include "Plugin/DataFolder.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 namespace plugin {
 
-bool prepareDataFolder(const std::string& base, const std::string& subfolder, std::string& folder) {
+bool prepareDataFolder(const std::filesystem::path& base, const std::string& subfolder,
+                       std::filesystem::path& folder) {
     namespace fs = std::filesystem;
-    const std::string path = base + kFolderSeparator + "Havelmoor Files" + kFolderSeparator + "Zeredira Plugin" +
-                             kFolderSeparator + subfolder;
+    const fs::path path = base / "Havelmoor Files" / "Zeredira Plugin" / pathFromText(subfolder);
     std::error_code error;
     fs::create_directories(path, error);
     if (error || !fs::is_directory(path, error))
         return false;
-    const std::string testFile = path + kFolderSeparator + "test.tmp";
+    const fs::path testFile = path / "test.tmp";
     bool writable = false;
     {
         std::ofstream test(testFile, std::ios::binary | std::ios::trunc);
@@ -27,9 +26,9 @@ bool prepareDataFolder(const std::string& base, const std::string& subfolder, st
     return writable;
 }
 
-std::string getDataFolder(const std::string& subfolder) {
-    std::string folder;
-    for (const std::string& base : dataFolderBases()) {
+std::filesystem::path getDataFolder(const std::string& subfolder) {
+    std::filesystem::path folder;
+    for (const std::filesystem::path& base : dataFolderBases()) {
         if (prepareDataFolder(base, subfolder, folder))
             break;
     }

@@ -27,7 +27,7 @@ std::string homeFolder() {
 
 } // namespace
 
-std::vector<std::string> dataFolderBases() {
+std::vector<std::filesystem::path> dataFolderBases() {
     const std::string home = homeFolder();
     const std::string profileData = home.empty() ? "" : home + "/.local/share";
     std::string dataHome = environment(kDataHomeVariable);
@@ -36,7 +36,7 @@ std::vector<std::string> dataFolderBases() {
         if (dataHome.empty() || dataHome.front() != '/')
             dataHome = profileData;
     }
-    std::vector<std::string> bases;
+    std::vector<std::filesystem::path> bases;
     for (const std::string& base : {dataHome, profileData}) {
         if (!base.empty() && std::find(bases.begin(), bases.end(), base) == bases.end())
             bases.push_back(base);
@@ -44,5 +44,12 @@ std::vector<std::string> dataFolderBases() {
     return bases;
 }
 
-} // namespace plugin
+std::filesystem::path pathFromText(const std::string& text) {
+    return text;
+}
 
+std::string textFromPath(const std::filesystem::path& path) {
+    return path.string();
+}
+
+} // namespace plugin

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <minizip/zip.h>
 #include <mutex>
+#ifdef _WIN32
+#include <minizip/iowin32.h>
+#endif
 #include <set>
 
 namespace plugin {
@@ -17,22 +20,28 @@ namespace {
 // 3000-12-31 23:59:59 UTC.
 constexpr std::int64_t kLastFormattableSecond = 32535215999;
 
+// The path with an ASCII suffix added to its last name.
+std::filesystem::path withSuffix(std::filesystem::path path, const std::string& suffix) {
+    path += pathFromText(suffix);
+    return path;
+}
+
 // Base paths whose files this library has written in this run.
 class WrittenNames {
 public:
     // The base itself, or the base with the first free "_n", now taken.
-    std::string claim(const std::string& base) {
+    std::filesystem::path claim(const std::filesystem::path& base) {
         const std::lock_guard lock(mutex_);
-        std::string candidate = base;
+        std::filesystem::path candidate = base;
         for (int n = 2; taken_.count(candidate) > 0; ++n)
-            candidate = base + "_" + std::to_string(n);
+            candidate = withSuffix(base, "_" + std::to_string(n));
         taken_.insert(candidate);
         return candidate;
     }
 
 private:
     std::mutex mutex_;
-    std::set<std::string> taken_;
+    std::set<std::filesystem::path> taken_;
 };
 
 WrittenNames& writtenNames() {
@@ -67,16 +76,28 @@ std::string frequencyText(double interval) {
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string();
 }
 
-bool writeFile(const std::string& path, const std::string& content) {
+bool writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(content.data(), static_cast<std::streamsize>(content.size()));
     file.close();
     return !file.fail();
 }
 
+// A new archive; on Windows opened by its UTF-16 name.
+zipFile createZip(const std::filesystem::path& archive) {
+#ifdef _WIN32
+    zlib_filefunc64_def wideFiles;
+    fill_win32_filefunc64W(&wideFiles);
+    return zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &wideFiles);
+#else
+    return zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+#endif
+}
+
 // One archive with one deflated entry (level 6) of that content.
-bool writeZip(const std::string& archive, const std::string& entryName, const std::string& content) {
-    zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+bool writeZip(const std::filesystem::path& archive, const std::string& entryName,
+              const std::string& content) {
+    zipFile zip = createZip(archive);
     if (!zip)
         return false;
     zip_fileinfo info{};
@@ -136,33 +157,34 @@ std::string csvText(const RrDataRecord& record, const std::string& startText) {
     return text;
 }
 
-std::optional<std::string> claimExportBase(const RrDataRecord& record, const std::string& folder) {
+std::optional<std::filesystem::path> claimExportBase(const RrDataRecord& record,
+                                                     const std::filesystem::path& folder) {
     const auto stamp = formatTime(record.startTime, kStampPattern);
     if (!stamp)
         return std::nullopt;
-    return writtenNames().claim(folder + kFolderSeparator + *stamp);
+    return writtenNames().claim(folder / *stamp);
 }
 
-bool exportMeasurement(const RrDataRecord& record, const std::string& folder) {
+bool exportMeasurement(const RrDataRecord& record, const std::filesystem::path& folder) {
     const auto base = claimExportBase(record, folder);
     return base && exportMeasurementAs(record, *base);
 }
 
-bool exportMeasurementAs(const RrDataRecord& record, const std::string& base) {
+bool exportMeasurementAs(const RrDataRecord& record, const std::filesystem::path& base) {
     const auto startText = formatTime(record.startTime, kStartTextPattern);
     if (!startText)
         return false;
-    if (!writeFile(base + ".sdf", sdfText(record, *startText)))
+    if (!writeFile(withSuffix(base, ".sdf"), sdfText(record, *startText)))
         return false;
     if (!record.hasAccData())
         return true;
     const std::string csv = csvText(record, *startText);
-    const std::string csvPath = base + ".csv";
+    const std::filesystem::path csvPath = withSuffix(base, ".csv");
     if (!writeFile(csvPath, csv))
         return false;
-    const std::string archive = base + ".csv.zip";
+    const std::filesystem::path archive = withSuffix(base, ".csv.zip");
     std::error_code error;
-    if (!writeZip(archive, std::filesystem::path(csvPath).filename().string(), csv)) {
+    if (!writeZip(archive, textFromPath(csvPath.filename()), csv)) {
         std::filesystem::remove(archive, error);
         return false;
     }

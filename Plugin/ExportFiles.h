@@ -3,6 +3,7 @@
 #include "Plugin/RrDataRecord.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -26,14 +27,15 @@ std::string csvText(const RrDataRecord& record, const std::string& startText);
 // when this library already took that name in this run, the name with "_2", "_3", ... so
 // measurements that start in the same second keep their copies. Taken now: of records claimed in
 // start order the earliest gets the plain name. Nothing for a start that cannot be formatted.
-std::optional<std::string> claimExportBase(const RrDataRecord& record, const std::string& folder);
+std::optional<std::filesystem::path> claimExportBase(const RrDataRecord& record,
+                                                     const std::filesystem::path& folder);
 
 // Writes <base>.sdf and, with samples, <base>.csv.zip holding <stamp>.csv (the base's file name).
 // The CSV goes once its archive is complete; a failed archive is removed and the CSV kept. True
 // when every file was written; false, writing nothing, for a start that cannot be formatted.
-bool exportMeasurementAs(const RrDataRecord& record, const std::string& base);
+bool exportMeasurementAs(const RrDataRecord& record, const std::filesystem::path& base);
 
 // claimExportBase, then exportMeasurementAs.
-bool exportMeasurement(const RrDataRecord& record, const std::string& folder);
+bool exportMeasurement(const RrDataRecord& record, const std::filesystem::path& folder);
 
 } // namespace plugin

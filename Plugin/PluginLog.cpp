@@ -5,7 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -55,22 +55,20 @@ std::string logEntryText(const std::string& time, const std::string& message,
 
 void writeLogEntry(const std::string& message, const std::optional<std::string>& extra) {
     const std::lock_guard lock(logMutex());
-    const std::string folder = getDataFolder(kLogSubfolder);
+    const std::filesystem::path folder = getDataFolder(kLogSubfolder);
     if (folder.empty())
         return;
-    const std::string path = folder + kFolderSeparator + kLogFileName;
+    const std::filesystem::path path = folder / kLogFileName;
     const std::string entry = logEntryText(formatLogTime(std::time(nullptr)), message, extra);
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > 0 && size + entry.size() > kMaxLogBytes) {
-        std::filesystem::rename(path, folder + kFolderSeparator + kPreviousLogFileName, error);
+        std::filesystem::rename(path, folder / kPreviousLogFileName, error);
         if (error)
             return; // a log that cannot be moved aside does not grow
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
-    if (!file)
-        return;
-    std::fwrite(entry.data(), 1, entry.size(), file.get());
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
 }
 
 std::string driverLogText(const char* buffer, std::size_t size) {

@@ -36,8 +36,8 @@ std::vector<MeasurementRequest> requestsFromPage(const std::vector<JSObjectPtr>&
     return requests;
 }
 
-std::string exportFolderFor(const std::string& subfolder) {
-    return isPlainFolderName(subfolder) ? getDataFolder(subfolder) : std::string();
+std::filesystem::path exportFolderFor(const std::string& subfolder) {
+    return isPlainFolderName(subfolder) ? getDataFolder(subfolder) : std::filesystem::path();
 }
 
 Answer retrieveRrData(const std::string& deviceId, const std::string& exportSubfolder,
@@ -69,10 +69,11 @@ Answer retrieveRrData(const std::string& deviceId, const std::string& exportSubf
         }
     }
 
-    const std::string folder = exportSubfolder.empty() ? std::string() : exportFolderFor(exportSubfolder);
+    const std::filesystem::path folder =
+        exportSubfolder.empty() ? std::filesystem::path() : exportFolderFor(exportSubfolder);
     // Names are taken in start order, so of two starts in one second the earlier keeps the plain
     // name, though the copies are written from the last record to the first.
-    std::vector<std::optional<std::string>> bases;
+    std::vector<std::optional<std::filesystem::path>> bases;
     if (!folder.empty()) {
         for (const RrDataRecord& record : records)
             bases.push_back(claimExportBase(record, folder));
@@ -84,7 +85,7 @@ Answer retrieveRrData(const std::string& deviceId, const std::string& exportSubf
         elements[i] = elementMap(records[i]);
         records[i] = RrDataRecord();
     }
-    return succeed(VariantMap{{"exportFilePath", folder}, {"elements", std::move(elements)}});
+    return succeed(VariantMap{{"exportFilePath", textFromPath(folder)}, {"elements", std::move(elements)}});
 }
 
 void HavelmoorUploaderPluginAPI::getRrDataWorker(const std::string& deviceId,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ std::int64_t mergeGapFromText(const std::string& text);
 // number in range.
 std::vector<MeasurementRequest> requestsFromPage(const std::vector<pluginkit::JSObjectPtr>& measurements);
 
-// The folder for the copies: the data folder of a plain subfolder name, "" for an empty or unsafe
-// name or when no data folder can be used.
-std::string exportFolderFor(const std::string& subfolder);
+// The folder for the copies: the data folder of a plain subfolder name, an empty path for an
+// empty or unsafe name or when no data folder can be used.
+std::filesystem::path exportFolderFor(const std::string& subfolder);
 
 // The whole call, as the worker runs it.
 Answer retrieveRrData(const std::string& deviceId, const std::string& exportSubfolder,

@@ -117,12 +117,11 @@ TEST_F(DataFolderChoice, DataHomeDefaultsFollowXdg) {
     EnvScope home("HOME", root_ + "/home");
     {
         EnvScope xdg("XDG_DATA_HOME", root_ + "/xdg");
-        EXPECT_EQ(dataFolderBases(),
-                  (std::vector<std::string>{root_ + "/xdg", root_ + "/home/.local/share"}));
+        EXPECT_EQ(dataFolderBases(), (std::vector<fs::path>{root_ + "/xdg", root_ + "/home/.local/share"}));
     }
     {
         EnvScope relativeXdg("XDG_DATA_HOME", "relative/path");
-        EXPECT_EQ(dataFolderBases(), std::vector<std::string>{root_ + "/home/.local/share"});
+        EXPECT_EQ(dataFolderBases(), std::vector<fs::path>{root_ + "/home/.local/share"});
     }
 }
 

@@ -1,44 +1,40 @@
 #include "Plugin/DataFolder.h"
-
-#include <windows.h>
-#include <shlobj.h>
+#include "Plugin/windows/Registrar.h"
 
 #include <cstdlib>
+#include <shlobj.h>
+#include <windows.h>
 
 namespace plugin {
-
 namespace {
 
-// The profile folder in the narrow form the file functions take: the system's ANSI code page,
-// which they widen back.
-std::string profileFolder() {
+std::filesystem::path profileFolder() {
     wchar_t path[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path))) {
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path)))
         return {};
-    }
-    const int length = WideCharToMultiByte(CP_ACP, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1) {
-        return {};
-    }
-    std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, path, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(length - 1));
-    return narrow;
+    return path;
 }
 
 } // namespace
 
-std::vector<std::string> dataFolderBases() {
-    const char* override = std::getenv(kDataHomeVariable);
-    if (override && *override) {
+std::vector<std::filesystem::path> dataFolderBases() {
+    const std::wstring variable = registration::wideFromUtf8(kDataHomeVariable);
+    if (const wchar_t* override = _wgetenv(variable.c_str()); override && *override)
         return {override};
-    }
-    std::vector<std::string> bases{"C:"};
-    const std::string profile = profileFolder();
-    if (!profile.empty()) {
-        bases.push_back(profile + "\\AppData\\LocalLow");
-    }
+    // The root folder of drive C; "C:" alone would name the current folder of that drive.
+    std::vector<std::filesystem::path> bases{L"C:\\"};
+    const std::filesystem::path profile = profileFolder();
+    if (!profile.empty())
+        bases.push_back(profile / L"AppData" / L"LocalLow");
     return bases;
+}
+
+std::filesystem::path pathFromText(const std::string& text) {
+    return registration::wideFromUtf8(text);
+}
+
+std::string textFromPath(const std::filesystem::path& path) {
+    return registration::utf8FromWide(path.native());
 }
 
 } // namespace plugin

@@ -12,7 +12,7 @@ HRESULT writeKeys(const std::vector<Key>& keys);
 // Removes the keys marked for removal, last first; keys already gone are no failure.
 HRESULT removeKeys(const std::vector<Key>& keys);
 
-// Text conversions for the registry's UTF-16 interface.
+// Between UTF-8 texts and the UTF-16 texts of the Win32 interfaces.
 std::wstring wideFromUtf8(const std::string& text);
 std::string utf8FromWide(const std::wstring& text);
 

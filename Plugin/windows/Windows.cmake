@@ -7,7 +7,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 find_package(ZLIB REQUIRED)
 
 zeredira_debian_source(minizip minizip_source)
-add_library(plugin_minizip STATIC ${minizip_source}/ioapi.c ${minizip_source}/zip.c)
+add_library(plugin_minizip STATIC ${minizip_source}/ioapi.c ${minizip_source}/iowin32.c ${minizip_source}/zip.c)
 target_include_directories(plugin_minizip PUBLIC ${minizip_source}/..)
 target_link_libraries(plugin_minizip PUBLIC ZLIB::ZLIB)
 target_compile_options(plugin_minizip PRIVATE -w)
@@ -27,9 +27,17 @@ target_link_libraries(series_encoding PRIVATE plugin_libdeflate)
 
 add_library(plugin_core STATIC ${plugin_portable_sources} windows/DataFolderBases.cpp)
 target_include_directories(plugin_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(plugin_core PUBLIC pluginkit HW2Driver series_encoding PRIVATE plugin_minizip shell32)
+target_link_libraries(plugin_core PUBLIC pluginkit HW2Driver series_encoding PRIVATE plugin_minizip plugin_registration shell32)
 set_source_files_properties(OriginAllowList.cpp PROPERTIES
   COMPILE_DEFINITIONS "PLUGIN_ALLOWED_ORIGINS=\"${PLUGIN_ALLOWED_ORIGINS}\"")
+
+if(ZEREDIRA_WINE_TESTS)
+  add_executable(data_folder_probe windows/tests/data_folder_probe.cpp)
+  target_link_libraries(data_folder_probe PRIVATE plugin_core)
+  add_test(NAME plugin_data_folder_wine_tests
+    COMMAND ${ZEREDIRA_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/windows/tests/data_folder_wine_test.py
+            $<TARGET_FILE:data_folder_probe> ${PROJECT_SOURCE_DIR})
+endif()
 
 add_library(plugin_registration STATIC windows/RegistryEntries.cpp windows/Registrar.cpp)
 target_include_directories(plugin_registration PUBLIC ${PROJECT_SOURCE_DIR})

@@ -14,9 +14,12 @@ class WinePrefix:
     """A fresh prefix in a temporary folder; its wineserver lives until close(), so volatile
     registry keys (HKLM\\HARDWARE) written by the test stay for the programs it runs."""
 
-    def __init__(self):
+    def __init__(self, env=None):
+        """env: variables for every program of the prefix, from its creation on (the user name
+        that names the profile folder, the locale that sets the code page)."""
         self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
         self.env = dict(os.environ)
+        self.env.update(env or {})
         self.env.update({
             "WINEPREFIX": self.folder,
             "WINEDEBUG": "-all",
