@@ -4,8 +4,6 @@
 // npapi_host_wine_test.py checks.
 #include "Plugin/windows/NpapiTypes.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 using namespace npapi;
 
@@ -108,7 +107,8 @@ void releaseVariantValue(NPVariant* value) {
     value->type = NPVariantType_Void;
 }
 
-bool invoke(NPP, NPObject* object, NPIdentifier id, const NPVariant* args, std::uint32_t count, NPVariant* result) {
+bool invoke(NPP, NPObject* object, NPIdentifier id, const NPVariant* args, std::uint32_t count,
+            NPVariant* result) {
     return object->_class->invoke && object->_class->invoke(object, id, args, count, result);
 }
 
@@ -200,8 +200,19 @@ bool pageGetProperty(NPObject* object, NPIdentifier id, NPVariant* result) {
     return true;
 }
 
-NPClass pageObjectClass{NP_CLASS_STRUCT_VERSION, &allocatePageObject, &deallocatePageObject, nullptr, nullptr, nullptr,
-                        nullptr, &pageHasProperty, &pageGetProperty, nullptr, nullptr, nullptr, nullptr};
+NPClass pageObjectClass{NP_CLASS_STRUCT_VERSION,
+                        &allocatePageObject,
+                        &deallocatePageObject,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        &pageHasProperty,
+                        &pageGetProperty,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr};
 
 NPVariant textValue(const std::string& text) {
     NPVariant value{};
@@ -255,7 +266,8 @@ std::string json(const NPVariant& value) {
     case NPVariantType_Double:
         return std::to_string(value.value.doubleValue);
     case NPVariantType_String:
-        return quoted(std::string(value.value.stringValue.UTF8Characters, value.value.stringValue.UTF8Length));
+        return quoted(
+            std::string(value.value.stringValue.UTF8Characters, value.value.stringValue.UTF8Length));
     case NPVariantType_Object:
         break;
     }
@@ -268,7 +280,8 @@ std::string json(const NPVariant& value) {
         for (std::uint32_t i = 0; i < count; ++i) {
             NPVariant member{};
             getProperty(nullptr, object, ids[i], &member);
-            out += (i ? "," : "") + (array ? "" : quoted(static_cast<Identifier*>(ids[i])->name) + ":") + json(member);
+            out += (i ? "," : "") + (array ? "" : quoted(static_cast<Identifier*>(ids[i])->name) + ":") +
+                   json(member);
             releaseVariantValue(&member);
         }
         memFree(ids);
@@ -305,8 +318,19 @@ bool callFunction(NPObject* object, const NPVariant* args, std::uint32_t count, 
     return true;
 }
 
-NPClass functionClass{NP_CLASS_STRUCT_VERSION, &allocateFunction, &deallocateFunction, nullptr, nullptr, nullptr,
-                      &callFunction, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+NPClass functionClass{NP_CLASS_STRUCT_VERSION,
+                      &allocateFunction,
+                      &deallocateFunction,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      &callFunction,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      nullptr,
+                      nullptr};
 
 PageFunction* newFunction(const char* step, const char* outcome) {
     auto* function = reinterpret_cast<PageFunction*>(createObject(nullptr, &functionClass));
@@ -344,7 +368,8 @@ int main(int argc, char** argv) {
     }
     mainThread = GetCurrentThreadId();
     HMODULE library = LoadLibraryA(argv[1]);
-    auto getEntryPoints = reinterpret_cast<GetEntryPointsFunction>(GetProcAddress(library, "NP_GetEntryPoints"));
+    auto getEntryPoints =
+        reinterpret_cast<GetEntryPointsFunction>(GetProcAddress(library, "NP_GetEntryPoints"));
     auto initialize = reinterpret_cast<InitializeFunction>(GetProcAddress(library, "NP_Initialize"));
     auto shutdown = reinterpret_cast<ShutdownFunction>(GetProcAddress(library, "NP_Shutdown"));
     if (!library || !getEntryPoints || !initialize || !shutdown) {
@@ -390,9 +415,14 @@ int main(int argc, char** argv) {
     struct Page {
         const char* step;
         const char* address;
+        bool allowed;
     };
-    for (const Page& page : {Page{"service", "https://service.havelmoor.example/upload/index.html"},
-                             Page{"otherOrigin", "https://evil.example/"}}) {
+    // User information in the address is no part of the page's origin.
+    for (const Page& page :
+         {Page{"service", "https://service.havelmoor.example/upload/index.html", true},
+          Page{"visitor", "https://visitor@service.havelmoor.example/upload/index.html", true},
+          Page{"otherOrigin", "https://evil.example/", false},
+          Page{"serviceAsUserInfo", "https://service.havelmoor.example@evil.example/", false}}) {
         NPP_t instance{};
         windows[&instance] = windowFor(page.address);
         const NPError created = plugin.newp(mimeType, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
@@ -405,8 +435,8 @@ int main(int argc, char** argv) {
         const std::string step = page.step;
         NPVariant version{};
         lastException.clear();
-        printCall((step + ".version").c_str(), getProperty(&instance, script, getStringIdentifier("version"), &version),
-                  version);
+        printCall((step + ".version").c_str(),
+                  getProperty(&instance, script, getStringIdentifier("version"), &version), version);
         releaseVariantValue(&version);
 
         PageFunction* onSuccess = newFunction(strdup((step + ".getDeviceCount").c_str()), "success");
@@ -414,8 +444,8 @@ int main(int argc, char** argv) {
         NPVariant args[2] = {objectValue(&onSuccess->header), objectValue(&onError->header)};
         NPVariant result{};
         lastException.clear();
-        printCall(onSuccess->step, invoke(&instance, script, getStringIdentifier("getDeviceCount"), args, 2, &result),
-                  result);
+        printCall(onSuccess->step,
+                  invoke(&instance, script, getStringIdentifier("getDeviceCount"), args, 2, &result), result);
         releaseVariantValue(&result);
         lastException.clear();
         printCall((step + ".oneCallback").c_str(),
@@ -424,14 +454,15 @@ int main(int argc, char** argv) {
 
         // The page's loop: the plug-in's answers arrive through the queue.
         const DWORD start = GetTickCount();
-        while (GetTickCount() - start < (step == "service" ? 20000u : 1000u) &&
+        while (GetTickCount() - start < (page.allowed ? 20000u : 1000u) &&
                onSuccess->calls + onError->calls == 0) {
             runQueued();
             Sleep(5);
         }
         Sleep(200);
         runQueued();
-        std::printf("%s calls {\"success\":%d,\"error\":%d}\n", onSuccess->step, onSuccess->calls, onError->calls);
+        std::printf("%s calls {\"success\":%d,\"error\":%d}\n", onSuccess->step, onSuccess->calls,
+                    onError->calls);
         releaseObject(&onSuccess->header);
         releaseObject(&onError->header);
         releaseObject(script);

@@ -3,7 +3,8 @@
 library through NP_GetEntryPoints and NP_Initialize, makes an instance of the MIME type on the
 service's page and reads `version` and calls `getDeviceCount` on its scriptable object, against
 the HW2 simulator (loopback TCP) through the real HW2Driver.dll. The answer comes once, on the
-browser's main thread; wrong arguments and a foreign page are refused without any callback.
+browser's main thread; wrong arguments and a foreign page are refused without any callback, also
+when the page's address carries user information.
 
 usage: npapi_host_wine_test.py <npapi_host_probe.exe> <hw2-simulator> <source folder> <folder of the DLLs>
 """
@@ -36,21 +37,29 @@ def main():
         "getEntryPoints": {"result": 0},
         "initialize": {"result": 0},
         "name": {"result": "Havelmoor Zeredira Plugin"},
-        "service.new": {"result": 0},
-        "service.version": {"result": "1.2.4.0"},
-        "service.getDeviceCount": {
-            "result": None,
-            "success": {"onMainThread": True, "arguments": [{"deviceCount": 1}]},
-            "calls": {"success": 1, "error": 0},
-        },
-        "service.oneCallback": {"refused": {"message": "Invalid arguments"}},
-        "otherOrigin.new": {"result": 0},
-        "otherOrigin.version": {"refused": REFUSED_PAGE},
-        "otherOrigin.getDeviceCount": {"refused": REFUSED_PAGE, "calls": {"success": 0, "error": 0}},
-        "otherOrigin.oneCallback": {"refused": REFUSED_PAGE},
         "shutdown": {"result": 0},
         "done": {"result": True},
     }
+    # The service's page, also with user information before its host, and foreign pages, also
+    # one that names the service as its user information.
+    for page in ("service", "visitor"):
+        want.update({
+            f"{page}.new": {"result": 0},
+            f"{page}.version": {"result": "1.2.4.0"},
+            f"{page}.getDeviceCount": {
+                "result": None,
+                "success": {"onMainThread": True, "arguments": [{"deviceCount": 1}]},
+                "calls": {"success": 1, "error": 0},
+            },
+            f"{page}.oneCallback": {"refused": {"message": "Invalid arguments"}},
+        })
+    for page in ("otherOrigin", "serviceAsUserInfo"):
+        want.update({
+            f"{page}.new": {"result": 0},
+            f"{page}.version": {"refused": REFUSED_PAGE},
+            f"{page}.getDeviceCount": {"refused": REFUSED_PAGE, "calls": {"success": 0, "error": 0}},
+            f"{page}.oneCallback": {"refused": REFUSED_PAGE},
+        })
     checks.equal("steps", steps, want)
     if checks.failures:
         print(output)
