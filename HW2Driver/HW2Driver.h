@@ -173,14 +173,16 @@ HW2_API int HW2_CALL HW2_getDeviceStatusEx(const char* serial, HW2_DeviceStatus*
  * stores a null pointer and returns 0 when the recorder cannot be opened or listed. */
 HW2_API int HW2_CALL HW2_getMeasurementInfos(int index, HW2_MeasurementInfo** infos);
 HW2_API int HW2_CALL HW2_getMeasurementInfosEx(const char* serial, HW2_MeasurementInfo** infos);
-/* 0 when *infos is null, else releases it, sets it to null and returns 1. */
+/* 0 when *infos is null, else releases it and returns 1; *infos is left as it was. */
 HW2_API int HW2_CALL HW2_freeMeasurementInfos(HW2_MeasurementInfo** infos);
 
 /* 1 downloaded; 0 otherwise (the record is zeroed when the recorder cannot be opened and
  * left untouched on any other failure). */
 HW2_API int HW2_CALL HW2_getMeasurementData(int index, int measurementId, HW2_MeasurementData* data);
-HW2_API int HW2_CALL HW2_getMeasurementDataEx(const char* serial, int measurementId, HW2_MeasurementData* data);
-/* Releases the three arrays and sets their pointers to null. Returns 1. */
+HW2_API int HW2_CALL HW2_getMeasurementDataEx(const char* serial, int measurementId,
+                                              HW2_MeasurementData* data);
+/* Releases each of the three arrays that is not null and returns 1; the record is left as it
+ * was. */
 HW2_API int HW2_CALL HW2_freeMeasurementData(HW2_MeasurementData* data);
 
 HW2_API int HW2_CALL HW2_getDeviceSettings(int index, HW2_DeviceSettings* settings);

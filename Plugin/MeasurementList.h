@@ -17,8 +17,13 @@ public:
 
     int count() const { return infos_ ? count_ : 0; }
     const HW2_MeasurementInfo& operator[](int i) const { return infos_[i]; }
-    // True when the driver had handed out a list and took it back.
-    bool release() { return HW2_freeMeasurementInfos(&infos_) == 1; }
+    // True when the driver had handed out a list and took it back. The driver leaves the
+    // pointer as it was, so it is cleared here.
+    bool release() {
+        const bool released = HW2_freeMeasurementInfos(&infos_) == 1;
+        infos_ = nullptr;
+        return released;
+    }
 
 private:
     HW2_MeasurementInfo* infos_ = nullptr;

@@ -18,7 +18,12 @@ public:
 
     bool downloaded() const { return downloaded_; }
     const HW2_MeasurementData& data() const { return data_; }
-    bool release() { return HW2_freeMeasurementData(&data_) == 1; }
+    // The driver leaves the record as it was, so it is cleared here.
+    bool release() {
+        const bool released = HW2_freeMeasurementData(&data_) == 1;
+        data_ = HW2_MeasurementData{};
+        return released;
+    }
 
 private:
     HW2_MeasurementData data_{};

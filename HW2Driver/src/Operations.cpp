@@ -2,8 +2,8 @@
 
 #include "Commands.h"
 #include "DriverLog.h"
+#include "HandOutBlocks.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace hw2 {
@@ -12,7 +12,7 @@ namespace {
 
 // A zero-filled copy that the caller releases through the driver's free functions.
 template <typename T> T* handOut(const std::vector<T>& values) {
-    T* block = static_cast<T*>(std::calloc(values.empty() ? 1 : values.size(), sizeof(T)));
+    T* block = static_cast<T*>(allocateHandOutBlock((values.empty() ? 1 : values.size()) * sizeof(T)));
     if (block && !values.empty()) {
         std::memcpy(block, values.data(), values.size() * sizeof(T));
     }
@@ -191,8 +191,7 @@ int freeMeasurementInfos(HW2_MeasurementInfo** infos) {
     if (!infos || !*infos) {
         return 0;
     }
-    std::free(*infos);
-    *infos = nullptr;
+    freeHandOutBlock(*infos);
     return 1;
 }
 
@@ -200,12 +199,9 @@ int freeMeasurementData(HW2_MeasurementData* data) {
     if (!data) {
         return 1;
     }
-    std::free(data->rrValues);
-    std::free(data->timedValues);
-    std::free(data->accSamples);
-    data->rrValues = nullptr;
-    data->timedValues = nullptr;
-    data->accSamples = nullptr;
+    freeHandOutBlock(data->rrValues);
+    freeHandOutBlock(data->timedValues);
+    freeHandOutBlock(data->accSamples);
     return 1;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "HandOutBlocks.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -10,10 +11,10 @@
 
 namespace hw2 {
 
-// A block for series values, released with free() like every array the library hands out.
-// Blocks of 2 MiB and more are 2 MiB aligned and advised for transparent huge pages: a day of
-// samples is tens of MB, and filling that in 4 KiB pages costs a page fault per page. Null
-// when memory runs out.
+// A block for series values, a hand-out block (freeHandOutBlock releases it and
+// resizeHandOutBlock resizes it). On Linux blocks of 2 MiB and more are 2 MiB aligned and advised for
+// transparent huge pages: a day of samples is tens of MB, and filling that in 4 KiB pages costs a page fault
+// per page. Null when memory runs out.
 void* allocateSeriesBlock(size_t bytes);
 
 // A growable array of plain values in such a block. The decoder fills it in place and the
@@ -30,14 +31,14 @@ public:
           capacity_(std::exchange(other.capacity_, 0)) {}
     Series& operator=(Series&& other) noexcept {
         if (this != &other) {
-            std::free(data_);
+            freeHandOutBlock(data_);
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
             capacity_ = std::exchange(other.capacity_, 0);
         }
         return *this;
     }
-    ~Series() { std::free(data_); }
+    ~Series() { freeHandOutBlock(data_); }
 
     void reserve(size_t count) {
         if (count > capacity_) {
@@ -62,8 +63,8 @@ public:
     // one zeroed value. Null when memory runs out. The series is empty afterwards.
     T* release() {
         const size_t kept = size_ > 0 ? size_ : 1;
-        T* block = data_ ? static_cast<T*>(std::realloc(data_, kept * sizeof(T)))
-                         : static_cast<T*>(std::calloc(1, sizeof(T)));
+        T* block = data_ ? static_cast<T*>(resizeHandOutBlock(data_, kept * sizeof(T)))
+                         : static_cast<T*>(allocateHandOutBlock(sizeof(T)));
         if (!block) {
             block = data_; // a shrink that fails leaves the larger block, which serves as well
         }
@@ -87,7 +88,7 @@ private:
         if (size_ > 0) {
             std::memcpy(static_cast<void*>(block), data_, size_ * sizeof(T));
         }
-        std::free(data_);
+        freeHandOutBlock(data_);
         data_ = block;
         capacity_ = capacity;
     }

@@ -118,14 +118,18 @@ TEST_F(EndToEndTest, BothCallersRoads) {
     EXPECT_EQ(infos[1].guid, 102u);
     EXPECT_EQ(infos[1].sampleWidth, 14);
     EXPECT_EQ(infos[1].accSampleIntervalUs, 10000u);
+    // The free functions leave the caller's pointer and record as they were.
+    const HW2_MeasurementInfo* const listed = infos;
     EXPECT_EQ(driver.HW2_freeMeasurementInfos(&infos), 1);
-    EXPECT_EQ(driver.HW2_freeMeasurementInfos(&infos), 0);
+    EXPECT_EQ(infos, listed);
 
     for (const auto& held : first->measurements()) {
         HW2_MeasurementData data{};
         ASSERT_EQ(driver.HW2_getMeasurementData(0, static_cast<int>(held.id), &data), 1);
         expectDownloaded(data, held);
+        const HW2_MeasurementData downloaded = data;
         EXPECT_EQ(driver.HW2_freeMeasurementData(&data), 1);
+        EXPECT_EQ(std::memcmp(&data, &downloaded, sizeof data), 0);
     }
     HW2_MeasurementData data{};
     ASSERT_EQ(driver.HW2_getMeasurementDataEx("hw5678ghijkl", 201, &data), 1);

@@ -2,6 +2,7 @@
 add_library(hw2_core STATIC
   ${hw2_portable_sources}
   src/win32/LoopbackLinkSocket.cpp
+  src/win32/HandOutBlocks.cpp
   src/win32/SeriesBlock.cpp
   src/win32/WinUsbTransport.cpp)
 target_include_directories(hw2_core PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/src)

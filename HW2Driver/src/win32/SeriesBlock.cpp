@@ -1,11 +1,12 @@
+#include "HandOutBlocks.h"
 #include "Series.h"
 
 namespace hw2 {
 
-// The C runtime of Windows has no aligned allocation that free() releases, and its heap needs
-// no huge-page advice: plain blocks.
+// Series blocks go to the caller as they are, so they are hand-out blocks from the start; the
+// Windows heap needs no huge-page advice.
 void* allocateSeriesBlock(size_t bytes) {
-    return std::malloc(bytes);
+    return allocateHandOutBlock(bytes);
 }
 
 } // namespace hw2

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -14,6 +15,11 @@ template <typename T> void printList(const char* key, const T* values, int count
         std::printf(i ? ",%d" : "%d", static_cast<int>(values[i]));
     }
     std::printf("\n");
+}
+
+// 1 when the library handed out a fixed GlobalAlloc block of at least that many bytes.
+int isGlobalBlock(const void* block, size_t bytes) {
+    return block && GlobalHandle(block) == block && GlobalSize(const_cast<void*>(block)) >= bytes ? 1 : 0;
 }
 
 void printMeasurement(const char* serial, const HW2_MeasurementInfo& info) {
@@ -37,6 +43,10 @@ void printMeasurement(const char* serial, const HW2_MeasurementInfo& info) {
     printList((prefix + "x").c_str(), axes[0].data(), data.accCount);
     printList((prefix + "y").c_str(), axes[1].data(), data.accCount);
     printList((prefix + "z").c_str(), axes[2].data(), data.accCount);
+    std::printf("%sglobalBlocks=%d\n", prefix.c_str(),
+                isGlobalBlock(data.rrValues, data.rrCount * sizeof *data.rrValues) &&
+                    isGlobalBlock(data.timedValues, data.timedCount * sizeof *data.timedValues) &&
+                    isGlobalBlock(data.accSamples, data.accCount * sizeof *data.accSamples));
     std::printf("%sfreed=%d\n", prefix.c_str(), HW2_freeMeasurementData(&data));
 }
 
@@ -58,6 +68,7 @@ int main() {
         HW2_MeasurementInfo* infos = nullptr;
         const int listed = HW2_getMeasurementInfosEx(serial, &infos);
         std::printf("measurements.%d=%d\n", i, listed);
+        std::printf("measurements.%d.globalBlock=%d\n", i, isGlobalBlock(infos, listed * sizeof *infos));
         for (int m = 0; m < listed; ++m) {
             printMeasurement(serial, infos[m]);
         }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """HW2Driver.dll under wine64: with no recorder and no simulator it answers "none"; over the
 simulator link (loopback TCP) it lists the simulated recorder and decodes its measurements
-exactly to the simulator's values, and refuses a position or serial that has no recorder.
+exactly to the simulator's values, handing out the list and the series as fixed GlobalAlloc
+blocks, and refuses a position or serial that has no recorder.
 
 usage: hw2_wine_test.py <hw2_probe.exe> <hw2-simulator> <source folder>
 """
@@ -66,11 +67,13 @@ def main():
             checks.equal(f"status {i}", got.get(f"status.{i}"), "1")
             checks.equal(f"status serial {i}", got.get(f"status.{i}.serial"), recorder["instanceId"][:12])
             checks.equal(f"measurements {i}", got.get(f"measurements.{i}"), str(len(recorder["measurements"])))
+            checks.equal(f"measurement list {i} from GlobalAlloc", got.get(f"measurements.{i}.globalBlock"), "1")
             for m in recorder["measurements"]:
                 key = f"measurement.{m['id']}"
                 checks.equal(f"{key} read", got.get(f"{key}.read"), "1")
                 for series in ("beats", "rrValues", "x", "y", "z"):
                     checks.equal(f"{key} {series}", int_list(got.get(f"{key}.{series}", "")), m[series])
+                checks.equal(f"{key} series from GlobalAlloc", got.get(f"{key}.globalBlocks"), "1")
                 checks.equal(f"{key} freed", got.get(f"{key}.freed"), "1")
         for key, want in REFUSALS.items():
             checks.equal(key, got.get(key), want)
