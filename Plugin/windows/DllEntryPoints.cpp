@@ -34,6 +34,10 @@ GUID typeLibraryId() {
     return id;
 }
 
+// US English, the locale the type library declares.
+constexpr LCID kTypeLibraryLocale =
+    MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
 #ifdef _WIN64
 constexpr SYSKIND kSystem = SYS_WIN64;
 #else
@@ -54,10 +58,10 @@ HRESULT registerTypeLibrary(const std::wstring& path) {
 HRESULT unregisterTypeLibrary() {
     // A type library that is not registered is no failure.
     BSTR registered = nullptr;
-    if (FAILED(QueryPathOfRegTypeLib(typeLibraryId(), 1, 0, LOCALE_NEUTRAL, &registered)))
+    if (FAILED(QueryPathOfRegTypeLib(typeLibraryId(), 1, 0, kTypeLibraryLocale, &registered)))
         return S_OK;
     SysFreeString(registered);
-    const HRESULT result = UnRegisterTypeLibForUser(typeLibraryId(), 1, 0, LOCALE_NEUTRAL, kSystem);
+    const HRESULT result = UnRegisterTypeLibForUser(typeLibraryId(), 1, 0, kTypeLibraryLocale, kSystem);
     // A type library that is not registered is no failure.
     const bool absent = result == TYPE_E_REGISTRYACCESS || result == TYPE_E_LIBNOTREGISTERED ||
                         result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

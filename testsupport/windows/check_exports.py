@@ -65,6 +65,9 @@ MACHINE_AMD64 = 0x8664
 
 
 # DLLs of the compiler's runtime that a clean Windows system does not have.
+# US English.
+TYPE_LIBRARY_LOCALE = 0x0409
+
 COMPILER_RUNTIME_PREFIXES = ("libstdc++", "libgcc", "libwinpthread")
 
 
@@ -143,6 +146,11 @@ def plugin_resource_failures(pe):
         blob = pe.get_data(data.OffsetToData, data.Size)
         if not blob.startswith(b"MSFT") or b"HavelmoorUploaderPluginLib" not in blob:
             failures.append("type library 1 is not the plug-in's")
+        # The library's own locale (the second of the header's two locale fields; the first is
+        # that of its texts).
+        locale = int.from_bytes(blob[16:20], "little")
+        if locale != TYPE_LIBRARY_LOCALE:
+            failures.append(f"type library locale {locale:#06x}, want {TYPE_LIBRARY_LOCALE:#06x}")
     return failures
 
 

@@ -146,6 +146,7 @@ def main():
         code, output = prefix.run("reg", "query", TYPELIB, "/s")
         checks.equal("type library registered for the user", code, 0)
         checks.equal("type library names the library", LIBRARY.lower() in output.lower(), True)
+        checks.equal("type library registered for US English (409)", f"{TYPELIB}\\1.0\\409\\win" in output, True)
     return checks.finish()
 
 
