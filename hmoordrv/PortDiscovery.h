@@ -9,11 +9,12 @@
 
 namespace hmoor {
 
-// Product identifiers of the USB-serial bridges that carry recorders: the common bridge chip
-// and the recorder's own cable.
-inline constexpr std::string_view kBridgeProductIds[] = {"Pid_ea60", "Pid_8a8e"};
-// The USB vendor of those bridges; the udev rules that open them to the user name it.
-inline constexpr std::string_view kBridgeVendorId = "Vid_10c4";
+// Product identifiers of the USB-serial bridges that carry recorders, whatever their vendor: the
+// common bridge chip and the recorder's own cable. The own cable's is a stand-in until the one
+// its bridge reports is known (its vendor is not known either, and no vendor is compared).
+inline constexpr std::string_view kCommonBridgeProductId = "Pid_ea60";
+inline constexpr std::string_view kOwnCableProductId = "Pid_8a8e";
+inline constexpr std::string_view kBridgeProductIds[] = {kCommonBridgeProductId, kOwnCableProductId};
 // USB serial strings of recorder bridges begin with this (letters in any case).
 inline constexpr std::string_view kRecorderSerialPrefix = "HV_";
 

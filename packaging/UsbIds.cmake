@@ -3,8 +3,8 @@
 #
 # zeredira_read_usb_ids() sets, in the caller's scope:
 #   ZEREDIRA_HW2_VENDOR_ID, ZEREDIRA_HW2_PRODUCT_ID  four lower-case hexadecimal digits
-#   ZEREDIRA_BRIDGE_VENDOR_ID                         the same, the USB-serial bridges' vendor
 #   ZEREDIRA_BRIDGE_PRODUCT_IDS                       list of the same, one per USB-serial bridge
+#                                                     (the driver takes them from any vendor)
 #   ZEREDIRA_BRIDGE_SERIAL_PREFIX                     the text a recorder bridge's USB serial begins with
 
 function(zeredira_hex4 value out)
@@ -33,20 +33,16 @@ function(zeredira_read_usb_ids)
   endforeach()
 
   file(READ ${bridge_header} bridge)
-  if(NOT bridge MATCHES "kBridgeVendorId = \"[Vv][Ii][Dd]_([0-9a-fA-F]+)\";")
-    message(FATAL_ERROR "kBridgeVendorId not found in ${bridge_header}")
-  endif()
-  zeredira_hex4(${CMAKE_MATCH_1} hex)
-  set(ZEREDIRA_BRIDGE_VENDOR_ID ${hex} PARENT_SCOPE)
-
   if(NOT bridge MATCHES "kBridgeProductIds\\[\\] = {([^}]*)}")
     message(FATAL_ERROR "kBridgeProductIds not found in ${bridge_header}")
   endif()
-  string(REGEX MATCHALL "\"[Pp][Ii][Dd]_[0-9a-fA-F]+\"" quoted "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "k[A-Za-z]+" names "${CMAKE_MATCH_1}")
   set(products "")
-  foreach(entry IN LISTS quoted)
-    string(REGEX REPLACE "\"[Pp][Ii][Dd]_([0-9a-fA-F]+)\"" "\\1" digits "${entry}")
-    zeredira_hex4(${digits} hex)
+  foreach(name IN LISTS names)
+    if(NOT bridge MATCHES "${name} = \"[Pp][Ii][Dd]_([0-9a-fA-F]+)\";")
+      message(FATAL_ERROR "${name} not found in ${bridge_header}")
+    endif()
+    zeredira_hex4(${CMAKE_MATCH_1} hex)
     list(APPEND products ${hex})
   endforeach()
   if(NOT products)
@@ -60,7 +56,8 @@ function(zeredira_read_usb_ids)
   set(ZEREDIRA_BRIDGE_SERIAL_PREFIX ${CMAKE_MATCH_1} PARENT_SCOPE)
 endfunction()
 
-# A udev glob that matches the text with its letters in either case, as the driver compares it.
+# A udev glob that matches the text with its letters in either case, as the driver compares
+# product ids and serials.
 function(zeredira_any_case_glob text out)
   set(glob "")
   string(LENGTH "${text}" length)

@@ -1,5 +1,6 @@
 // The generated udev rules: each line a comment or a rule of known match keys and one
-// TAG+="uaccess", naming exactly the recorder ids the drivers are built with.
+// TAG+="uaccess", naming exactly the recorder ids the drivers are built with and granting
+// exactly the bridge ports that the first-generation driver takes for recorders.
 #include "HW2Driver/src/DevicePath.h"
 #include "hmoordrv/PortDiscovery.h"
 
@@ -45,7 +46,8 @@ std::optional<std::vector<Pair>> splitRule(const std::string& line) {
     return pairs;
 }
 
-// Why the rule grants more than the user's access to a recorder, or "" when it does not.
+// Why the rule grants more than the user's access to a recorder, or "" when it does not: a USB
+// rule names vendor and product, a serial port's names the bridge's product and serial.
 std::string ruleFault(const std::string& line) {
     static const std::set<std::string> matchKeys{"SUBSYSTEM",       "ENV{DEVTYPE}",    "ATTR{idVendor}",
                                                  "ATTR{idProduct}", "ATTRS{idVendor}", "ATTRS{idProduct}",
@@ -56,12 +58,16 @@ std::string ruleFault(const std::string& line) {
     int tags = 0;
     bool namesProduct = false;
     bool namesVendor = false;
+    bool namesSerial = false;
+    bool serialPort = false;
     for (const Pair& p : *pairs) {
         if (p.key == "TAG" && p.op == "+=" && p.value == "uaccess") {
             ++tags;
         } else if (matchKeys.count(p.key) && p.op == "==") {
             namesProduct = namesProduct || p.key.find("idProduct") != std::string::npos;
             namesVendor = namesVendor || p.key.find("idVendor") != std::string::npos;
+            namesSerial = namesSerial || p.key == "ATTRS{serial}";
+            serialPort = serialPort || (p.key == "SUBSYSTEM" && p.value == "tty");
         } else {
             return p.key + p.op + "\"" + p.value + "\" is not allowed";
         }
@@ -70,7 +76,9 @@ std::string ruleFault(const std::string& line) {
         return "TAG+=\"uaccess\" must be there once";
     if (!namesProduct)
         return "no product id";
-    if (!namesVendor)
+    if (serialPort && !namesSerial)
+        return "no serial: every bridge of that product would be open";
+    if (!serialPort && !namesVendor)
         return "no vendor id";
     return {};
 }
@@ -109,8 +117,9 @@ std::vector<std::string> ruleLines() {
 TEST(UdevRuleCheck, RefusesEverythingBeyondTheUsersAccess) {
     const std::pair<const char*, bool> cases[] = {
         {R"(SUBSYSTEM=="usb", ATTR{idVendor}=="2f4d", ATTR{idProduct}=="0004", TAG+="uaccess")", true},
-        {R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="10c4", ATTRS{idProduct}=="ea60", TAG+="uaccess")", true},
-        {R"(SUBSYSTEM=="tty", ATTRS{idProduct}=="ea60", ATTRS{serial}=="HV_*", TAG+="uaccess")", false},
+        {R"(SUBSYSTEM=="tty", ATTRS{idProduct}=="ea60", ATTRS{serial}=="HV_*", TAG+="uaccess")", true},
+        {R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="10c4", ATTRS{idProduct}=="ea60", TAG+="uaccess")", false},
+        {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", TAG+="uaccess")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", MODE="0666")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", TAG+="uaccess", MODE="0666")", false},
         {R"(SUBSYSTEM=="usb", ATTR{idProduct}=="0004", TAG+="uaccess", GROUP="plugdev")", false},
@@ -128,42 +137,96 @@ TEST(UdevRuleCheck, RefusesEverythingBeyondTheUsersAccess) {
         EXPECT_EQ(ruleFault(line).empty(), sound) << line << ": " << ruleFault(line);
 }
 
-TEST(UdevRules, GrantOnlyTheUsersAccessToExactlyTheRecordersTheDriversOpen) {
+// A serial-port rule's match on one USB device above the port, as udev makes it: every ATTRS key
+// must match that one device, values as shell globs.
+struct BridgeRule {
+    std::vector<Pair> attributes;
+
+    bool grants(const hmoor::TtyPort& port) const {
+        for (const Pair& p : attributes) {
+            const std::string& actual = p.key == "ATTRS{idVendor}"    ? port.vendorId
+                                        : p.key == "ATTRS{idProduct}" ? port.productId
+                                                                      : port.usbSerial;
+            if (::fnmatch(p.value.c_str(), actual.c_str(), 0) != 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+struct GeneratedRules {
     std::set<std::pair<std::string, std::string>> usbIds;
-    std::set<std::string> bridgeProducts;
-    std::set<std::string> bridgeVendors;
-    std::vector<std::string> serialPatterns;
+    std::vector<BridgeRule> bridges;
+};
+
+GeneratedRules generatedRules() {
+    GeneratedRules rules;
     for (const std::string& line : ruleLines()) {
-        ASSERT_EQ(ruleFault(line), "") << line;
-        const auto pairs = *splitRule(line);
-        const std::string subsystem = value(pairs, "SUBSYSTEM");
+        EXPECT_EQ(ruleFault(line), "") << line;
+        const auto pairs = splitRule(line);
+        if (!pairs)
+            continue;
+        const std::string subsystem = value(*pairs, "SUBSYSTEM");
         if (subsystem == "usb") {
-            EXPECT_EQ(value(pairs, "ENV{DEVTYPE}"), "usb_device") << line;
-            usbIds.insert({value(pairs, "ATTR{idVendor}"), value(pairs, "ATTR{idProduct}")});
-        } else {
-            ASSERT_EQ(subsystem, "tty") << line;
-            bridgeVendors.insert(value(pairs, "ATTRS{idVendor}"));
-            bridgeProducts.insert(value(pairs, "ATTRS{idProduct}"));
-            serialPatterns.push_back(value(pairs, "ATTRS{serial}"));
+            EXPECT_EQ(value(*pairs, "ENV{DEVTYPE}"), "usb_device") << line;
+            rules.usbIds.insert({value(*pairs, "ATTR{idVendor}"), value(*pairs, "ATTR{idProduct}")});
+            continue;
+        }
+        EXPECT_EQ(subsystem, "tty") << line;
+        BridgeRule bridge;
+        for (const Pair& p : *pairs) {
+            if (p.key.rfind("ATTRS{", 0) == 0)
+                bridge.attributes.push_back(p);
+        }
+        rules.bridges.push_back(bridge);
+    }
+    return rules;
+}
+
+TEST(UdevRules, GrantTheHw2RecordersTheDriverOpens) {
+    EXPECT_EQ(generatedRules().usbIds, (std::set<std::pair<std::string, std::string>>{
+                                           {hex4(hw2::kRecorderVendorId), hex4(hw2::kRecorderProductId)}}));
+}
+
+// Every port a rule opens to the user is one the driver takes for a recorder, and the other way
+// round: for each bridge product (in either case) of any vendor, and for products, serials and
+// vendors that are near misses.
+TEST(UdevRules, GrantExactlyTheBridgePortsTheDriverTakes) {
+    const GeneratedRules rules = generatedRules();
+    ASSERT_FALSE(rules.bridges.empty());
+    std::vector<std::string> products{"ea61", "0001", "8a8f", ""};
+    for (std::string_view id : hmoor::kBridgeProductIds) {
+        const std::string digits(id.substr(id.find('_') + 1));
+        products.push_back(lower(digits));
+        std::string upper = digits;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        products.push_back(upper);
+    }
+    const std::string prefix(hmoor::kRecorderSerialPrefix);
+    const std::string serials[] = {prefix + "000123",
+                                   lower(prefix) + "000777",
+                                   prefix,
+                                   "X" + prefix + "1",
+                                   prefix.substr(0, prefix.size() - 1),
+                                   "0001",
+                                   ""};
+    const std::string vendors[] = {"10c4", "0403", "1a86", "ffff", ""};
+    int taken = 0;
+    for (const std::string& product : products) {
+        for (const std::string& serial : serials) {
+            for (const std::string& vendor : vendors) {
+                const hmoor::TtyPort port{"/dev/ttyUSB0", vendor, product, serial};
+                const bool driverTakes = !hmoor::recorderBridgePorts({port}).empty();
+                const bool granted = std::any_of(rules.bridges.begin(), rules.bridges.end(),
+                                                 [&](const BridgeRule& rule) { return rule.grants(port); });
+                EXPECT_EQ(granted, driverTakes)
+                    << "vendor " << vendor << ", product " << product << ", serial " << serial;
+                taken += driverTakes ? 1 : 0;
+            }
         }
     }
-
-    EXPECT_EQ(usbIds, (std::set<std::pair<std::string, std::string>>{
-                          {hex4(hw2::kRecorderVendorId), hex4(hw2::kRecorderProductId)}}));
-    std::set<std::string> driverBridges;
-    for (std::string_view id : hmoor::kBridgeProductIds)
-        driverBridges.insert(lower(std::string(id.substr(id.find('_') + 1))));
-    EXPECT_EQ(bridgeProducts, driverBridges);
-    const std::string_view vendor = hmoor::kBridgeVendorId;
-    EXPECT_EQ(bridgeVendors, std::set<std::string>{lower(std::string(vendor.substr(vendor.find('_') + 1)))});
-    // A bridge is a recorder's only when its USB serial begins with the prefix, in either case.
-    const std::string prefix(hmoor::kRecorderSerialPrefix);
-    ASSERT_EQ(serialPatterns.size(), driverBridges.size());
-    for (const std::string& pattern : serialPatterns) {
-        EXPECT_EQ(::fnmatch(pattern.c_str(), (prefix + "000123").c_str(), 0), 0) << pattern;
-        EXPECT_EQ(::fnmatch(pattern.c_str(), (lower(prefix) + "000777").c_str(), 0), 0) << pattern;
-        EXPECT_NE(::fnmatch(pattern.c_str(), ("X" + prefix + "1").c_str(), 0), 0) << pattern;
-    }
+    EXPECT_GT(taken, 0);
 }
 
 // The uaccess tag becomes the user's access in 73-seat-late.rules, so these rules must come first.
