@@ -98,6 +98,8 @@ print("the service answered checkVersion")
 EOF
 }
 
+# A program is started as `bash -c COMMAND`, which bash replaces with the program itself (one
+# simple command, its environment assignments included), so that $! is the program.
 run_command() {
   local command=$1 log pid
   log="$logs/step$((++step_number)).log"
@@ -107,7 +109,7 @@ run_command() {
       bash -c "$command" >"$log" 2>&1 || { tail -30 "$log" >&2; fail "$command"; }
       ;;
     *bin/analysis-service\ *)
-      bash -c "exec $command" >"$log" 2>&1 &
+      bash -c "$command" >"$log" 2>&1 &
       pid=$!
       background+=("$pid")
       wait_for_line "$log" '^Analysis service at http' "$pid" || { cat "$log" >&2; fail "$command printed no address"; }
@@ -119,7 +121,7 @@ run_command() {
       local ready
       ready=$(readme_says 'ready ')
       [ -n "$ready" ] || fail "the README does not say what hw2-simulator prints"
-      bash -c "exec $command" >"$log" 2>&1 &
+      bash -c "$command" >"$log" 2>&1 &
       pid=$!
       background+=("$pid")
       wait_for_line "$log" "^ready " "$pid" || { cat "$log" >&2; fail "$command printed no ready line"; }
@@ -128,7 +130,7 @@ run_command() {
       echo "$ready"
       ;;
     *hmoor-sim*)
-      bash -c "exec $command" >"$log" 2>&1 &
+      bash -c "$command" >"$log" 2>&1 &
       pid=$!
       background+=("$pid")
       wait_for_line "$log" '.' "$pid" || fail "$command printed nothing"
@@ -140,7 +142,7 @@ run_command() {
     *bin/uploader*)
       # The desktop program: offscreen, every message box answered, the login cancelled.
       QT_QPA_PLATFORM=offscreen ZEREDIRA_UNATTENDED=1 ZEREDIRA_UNATTENDED_LOGIN=cancel \
-        bash -c "exec $command" >"$log" 2>&1 &
+        bash -c "$command" >"$log" 2>&1 &
       pid=$!
       wait_for_line "$log" '^Main window:' "$pid" || { cat "$log" >&2; fail "the program did not reach its main window"; }
       kill -TERM "$pid"
