@@ -157,10 +157,11 @@ void checkWindowTitle(const QWidget& window, QStringList& clipped) {
         return;
     const TitleBar bar = titleBarOf(window);
     if (bar.shownText != bar.fullText)
-        clipped << describe(window, bar.fullText,
-                            QStringLiteral("title needs %1 wide, window has %2")
-                                .arg(window.width() - bar.textRoom + QFontMetrics(bar.font).horizontalAdvance(bar.fullText))
-                                .arg(window.width()));
+        clipped << describe(
+            window, bar.fullText,
+            QStringLiteral("title needs %1 wide, window has %2")
+                .arg(window.width() - bar.textRoom + QFontMetrics(bar.font).horizontalAdvance(bar.fullText))
+                .arg(window.width()));
 }
 
 void checkInsideParent(const QWidget& control, QStringList& clipped) {

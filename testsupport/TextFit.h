@@ -8,10 +8,10 @@ class QWidget;
 namespace testsupport {
 
 // The texts of a shown window that do not fit where they are drawn: the window's title (with the
-// program's name the title bar adds) beside the title bar's icon and buttons, a label's text (wrapped when the label wraps) taller or wider than
-// the label, a button's or check box's caption wider than its contents area, a group box's title
-// wider than the box, a combo box entry wider than its edit field, a grid's header title or cell
-// wider than its column, or a visible control that reaches past its parent's edge. Each entry
+// program's name the title bar adds) beside the title bar's icon and buttons, a label's text (wrapped when
+// the label wraps) taller or wider than the label, a button's or check box's caption wider than its contents
+// area, a group box's title wider than the box, a combo box entry wider than its edit field, a grid's header
+// title or cell wider than its column, or a visible control that reaches past its parent's edge. Each entry
 // names the control and its text. Hidden controls are skipped.
 QStringList clippedTexts(const QWidget& window);
 
@@ -22,7 +22,7 @@ struct TitleBar {
     QString fullText;  // the title with the program's name
     QString shownText; // what the bar shows of it
     int height = 0;
-    int textRoom = 0;  // the width left for the text
+    int textRoom = 0; // the width left for the text
     QFont font;
 };
 TitleBar titleBarOf(const QWidget& window);

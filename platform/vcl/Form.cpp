@@ -1,8 +1,8 @@
 #include "platform/vcl/Form.h"
 
 #include "platform/vcl/ControlGrowth.h"
-#include "platform/vcl/ProgramName.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramName.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/StringGrid.h"
 
@@ -95,7 +95,8 @@ int Form::widthShowingTitle() const {
     titleFont.setBold(true);
     constexpr int iconAndButtons = 4;
     const int barHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return QFontMetrics(titleFont).horizontalAdvance(titleBarText(windowTitle())) + iconAndButtons * barHeight;
+    return QFontMetrics(titleFont).horizontalAdvance(titleBarText(windowTitle())) +
+           iconAndButtons * barHeight;
 }
 
 void Form::setCloseBox(bool shown) {

@@ -38,7 +38,8 @@ bool toMeasurement(const std::string& text, Measurement& measurement, std::strin
     if (!(in >> start >> end >> values) || !toClock(start, measurement.start) ||
         !toClock(end, measurement.end))
         return false;
-    if (measurement.end != ClockFields{} && chronological(measurement.end) <= chronological(measurement.start)) {
+    if (measurement.end != ClockFields{} &&
+        chronological(measurement.end) <= chronological(measurement.start)) {
         error = "measurement '" + text + "' ends before it starts (the end clock comes second)";
         return false;
     }

@@ -1,4 +1,5 @@
 #include "simulators/hmoor/RecorderModel.h"
+
 #include "simulators/hmoor/SimConfig.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,11 @@ TEST(SimConfig, AMeasurementEndsAfterItsStartOrHasNoEnd) {
         {"measurement=03050902030114 03150902030114 800,810", ""},
         {"measurement=03050902030114 00000000000000 800", ""},
         {"measurement=03050902030114 03050902030114 800",
-         "measurement '03050902030114 03050902030114 800' ends before it starts (the end clock comes second)"},
+         "measurement '03050902030114 03050902030114 800' ends before it starts (the end clock comes "
+         "second)"},
         {"measurement=03050902030114 59590801030114 800",
-         "measurement '03050902030114 59590801030114 800' ends before it starts (the end clock comes second)"},
+         "measurement '03050902030114 59590801030114 800' ends before it starts (the end clock comes "
+         "second)"},
         {"measurement=03050902030114 800", "bad value for 'measurement': '03050902030114 800'"},
     };
     for (const Case& c : cases) {

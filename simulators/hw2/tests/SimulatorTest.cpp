@@ -5,17 +5,17 @@
 #include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <numeric>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
