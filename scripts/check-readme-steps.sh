@@ -7,11 +7,21 @@
 # unattended (its login cancelled) until its main window is up, then is stopped.
 # Everything runs in a network and mount namespace of its own (only loopback, a private /tmp),
 # so the README's fixed port and socket path meet nothing else on this computer.
-#   scripts/check-readme-steps.sh [--keep]    (--keep leaves the clone for a look)
+#   scripts/check-readme-steps.sh [--keep] [--without-program]
+# --keep leaves the clone for a look. --without-program (CI, whose time is short) configures the
+# tree as run.sh does but leaves out the optimised build of the desktop program: the program's
+# step is then only checked to be valid shell that starts the program run.sh starts.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 keep=no
-[ "${1:-}" = --keep ] && keep=yes
+program=yes
+for argument in "$@"; do
+  case "$argument" in
+    --keep) keep=yes ;;
+    --without-program) program=no ;;
+    *) echo "unknown argument: $argument" >&2; exit 2 ;;
+  esac
+done
 
 if [ -z "${README_STEPS_INSIDE:-}" ]; then
   # Outside /tmp, which the namespace replaces.
@@ -24,7 +34,7 @@ if [ -z "${README_STEPS_INSIDE:-}" ]; then
   echo "fresh clone of $(git -C "$repo" rev-parse --short HEAD) in $work/clone"
   # Inside the namespace this user is root; its files are still this user's outside.
   status=0
-  README_STEPS_INSIDE=1 README_STEPS_WORK="$work" unshare --map-root-user --net --mount \
+  README_STEPS_INSIDE=1 README_STEPS_WORK="$work" README_STEPS_PROGRAM=$program unshare --map-root-user --net --mount \
     bash -c 'mount -t tmpfs tmpfs /tmp && ip link set lo up && exec bash "$0"' "$work/clone/scripts/check-readme-steps.sh" ||
     status=$?
   [ "$keep" = yes ] && echo "the clone stays in $work/clone"
@@ -140,6 +150,15 @@ run_command() {
       echo "$path"
       ;;
     *bin/uploader*)
+      if [ "$README_STEPS_PROGRAM" = no ]; then
+        bash -n -c "$command" || fail "'$command' is not valid shell"
+        local started
+        started=$(sed -n 's/^exec "$PWD\/\([^"]*\)".*/\1/p' scripts/run.sh)
+        [[ $command == *" $started"* || $command == "$started"* ]] ||
+          fail "'$command' does not start $started, the program run.sh builds and starts"
+        echo "(not started: the program is not built with --without-program; it is the one run.sh starts)"
+        return
+      fi
       # The desktop program: offscreen, every message box answered, the login cancelled.
       QT_QPA_PLATFORM=offscreen ZEREDIRA_UNATTENDED=1 ZEREDIRA_UNATTENDED_LOGIN=cancel \
         bash -c "$command" >"$log" 2>&1 &
@@ -162,6 +181,9 @@ began=$(date +%s)
 # What run.sh builds before it starts the program (its installation of packages and the start
 # itself are left out: CI has the packages, and the program is started by a step below).
 while IFS= read -r command; do
+  if [ "$README_STEPS_PROGRAM" = no ] && [[ $command == "cmake --build"* ]]; then
+    continue
+  fi
   run_command "$command"
 done < <(grep -E '^cmake ' scripts/run.sh)
 echo "run.sh's build took $(($(date +%s) - began)) s"
