@@ -42,29 +42,56 @@ record="$share_dir/installed-files"
 chromium_hosts="${XDG_CONFIG_HOME:-$HOME/.config}/chromium/NativeMessagingHosts"
 firefox_hosts="$HOME/.mozilla/native-messaging-hosts"
 
-# Removes the files of the record, then the folders it lists that are empty by then, last made
+# Removes the files a record lists, then the folders it lists that are empty by then, last made
 # first; a folder someone has put other files into stays.
-uninstall() {
-  if [ ! -f "$record" ]; then
-    echo "nothing to uninstall: no record at $record" >&2
-    return 1
-  fi
-  local kind path
+remove_recorded() {
+  local list=$1 kind path folders
   while IFS=' ' read -r kind path; do
-    if [ "$kind" = f ] && [ "$path" != "$record" ]; then
+    if [ "$kind" = f ]; then
       rm -f -- "$path"
     fi
-  done <"$record"
-  local folders
-  folders=$(sed -n 's/^d //p' "$record")
-  rm -f -- "$record"
+  done <"$list"
+  folders=$(sed -n 's/^d //p' "$list")
   printf '%s\n' "$folders" | tac | while IFS= read -r path; do
     if [ -n "$path" ] && [ -d "$path" ] && ! rmdir -- "$path" 2>/dev/null; then
       echo "kept $path: it holds files the install did not add" >&2
     fi
   done
+}
+
+uninstall() {
+  if [ ! -f "$record" ]; then
+    echo "nothing to uninstall: no record at $record" >&2
+    return 1
+  fi
+  local list
+  list=$(mktemp)
+  cp -- "$record" "$list"
+  remove_recorded "$list"
+  rm -f -- "$list"
   echo "uninstalled from $prefix"
 }
+
+# A run that fails part-way takes back what it made (as far as it got) and says so; the staging
+# folder goes either way.
+stage=""
+pending_record=""
+doing=""
+finish() {
+  local status=$?
+  trap - EXIT
+  if [ "$status" -ne 0 ] && [ -n "$pending_record" ] && [ -f "$pending_record" ]; then
+    remove_recorded "$pending_record"
+    echo "install failed while $doing; removed what it had made, nothing is installed" >&2
+  fi
+  if [ -n "$stage" ]; then
+    rm -rf -- "$stage"
+  fi
+  exit "$status"
+}
+trap finish EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Makes a folder and every missing parent, noting each one made in the record.
 make_folder() {
@@ -74,6 +101,7 @@ make_folder() {
     folder=$(dirname "$folder")
   done
   for folder in "${missing[@]}"; do
+    doing="making the folder $folder"
     mkdir -- "$folder"
     echo "d $folder" >>"$pending_record"
   done
@@ -82,8 +110,10 @@ make_folder() {
 place() {
   local from=$1 to=$2
   make_folder "$(dirname "$to")"
-  cp -P -- "$from" "$to"
+  doing="copying $to"
+  # Noted first, so that a copy that fails half-way is taken back too.
   echo "f $to" >>"$pending_record"
+  cp -P -- "$from" "$to"
 }
 
 install() {
@@ -102,10 +132,10 @@ install() {
     uninstall >/dev/null
   fi
 
-  local stage
   stage=$(mktemp -d)
   pending_record="$stage/record"
-  trap 'rm -rf "$stage"' RETURN
+  : >"$pending_record"
+  doing="staging the files (cmake --install)"
   DESTDIR="$stage/root" cmake --install "$build_dir" --component browser_plugin --prefix "$prefix" >/dev/null
   local staged="$stage/root$prefix" file
   while IFS= read -r file; do
@@ -115,8 +145,10 @@ install() {
     "$chromium_hosts/$host_name.json"
   place "$staged/share/havelmoor-plugin/native-messaging-hosts/firefox/$host_name.json" \
     "$firefox_hosts/$host_name.json"
+  doing="writing the record $record"
   echo "f $record" >>"$pending_record"
   cp -- "$pending_record" "$record"
+  pending_record=""
 
   echo "installed into $prefix; host registered for Chromium ($chromium_hosts)"
   echo "and Firefox ($firefox_hosts)."

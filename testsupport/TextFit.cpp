@@ -1,5 +1,7 @@
 #include "testsupport/TextFit.h"
 
+#include "platform/vcl/ProgramName.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -150,21 +152,16 @@ void checkTable(const QTableView& table, QStringList& clipped) {
     }
 }
 
-// A title bar shows the window's icon and three buttons beside the title; a title that does not
-// fit is cut short by the window system.
 void checkWindowTitle(const QWidget& window, QStringList& clipped) {
-    const QString title = window.windowTitle();
-    if (!window.isWindow() || title.isEmpty())
+    if (!window.isWindow() || window.windowTitle().isEmpty())
         return;
-    QFont titleFont = QApplication::font();
-    titleFont.setBold(true);
-    const int barHeight = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-    constexpr int iconAndButtons = 4;
-    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + iconAndButtons * barHeight;
-    if (needed > window.width())
+    const TitleBar bar = titleBarOf(window);
+    if (bar.shownText != bar.fullText)
         clipped << describe(
-            window, title,
-            QStringLiteral("title needs %1 wide, window has %2").arg(needed).arg(window.width()));
+            window, bar.fullText,
+            QStringLiteral("title needs %1 wide, window has %2")
+                .arg(window.width() - bar.textRoom + QFontMetrics(bar.font).horizontalAdvance(bar.fullText))
+                .arg(window.width()));
 }
 
 void checkInsideParent(const QWidget& control, QStringList& clipped) {
@@ -180,6 +177,21 @@ void checkInsideParent(const QWidget& control, QStringList& clipped) {
 }
 
 } // namespace
+
+TitleBar titleBarOf(const QWidget& window) {
+    TitleBar bar;
+    bar.fullText = vcl::titleBarText(window.windowTitle());
+    bar.font = QApplication::font();
+    bar.font.setBold(true);
+    bar.height = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    constexpr int iconAndButtons = 4;
+    bar.textRoom = window.width() - iconAndButtons * bar.height;
+    const QFontMetrics metrics(bar.font);
+    bar.shownText = metrics.horizontalAdvance(bar.fullText) <= bar.textRoom
+                        ? bar.fullText
+                        : metrics.elidedText(bar.fullText, Qt::ElideMiddle, bar.textRoom);
+    return bar;
+}
 
 QStringList clippedTexts(const QWidget& window) {
     QStringList clipped;

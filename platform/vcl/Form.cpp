@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramName.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/StringGrid.h"
 
@@ -87,13 +88,15 @@ void Form::centerOnScreen() {
 int Form::widthShowingTitle() const {
     if (windowTitle().isEmpty())
         return 0;
-    // Window systems draw titles in a bold application font; the bar also holds the window's
-    // icon and up to three buttons, each about as wide as the bar is high.
+    // Window systems draw titles in a bold application font, with the program's name after the
+    // window's own title; the bar also holds the window's icon and up to three buttons, each about
+    // as wide as the bar is high.
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
     constexpr int iconAndButtons = 4;
     const int barHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + iconAndButtons * barHeight;
+    return QFontMetrics(titleFont).horizontalAdvance(titleBarText(windowTitle())) +
+           iconAndButtons * barHeight;
 }
 
 void Form::setCloseBox(bool shown) {

@@ -1,5 +1,6 @@
 #include "simulators/hmoor/SimConfig.h"
 
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -24,13 +25,24 @@ bool toClock(const std::string& text, ClockFields& clock) {
     return true;
 }
 
-// "<start 14 digits> <end 14 digits> <rr,rr,...>" or "... random:<count>"
-bool toMeasurement(const std::string& text, Measurement& measurement) {
+// Year, month, day, hour, minute, second: ordered as time runs.
+std::array<int, 6> chronological(const ClockFields& clock) {
+    return {clock[6], clock[4], clock[3], clock[2], clock[1], clock[0]};
+}
+
+// "<start 14 digits> <end 14 digits> <rr,rr,...>" or "... random:<count>"; an end of all zeros
+// is a measurement without an end, any other end comes after the start.
+bool toMeasurement(const std::string& text, Measurement& measurement, std::string& error) {
     std::istringstream in(text);
     std::string start, end, values;
     if (!(in >> start >> end >> values) || !toClock(start, measurement.start) ||
         !toClock(end, measurement.end))
         return false;
+    if (measurement.end != ClockFields{} &&
+        chronological(measurement.end) <= chronological(measurement.start)) {
+        error = "measurement '" + text + "' ends before it starts (the end clock comes second)";
+        return false;
+    }
     std::vector<std::uint16_t> intervals;
     int count = 0;
     if (values.rfind("random:", 0) == 0) {
@@ -82,7 +94,9 @@ bool applySetting(SimConfig& config, const std::string& setting, std::string& er
         ok = toClock(value, state.clock);
     else if (key == "measurement") {
         Measurement measurement;
-        ok = toMeasurement(value, measurement);
+        ok = toMeasurement(value, measurement, error);
+        if (!error.empty())
+            return false;
         if (ok)
             state.measurements.push_back(std::move(measurement));
     } else if (key == "marker-delay-ms")

@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -158,6 +159,14 @@ void applyMeasurement(const Line& line, Recorder& recorder) {
     }
     if (line.has("end")) {
         m.end = parseTime(line, line.text("end"));
+    }
+    // The program cannot load a log that ends before it starts.
+    const auto chronological = [](const HW2_DeviceTime& t) {
+        return std::array<int, 6>{t.year, t.mon, t.mday, t.hour, t.min, t.sec};
+    };
+    if (chronological(m.end) <= chronological(m.start)) {
+        line.fail("the measurement ends before it starts: give an end= after its start= (the default end "
+                  "is 2024-01-01T09:00:00)");
     }
     recorder.addMeasurement(std::move(m));
 }

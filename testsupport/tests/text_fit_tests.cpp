@@ -125,6 +125,18 @@ TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
          },
          true},
         {"window title that fits", [](QWidget& w) { w.setWindowTitle(QStringLiteral("Options")); }, false},
+        {"window title that fits only without the program's name the title bar adds",
+         [](QWidget& w) {
+             w.setWindowTitle(QStringLiteral("Send password"));
+             w.resize(260, 300);
+         },
+         true},
+        {"window title that is the program's name gets it once",
+         [](QWidget& w) {
+             w.setWindowTitle(QStringLiteral("Havelmoor Zeredira"));
+             w.resize(320, 300);
+         },
+         false},
         {"hidden control skipped",
          [](QWidget& w) {
              label(w, longText, {10, 10, 20, 10}, false)->hide();

@@ -1,5 +1,6 @@
 #include "program/DesktopProgram.h"
 
+#include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/TFormMain.h"
 
 #include <QApplication>
@@ -11,8 +12,8 @@ void DesktopProgram::initializeWebServices() {
 }
 
 void DesktopProgram::createWindows() {
-    QApplication::setApplicationName(QStringLiteral("Havelmoor Zeredira"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Havelmoor Zeredira"));
+    QApplication::setApplicationName(vcl::programName());
+    QApplication::setApplicationDisplayName(vcl::programName());
     windows_.createAll();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Installs the browser hosting into a temporary home with the project's script, checks what the
 browsers will read, runs the installed host, and checks that uninstalling removes exactly what
-the install added.
+the install added. An install that cannot finish must leave nothing behind (its staging folder
+included) and say why; the install after the obstacle is gone is then as exact as any other.
 
 usage: install_test.py SCRIPT BUILD_DIR EXTENSION_MANIFEST ALLOWED_ORIGIN
 """
@@ -105,29 +106,87 @@ def prepare_existing(home):
     write(os.path.join(home, ".local", "share", "applications", "other.desktop"), "[Desktop Entry]")
 
 
+class MozillaFile:
+    """A plain file where Firefox's folder goes: the install fails at its last folder, after the
+    host's files and the Chromium registration are in place."""
+
+    def place(self, home, config_home):
+        write(os.path.join(home, ".mozilla"), "not a folder")
+
+    def remove(self, home, config_home):
+        os.remove(os.path.join(home, ".mozilla"))
+
+    def message(self, home, config_home):
+        return f"install failed while making the folder {home}/.mozilla"
+
+
+class ReadOnlyChromium:
+    """Chromium's folder cannot be written: the install fails after the host's files."""
+
+    def place(self, home, config_home):
+        os.makedirs(os.path.join(config_home, "chromium"))
+        os.chmod(os.path.join(config_home, "chromium"), 0o555)
+
+    def remove(self, home, config_home):
+        os.chmod(os.path.join(config_home, "chromium"), 0o755)
+
+    def message(self, home, config_home):
+        return f"install failed while making the folder {config_home}/chromium/NativeMessagingHosts"
+
+
 # (name, set up the home before, prefix inside the home or None for the default, XDG_CONFIG_HOME
-#  inside the home or None, number of installs before the one uninstall)
+#  inside the home or None, number of installs before the one uninstall, an obstacle that makes a
+#  first install fail or None)
 CASES = [
-    ("empty home, default prefix", lambda home: None, None, None, 1),
-    ("home with other programs' files", prepare_existing, None, None, 1),
-    ("own prefix and config folder", prepare_existing, "opt/zeredira", "settings", 1),
-    ("installed twice", prepare_existing, None, None, 2),
+    ("empty home, default prefix", lambda home: None, None, None, 1, None),
+    ("home with other programs' files", prepare_existing, None, None, 1, None),
+    ("own prefix and config folder", prepare_existing, "opt/zeredira", "settings", 1, None),
+    ("installed twice", prepare_existing, None, None, 2, None),
+    ("~/.mozilla a plain file, empty home", lambda home: None, None, None, 1, MozillaFile()),
+    ("~/.mozilla a plain file, own prefix and config folder", lambda home: None, "opt/zeredira", "settings", 1,
+     MozillaFile()),
 ]
+if os.geteuid() != 0:  # root writes into a read-only folder
+    CASES.append(("Chromium's folder read-only", lambda home: None, None, None, 1, ReadOnlyChromium()))
 
 
-def run_case(name, prepare, prefix_name, config_name, installs):
+def failed_install(home, prefix, env, root, obstacle, config_home):
+    """Installs with the obstacle in place: the run must fail, say why and leave the tree as it
+    was; then the obstacle goes."""
+    obstacle.place(home, config_home)
+    before = snapshot(root)
+    done = install(home, prefix, env)
+    output = done.stdout.decode(errors="replace")
+    problems = []
+    if done.returncode == 0:
+        problems.append("the install succeeded despite the obstacle")
+    if obstacle.message(home, config_home) not in output:
+        problems.append(f"the failed install did not say why: {output}")
+    after = snapshot(root)
+    left = sorted(set(after) - set(before))
+    if left or after != before:
+        problems.append(f"the failed install left {left}")
+    obstacle.remove(home, config_home)
+    return problems
+
+
+def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
     with tempfile.TemporaryDirectory() as root:
         home = os.path.join(root, "home")
         os.makedirs(home)
         prepare(home)
         prefix = os.path.join(home, prefix_name) if prefix_name else os.path.join(home, ".local")
         config_home = os.path.join(home, config_name) if config_name else os.path.join(home, ".config")
-        env = dict(os.environ, HOME=home)
+        # The script's staging folder goes below root too, so that one left behind shows.
+        os.makedirs(os.path.join(root, "tmp"))
+        env = dict(os.environ, HOME=home, TMPDIR=os.path.join(root, "tmp"))
         env.pop("XDG_CONFIG_HOME", None)
         if config_name:
             env["XDG_CONFIG_HOME"] = config_home
-        before = snapshot(root)
         problems = []
+        if obstacle:
+            problems += failed_install(home, prefix, env, root, obstacle, config_home)
+        before = snapshot(root)
         for _ in range(installs):
             done = install(home, prefix, env)
             if done.returncode != 0:

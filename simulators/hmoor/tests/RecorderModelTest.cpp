@@ -1,5 +1,7 @@
 #include "simulators/hmoor/RecorderModel.h"
 
+#include "simulators/hmoor/SimConfig.h"
+
 #include <gtest/gtest.h>
 
 namespace hmoorsim {
@@ -86,3 +88,29 @@ TEST(RecorderModel, EraseSilenceAndOverrides) {
 
 } // namespace
 } // namespace hmoorsim
+
+TEST(SimConfig, AMeasurementEndsAfterItsStartOrHasNoEnd) {
+    struct Case {
+        const char* setting;
+        const char* error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"measurement=03050902030114 03150902030114 800,810", ""},
+        {"measurement=03050902030114 00000000000000 800", ""},
+        {"measurement=03050902030114 03050902030114 800",
+         "measurement '03050902030114 03050902030114 800' ends before it starts (the end clock comes "
+         "second)"},
+        {"measurement=03050902030114 59590801030114 800",
+         "measurement '03050902030114 59590801030114 800' ends before it starts (the end clock comes "
+         "second)"},
+        {"measurement=03050902030114 800", "bad value for 'measurement': '03050902030114 800'"},
+    };
+    for (const Case& c : cases) {
+        hmoorsim::SimConfig config;
+        std::string error;
+        const bool accepted = hmoorsim::applySetting(config, c.setting, error);
+        EXPECT_EQ(accepted, *c.error == '\0') << c.setting;
+        EXPECT_EQ(error, c.error) << c.setting;
+        EXPECT_EQ(config.state.measurements.size(), accepted ? 1u : 0u) << c.setting;
+    }
+}

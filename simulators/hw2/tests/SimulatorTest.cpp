@@ -5,17 +5,17 @@
 #include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <filesystem>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <numeric>
 #include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +24,7 @@ extern char** environ;
 TEST(SimulatorConfig, RecordersMeasurementsFaultsAndForeignDevices) {
     std::istringstream text(R"(# two recorders
 recorder HW1234ABCDEF battery=42 free=100 total=400 firmware=2.07 clock=2024-03-05T09:07:03
-measurement id=7 beats=10 rr=900 interval=80000 width=14 grange=3 start=2024-03-05T08:00:00
+measurement id=7 beats=10 rr=900 interval=80000 width=14 grange=3 start=2024-03-05T08:00:00 end=2024-03-05T08:00:09
 measurement id=8 beats=5 samples=no
 faults stall=0x66 refuse=0x35,100 endless-list blocks-per-read=2 full-end-block
 device vid=0x1234 pid=0x0004 id=OTHER
@@ -65,6 +65,12 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
         {"recorder A clock=yesterday", "line 1: times are written 2024-03-05T09:00:00"},
         {"printer B", "line 1: unknown line 'printer'"},
         {"recorder A\nmeasurement id=1 shape=wavy", "line 2: shape is regular or irregular"},
+        {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00",
+         "line 2: the measurement ends before it starts: give an end= after its start= (the default end is "
+         "2024-01-01T09:00:00)"},
+        {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00 end=2024-03-05T08:00:00",
+         "line 2: the measurement ends before it starts: give an end= after its start= (the default end is "
+         "2024-01-01T09:00:00)"},
     };
     for (const auto& [config, message] : cases) {
         std::istringstream text(config);

@@ -1,5 +1,6 @@
 #include "shell/controls/QtTranslations.h"
 
+#include "shell/controls/QtDialogTexts.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QCoreApplication>
@@ -26,26 +27,43 @@ std::unique_ptr<QTranslator>& installedTranslator() {
     return translator;
 }
 
-} // namespace
+std::unique_ptr<QTranslator>& installedDialogTexts() {
+    static std::unique_ptr<QTranslator> texts;
+    return texts;
+}
 
-bool useQtTranslations(int languageSlot) {
-    std::unique_ptr<QTranslator>& installed = installedTranslator();
+void removeInstalled(std::unique_ptr<QTranslator>& installed) {
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
     }
+}
+
+} // namespace
+
+bool useQtTranslations(int languageSlot) {
+    std::unique_ptr<QTranslator>& installed = installedTranslator();
+    removeInstalled(installed);
+    std::unique_ptr<QTranslator>& dialogTexts = installedDialogTexts();
+    removeInstalled(dialogTexts);
     const char* code = qtLanguageCode(languageSlot);
     if (!code)
         return true;
+    // Our own texts for what Debian's catalogues leave in English; installed last, asked first.
+    dialogTexts = std::make_unique<QtDialogTexts>(languageSlot == TLocalizationHandler::finnishSlot
+                                                      ? QtDialogTexts::Language::Finnish
+                                                      : QtDialogTexts::Language::Swedish);
     // Debian ships Swedish only as the older catalogue of all Qt modules.
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_") + QLatin1String(code), folder) &&
         !translator->load(QStringLiteral("qt_") + QLatin1String(code), folder)) {
-        qWarning("Qt's own texts stay in English: no Qt translation for %s (qt6-translations-l10n)", code);
+        qWarning("Qt's own texts are partly English: no Qt translation for %s (qt6-translations-l10n)", code);
+        QCoreApplication::installTranslator(dialogTexts.get());
         return false;
     }
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);
+    QCoreApplication::installTranslator(dialogTexts.get());
     return true;
 }

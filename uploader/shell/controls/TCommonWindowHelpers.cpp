@@ -4,6 +4,7 @@
 #include "shell/common/TCommon.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QSignalBlocker>
 #include <exception>
@@ -74,8 +75,10 @@ void TCommon::setControlsEnabled(QWidget* control, bool enabled) {
 }
 
 // The folder dialog starts at the given folder (else the current one); Cancel empties the
-// folder. The process's current directory is left alone.
+// folder. Its title is in the interface language (see QtDialogTexts). The process's current directory is left
+// alone.
 void TCommon::browseForFolder(QString& folder, QWidget* owner) {
     const QString start = !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::currentPath();
-    folder = vcl::chooseFolderDialog({owner, QStringLiteral("Browse for folder"), start});
+    folder =
+        vcl::chooseFolderDialog({owner, QCoreApplication::translate("TCommon", "Browse for folder"), start});
 }

@@ -3,6 +3,8 @@
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/TInteger.h"
 #include "shell/common/TCommon.h"
+#include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/Languages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -131,11 +133,20 @@ TEST(TCommonWindowHelpers, BrowseForFolder) {
     FolderAnswer chosen(QStringLiteral("/srv/data"));
     {
         vcl::ScopedPrompts scope(chosen);
-        QString folder = start.path();
-        TCommon::browseForFolder(folder, nullptr);
-        EXPECT_EQ(folder, QStringLiteral("/srv/data"));
-        EXPECT_EQ(chosen.asked.title, QStringLiteral("Browse for folder"));
-        EXPECT_EQ(chosen.asked.folder, start.path());
+        // The title in the interface language.
+        const std::pair<int, QString> titles[] = {
+            {TLocalizationHandler::finnishSlot, QStringLiteral("Selaa kansioita")},
+            {TLocalizationHandler::swedishSlot, QStringLiteral("Bläddra efter mapp")},
+            {TLocalizationHandler::englishSlot, QStringLiteral("Browse for folder")},
+        };
+        for (const auto& [language, title] : titles) {
+            testsupport::useLanguage(language);
+            QString folder = start.path();
+            TCommon::browseForFolder(folder, nullptr);
+            EXPECT_EQ(folder, QStringLiteral("/srv/data"));
+            EXPECT_EQ(chosen.asked.title, title);
+            EXPECT_EQ(chosen.asked.folder, start.path());
+        }
         QString empty;
         TCommon::browseForFolder(empty, nullptr);
         EXPECT_EQ(chosen.asked.folder, before);
