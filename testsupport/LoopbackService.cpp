@@ -15,6 +15,8 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
     api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
     api.setTimeoutsForTests(patientTimeout, patientTimeout);
+    // With the seam in place no connection leaves the machine, even when a rule under test breaks.
+    api.setConnectHookForTests([](const std::string&, int) { return true; });
 }
 
 QStringList LoopbackService::operations() const {

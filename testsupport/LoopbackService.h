@@ -17,6 +17,7 @@ constexpr std::chrono::seconds patientTimeout{5};
 
 // A loopback analysis service with the sample data, and a facade pointed at it with the demo
 // account; over HTTPS with the given key and certificate (by default the test certificates' server).
+// The facade's connect seam is set: it opens loopback connections only.
 struct LoopbackService {
     explicit LoopbackService(bool https = false, const std::string& pem = {});
     // The operations of the recorded requests, in the order they came.

@@ -6,18 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <set>
+#include <string>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 namespace {
+
+// Names the test the copy inside the namespaces runs.
+constexpr const char* insideVariable = "ZEREDIRA_INSIDE_PRIVATE_NETWORK";
 
 std::string failed(const char* step) {
     return std::string(step) + ": " + std::strerror(errno);
@@ -77,11 +85,8 @@ std::string nameHosts(const std::vector<TestHost>& hosts) {
     return error;
 }
 
-} // namespace
-
-std::string enterPrivateNetwork(const std::vector<TestHost>& hosts) {
-    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
-        return failed("unshare");
+// Inside the namespaces: the network the test asked for.
+std::string prepareNetwork(const std::vector<TestHost>& hosts) {
     // Mounts made from here stay in this namespace.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return failed("making the mounts private");
@@ -90,9 +95,107 @@ std::string enterPrivateNetwork(const std::vector<TestHost>& hosts) {
     return nameHosts(hosts);
 }
 
-bool privateNetworkRequired() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string_view(ci) == "true";
+bool writeText(const char* path, const char* text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t length = ssize_t(std::strlen(text));
+    const bool written = ::write(fd, text, std::size_t(length)) == length;
+    ::close(fd);
+    return written;
+}
+
+// What the child needs, made before the fork: after it only calls that are safe in the copy of a
+// threaded process remain.
+struct CopyLaunch {
+    std::string filter;
+    std::string uidMap;
+    std::string gidMap;
+    std::vector<std::string> environmentTexts;
+    std::vector<char*> arguments;
+    std::vector<char*> environment;
+
+    explicit CopyLaunch(const std::string& testName) {
+        filter = "--gtest_filter=" + testName;
+        uidMap = "0 " + std::to_string(::getuid()) + " 1";
+        gidMap = "0 " + std::to_string(::getgid()) + " 1";
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text(*entry);
+            // The copy writes no report over the caller's.
+            if (text.rfind("GTEST_OUTPUT=", 0) != 0)
+                environmentTexts.emplace_back(text);
+        }
+        environmentTexts.push_back(std::string(insideVariable) + "=" + testName);
+        static char program[] = "/proc/self/exe";
+        arguments = {program, filter.data(), nullptr};
+        for (std::string& text : environmentTexts)
+            environment.push_back(text.data());
+        environment.push_back(nullptr);
+    }
+
+    // In the child: namespaces, the user mapped to root in them, then the copy. On failure the
+    // step's errno goes to the report pipe.
+    [[noreturn]] void runChild(int report) {
+        int step = 0;
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) == 0 && ++step &&
+            writeText("/proc/self/setgroups", "deny") && ++step &&
+            writeText("/proc/self/uid_map", uidMap.c_str()) && ++step &&
+            writeText("/proc/self/gid_map", gidMap.c_str()) && ++step)
+            ::execve(arguments[0], arguments.data(), environment.data());
+        const int codes[2] = {step, errno};
+        (void)!::write(report, codes, sizeof codes);
+        ::_exit(127);
+    }
+};
+
+const char* stepName(int step) {
+    static const char* const names[] = {"making the namespaces", "denying setgroups", "mapping the user",
+                                        "mapping the group", "starting the copy"};
+    return names[step < 0 || step > 4 ? 4 : step];
+}
+
+} // namespace
+
+PrivateNetworkRun runInPrivateNetwork(const std::vector<TestHost>& hosts) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string testName = std::string(test->test_suite_name()) + "." + test->name();
+    PrivateNetworkRun run;
+    if (const char* inside = std::getenv(insideVariable); inside && testName == inside) {
+        const std::string error = prepareNetwork(hosts);
+        run.inside = error.empty();
+        if (!run.inside)
+            ADD_FAILURE() << "the private network could not be set up: " << error;
+        return run;
+    }
+    CopyLaunch launch(testName);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        run.unavailable = failed("pipe");
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        launch.runChild(report[1]);
+    ::close(report[1]);
+    if (child < 0) {
+        run.unavailable = failed("fork");
+        ::close(report[0]);
+        return run;
+    }
+    int codes[2] = {};
+    const bool refused = ::read(report[0], codes, sizeof codes) == ssize_t(sizeof codes);
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (refused) {
+        run.unavailable = std::string(stepName(codes[0])) + ": " + std::strerror(codes[1]);
+        return run;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test failed inside its private network (status " << status << ")";
+    return run;
 }
 
 } // namespace testsupport

@@ -11,14 +11,17 @@ struct TestHost {
     std::string address; // IPv4
 };
 
-// Moves the calling thread into a network namespace and a mount namespace of its own: the loopback
-// interface up, every test host's address on it, and an /etc/hosts that names them (besides
-// localhost). Threads the caller starts afterwards share both; the rest of the process keeps the
-// real network. Needs the rights to make namespaces (root, here). Returns an empty text when done,
-// else why it could not be made.
-std::string enterPrivateNetwork(const std::vector<TestHost>& hosts);
+// Where the calling test goes on after runInPrivateNetwork.
+struct PrivateNetworkRun {
+    bool inside = false;     // this process is the copy inside the namespaces: run the test's body
+    std::string unavailable; // outside: why no namespace could be made; empty when the copy ran
+};
 
-// Whether a missing private network fails a test instead of skipping it: under CI=true.
-bool privateNetworkRequired();
+// Runs the calling test again in a copy of this program with user, network and mount namespaces
+// of its own, as `unshare -Urnm` makes them, so an ordinary user can: inside, the loopback
+// interface is up, every test host's address is on it, and an /etc/hosts names them (besides
+// localhost). Outside, a copy that fails fails the calling test. The caller runs its body only
+// when `inside` is true.
+PrivateNetworkRun runInPrivateNetwork(const std::vector<TestHost>& hosts);
 
 } // namespace testsupport

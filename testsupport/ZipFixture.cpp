@@ -61,6 +61,48 @@ bool flipByteAt(const QString& path, const QByteArray& needle) {
     return writeFile(path, bytes);
 }
 
+namespace {
+
+std::uint32_t readLe(const QByteArray& bytes, qsizetype at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | std::uint8_t(bytes[at + i]);
+    return value;
+}
+
+void writeLe32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i) & 0xff);
+}
+
+} // namespace
+
+bool declareUncompressedSize(const QString& path, std::uint32_t size) {
+    QByteArray bytes = readFile(path);
+    const QByteArray localSignature("PK\x03\x04", 4);
+    const QByteArray centralSignature("PK\x01\x02", 4);
+    // Local headers one after the other from the start, each followed by its data.
+    qsizetype at = 0;
+    int locals = 0;
+    while (at + 30 <= bytes.size() && bytes.mid(at, 4) == localSignature) {
+        writeLe32(bytes, at + 22, size);
+        at += 30 + readLe(bytes, at + 26, 2) + readLe(bytes, at + 28, 2) + readLe(bytes, at + 18, 4);
+        ++locals;
+    }
+    // The central directory, where the end record says it begins.
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size() || locals == 0)
+        return false;
+    at = readLe(bytes, end + 16, 4);
+    int centrals = 0;
+    while (at + 46 <= end && bytes.mid(at, 4) == centralSignature) {
+        writeLe32(bytes, at + 24, size);
+        at += 46 + readLe(bytes, at + 28, 2) + readLe(bytes, at + 30, 2) + readLe(bytes, at + 32, 2);
+        ++centrals;
+    }
+    return centrals == locals && writeFile(path, bytes);
+}
+
 std::vector<ZipEntryInfo> listZip(const QString& path) {
     std::vector<ZipEntryInfo> entries;
     unzFile archive = unzOpen64(QFile::encodeName(path).constData());

@@ -29,6 +29,9 @@ bool writeZip(const QString& path, const std::string& name, const QByteArray& da
 // Flips every bit of the byte at the first occurrence of needle in the file.
 bool flipByteAt(const QString& path, const QByteArray& needle);
 
+// Makes every header of the archive (zip64 not used) declare this uncompressed size; the data stays.
+bool declareUncompressedSize(const QString& path, std::uint32_t size);
+
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);
 

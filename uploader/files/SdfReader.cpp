@@ -140,7 +140,8 @@ void SdfReader::makeElements(std::vector<IbiDataElement>& elements, std::size_t 
 
 bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
                                      std::vector<AccData16bit>& acc16, double& samplePeriod,
-                                     std::int32_t& gScale, const TerminateCheck& terminated) {
+                                     std::int32_t& gScale, const TerminateCheck& terminated,
+                                     bool* stoppedAtLongLine) {
     TextLineReader reader(path);
     if (!reader.isOpen())
         return false;
@@ -182,7 +183,9 @@ bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::ve
             haveRow = true;
         }
     }
-    return haveGScale && haveSampling && haveSampleSize && haveRow;
+    if (stoppedAtLongLine)
+        *stoppedAtLongLine = reader.stoppedAtLongLine();
+    return haveGScale && haveSampling && haveSampleSize && haveRow && !reader.stoppedAtLongLine();
 }
 
 std::int16_t SdfReader::clamp16(std::int32_t value) {

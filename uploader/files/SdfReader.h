@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-// Readers of SDF files and their acceleration companions. Both read 8-bit text with CR LF or LF
-// line ends, stop at a line of more than 999 characters and ask terminated() before each line.
+// Readers of SDF files and their acceleration companions. Both read 8-bit text whose lines end in
+// CR LF, LF or a lone CR, stop at a line of more than 999 characters and ask terminated() before
+// each line.
 class SdfReader {
 public:
     using TerminateCheck = std::function<bool()>;
@@ -38,10 +39,12 @@ public:
 
     // Reads one acceleration file. Outputs that no line sets keep their presets. True only when a
     // usable GSCALE line, a usable SAMPLING line, a SAMPLESIZE line and at least one sample row
-    // were read; false also when the file cannot be opened.
+    // were read and no line was longer than 999 characters; false also when the file cannot be
+    // opened. stoppedAtLongLine, when given, tells whether a too long line cut the reading short.
     static bool parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
                                      std::vector<AccData16bit>& acc16, double& samplePeriod,
-                                     std::int32_t& gScale, const TerminateCheck& terminated = {});
+                                     std::int32_t& gScale, const TerminateCheck& terminated = {},
+                                     bool* stoppedAtLongLine = nullptr);
 
     static std::int16_t clamp16(std::int32_t value);
     static std::int8_t clamp8(std::int32_t value);

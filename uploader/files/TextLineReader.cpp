@@ -1,7 +1,7 @@
 #include "files/TextLineReader.h"
 
 #include <QFile>
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -29,31 +29,39 @@ bool TextLineReader::next(std::string_view& line) {
     while (!ended) {
         if (begin_ == end_ && !fill())
             break;
+        if (afterCr_) {
+            afterCr_ = false;
+            // The LF of a CR LF pair, perhaps in the next chunk.
+            if (buffer_[begin_] == '\n') {
+                ++begin_;
+                continue;
+            }
+        }
         const char* start = buffer_.data() + begin_;
-        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-        const std::size_t length = newline ? std::size_t(newline - start) : end_ - begin_;
-        if (newline && line_.empty()) {
+        const char* filled = start + (end_ - begin_);
+        const char* lineEnd = std::find_if(start, filled, [](char c) { return c == '\n' || c == '\r'; });
+        const bool found = lineEnd != filled;
+        const std::size_t length = std::size_t(lineEnd - start);
+        if (found)
+            afterCr_ = *lineEnd == '\r';
+        if (found && line_.empty()) {
             // The whole line lies in the buffer: hand it out from there.
             begin_ += length + 1;
             return accept(std::string_view(start, length), line);
         }
-        // One character more than the limit may be the CR of a CR LF pair.
-        if (line_.size() + length > maxLineLength + 1)
+        if (line_.size() + length > maxLineLength)
             return stop(true);
         line_.append(start, length);
-        begin_ += length + (newline ? 1 : 0);
-        ended = newline != nullptr;
+        begin_ += length + (found ? 1 : 0);
+        ended = found;
     }
-    // The last line of a file without a final line end is read like any other, also when it ends
-    // in the CR of a line end cut short.
+    // The last line of a file without a final line end is read like any other.
     if (!ended && line_.empty())
         return stop(false);
     return accept(line_, line);
 }
 
 bool TextLineReader::accept(std::string_view text, std::string_view& line) {
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
     if (text.size() > maxLineLength)
         return stop(true);
     line = text;

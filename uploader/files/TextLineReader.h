@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-// Reads an 8-bit text file line by line the way the measurement files are read: CR LF and LF end
-// a line (a lone CR inside a line stays in it; one that ends the file ends the last line), and a
-// line of more than maxLineLength characters ends the reading.
+// Reads an 8-bit text file line by line the way the measurement files are read: CR LF, LF and a
+// lone CR each end a line, so a file of mixed line ends keeps every line, and a line of more than
+// maxLineLength characters ends the reading.
 class TextLineReader {
 public:
     static constexpr std::size_t maxLineLength = 999;
@@ -38,5 +38,6 @@ private:
     std::size_t end_ = 0;
     std::string line_;
     bool atEnd_ = false;
+    bool afterCr_ = false; // the last line ended at a CR: an LF that follows belongs to it
     bool stoppedAtLongLine_ = false;
 };

@@ -385,7 +385,10 @@ void XmlBoundsStream::inCdata(std::uint32_t c) {
         last_ = 0;
         beforeLast_ = 0;
     }
-    countAgainst(bounds_.cdataHardLimit, "a CDATA section without a place to cut it longer than ");
+    // Counted in units of the encoding's width: the message gives the bound in bytes.
+    if (++length_ > bounds_.cdataHardLimit)
+        refuse("The file holds a CDATA section without a place to cut it longer than " +
+               std::to_string(bounds_.cdataHardLimit * width_) + " bytes");
 }
 
 // The first processing instruction of the document may be its XML declaration: its text is kept

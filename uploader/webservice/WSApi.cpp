@@ -95,11 +95,20 @@ std::size_t watchedRecv(struct soap* soap, char* data, std::size_t length) {
     return received;
 }
 
+// Under the test seam the hook sees where a connection really goes (the proxy when one is set),
+// and nothing but loopback is opened, whatever the hook answers.
 SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* host, int port) {
     WSApi::ProxySlot* slot = slotOf(soap);
-    if (slot->connectHook && *slot->connectHook && !(*slot->connectHook)(host, port)) {
-        soap_set_receiver_error(soap, "connection refused by the test seam", host, SOAP_TCP_ERROR);
-        return SOAP_INVALID_SOCKET;
+    if (slot->connectHook && *slot->connectHook) {
+        const bool proxied = soap->proxy_host && *soap->proxy_host;
+        const std::string target = proxied ? soap->proxy_host : host;
+        const int targetPort = proxied ? soap->proxy_port : port;
+        const bool allowed = (*slot->connectHook)(target, targetPort);
+        if (!allowed || !isLoopbackHost(QString::fromStdString(target))) {
+            soap_set_receiver_error(soap, "connection refused by the test seam",
+                                    soap_strdup(soap, target.c_str()), SOAP_TCP_ERROR);
+            return SOAP_INVALID_SOCKET;
+        }
     }
     return slot->plainOpen(soap, endpoint, host, port);
 }

@@ -119,8 +119,9 @@ public:
     void setCaFileForTests(const QString& path);
     void setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload);
     void setCallHookForTests(std::function<void(const char* operation)> hook);
-    // Sees the host and port of every connection a call is about to open, as the SOAP layer
-    // resolved the address (the proxy's when one is set); false refuses the connection.
+    // Sees the host and port of every connection a call is about to open (the proxy's when one
+    // is set); false refuses the connection. While a hook is set, every connection to a host
+    // that is not loopback is refused as well.
     void setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook);
     // Time-outs in force on the uploader proxy, in gSOAP's form (seconds, or negative microseconds).
     struct ContextTimeouts {

@@ -27,7 +27,8 @@ struct Row {
     bool stopService;
     analysis::Outcome outcome; // of the version check
     const char* causeId;
-    const char* causeHost; // empty: the service's own host and port
+    const char* causeHost;     // empty: the service's own host and port
+    bool shortTimeout = false; // the row about the time-out: 300 ms instead of the patient one
 };
 
 TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
@@ -57,7 +58,8 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
          false,
          analysis::Outcome(analysis::Outcome::Normal, 60000),
          "form_main_message_web_service_cause_timeout",
-         ""},
+         "",
+         true},
     };
     AccountPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
@@ -71,7 +73,8 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             contacted.push_back(host);
             return host == "127.0.0.1" || host == "localhost";
         });
-        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        if (row.shortTimeout)
+            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         loop.service.script("checkVersion", row.outcome, 100);
         if (row.address)
             loop.api.setServerAddress(QString::fromLatin1(row.address));

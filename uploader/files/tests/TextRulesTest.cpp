@@ -45,14 +45,34 @@ std::vector<std::string> readLines(const QByteArray& content, bool* stoppedAtLon
     return lines;
 }
 
-TEST(TextLineReader, LineEndsAsTextModeReadsThem) {
+// CR LF, LF and a lone CR each end a line: a file of mixed line ends keeps every line.
+TEST(TextLineReader, LineEndsAreCrLfLfOrALoneCr) {
     using Lines = std::vector<std::string>;
-    EXPECT_EQ(readLines("a\r\nb\nc\rd\r\r\n\r\nlast"), (Lines{"a", "b", "c\rd\r", "", "last"}));
-    // The CR of a line end cut short by the end of the file ends the last line.
-    EXPECT_EQ(readLines("end\r"), (Lines{"end"}));
-    EXPECT_EQ(readLines("a\nend\r\r"), (Lines{"a", "end\r"}));
-    EXPECT_EQ(readLines(""), Lines{});
-    EXPECT_EQ(readLines(QByteArray("a\0b\n", 4)), (Lines{std::string("a\0b", 3)}));
+    // The CR of a CR LF pair as the last byte the reader takes at once, its LF the first of the next.
+    QByteArray acrossChunks;
+    for (int i = 0; i < 6553; ++i)
+        acrossChunks += "123456789\n";
+    acrossChunks += "abcde\r\nz";
+    ASSERT_EQ(acrossChunks.indexOf('\r'), 64 * 1024 - 1);
+    Lines acrossChunksLines(6553, "123456789");
+    acrossChunksLines.insert(acrossChunksLines.end(), {"abcde", "z"});
+    const struct {
+        const char* name;
+        QByteArray content;
+        Lines lines;
+    } cases[] = {
+        {"every kind", "a\r\nb\nc\rd\r\r\n\r\nlast", {"a", "b", "c", "d", "", "", "last"}},
+        {"CR at the end", "end\r", {"end"}},
+        {"two CRs at the end", "a\nend\r\r", {"a", "end", ""}},
+        {"LF CR", "a\n\rb", {"a", "", "b"}},
+        {"empty", "", {}},
+        {"NUL inside", QByteArray("a\0b\n", 4), {std::string("a\0b", 3)}},
+        {"CR LF across the reader's chunks", acrossChunks, acrossChunksLines},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readLines(c.content), c.lines);
+    }
     EXPECT_FALSE(TextLineReader("/nonexistent/file").isOpen());
 }
 
@@ -64,6 +84,10 @@ TEST(TextLineReader, LinesOfMoreThan999CharactersEndTheReading) {
     EXPECT_FALSE(stopped);
     EXPECT_EQ(readLines("1\n" + ok + "\r", &stopped).size(), 2u);
     EXPECT_FALSE(stopped);
+    EXPECT_EQ(readLines("1\r" + ok + "\r" + ok + "\r2", &stopped).size(), 4u);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(readLines("1\r" + tooLong + "\r2", &stopped), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(stopped);
     EXPECT_EQ(readLines("1\r\n2\n" + tooLong + "\r\n3\n", &stopped), (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(readLines("1\n" + tooLong, &stopped).size(), 1u);

@@ -102,7 +102,7 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The file holds a document type declaration; measurement files have none"},
         {"markup declaration in the content", "<a><!ENTITY x \"y\"></a>", "document type declaration"},
         {"CDATA without a place to cut", "<a><![CDATA[" + std::string(40, ']') + "]]></a>",
-         "The file holds a CDATA section without a place to cut it longer than 32 characters"},
+         "The file holds a CDATA section without a place to cut it longer than 32 bytes"},
         {"declared Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", ""},
         {"declared windows-1252", "<?xml version='1.0' encoding='windows-1252'?><a/>", ""},
         {"declared EBCDIC", "<?xml version=\"1.0\" encoding=\"IBM037\"?><a/>",

@@ -1,6 +1,7 @@
 // Why a service call failed, as the facade tells it: from what the SOAP layer reports, and against
 // the loopback service for each way a connection can fail.
 #include "testsupport/LoopbackService.h"
+#include "testsupport/QStringPrinting.h"
 #include "webservice/FailureClassification.h"
 #include "webservice/WSApi.h"
 
@@ -117,6 +118,7 @@ struct LiveRow {
     CertificateProblem certificate;
     const char* host;            // empty: the service's own host and port
     const char* proxy = nullptr; // a proxy on port 3128 when set
+    bool shortTimeout = false;   // the row about the time-out: 300 ms instead of the patient one
 };
 
 TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
@@ -195,7 +197,9 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
          false,
          ServiceFailureKind::TimedOut,
          CertificateProblem::None,
-         ""},
+         "",
+         nullptr,
+         true},
         {"closed without an answer",
          false,
          {},
@@ -232,11 +236,12 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
                 .arg(row.https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"))
                 .arg(loop.service.port());
         std::vector<std::string> contacted;
-        loop.api.setConnectHookForTests([&](const std::string& host, int) {
-            contacted.push_back(host);
-            return host == "127.0.0.1" || host == "localhost" || host == "::1";
+        loop.api.setConnectHookForTests([&](const std::string& host, int port) {
+            contacted.push_back(host + ":" + std::to_string(port));
+            return host == "127.0.0.1" || host == "localhost";
         });
-        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        if (row.shortTimeout)
+            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         loop.service.script("isAccountValid", row.outcome, 1);
         if (row.address)
             loop.api.setServerAddress(QString::fromLatin1(row.address));
@@ -256,8 +261,9 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
         if (row.kind != ServiceFailureKind::InvalidAddress) {
             EXPECT_EQ(failure.hostAndPort(), *row.host ? QString::fromLatin1(row.host) : serviceHost);
         }
-        for (const std::string& host : contacted)
-            EXPECT_TRUE(host == "127.0.0.1" || host == "localhost") << "would have contacted " << host;
+        for (const std::string& target : contacted)
+            EXPECT_TRUE(target.rfind("127.0.0.1:", 0) == 0 || target.rfind("localhost:", 0) == 0)
+                << "would have contacted " << target;
         loop.service.stop();
     }
 }

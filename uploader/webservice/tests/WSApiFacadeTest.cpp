@@ -1,6 +1,7 @@
 // The facade's connection handling against the loopback service: addresses, credentials and
 // token, keep-alive, the lock, the transport rules, TLS and the failure kinds.
 #include "XmlQuery.h"
+#include "testsupport/CannotRunHere.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/PrivateNetwork.h"
 
@@ -235,73 +236,66 @@ TEST(WSApiTransport, passwordGoesInClearOnlyToLoopback) {
     EXPECT_EQ(loop.service.requests().size(), 2u);
 }
 
-// The same rule where the names resolve: inside a network namespace of its own the test names a
-// test host on which a second service listens, so each refused row would reach it but for the
-// refusal. The connect seam sees nothing, that service hears nothing, and the refusal says why.
+// The same rule where the names resolve: in network namespaces of its own the test names a test
+// host on which a second service listens, so each refused row would reach it but for the refusal.
+// The connect seam sees nothing, that service hears nothing, and the refusal says why.
 TEST(WSApiTransport, clearPasswordIsRefusedBeforeConnectingToHostsThatResolve) {
     const std::string testHost = "198.51.100.7";
-    std::string namespaceError;
-    std::thread inside([&] {
-        namespaceError =
-            enterPrivateNetwork({{"zeredira.havelmoor.example", testHost}, {"proxy.example", testHost}});
-        if (!namespaceError.empty())
-            return;
-        analysis::AnalysisService remote{sampleServiceData()};
-        analysis::ServiceOptions remoteOptions;
-        remoteOptions.host = testHost;
-        ASSERT_TRUE(remote.start(remoteOptions)) << remote.error();
-        const std::string remotePort = std::to_string(remote.port());
-        ASSERT_TRUE(reachable("zeredira.havelmoor.example", remotePort)) << "the name leads to the test host";
-        ASSERT_TRUE(reachable("proxy.example", remotePort));
+    const PrivateNetworkRun run =
+        runInPrivateNetwork({{"zeredira.havelmoor.example", testHost}, {"proxy.example", testHost}});
+    if (!run.unavailable.empty())
+        CANNOT_RUN_HERE("no private network namespace: " << run.unavailable);
+    if (!run.inside)
+        return;
+    analysis::AnalysisService remote{sampleServiceData()};
+    analysis::ServiceOptions remoteOptions;
+    remoteOptions.host = testHost;
+    ASSERT_TRUE(remote.start(remoteOptions)) << remote.error();
+    const std::string remotePort = std::to_string(remote.port());
+    ASSERT_TRUE(reachable("zeredira.havelmoor.example", remotePort)) << "the name leads to the test host";
+    ASSERT_TRUE(reachable("proxy.example", remotePort));
 
-        LoopbackService loop;
-        std::vector<std::string> contacted;
-        recordConnections(loop.api, contacted);
-        const std::string loopPort = std::to_string(loop.service.port());
-        struct Row {
-            const char* name;
-            std::string base;
-            std::string proxyHost;
-            const char* named; // the host the refusal names; null: not looked at
-        };
-        const Row rows[] = {
-            {"service host by name", "http://zeredira.havelmoor.example:" + remotePort + "/", "",
-             "zeredira.havelmoor.example"},
-            {"service host by address", "http://" + testHost + ":" + remotePort + "/", "", "198.51.100.7"},
-            {"proxy by name", "http://127.0.0.1:" + loopPort + "/", "proxy.example", nullptr},
-            {"proxy by address", "http://localhost:" + loopPort + "/", testHost, nullptr},
-        };
-        const QString refusal = QStringLiteral("refusing to send the password in clear over http");
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.name);
-            contacted.clear();
-            loop.api.setServerAddress(QString::fromStdString(row.base));
-            loop.api.setProxy(QString::fromStdString(row.proxyHost), remote.port(), QString(), QString());
-            QString status;
-            EXPECT_FALSE(loop.api.isAccountValid(&status));
-            EXPECT_TRUE(contacted.empty()) << contacted.front();
-            EXPECT_TRUE(WSApi::lastError().startsWith(refusal)) << WSApi::lastError().toStdString();
-            if (row.named)
-                EXPECT_TRUE(WSApi::lastError().contains(QLatin1String(row.named)))
-                    << WSApi::lastError().toStdString();
-            EXPECT_FALSE(WSApi::lastRequestLeft());
-        }
-        EXPECT_TRUE(remote.requests().empty()) << remote.requests().front().body;
-
-        // Loopback in clear goes through, past the seam.
+    LoopbackService loop;
+    std::vector<std::string> contacted;
+    recordConnections(loop.api, contacted);
+    const std::string loopPort = std::to_string(loop.service.port());
+    struct Row {
+        const char* name;
+        std::string base;
+        std::string proxyHost;
+        const char* named; // the host the refusal names; null: not looked at
+    };
+    const Row rows[] = {
+        {"service host by name", "http://zeredira.havelmoor.example:" + remotePort + "/", "",
+         "zeredira.havelmoor.example"},
+        {"service host by address", "http://" + testHost + ":" + remotePort + "/", "", "198.51.100.7"},
+        {"proxy by name", "http://127.0.0.1:" + loopPort + "/", "proxy.example", nullptr},
+        {"proxy by address", "http://localhost:" + loopPort + "/", testHost, nullptr},
+    };
+    const QString refusal = QStringLiteral("refusing to send the password in clear over http");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         contacted.clear();
-        loop.api.setServerAddress(QString::fromStdString("http://127.0.0.1:" + loopPort + "/"));
-        loop.api.setProxy(QString(), -1, QString(), QString());
+        loop.api.setServerAddress(QString::fromStdString(row.base));
+        loop.api.setProxy(QString::fromStdString(row.proxyHost), remote.port(), QString(), QString());
         QString status;
-        EXPECT_TRUE(loop.api.isAccountValid(&status)) << WSApi::lastError().toStdString();
-        EXPECT_EQ(contacted, std::vector<std::string>{"127.0.0.1:" + loopPort});
-    });
-    inside.join();
-    if (!namespaceError.empty()) {
-        if (privateNetworkRequired())
-            FAIL() << "no private network namespace: " << namespaceError;
-        GTEST_SKIP() << "no private network namespace: " << namespaceError;
+        EXPECT_FALSE(loop.api.isAccountValid(&status));
+        EXPECT_TRUE(contacted.empty()) << contacted.front();
+        EXPECT_TRUE(WSApi::lastError().startsWith(refusal)) << WSApi::lastError().toStdString();
+        if (row.named)
+            EXPECT_TRUE(WSApi::lastError().contains(QLatin1String(row.named)))
+                << WSApi::lastError().toStdString();
+        EXPECT_FALSE(WSApi::lastRequestLeft());
     }
+    EXPECT_TRUE(remote.requests().empty()) << remote.requests().front().body;
+
+    // Loopback in clear goes through, past the seam.
+    contacted.clear();
+    loop.api.setServerAddress(QString::fromStdString("http://127.0.0.1:" + loopPort + "/"));
+    loop.api.setProxy(QString(), -1, QString(), QString());
+    QString status;
+    EXPECT_TRUE(loop.api.isAccountValid(&status)) << WSApi::lastError().toStdString();
+    EXPECT_EQ(contacted, std::vector<std::string>{"127.0.0.1:" + loopPort});
 }
 
 // The SOAP layer reads everything before an "@" as user information, also in a path, query or

@@ -29,16 +29,22 @@ FileReadingResult checkContent(TDateTime start, const std::vector<std::uint16_t>
     return FileReadingResult::Uploaded;
 }
 
-// Attaches the companion's samples when its reading succeeds.
-void attachAcceleration(const QString& csvPath, IbiDataElement& record,
+// Attaches the companion's samples when its reading succeeds; a companion cut short by a too long
+// line refuses the file.
+void attachAcceleration(const QString& csvPath, IbiDataElement& record, SdfFileReading& reading,
                         const ::SdfReader::TerminateCheck& terminated) {
     bool is16Bit = false;
     std::int32_t gScale = -1;
     double samplePeriod = -1.0;
     std::vector<AccData8bit> acc8;
     std::vector<AccData16bit> acc16;
-    if (!::SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated))
+    bool lineTooLong = false;
+    if (!::SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated,
+                                           &lineTooLong)) {
+        if (lineTooLong)
+            reading.result = FileReadingResult::LineTooLong;
         return;
+    }
     record.acc16bit = is16Bit;
     record.gScale = gScale;
     record.accInterval = samplePeriod;
@@ -78,9 +84,9 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
     }
     const QString extracted = folder.filePath(csvName);
     if (QFileInfo(extracted).isFile())
-        attachAcceleration(extracted, record, terminated);
+        attachAcceleration(extracted, record, reading, terminated);
     else if (QFileInfo(csvPath).isFile())
-        attachAcceleration(csvPath, record, terminated);
+        attachAcceleration(csvPath, record, reading, terminated);
     return true;
 }
 
@@ -152,8 +158,10 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
             reading.record = IbiDataElement();
         }
     } else if (QFileInfo(csvPath).isFile()) {
-        attachAcceleration(csvPath, record, terminated);
+        attachAcceleration(csvPath, record, reading, terminated);
     }
+    if (reading.result == FileReadingResult::LineTooLong)
+        reading.record = IbiDataElement();
     if (terminated && terminated())
         reading.stopped = true;
     return reading;

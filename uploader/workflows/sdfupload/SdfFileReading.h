@@ -24,8 +24,8 @@ enum class FileReadingResult : int {
     // without the acceleration that was meant to go with it.
     CompanionRefused = 5,
     CompanionNotExtracted = 6,
-    // A line longer than the reader takes after content of an SDF file: the measurement would
-    // arrive cut short.
+    // A line longer than the reader takes after content of an SDF file, or in its acceleration
+    // companion: the measurement would arrive cut short.
     LineTooLong = 7,
 };
 

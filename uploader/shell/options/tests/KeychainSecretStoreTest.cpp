@@ -1,5 +1,7 @@
 #include "shell/options/KeychainSecretStore.h"
 
+#include "testsupport/CannotRunHere.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -50,7 +52,7 @@ TEST(KeychainSecretStoreTest, UnreachableSessionBusIsNoKeyring) {
 TEST(KeychainSecretStoreTest, SessionBusWithoutKeyringIsNoKeyring) {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not installed";
+        CANNOT_RUN_HERE("dbus-daemon is not installed");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));

@@ -3,6 +3,7 @@
 
 #include "shell/texts/TLocalizationHandler.h"
 #include "shell/texts/TextTableResource.h"
+#include "testsupport/CannotRunHere.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -127,7 +128,7 @@ std::map<QString, QString> identifiersUsedInSources(const QString& sourceDir) {
 TEST(TextTable, CoversEveryIdentifierUsedInTheSources) {
     const char* sourceDir = std::getenv("ZEREDIRA_SOURCE_DIR");
     if (!sourceDir)
-        GTEST_SKIP() << "ZEREDIRA_SOURCE_DIR is not set (CTest sets it)";
+        CANNOT_RUN_HERE("ZEREDIRA_SOURCE_DIR is not set (CTest sets it)");
     ASSERT_TRUE(
         QFile::exists(QString::fromUtf8(sourceDir) + "/uploader/shell/texts/TLocalizationHandler.cpp"));
 

@@ -6,11 +6,20 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <random>
 
 using sdfupload::FileReadingResult;
 using sdfupload::readSdfFile;
 
 namespace {
+
+QByteArray incompressible(int size) {
+    std::mt19937 bytes(20150911);
+    QByteArray data(size, '\0');
+    for (char& byte : data)
+        byte = char(bytes());
+    return data;
+}
 
 class SdfFileReading : public ::testing::Test, protected SdfFixtures {
 protected:
@@ -129,6 +138,28 @@ TEST_F(SdfFileReading, PlainCompanionIsReadAndKept) {
     EXPECT_TRUE(QFileInfo::exists(path("run.csv")));
 }
 
+// A companion cut short by a too long line would send part of its acceleration: the file is
+// refused, as for a long line in the SDF file itself.
+TEST_F(SdfFileReading, CompanionWithATooLongLineRefusesTheFile) {
+    const QByteArray csv = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n0;1;2;3\r\n" +
+                           QByteArray(1000, '4') + "\r\n0;4;5;6\r\n";
+    const struct {
+        const char* name;
+        bool zipped;
+    } cases[] = {{"plain", false}, {"zipped", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString sdf = writeSdf(name + ".sdf", exampleStart(), beats(160));
+        ASSERT_TRUE(c.zipped
+                        ? testsupport::writeZip(path(name + ".csv.zip"), c.name + std::string(".csv"), csv)
+                        : testsupport::writeFile(path(name + ".csv"), csv));
+        const auto reading = read(sdf);
+        EXPECT_EQ(reading.result, FileReadingResult::LineTooLong);
+        EXPECT_TRUE(reading.record.rr->empty());
+    }
+}
+
 TEST_F(SdfFileReading, IncompleteCompanionLeavesTheMeasurementWithoutAcceleration) {
     const struct {
         const char* name;
@@ -171,6 +202,13 @@ TEST_F(SdfFileReading, RefusedCompanionArchiveSendsNothing) {
          ArchiveRefusal::BadCrc},
         {"not a zip", [&] { return testsupport::writeFile(zip, "PK but not really"); },
          ArchiveRefusal::NotAZip},
+        // Data that does not compress, so that only the bound on the companion's size refuses it.
+        {"declares more than 1 GiB",
+         [&] {
+             return testsupport::writeZip(zip, "m.csv", incompressible(6 << 20)) &&
+                    testsupport::declareUncompressedSize(zip, (1u << 30) + 1);
+         },
+         ArchiveRefusal::TooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
