@@ -82,13 +82,19 @@ def parse_reg_file(path):
 
 
 def registry_under(prefix, roots, folder):
-    """Every key below the roots (with its values), read back through reg export."""
+    """Every key below the roots (with its values), read back through reg export. The roots
+    always exist; on a busy machine Wine's reg export now and then fails all the same, so a
+    failed export is tried again before it counts."""
     keys = {}
     for n, root in enumerate(roots):
         out = os.path.join(folder, f"export{n}.reg")
-        code, _ = prefix.run("reg", "export", root, out, "/y")
-        if code == 0:
-            keys.update(parse_reg_file(out))
+        for _ in range(3):
+            code, output = prefix.run("reg", "export", root, out, "/y")
+            if code == 0:
+                break
+        if code != 0:
+            raise RuntimeError(f"reg export {root} failed ({code}): {output}")
+        keys.update(parse_reg_file(out))
     return keys
 
 
