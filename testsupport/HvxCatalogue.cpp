@@ -104,7 +104,12 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
     HvxFixture notZip = unzipFailure("not a zip", {}, ArchiveRefusal::NotAZip);
     notZip.rawArchive = "these are random bytes, not an archive";
     fixtures.push_back(notZip);
-    fixtures.push_back(unzipFailure("no data.xml", {dataXml("x", "other.txt")}, ArchiveRefusal::NoDataXml));
+    HvxFixture noDataXml;
+    noDataXml.name = "no data.xml";
+    noDataXml.entries = {dataXml("x", "other.txt")};
+    noDataXml.status = 3;
+    noDataXml.errorKind = 2; // the parser did not start
+    fixtures.push_back(noDataXml);
     fixtures.push_back({"empty", {dataXml("<Hvx/>")}, {}, {}, false, {}, 2, 0, {}});
     for (const char* name : {"../../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "..\\win.txt"})
         fixtures.push_back(unzipFailure(std::string("traversal ") + name,

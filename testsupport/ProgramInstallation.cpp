@@ -40,4 +40,14 @@ bool ProgramInstallation::waitForError(QProcess& program, const QString& text, Q
     return true;
 }
 
+ProgramInstallation::Environment ProgramInstallation::uiScript(const QString& steps) {
+    return {{QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ZEREDIRA_UI_SCRIPT_PLUGIN_PATH)},
+            {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zeredirauiscript")},
+            {QStringLiteral("ZEREDIRA_UI_SCRIPT"), steps}};
+}
+
+QString ProgramInstallation::shownLine(const QString& windowName) {
+    return QStringLiteral("ui-script: shown ") + windowName + u'\n';
+}
+
 } // namespace testsupport

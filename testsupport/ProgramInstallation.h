@@ -29,6 +29,13 @@ public:
     // Reads the program's standard error into seen until it holds the text or the program ends.
     static bool waitForError(QProcess& program, const QString& text, QByteArray& seen);
 
+    // The variables that load the test UI script into the program with these steps (see
+    // uiscript/UiScript.h); the program then reports the windows it shows. Build the
+    // zeredira_uiscript target with the test.
+    static Environment uiScript(const QString& steps = QString());
+    // The script's line for a window that has become visible.
+    static QString shownLine(const QString& windowName);
+
 private:
     QString programBinary_;
     QTemporaryDir home_;

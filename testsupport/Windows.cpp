@@ -48,4 +48,15 @@ void pressCloseBox(QWidget& window) {
     QCoreApplication::sendEvent(window.windowHandle(), &event);
 }
 
+EventWatch::EventWatch(QObject& watched, QEvent::Type type, std::function<void()> action)
+    : type_(type), action_(std::move(action)) {
+    watched.installEventFilter(this);
+}
+
+bool EventWatch::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == type_)
+        action_();
+    return false;
+}
+
 } // namespace testsupport

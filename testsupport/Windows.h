@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -13,5 +16,19 @@ void saveScreenshot(QWidget& window, const QString& name, const char* language =
 
 // Closes a shown window as its title-bar button does.
 void pressCloseBox(QWidget& window);
+
+// Runs the action each time the watched object receives an event of the type, before the object
+// handles it.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject& watched, QEvent::Type type, std::function<void()> action);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QEvent::Type type_;
+    std::function<void()> action_;
+};
 
 } // namespace testsupport

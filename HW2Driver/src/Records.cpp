@@ -52,8 +52,9 @@ HW2_MeasurementInfo toMeasurementInfo(std::span<const uint8_t, kListEntrySize> e
     info.flagBits5 = e[6] & 5;
     info.startTime = fromWireClock(&e[14]);
     info.endTime = fromWireClock(&e[22]);
-    const int blocks = static_cast<int>(readU16(&e[12])) - static_cast<int>(readU16(&e[10]));
-    info.dataSize = blocks > 0 ? static_cast<uint32_t>(blocks) * 2046 : 0;
+    // Block numbers are 16-bit and wrap past 65535: the count is their difference modulo 65536.
+    const uint16_t blocks = static_cast<uint16_t>(readU16(&e[12]) - readU16(&e[10]));
+    info.dataSize = uint32_t{blocks} * 2046;
     return info;
 }
 

@@ -165,7 +165,7 @@ TEST_F(CommandsTest, DownloadRequestsByIdAndDecodesWhatTheRecorderHolds) {
 }
 
 // A recorder that has filled 65535 memory blocks numbers the next ones from 0 again: the list
-// then announces no size for a measurement that spans the wrap, which still reads whole.
+// announces the size of a measurement that spans the wrap, which reads whole.
 TEST_F(CommandsTest, AMeasurementWhoseBlockNumbersWrapReadsWhole) {
     recorder->setFirstMemoryBlock(60000);
     hw2sim::RecordingPlan plan;
@@ -174,7 +174,9 @@ TEST_F(CommandsTest, AMeasurementWhoseBlockNumbersWrapReadsWhole) {
     recorder->addMeasurement(hw2sim::makeMeasurement(90, plan));
     const auto list = cmdListMeasurements(openDeviceBySerial(kSerial)->connection());
     ASSERT_TRUE(list && list->size() == 4u);
-    EXPECT_EQ(list->back().dataSize, 0u);
+    const size_t recordBytes = recorder->measurements().back().records.size();
+    EXPECT_GE(list->back().dataSize, recordBytes);
+    EXPECT_LT(list->back().dataSize, recordBytes + 2046) << "whole blocks of 2046 bytes";
 
     HW2_MeasurementData data{};
     ASSERT_EQ(getMeasurementData(openDeviceBySerial(kSerial), 90, &data), 1);

@@ -114,10 +114,23 @@ TEST(ListEntry, MapsCodesFlagsClocksAndSize) {
     }
 }
 
-TEST(ListEntry, BlocksRunningBackwardsGiveNoSize) {
-    std::array<uint8_t, kListEntrySize> e{};
-    e[10] = 9, e[12] = 3;
-    EXPECT_EQ(toMeasurementInfo(e).dataSize, 0u);
+// The recorder numbers its memory blocks in 16 bits and starts again at 0 after 65535, so a
+// measurement's last block may have a smaller number than its first.
+TEST(ListEntry, SizeCountsTheBlocksAcrossTheWrapOfTheirNumbers) {
+    struct Case {
+        uint16_t first, last;
+        uint32_t blocks;
+    };
+    const Case cases[] = {
+        {10, 13, 3},    {7, 7, 0},           {0, 65535, 65535}, {65535, 0, 1},
+        {65530, 4, 10}, {60000, 2764, 8300}, {9, 3, 65530},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, kListEntrySize> e{};
+        e[10] = static_cast<uint8_t>(c.first), e[11] = static_cast<uint8_t>(c.first >> 8);
+        e[12] = static_cast<uint8_t>(c.last), e[13] = static_cast<uint8_t>(c.last >> 8);
+        EXPECT_EQ(toMeasurementInfo(e).dataSize, c.blocks * 2046) << c.first << " to " << c.last;
+    }
 }
 
 namespace {

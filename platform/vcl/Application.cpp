@@ -15,4 +15,13 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+bool Application::event(QEvent* event) {
+    if (event->type() == QEvent::Quit && onQuitRequest_) {
+        const auto handler = onQuitRequest_;
+        handler();
+        return true;
+    }
+    return QApplication::event(event);
+}
+
 } // namespace vcl

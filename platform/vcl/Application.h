@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 namespace vcl {
 
@@ -13,6 +14,16 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Runs in place of Qt's own answer when the platform asks the application to quit (the
+    // session ends): Qt would ask every window to close and give up when one refuses.
+    void setOnQuitRequest(std::function<void()> handler) { onQuitRequest_ = std::move(handler); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    std::function<void()> onQuitRequest_;
 };
 
 } // namespace vcl

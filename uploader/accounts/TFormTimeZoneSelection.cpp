@@ -1,7 +1,6 @@
 #include "accounts/TFormTimeZoneSelection.h"
 
 #include "accounts/FormTexts.h"
-#include "accounts/TimeZoneCombo.h"
 #include "platform/vcl/ControlGrowth.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
@@ -34,13 +33,16 @@ TFormTimeZoneSelection::TFormTimeZoneSelection(QWidget* owner) : vcl::Form(owner
 }
 
 void TFormTimeZoneSelection::setTimeZoneNames(const std::vector<QString>& names) {
-    fillTimeZoneCombo(*ComboBoxTimeZone, names, -1);
+    ComboBoxTimeZone->clear();
+    for (const QString& name : names)
+        ComboBoxTimeZone->addItem(name);
+    ComboBoxTimeZone->setCurrentIndex(-1);
     // The designed width is the smallest; every zone name reads whole.
     vcl::growToShowAllEntries(*ComboBoxTimeZone);
 }
 
 QString TFormTimeZoneSelection::getSelectedTimeZone() const {
-    return selectedTimeZoneId(*ComboBoxTimeZone);
+    return ComboBoxTimeZone->currentText();
 }
 
 void TFormTimeZoneSelection::FormShow() {

@@ -19,7 +19,8 @@ public:
 
     int result = 2;
 
-    // Lists the names as given, leaving none selected.
+    // Lists the names as given (unsorted, duplicates kept), leaving none selected: the user
+    // chooses, even when this computer's zone is among them.
     void setTimeZoneNames(const std::vector<QString>& names);
     QString getSelectedTimeZone() const;
 

@@ -32,8 +32,6 @@ std::string archiveRefusalText(ArchiveRefusal refusal, const std::string& entryN
         return entry + " is damaged: its checksum does not match";
     case ArchiveRefusal::WriteFailed:
         return entry + " could not be written to the disk";
-    case ArchiveRefusal::NoDataXml:
-        return "The archive holds no data.xml";
     }
     return {};
 }

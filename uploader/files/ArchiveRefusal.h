@@ -18,7 +18,6 @@ enum class ArchiveRefusal {
     DamagedEntry,
     BadCrc,
     WriteFailed,
-    NoDataXml,
 };
 
 // A sentence for the user and the log, naming the entry where one is concerned.

@@ -58,10 +58,9 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
             refuseArchive(unzipped.refusal, unzipped.entryName);
             return status_;
         }
-        if (!locateDataXml()) {
-            refuseArchive(ArchiveRefusal::NoDataXml);
-            return status_;
-        }
+        // Without a data.xml the parse below does not start.
+        if (!locateDataXml())
+            xmlPath = QDir(extractDir).filePath(dataXmlName);
     }
     if (hooks.isTerminated()) {
         status_ = Terminated;

@@ -17,7 +17,7 @@ public:
             zones->result = 2;
             QStringList names;
             for (int i = 0; i < zones->ComboBoxTimeZone->count(); ++i)
-                names << zones->ComboBoxTimeZone->itemData(i).toString();
+                names << zones->ComboBoxTimeZone->itemText(i);
             offeredZones.push_back(names);
             if (zoneIndex) {
                 zones->ComboBoxTimeZone->setCurrentIndex(*zoneIndex);

@@ -39,18 +39,23 @@ protected:
     vcl::ScopedPrompts answering{boxes};
 };
 
+// The names as the service sent them, this computer's zone among them: shown unchanged, in
+// their order with the duplicate, and none chosen for the user.
 TEST_F(SmallDialogs, TimeZoneNamesAreListedAsReceivedWithNoneSelected) {
     const testsupport::EnvScope zone("TZ", "Asia/Tokyo");
+    const QStringList names{"Tokyo Standard Time", "B zone", "Korea Standard Time", "B zone"};
     TFormTimeZoneSelection dialog;
-    dialog.setTimeZoneNames({"B zone", "A zone", "B zone"});
-    EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 3);
-    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(0), QStringLiteral("B zone"))
-        << "unknown ids show as they are";
-    EXPECT_EQ(dialog.ComboBoxTimeZone->itemText(2), QStringLiteral("B zone"));
-    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1) << "this computer's zone is not listed";
+    dialog.setTimeZoneNames({names.begin(), names.end()});
+    QStringList shown;
+    for (int i = 0; i < dialog.ComboBoxTimeZone->count(); ++i)
+        shown << dialog.ComboBoxTimeZone->itemText(i);
+    EXPECT_EQ(shown, names);
+    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1);
+    EXPECT_TRUE(dialog.getSelectedTimeZone().isEmpty());
     EXPECT_FALSE(dialog.ComboBoxTimeZone->isEditable());
     dialog.setTimeZoneNames({"C zone"});
     EXPECT_EQ(dialog.ComboBoxTimeZone->count(), 1);
+    EXPECT_EQ(dialog.ComboBoxTimeZone->currentIndex(), -1);
 }
 
 TEST(TimeZoneCombo, ShowsCatalogueTextsAndSelectsTheAccountsOrThisComputersZone) {

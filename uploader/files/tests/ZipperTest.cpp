@@ -291,8 +291,7 @@ TEST(ArchiveRefusalText, EachRefusalSaysItsOwnReason) {
         ArchiveRefusal::NotAZip,        ArchiveRefusal::DamagedDirectory, ArchiveRefusal::TargetFolderMissing,
         ArchiveRefusal::TooManyEntries, ArchiveRefusal::UnsafeEntryName,  ArchiveRefusal::EncryptedEntry,
         ArchiveRefusal::TooLarge,       ArchiveRefusal::CompressionRatio, ArchiveRefusal::LongerThanDeclared,
-        ArchiveRefusal::DamagedEntry,   ArchiveRefusal::BadCrc,           ArchiveRefusal::WriteFailed,
-        ArchiveRefusal::NoDataXml};
+        ArchiveRefusal::DamagedEntry,   ArchiveRefusal::BadCrc,           ArchiveRefusal::WriteFailed};
     const ArchiveRefusal namingTheEntry[] = {
         ArchiveRefusal::EncryptedEntry,     ArchiveRefusal::TooLarge,     ArchiveRefusal::CompressionRatio,
         ArchiveRefusal::LongerThanDeclared, ArchiveRefusal::DamagedEntry, ArchiveRefusal::BadCrc,

@@ -4,18 +4,22 @@
 #include "platform/core/ProgramFolders.h"
 #include "platform/core/SingleInstanceLock.h"
 #include "platform/core/VersionInfo.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/HandlerGuard.h"
-#include "shell/common/TextWithValue.h"
-#include "shell/controls/LocalizedControls.h"
-#include "shell/controls/TFormHVMDialog.h"
+#include "program/mainwindow/EndDeadline.h"
 #include "program/mainwindow/FirstRun.h"
 #include "program/mainwindow/TFormMain.h"
 #include "program/mainwindow/TerminationSignals.h"
+#include "shell/common/TextWithValue.h"
+#include "shell/controls/LocalizedControls.h"
+#include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -36,16 +40,46 @@ void showFailure(const QString& message) {
     box.showModal();
 }
 
-// A termination signal closes the main window, which ends the run in order; before the main
-// window exists the signal ends the program as it would by default.
-void closeOnTerminationSignal(int signal) {
-    if (FormMain && FormMain->isVisible()) {
-        FormMain->close();
+// How long the orderly end after a termination request may take before the process just ends.
+constexpr std::chrono::seconds endTime{5};
+
+// The program ends, whatever windows are open: every event loop ends, those of modal windows
+// too, without asking the windows (a window that waits for its worker refuses to close), and the
+// shutdown after the loop stops the workers within the deadline.
+void endOnRequest(EndDeadline& deadline) {
+    deadline.start();
+    QCoreApplication::exit(0);
+}
+
+// Once the windows exist a termination signal ends the program in order; before, while the
+// first-run questions wait for their answers, it ends the program as it would by default.
+void endOnTerminationSignal(int signal, EndDeadline& deadline) {
+    if (FormMain) {
+        endOnRequest(deadline);
         return;
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
+
+// The platform's request to quit (the session ends) ends the program as SIGTERM does; out of the
+// program's own application object (tests) Qt's handling stays.
+class QuitRequestScope {
+public:
+    explicit QuitRequestScope(EndDeadline& deadline) : application_(qobject_cast<vcl::Application*>(qApp)) {
+        if (application_)
+            application_->setOnQuitRequest([&deadline] { endOnTerminationSignal(SIGTERM, deadline); });
+    }
+    ~QuitRequestScope() {
+        if (application_)
+            application_->setOnQuitRequest({});
+    }
+    QuitRequestScope(const QuitRequestScope&) = delete;
+    QuitRequestScope& operator=(const QuitRequestScope&) = delete;
+
+private:
+    vcl::Application* application_;
+};
 
 void showDataFolderNotWritable(const QString& dataDir) {
     showFailure(localizedText("gen_application_no_DBIORights1") + QStringLiteral(": ") + dataDir +
@@ -207,7 +241,10 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
         !checkInstallRegistry(settings) || !checkRequiredFiles(settings) ||
         !checkDataFolderWritable(settings) || !openLocalDatabase(settings))
         return -1;
-    const TerminationSignals terminationSignals(&closeOnTerminationSignal);
+    EndDeadline deadline(endTime);
+    const TerminationSignals terminationSignals(
+        [&deadline](int signal) { endOnTerminationSignal(signal, deadline); });
+    const QuitRequestScope quitRequests(deadline);
 
     // A stored index outside the list would leave every text empty; it is asked again instead.
     int languageIndex = dbApi().getInt(languageKey, -1);

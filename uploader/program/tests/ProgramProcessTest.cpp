@@ -35,7 +35,7 @@ TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTh
         << errors.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    // A terminate signal closes the first copy's main window: an ordinary shutdown.
+    // A terminate signal ends the first copy: an ordinary shutdown.
     first.terminate();
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);

@@ -59,6 +59,11 @@ void LoadProgressWindow::FormShow() {
     // The run starts once the window is up, never inside the show.
     vcl::postToUiThread(
         [this] {
+            // Abort pressed (or the window closed) before the run began: nothing is started.
+            if (!ButtonAbort->isEnabled()) {
+                runEnded(RunOutcome::Aborted);
+                return;
+            }
             run_ = std::make_unique<MultiLoadRun>(mode_, *this, environment_.run);
             run_->start(items);
         },

@@ -135,6 +135,29 @@ TEST_F(MultiLoadWindowTest, TheCloseBoxAbortsAndTheWindowWaitsForTheRunningStep)
     EXPECT_THAT(loop.operations(), testing::Each(QString("getMeasurementHeaders")));
 }
 
+// Closed as soon as it shows, before its run has begun: the window says it aborts, and it does.
+TEST_F(MultiLoadWindowTest, TheCloseBoxBeforeTheRunBeginsAbortsIt) {
+    TFormMultiLoad window;
+    useTestEnvironment(window);
+    window.items = {item("HWAAAA000001", {{1, at(9, 0)}}, 10)};
+    // Posted from the show itself, so the close comes before the run's start.
+    testsupport::EventWatch shown(window, QEvent::Show, [&] {
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                testsupport::pressCloseBox(window);
+                EXPECT_EQ(window.ButtonAbort->text(), testsupport::englishText("gen_button_aborting"));
+            },
+            Qt::QueuedConnection);
+    });
+
+    window.showModal();
+
+    EXPECT_FALSE(window.succeeded);
+    EXPECT_TRUE(loop.operations().isEmpty());
+    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
+}
+
 TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
     TFormMultiLoadOfflineProgress window;
     useTestEnvironment(window);

@@ -1,0 +1,84 @@
+#include "testsupport/uiscript/UiScript.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+
+constexpr int tickMs = 50;
+
+void report(const char* what, const QString& name) {
+    std::fprintf(stderr, "ui-script: %s %s\n", what, qPrintable(name));
+    std::fflush(stderr);
+}
+
+QWidget* visibleWindow(const QString& name) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == name)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+UiScript::UiScript(QStringList steps) : steps_(std::move(steps)) {
+    connect(&timer_, &QTimer::timeout, this, &UiScript::tick);
+    timer_.start(tickMs);
+}
+
+void UiScript::tick() {
+    reportShownWindows();
+    if (!steps_.isEmpty() && take(steps_.front())) {
+        report("took", steps_.front());
+        steps_.removeFirst();
+    }
+}
+
+void UiScript::reportShownWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const QString name = window->objectName();
+        if (name.isEmpty())
+            continue;
+        if (!window->isVisible()) {
+            shown_.remove(name);
+        } else if (!shown_.contains(name)) {
+            shown_.insert(name);
+            report("shown", name);
+        }
+    }
+}
+
+// The click is posted, so a modal window it opens runs its loop outside this tick.
+bool UiScript::take(const QString& step) {
+    if (step.startsWith(QStringLiteral("close:"))) {
+        QWidget* window = visibleWindow(step.mid(6));
+        if (!window || !window->windowHandle())
+            return false;
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window->windowHandle(), &event);
+        return true;
+    }
+    if (step.startsWith(QStringLiteral("quit:"))) {
+        if (!visibleWindow(step.mid(5)))
+            return false;
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+        return true;
+    }
+    const QString windowName = step.section(u'/', 0, 0);
+    QWidget* window = visibleWindow(windowName);
+    if (!window)
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window)
+        return false;
+    auto* button = window->findChild<QAbstractButton*>(step.section(u'/', 1));
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    return true;
+}

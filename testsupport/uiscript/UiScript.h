@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+// Drives the windows of the real program from inside its process, for the tests that start the
+// program binary. Loaded as a Qt generic plugin (see UiScriptPlugin.cpp), it takes its steps from
+// ZEREDIRA_UI_SCRIPT, separated by ';', each run once the one before it has been taken:
+//   Window/Button   clicks the button once it is visible and enabled in the visible window, and
+//                   no other window is modal;
+//   close:Window    closes the visible window as its close box or Alt+F4 does;
+//   quit:Window     once the window is visible, asks the application to quit as the platform
+//                   does when the desktop session ends.
+// Every top-level window that becomes visible is written to standard error as
+// "ui-script: shown <objectName>", every step taken as "ui-script: took <step>".
+class UiScript : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UiScript(QStringList steps);
+
+private:
+    void tick();
+    void reportShownWindows();
+    bool take(const QString& step);
+
+    QStringList steps_;
+    QSet<QString> shown_;
+    QTimer timer_;
+};
