@@ -1,6 +1,7 @@
 // The browser's native messaging host for the plug-in: one process per page connection. It loads
 // the plug-in library beside it, opens the page for the origin the extension names, and turns
 // each page call into a member call and each answer into a message.
+#include "Plugin/browser/host/CallIdScanner.h"
 #include "Plugin/browser/host/HostSession.h"
 #include "Plugin/browser/host/NativeFrames.h"
 #include "Plugin/browser/host/PluginModule.h"
@@ -103,9 +104,20 @@ int main() {
             const nativehost::IncomingFrame frame = nativehost::readFrame(STDIN_FILENO);
             if (frame.status == nativehost::FrameStatus::EndOfInput)
                 break;
+            if (frame.status == nativehost::FrameStatus::Oversized) {
+                // Skipped, not kept: the call it carries is refused and the others go on.
+                nativehost::CallIdScanner scanner;
+                const bool whole = nativehost::skipFrameBody(
+                    STDIN_FILENO, frame.length, [&scanner](std::string_view seen) { scanner.feed(seen); });
+                session->refuseUnread(scanner.id(), frameProblem(frame.status));
+                if (whole)
+                    continue;
+                status = 1;
+                break;
+            }
             if (frame.status != nativehost::FrameStatus::Frame) {
                 // The stream cannot be followed past a frame that was not read whole.
-                session->refuse(frameProblem(frame.status));
+                session->refuseUnread(std::nullopt, frameProblem(frame.status));
                 status = 1;
                 break;
             }
