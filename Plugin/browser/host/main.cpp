@@ -3,6 +3,7 @@
 // each page call into a member call and each answer into a message.
 #include "Plugin/browser/host/CallIdScanner.h"
 #include "Plugin/browser/host/HostSession.h"
+#include "Plugin/browser/host/MessagePieces.h"
 #include "Plugin/browser/host/NativeFrames.h"
 #include "Plugin/browser/host/PluginModule.h"
 
@@ -21,8 +22,10 @@
 
 namespace {
 
-// Slices of an answer too large for one frame; escaping may double a slice's size in its frame.
-constexpr std::size_t kPieceSize = 256 * 1024;
+// The frame size of the pieces of an answer too large for one frame. The browser passes larger
+// messages on far more slowly: a day's answer in frames of the full 1 MiB took several times as
+// long to reach the page as in these.
+constexpr std::size_t kPieceFrame = 256 * 1024;
 // How long the library's workers may take to end once the page has gone. The browser kills a host
 // that outlives its page by a moment, and a worker inside the driver may wait seconds for a
 // recorder; past this the process ends without them, and the system releases the recorder.
@@ -32,13 +35,9 @@ bool sendMessage(const nlohmann::json& message) {
     const std::string text = message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     if (text.size() <= nativehost::kMaxOutgoingFrame)
         return nativehost::writeFrame(STDOUT_FILENO, text);
-    for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
-        const bool last = at + kPieceSize >= text.size();
-        const nlohmann::json piece{{"type", "piece"}, {"text", text.substr(at, kPieceSize)}, {"last", last}};
-        if (!nativehost::writeFrame(STDOUT_FILENO, piece.dump()))
-            return false;
-    }
-    return true;
+    return nativehost::sendInPieces(text, kPieceFrame, [](const std::string& piece) {
+        return nativehost::writeFrame(STDOUT_FILENO, piece);
+    });
 }
 
 const char* frameProblem(nativehost::FrameStatus status) {
