@@ -1,11 +1,15 @@
 // Runs in the page: gives it the plug-in's scriptable object as window.havelmoorUploaderPlugin.
 // Every method takes the plug-in's arguments followed by a success and an error callback, and
 // answers through exactly one of them, once. A call whose arguments the plug-in would not take
-// throws at once and is never sent, so neither callback runs.
+// (a text that is no Unicode text, with a lone surrogate, among them) throws at once and is never
+// sent, so neither callback runs. Like every scriptable object of the plug-in kit, the object
+// starts with the standard members toString, getAttribute, setAttribute, value and valid.
 (() => {
   const TO_EXTENSION = "havelmoor-plugin/request";
   const TO_PAGE = "havelmoor-plugin/answer";
   const VERSION = "1.2.4.0";
+  // What the kit's scriptable object calls itself.
+  const DESCRIPTION = "<JSAPI-Auto Javascript Object>";
   const INT32_MIN = -2147483648;
   const INT32_MAX = 2147483647;
 
@@ -15,7 +19,9 @@
   // such as a Date that crosses as text).
   const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value) &&
     typeof value.toJSON !== "function";
-  const isText = (value) => typeof value === "string" || typeof value === "boolean" ||
+  // A string crosses as UTF-8, which has no form for a lone surrogate.
+  const isWellFormed = (text) => text.isWellFormed();
+  const isText = (value) => (typeof value === "string" && isWellFormed(value)) || typeof value === "boolean" ||
     (typeof value === "number" && Number.isFinite(value));
   const isInt32 = (value) => {
     if (typeof value === "string") {
@@ -26,7 +32,13 @@
   };
   // Properties left undefined are dropped on the way.
   const isMapOf = (valueIsOk) => (value) => isObject(value) &&
-    Object.values(value).every((item) => item === undefined || valueIsOk(item));
+    Object.entries(value).every(([key, item]) => isWellFormed(key) && (item === undefined || valueIsOk(item)));
+  // Every text inside a value as it crosses (keys included) is well formed.
+  const holdsOnlyWellFormedText = (value) => {
+    if (typeof value === "string") return isWellFormed(value);
+    if (value === null || typeof value !== "object") return true;
+    return Object.entries(value).every(([key, item]) => isWellFormed(key) && holdsOnlyWellFormedText(item));
+  };
   const isObjectOrNothing = (value) => value === null || value === undefined || isObject(value);
   const KINDS = {
     text: isText,
@@ -52,6 +64,18 @@
   const argumentsFit = (kinds, args) => args.length === kinds.length + 2 &&
     kinds.every((kind, i) => KINDS[kind](args[i])) &&
     typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+
+  // The arguments as they reach the plug-in: as JSON carries them. Null when they cannot cross
+  // (a cycle, a text with a lone surrogate inside a measurement).
+  const crossingForm = (args) => {
+    let crossing;
+    try {
+      crossing = JSON.parse(JSON.stringify(args));
+    } catch {
+      return null;
+    }
+    return holdsOnlyWellFormedText(crossing) ? crossing : null;
+  };
 
   const pending = new Map();
   let nextId = 1;
@@ -93,18 +117,42 @@
     receive(message);
   });
 
+  const invalidArguments = () => new TypeError("Invalid arguments");
   const api = {};
+  // The kit's standard members: the description as text and as value, always valid, and
+  // attributes the page keeps on the object.
+  const attributes = new Map();
+  const standard = {
+    toString: { value: function (...args) {
+      if (args.length !== 0) throw invalidArguments();
+      return DESCRIPTION;
+    } },
+    getAttribute: { value: function (...args) {
+      if (args.length !== 1 || !isText(args[0])) throw invalidArguments();
+      return attributes.get(String(args[0]));
+    } },
+    setAttribute: { value: function (...args) {
+      if (args.length !== 2 || !isText(args[0])) throw invalidArguments();
+      attributes.set(String(args[0]), args[1]);
+    } },
+    value: { get: () => DESCRIPTION },
+    valid: { get: () => true },
+    version: { get: () => VERSION },
+  };
+  for (const [member, definition] of Object.entries(standard))
+    Object.defineProperty(api, member, { ...definition, enumerable: true });
   for (const [member, kinds] of Object.entries(METHODS)) {
     api[member] = function (...args) {
-      if (!argumentsFit(kinds, args)) throw new TypeError("Invalid arguments");
+      if (!argumentsFit(kinds, args)) throw invalidArguments();
       const onError = args.pop();
       const onSuccess = args.pop();
+      const crossing = crossingForm(args);
+      if (crossing === null) throw invalidArguments();
       const id = nextId++;
       pending.set(id, { onSuccess, onError });
-      send({ type: "call", id, member, args });
+      send({ type: "call", id, member, args: crossing });
     };
   }
-  Object.defineProperty(api, "version", { get: () => VERSION, enumerable: true });
   Object.freeze(api);
   Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
 })();

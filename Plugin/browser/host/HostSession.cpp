@@ -2,6 +2,7 @@
 
 #include "Plugin/OriginAllowList.h"
 #include "Plugin/PluginIdentity.h"
+#include "Plugin/browser/host/CallIdScanner.h"
 #include "Plugin/browser/host/JsonValues.h"
 #include "platform/pluginkit/JSObject.h"
 
@@ -85,7 +86,13 @@ void HostSession::leave() {
 
 MessageOutcome HostSession::handle(const std::string& frameText) {
     const nlohmann::json message = nlohmann::json::parse(frameText, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    if (message.is_discarded()) {
+        CallIdScanner scanner;
+        scanner.feed(frameText);
+        refuseUnread(scanner.id(), "the message is not a JSON object");
+        return MessageOutcome::Refused;
+    }
+    if (!message.is_object())
         return refuse(nullptr, "the message is not a JSON object");
     const nlohmann::json id = message.contains("id") ? message["id"] : nlohmann::json();
     const auto type = message.find("type");
@@ -102,8 +109,13 @@ MessageOutcome HostSession::handle(const std::string& frameText) {
     return refuse(id, "unknown message type");
 }
 
-void HostSession::refuse(const std::string& reason) {
-    refuse(nullptr, reason);
+void HostSession::refuseUnread(std::optional<std::int64_t> callId, const std::string& reason) {
+    if (callId && isCallId(*callId) && !used_.contains(*callId)) {
+        used_.insert(*callId);
+        refuse(*callId, reason);
+    } else {
+        refuse(nullptr, reason);
+    }
 }
 
 MessageOutcome HostSession::refuse(const nlohmann::json& id, const std::string& reason) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -47,8 +48,10 @@ public:
     HostSession& operator=(const HostSession&) = delete;
 
     MessageOutcome handle(const std::string& frameText);
-    // Refuses a frame that could not be read (too large, cut short).
-    void refuse(const std::string& reason);
+    // Refuses a frame that could not be read (too large, cut short) or parsed, under the call id
+    // it names, so that the call gets its one answer; the id is dropped when the page cannot have
+    // sent it for a new call.
+    void refuseUnread(std::optional<std::int64_t> callId, const std::string& reason);
 
     // The open page's host, null before the page is open.
     LoopBrowserHost* host() const { return host_.get(); }

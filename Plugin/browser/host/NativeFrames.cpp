@@ -1,5 +1,6 @@
 #include "Plugin/browser/host/NativeFrames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,11 +46,24 @@ IncomingFrame readFrame(int fd, std::size_t maxSize) {
     if (header < sizeof length)
         return {FrameStatus::Truncated, {}};
     if (length > maxSize)
-        return {FrameStatus::Oversized, {}};
+        return {FrameStatus::Oversized, {}, length};
     IncomingFrame frame{FrameStatus::Frame, std::string(length, '\0')};
     if (readFully(fd, frame.text.data(), length) < length)
         return {FrameStatus::Truncated, {}};
     return frame;
+}
+
+bool skipFrameBody(int fd, std::size_t length, const std::function<void(std::string_view)>& seen) {
+    std::string piece(std::min<std::size_t>(length, 64 * 1024), '\0');
+    while (length > 0) {
+        const std::size_t wanted = std::min(length, piece.size());
+        const std::size_t got = readFully(fd, piece.data(), wanted);
+        seen(std::string_view(piece.data(), got));
+        if (got < wanted)
+            return false;
+        length -= got;
+    }
+    return true;
 }
 
 bool writeFrame(int fd, const std::string& text) {

@@ -1,7 +1,9 @@
 // The browser's native messaging host for the plug-in: one process per page connection. It loads
 // the plug-in library beside it, opens the page for the origin the extension names, and turns
 // each page call into a member call and each answer into a message.
+#include "Plugin/browser/host/CallIdScanner.h"
 #include "Plugin/browser/host/HostSession.h"
+#include "Plugin/browser/host/MessagePieces.h"
 #include "Plugin/browser/host/NativeFrames.h"
 #include "Plugin/browser/host/PluginModule.h"
 
@@ -20,8 +22,10 @@
 
 namespace {
 
-// Slices of an answer too large for one frame; escaping may double a slice's size in its frame.
-constexpr std::size_t kPieceSize = 256 * 1024;
+// The frame size of the pieces of an answer too large for one frame. The browser passes larger
+// messages on far more slowly: a day's answer in frames of the full 1 MiB took several times as
+// long to reach the page as in these.
+constexpr std::size_t kPieceFrame = 256 * 1024;
 // How long the library's workers may take to end once the page has gone. The browser kills a host
 // that outlives its page by a moment, and a worker inside the driver may wait seconds for a
 // recorder; past this the process ends without them, and the system releases the recorder.
@@ -31,13 +35,9 @@ bool sendMessage(const nlohmann::json& message) {
     const std::string text = message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     if (text.size() <= nativehost::kMaxOutgoingFrame)
         return nativehost::writeFrame(STDOUT_FILENO, text);
-    for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
-        const bool last = at + kPieceSize >= text.size();
-        const nlohmann::json piece{{"type", "piece"}, {"text", text.substr(at, kPieceSize)}, {"last", last}};
-        if (!nativehost::writeFrame(STDOUT_FILENO, piece.dump()))
-            return false;
-    }
-    return true;
+    return nativehost::sendInPieces(text, kPieceFrame, [](const std::string& piece) {
+        return nativehost::writeFrame(STDOUT_FILENO, piece);
+    });
 }
 
 const char* frameProblem(nativehost::FrameStatus status) {
@@ -103,9 +103,20 @@ int main() {
             const nativehost::IncomingFrame frame = nativehost::readFrame(STDIN_FILENO);
             if (frame.status == nativehost::FrameStatus::EndOfInput)
                 break;
+            if (frame.status == nativehost::FrameStatus::Oversized) {
+                // Skipped, not kept: the call it carries is refused and the others go on.
+                nativehost::CallIdScanner scanner;
+                const bool whole = nativehost::skipFrameBody(
+                    STDIN_FILENO, frame.length, [&scanner](std::string_view seen) { scanner.feed(seen); });
+                session->refuseUnread(scanner.id(), frameProblem(frame.status));
+                if (whole)
+                    continue;
+                status = 1;
+                break;
+            }
             if (frame.status != nativehost::FrameStatus::Frame) {
                 // The stream cannot be followed past a frame that was not read whole.
-                session->refuse(frameProblem(frame.status));
+                session->refuseUnread(std::nullopt, frameProblem(frame.status));
                 status = 1;
                 break;
             }

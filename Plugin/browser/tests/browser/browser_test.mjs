@@ -195,6 +195,8 @@ async function pageWrongArguments(serial) {
   const ok = (value) => answers.push({ ok: true, value });
   const no = (value) => answers.push({ ok: false, value });
   const id = serial.toUpperCase();
+  const cyclic = { guid: 1 };
+  cyclic.self = cyclic;
   const shapes = [
     ["one callback only", "getDeviceCount", [ok]],
     ["three arguments", "getDeviceCount", [ok, no, no]],
@@ -210,6 +212,20 @@ async function pageWrongArguments(serial) {
     ["a map where the measurement list is expected", "getRrData", [id, "", { guid: 1 }, "0", ok, no]],
     ["numbers in the measurement list", "getRrData", [id, "", [1001, 1002], "0", ok, no]],
     ["a number where the error callback is expected", "writeLog", [ok, 5]],
+    // A lone surrogate has no UTF-8 form: no text that holds one reaches the plug-in.
+    ["a lone surrogate in the identifier", "getDeviceInformation", [`${id}\uD800`, ok, no]],
+    ["a lone surrogate in clearDevice's identifier", "clearDevice", [`${id}\uDC00`, ok, no]],
+    ["a lone surrogate in setDeviceTime's identifier", "setDeviceTime", [`\uD800${id}`, { year: 2025 }, ok, no]],
+    ["a lone surrogate in setDeviceSettings's identifier", "setDeviceSettings", [`${id}\uD800`, {}, ok, no]],
+    ["a lone surrogate in a setting", "setDeviceSettings", [id, { name: "A\uD800" }, ok, no]],
+    ["a lone surrogate in a setting's name", "setDeviceSettings", [id, { ["n\uDBFF"]: "A" }, ok, no]],
+    ["a lone surrogate in a time map's key", "syncAndClearAllDevices", [{ ["year\uD800"]: 2025 }, ok, no]],
+    ["a lone surrogate in getRrData's identifier", "getRrData", [`${id}\uD800`, "", [], "0", ok, no]],
+    ["a lone surrogate in the export folder", "getRrData", [id, "day\uDFFF", [], "0", ok, no]],
+    ["a lone surrogate in the merge gap", "getRrData", [id, "", [], "0\uD800", ok, no]],
+    ["a lone surrogate in a measurement", "getRrData", [id, "", [{ guid: "1\uD800" }], "0", ok, no]],
+    ["a lone surrogate in restoreDefaultSettings's identifier", "restoreDefaultSettings", [`${id}\uD800`, ok, no]],
+    ["a measurement that holds itself", "getRrData", [id, "", [cyclic], "0", ok, no]],
   ];
   const results = [];
   for (const [name, member, args] of shapes) {
@@ -226,6 +242,61 @@ async function pageWrongArguments(serial) {
     424242, (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
   await new Promise((resolve) => setTimeout(resolve, 1000));
   return { results, answers, accepted };
+}
+
+// Runs in the page: the kit's standard members of the object.
+function pageStandardMembers() {
+  const plugin = window.havelmoorUploaderPlugin;
+  const threw = (call) => { try { call(); return null; } catch (error) { return `${error.name}: ${error.message}`; } };
+  plugin.setAttribute("colour", "blue");
+  plugin.setAttribute(7, { shade: 3 });
+  return {
+    members: Object.keys(plugin),
+    text: String(plugin),
+    toString: plugin.toString(),
+    value: plugin.value,
+    valid: plugin.valid,
+    colour: plugin.getAttribute("colour"),
+    seven: plugin.getAttribute("7"),
+    size: plugin.getAttribute("size") ?? "absent",
+    refused: [
+      threw(() => plugin.toString(1)),
+      threw(() => plugin.getAttribute()),
+      threw(() => plugin.getAttribute({ name: "colour" })),
+      threw(() => plugin.setAttribute("colour")),
+      threw(() => plugin.setAttribute("c\uD800", 1)),
+    ],
+  };
+}
+
+// Runs in the page: a read of each recorder and, while they run, a call with a 2 MB argument;
+// then a further call. Resolves once all are answered, with what each got.
+async function pageLargeArgument(serials) {
+  const plugin = window.havelmoorUploaderPlugin;
+  const record = () => {
+    const answers = { successes: 0, errors: [] };
+    answers.ok = () => { answers.successes += 1; };
+    answers.no = (value) => { answers.errors.push(value); };
+    return answers;
+  };
+  const answered = (answers) => answers.successes + answers.errors.length > 0;
+  const list = await new Promise((resolve) => plugin.getDeviceList(resolve, () => resolve([])));
+  const reads = serials.map((serial) => {
+    const recorder = list.find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === serial) ?? {};
+    const measurements = (recorder.logHeaders ?? []).map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
+    const read = record();
+    plugin.getRrData(recorder.deviceStatus?.deviceSerial, "", measurements, "0", read.ok, read.no);
+    return read;
+  });
+  const large = record();
+  plugin.getDeviceInformation("X".repeat(2 * 1024 * 1024), large.ok, large.no);
+  const next = await new Promise((resolve) => plugin.getDeviceCount(
+    (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
+  while (![...reads, large].every(answered)) await new Promise((resolve) => setTimeout(resolve, 50));
+  // A second answer to any would come by the time a further call is answered.
+  await new Promise((resolve) => plugin.getDeviceCount(resolve, resolve));
+  const plain = ({ successes, errors }) => ({ successes, errors });
+  return { reads: reads.map(plain), large: plain(large), next };
 }
 
 async function main() {
@@ -272,7 +343,40 @@ async function main() {
   check(wrong.answers.length === 0, `no wrong call is answered (${JSON.stringify(wrong.answers)})`);
   check(wrong.accepted.value?.readingSuccess === "false",
     `a number as the identifier is taken as text, sent and answered (${JSON.stringify(wrong.accepted)})`);
+
+  const standard = await page.evaluate(pageStandardMembers);
+  const KIT_MEMBERS = ["toString", "getAttribute", "setAttribute", "value", "valid", "version"];
+  check(JSON.stringify(standard.members.slice(0, KIT_MEMBERS.length)) === JSON.stringify(KIT_MEMBERS) &&
+    standard.members.length === KIT_MEMBERS.length + 11,
+    `the kit's standard members come first, then version and the eleven methods (${standard.members})`);
+  const DESCRIPTION = "<JSAPI-Auto Javascript Object>";
+  check(standard.text === DESCRIPTION && standard.toString === DESCRIPTION && standard.value === DESCRIPTION &&
+    standard.valid === true, `the object describes itself as the kit's object and is valid (${JSON.stringify(standard)})`);
+  check(standard.colour === "blue" && standard.seven?.shade === 3 && standard.size === "absent",
+    `attributes set by the page are read back, others absent (${JSON.stringify(standard)})`);
+  check(standard.refused.every((r) => r === "TypeError: Invalid arguments"),
+    `wrong arguments to the standard members are a script error (${JSON.stringify(standard.refused)})`);
   await page.close();
+
+  // An argument over the host's message limit is refused alone: the read in flight completes
+  // and the same host answers the next call.
+  const largePage = await openPage(context);
+  await largePage.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
+  const hostsBefore = hosts().length;
+  // The stalling recorder's read is still running when the large call comes: it ends with the
+  // plug-in's own error answer, not the one for a host that ended.
+  const large = await largePage.evaluate(pageLargeArgument, [READER, STALLING]);
+  const [quickRead, stalledRead] = large.reads;
+  check(quickRead.successes === 1 && quickRead.errors.length === 0,
+    `a read beside a 2 MB argument completes (${JSON.stringify(quickRead)})`);
+  check(stalledRead.successes === 0 && stalledRead.errors.length === 1 && !("error" in (stalledRead.errors[0] ?? {})),
+    `a read in flight during a 2 MB argument gets the plug-in's own answer once (${JSON.stringify(stalledRead)})`);
+  check(large.large.successes === 0 && large.large.errors.length === 1,
+    `the call with the 2 MB argument gets one error answer (${JSON.stringify(large.large)})`);
+  check(large.next.ok && hosts().length === hostsBefore,
+    `the same host answers the next call (${JSON.stringify(large.next)}, ${JSON.stringify(hosts())})`);
+  await largePage.close();
+  await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
 
   await closeDuringCall(context);
   await killDuringCall(context);

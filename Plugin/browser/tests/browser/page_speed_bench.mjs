@@ -2,16 +2,19 @@
 // takes through the page (page object, extension, browser, native host, plug-in library, driver,
 // simulator) against the native host alone, spoken to over its standard input and output as the
 // browser speaks to it. Each path's time runs from the call to the answer as an object; the paths
-// take turns and the best of each path's runs counts. Prints both times and their ratio; it measures, it does not judge.
+// take turns, at least five runs each, and the median of each path's runs counts. Prints both
+// medians, their ratio, the spread of the pairs' ratios and the machine's load; it measures, it
+// does not judge.
 // usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR PORT [HOURS] [RUNS]
 import { spawn } from "node:child_process";
+import os from "node:os";
 import path from "node:path";
 import { Rig, BROWSER_NOT_STARTED, openPage } from "./browser_rig.mjs";
 
-const [hostPath, extensionSource, simulatorPath, portText, hoursText = "24", runsText = "3"] = process.argv.slice(2);
+const [hostPath, extensionSource, simulatorPath, portText, hoursText = "24", runsText = "7"] = process.argv.slice(2);
 const port = Number(portText);
 const hours = Number(hoursText);
-const runs = Number(runsText);
+const runs = Math.max(5, Number(runsText));
 const origin = `http://127.0.0.1:${port}`;
 const MEASUREMENT = 1;
 const START = 1394010422000;
@@ -86,7 +89,12 @@ function pageCall({ serial, guid, start }) {
   });
 }
 
-const best = (times) => times.reduce((a, b) => (a.ms <= b.ms ? a : b));
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 
 async function main() {
   const rig = new Rig("plugin-speed-");
@@ -118,13 +126,15 @@ async function main() {
         alone.push(await host.timeCall(id++, day.serial));
         throughPage.push(await page.evaluate(pageCall, { serial: day.serial, guid: MEASUREMENT, start: START }));
       }
-      const a = best(alone);
-      const p = best(throughPage);
+      const a = median(alone.map((t) => t.ms));
+      const p = median(throughPage.map((t) => t.ms));
+      const pairs = alone.map((t, i) => throughPage[i].ms / t.ms).sort((x, y) => x - y);
       const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
       failed ||= !ok;
-      console.log(`${day.name} samples, ${hours} h, ${beats} beats: host alone ${(a.ms / 1000).toFixed(2)} s ` +
-        `(${(a.bytes / 1e6).toFixed(1)} MB of JSON), through the page ${(p.ms / 1000).toFixed(2)} s, ` +
-        `ratio ${(p.ms / a.ms).toFixed(2)}${ok ? "" : " (a call failed)"}`);
+      console.log(`${day.name} samples, ${hours} h, ${beats} beats, ${runs} runs each: host alone ${(a / 1000).toFixed(2)} s ` +
+        `(${(alone[0].bytes / 1e6).toFixed(1)} MB of JSON), through the page ${(p / 1000).toFixed(2)} s, ` +
+        `ratio of medians ${(p / a).toFixed(2)}, pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}, ` +
+        `load average ${load()}${ok ? "" : " (a call failed)"}`);
     }
     host.end();
     return failed ? 1 : 0;
