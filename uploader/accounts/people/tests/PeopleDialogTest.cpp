@@ -34,14 +34,16 @@ analysis::Person storedPerson(std::int64_t id, const char* first, const char* la
 }
 
 // A call the service answers with a fault, and one it answers only long after the client's
-// time-out (the facade's time-out is set short for these).
+// time-out (the facade's time-out is set short for that one alone).
 struct ServiceFailure {
     const char* what;
     analysis::Outcome outcome;
+    std::chrono::milliseconds timeout;
 };
 std::vector<ServiceFailure> serviceFailures() {
-    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
-            {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000)}};
+    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault), testsupport::patientTimeout},
+            {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000),
+             std::chrono::milliseconds(300)}};
 }
 
 class PeopleDialogs : public ::testing::Test {
@@ -229,9 +231,9 @@ TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
 }
 
 TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
-    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
     for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
+        loop.api.setTimeoutsForTests(c.timeout, c.timeout);
         loop.service.clearRequests();
         loop.service.script("getUsers", c.outcome, ThreadOperation::maxAttempts);
         showSelection();
@@ -337,9 +339,9 @@ TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
 }
 
 TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
-    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
     for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
+        loop.api.setTimeoutsForTests(c.timeout, c.timeout);
         loop.service.clearRequests();
         loop.service.script("updateUser", c.outcome, ThreadOperation::maxAttempts);
         const std::size_t messages = prompts.shown().size();
