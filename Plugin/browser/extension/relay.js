@@ -12,7 +12,7 @@
     own.onMessage.addListener((message) => toPage(message));
     own.onDisconnect.addListener(() => {
       if (port === own) port = null;
-      toPage({ type: "disconnected", error: "the plug-in host has ended" });
+      toPage({ type: "disconnected" });
     });
     port = own;
   };

@@ -7,6 +7,7 @@
 #include "platform/pluginkit/JSObject.h"
 
 #include <cstdint>
+#include <iostream>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -118,8 +119,15 @@ void HostSession::refuseUnread(std::optional<std::int64_t> callId, const std::st
     }
 }
 
+nlohmann::json refusal(const nlohmann::json& id) {
+    return {{"type", "refused"}, {"id", id}, {"value", nlohmann::json::object()}};
+}
+
 MessageOutcome HostSession::refuse(const nlohmann::json& id, const std::string& reason) {
-    send_({{"type", "refused"}, {"id", isCallId(id) ? id : nlohmann::json()}, {"error", reason}});
+    const nlohmann::json callId = isCallId(id) ? id : nlohmann::json();
+    std::cerr << "native host: refused " << (callId.is_null() ? "a message" : "call " + callId.dump()) << ": "
+              << reason << "\n";
+    send_(refusal(callId));
     return MessageOutcome::Refused;
 }
 

@@ -32,6 +32,11 @@ private:
     int wakeFd_;
 };
 
+// The answer to a message the host refuses, under its call id (null when it names none): the
+// page's error callback gets its value, the empty map every failed call gets. Why it was refused
+// goes to the host's log (standard error) only.
+nlohmann::json refusal(const nlohmann::json& id);
+
 // What became of one message from the browser.
 enum class MessageOutcome { Handled, Refused, EndSession };
 

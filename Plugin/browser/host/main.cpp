@@ -73,8 +73,7 @@ int main() {
     auto module = std::make_unique<nativehost::PluginModule>(nativehost::pluginLibraryBesideExecutable());
     if (!module->error().empty()) {
         std::cerr << "native host: " << module->error() << "\n";
-        sendMessage(
-            {{"type", "refused"}, {"id", nullptr}, {"error", "the plug-in library cannot be loaded"}});
+        sendMessage(nativehost::refusal(nullptr));
         return 1;
     }
     bool outputOpen = true;

@@ -35,7 +35,8 @@ LARGE_CUT = frame(LARGE)[:600 * 1024]
 
 # (name, frames after which the host gets nothing more, the ids of the refusals expected in
 #  order (NULL where the host cannot tell which call it was), exit status, whether the closing
-#  version read is answered, i.e. the host stayed up)
+#  version read is answered, i.e. the host stayed up). Every refusal carries the empty map; the
+#  cases differ in their ids, the host's exit and whether it answers on.
 CASES = [
     ("well-formed page", [frame(OPEN), frame(VERSION)], [], 0, True),
     ("no input at all", [], [], 0, False),
@@ -83,12 +84,25 @@ def run_case(name, frames, refused_ids, status, stays_up):
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, ZEREDIRA_PLUGIN_DATA_HOME=home, HOME=home,
                    HW2_SIMULATOR_SOCKET=os.path.join(home, "none.sock"))
-        done = subprocess.run([HOST], input=b"".join(frames), stdout=subprocess.PIPE, env=env, timeout=60)
+        done = subprocess.run([HOST], input=b"".join(frames), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=env, timeout=60)
     messages = read_frames(done.stdout)
     problems = []
-    refused = [m.get("id") for m in messages if m.get("type") == "refused"]
+    refusals = [m for m in messages if m.get("type") == "refused"]
+    refused = [m.get("id") for m in refusals]
     if refused != refused_ids:
         problems.append(f"refusals for ids {refused}, expected {refused_ids}")
+    # The page's error callback gets the value: the empty map, never a reason.
+    for m in refusals:
+        if m != {"type": "refused", "id": m.get("id"), "value": {}}:
+            problems.append(f"refusal {m} is not the empty map under its id")
+    # Why each was refused stays in the host's own log, one line per refusal naming its call.
+    logged = [line for line in done.stderr.decode(errors="replace").splitlines()
+              if line.startswith("native host: refused ")]
+    named = [f"native host: refused {'a message' if i is NULL else f'call {i}'}: " for i in refused]
+    if len(logged) != len(named) or not all(line.startswith(n) and len(line) > len(n)
+                                            for line, n in zip(logged, named)):
+        problems.append(f"log lines {logged}, expected one with a reason for each of {refused}")
     if done.returncode != status:
         problems.append(f"exit status {done.returncode}, expected {status}")
     answered = any(m.get("type") == "value" and m.get("id") == 900 for m in messages)

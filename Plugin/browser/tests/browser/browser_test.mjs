@@ -3,7 +3,7 @@
 // a recorder and gets exactly its series as level-6 zlib streams, and gets a script error and no
 // answer for a call the plug-in cannot take; another origin cannot use the plug-in; a page closed
 // during a call leaves no host behind, and a host killed during a call gives that call its error
-// answer once and is started anew by the next call.
+// answer (the empty map) once and is started anew by the next call.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR PORT
 import fs from "node:fs";
 import path from "node:path";
@@ -148,8 +148,8 @@ async function closeDuringCall(context) {
   }
 }
 
-// The host killed during a call: the call's error answer comes once, and the next call starts a
-// new host and is answered.
+// The host killed during a call: the call's error answer, the empty map, comes once, and the next
+// call starts a new host and is answered.
 async function killDuringCall(context) {
   const page = await openPage(context);
   await page.evaluate(startLongRead, STALLING);
@@ -161,7 +161,9 @@ async function killDuringCall(context) {
   const next = await page.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(
     (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value }))));
   const read = await page.evaluate(() => window.longRead);
-  check(read.successes === 0 && read.errors.length === 1, `the killed call answered once, with an error (${JSON.stringify(read)})`);
+  check(read.successes === 0 && JSON.stringify(read.errors) === "[{}]",
+    `the killed call answered once, with the empty map on its error callback (${JSON.stringify(read)})`);
+  await until("the killed host is recorded as ended", () => hosts().find((h) => h.pid === victim.pid)?.ended?.signal === "SIGKILL");
   check(next.ok && next.value?.deviceCount === RECORDERS, `the next call is answered by a new host (${JSON.stringify(next)})`);
   check(hosts().filter((h) => !h.ended).length === 1, "one new host serves the page");
   await page.close();
@@ -360,21 +362,26 @@ async function main() {
 
   // An argument over the host's message limit is refused alone: the read in flight completes
   // and the same host answers the next call.
+  await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
   const largePage = await openPage(context);
   await largePage.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
   const hostsBefore = hosts().length;
-  // The stalling recorder's read is still running when the large call comes: it ends with the
-  // plug-in's own error answer, not the one for a host that ended.
+  const largeHost = hosts().find((h) => !h.ended);
+  // The stalling recorder's read is still running when the large call comes. Its error answer and
+  // the refusal are both the empty map; that they are the plug-in's and the host's own answers, not
+  // those for a host that ended, shows in the host: the one serving the page is still running
+  // after every answer, and no other started.
   const large = await largePage.evaluate(pageLargeArgument, [READER, STALLING]);
   const [quickRead, stalledRead] = large.reads;
   check(quickRead.successes === 1 && quickRead.errors.length === 0,
     `a read beside a 2 MB argument completes (${JSON.stringify(quickRead)})`);
-  check(stalledRead.successes === 0 && stalledRead.errors.length === 1 && !("error" in (stalledRead.errors[0] ?? {})),
-    `a read in flight during a 2 MB argument gets the plug-in's own answer once (${JSON.stringify(stalledRead)})`);
-  check(large.large.successes === 0 && large.large.errors.length === 1,
-    `the call with the 2 MB argument gets one error answer (${JSON.stringify(large.large)})`);
-  check(large.next.ok && hosts().length === hostsBefore,
-    `the same host answers the next call (${JSON.stringify(large.next)}, ${JSON.stringify(hosts())})`);
+  check(stalledRead.successes === 0 && JSON.stringify(stalledRead.errors) === "[{}]",
+    `a read in flight during a 2 MB argument gets the empty map on its error callback once (${JSON.stringify(stalledRead)})`);
+  check(large.large.successes === 0 && JSON.stringify(large.large.errors) === "[{}]",
+    `the call with the 2 MB argument gets the empty map on its error callback once (${JSON.stringify(large.large)})`);
+  check(large.next.ok && largeHost !== undefined && hosts().length === hostsBefore &&
+    !hosts().find((h) => h.pid === largeHost.pid).ended && running(largeHost.pid),
+    `the same host answers the next call and is still running (${JSON.stringify(large.next)}, ${JSON.stringify(hosts())})`);
   await largePage.close();
   await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
 
