@@ -26,6 +26,7 @@ constexpr std::uint32_t greaterThan = '>';
 constexpr std::size_t cdataKeywordUnits = 6; // "CDATA[" after "<!["
 constexpr std::size_t readSize = 64 * 1024;
 constexpr std::size_t signatureBytes = 4;
+constexpr std::size_t declarationOpening = 4; // "xml" and a space after "<?"
 const char* const cdataCut = "]]><![CDATA[";
 
 bool isSpace(std::uint32_t c) {
@@ -115,7 +116,6 @@ bool XmlBoundsStream::detectEncoding() {
     if (!forcedEncoding_.empty()) {
         if (!keepsAscii(forcedEncoding_))
             refuse("The encoding \"" + forcedEncoding_ + "\" is not supported");
-        atStart_ = false; // the declaration's encoding does not count
         return true;
     }
     std::uint8_t b[signatureBytes] = {0xAA, 0xAA, 0xAA, 0xAA};
@@ -244,6 +244,7 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
                 ++run;
         }
         length_ += run;
+        tagText_.append(bytes, bytes + run);
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
         while (run < count && bytes[run] != ']')
@@ -294,17 +295,7 @@ void XmlBoundsStream::unit(std::uint32_t c) {
             inCdata(c);
             break;
         case State::Instruction:
-            inDeclaration(c);
-            if (atStart_)
-                ++length_; // the declaration has a bound of its own
-            else
-                countAgainst(bounds_.instruction, "a processing instruction longer than ");
-            if (c == greaterThan && last_ == '?' && length_ > 1) {
-                if (atStart_)
-                    checkDeclaredEncoding();
-                atStart_ = false;
-                leaveConstruct();
-            }
+            inInstruction(c);
             break;
         case State::Tag:
             inTag(c);
@@ -334,6 +325,7 @@ void XmlBoundsStream::afterLessThan(std::uint32_t c) {
         enter(State::Tag);
         endTag_ = c == '/';
         length_ = 1;
+        tagText_.clear();
         inTag(c);
     }
 }
@@ -352,22 +344,30 @@ void XmlBoundsStream::afterBang(std::uint32_t c) {
 void XmlBoundsStream::inTag(std::uint32_t c) {
     countAgainst(bounds_.tag, "an element tag longer than ");
     if (quote_ != 0) {
+        tagText_.push_back(char32_t(c));
         if (c == quote_)
             quote_ = 0;
         return;
     }
     if (c == '"' || c == '\'') {
+        tagText_.push_back(char32_t(c));
         quote_ = c;
         return;
     }
-    if (c != greaterThan)
+    if (c != greaterThan) {
+        tagText_.push_back(char32_t(c));
         return;
+    }
     if (endTag_) {
-        if (depth_ > 0)
+        if (depth_ > 0) {
             --depth_;
-    } else if (last_ != '/') {
-        if (++depth_ > bounds_.depth)
+            names_.endTag();
+        }
+    } else {
+        const bool selfClosing = last_ == '/';
+        if (!selfClosing && ++depth_ > bounds_.depth)
             refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
+        names_.startTag(tagText_, selfClosing);
     }
     leaveConstruct();
 }
@@ -388,22 +388,53 @@ void XmlBoundsStream::inCdata(std::uint32_t c) {
     countAgainst(bounds_.cdataHardLimit, "a CDATA section without a place to cut it longer than ");
 }
 
-// The first processing instruction of the document may be its XML declaration: its text is kept
-// to read the declared encoding.
-void XmlBoundsStream::inDeclaration(std::uint32_t c) {
-    if (!atStart_)
-        return;
-    if (declaration_.size() >= bounds_.declaration) {
-        if (declaration_.rfind("xml", 0) == 0 && declaration_.size() > 3 &&
-            isSpace(std::uint8_t(declaration_[3])))
-            refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
-        atStart_ = false;
+// The document's first instruction is its XML declaration when it opens with "xml" and a space;
+// its first units are kept to tell.
+void XmlBoundsStream::inInstruction(std::uint32_t c) {
+    if (atStart_) {
+        declaration_.push_back(c < 0x80 ? char(c) : '?');
+        if (declaration_.size() == declarationOpening) {
+            inDeclaration_ = declaration_.rfind("xml", 0) == 0 && isSpace(std::uint8_t(declaration_.back()));
+            atStart_ = inDeclaration_;
+        }
+    }
+    if (inDeclaration_) {
+        inDeclaration(c);
         return;
     }
-    declaration_.push_back(c < 0x80 ? char(c) : '?');
+    countAgainst(bounds_.instruction, "a processing instruction longer than ");
+    if (c == greaterThan && last_ == '?' && length_ > 1) {
+        atStart_ = false;
+        leaveConstruct();
+    }
 }
 
+// Read as the parser reads it: a quoted value ends only at its quote, "?>" within it included.
+// Its text is kept to read the declared encoding.
+void XmlBoundsStream::inDeclaration(std::uint32_t c) {
+    if (++length_ > bounds_.declaration)
+        refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
+    if (quote_ != 0) {
+        if (c == quote_)
+            quote_ = 0;
+        return;
+    }
+    if (c == '"' || c == '\'') {
+        quote_ = c;
+        return;
+    }
+    if (c == greaterThan && last_ == '?') {
+        checkDeclaredEncoding();
+        atStart_ = false;
+        inDeclaration_ = false;
+        leaveConstruct();
+    }
+}
+
+// A forced encoding is read whatever the declaration says.
 void XmlBoundsStream::checkDeclaredEncoding() {
+    if (!forcedEncoding_.empty())
+        return;
     static const std::regex declared(R"(^xml\s[\s\S]*\bencoding\s*=\s*(["'])([^"']*)\1)");
     std::smatch match;
     if (!std::regex_search(declaration_, match, declared))
