@@ -4,6 +4,7 @@
 // the same parser over the same file in the same run, and its heap peak is set beside the bytes of
 // the series it decoded; both ratios are printed. Reports MB/s of file text and the peak resident
 // memory each run reached.
+#include "counting_handler.h"
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
 #include "files/XercesSetup.h"
@@ -109,17 +110,6 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
-
-// The baseline: the same hardened reader over the same file, its events only counted.
-class CountingHandler : public xercesc::DefaultHandler {
-public:
-    void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes&) override {
-        ++elements;
-    }
-    void characters(const XMLCh*, XMLSize_t length) override { characterCount += length; }
-    std::size_t elements = 0;
-    std::size_t characterCount = 0;
-};
 
 // Which input the bare pass reads through: the program's own source, whose stream bounds every
 // markup construct, or the library's plain file source.

@@ -52,6 +52,12 @@ bool fitsWideUnits(const std::string& name, std::size_t width, bool bigEndian) {
     return n == (bigEndian ? "utf-32be" : "utf-32le") || n == (bigEndian ? "ucs-4be" : "ucs-4le");
 }
 
+// How many bytes come before the first c, or count when none is there.
+std::size_t distanceTo(const std::uint8_t* bytes, std::size_t count, std::uint8_t c) {
+    const void* found = std::memchr(bytes, c, count);
+    return found ? std::size_t(static_cast<const std::uint8_t*>(found) - bytes) : count;
+}
+
 std::string lengthText(std::size_t bound) {
     return std::to_string(bound) + " characters";
 }
@@ -73,6 +79,26 @@ bool XmlBoundsStream::keepsAscii(const std::string& encodingName) {
 // A refusal is thrown on the read after the one that handed on what came before it: the parser
 // makes its reader with the first read, and an exception out of that one would leak its parts.
 XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+    // 8-bit text is read straight into the parser's buffer; it is copied only when a CDATA section
+    // is cut in it or a bound is passed.
+    if (outBegin_ == out_.size() && encodingKnown_ && width_ == 1 && pendingRaw_.empty() &&
+        refusal_.empty() && !sourceEnded_) {
+        out_.clear();
+        outBegin_ = 0;
+        const XMLSize_t got = source_->readBytes(toFill, maxToRead);
+        if (got == 0) {
+            sourceEnded_ = true;
+            return 0;
+        }
+        try {
+            if (feedBytes(toFill, got, true)) {
+                position_ += got;
+                return got;
+            }
+        } catch (const XmlBoundExceeded& refusal) {
+            refusal_ = refusal.what();
+        }
+    }
     while (outBegin_ == out_.size()) {
         out_.clear();
         outBegin_ = 0;
@@ -187,8 +213,9 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
     pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
 }
 
-// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them.
-void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
+// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them. In place:
+// the bytes stay where they are when nothing is cut, and the answer is true.
+bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace) {
     std::size_t copied = 0;
     std::size_t i = 0;
     try {
@@ -213,7 +240,10 @@ void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
         out_.insert(out_.end(), bytes + copied, bytes + i);
         throw;
     }
+    if (inPlace && out_.empty())
+        return true;
     out_.insert(out_.end(), bytes + copied, bytes + count);
+    return false;
 }
 
 void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
@@ -231,8 +261,8 @@ void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
 std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     if (state_ == State::Text && bomUnits_ == 0) {
-        while (run < count && bytes[run] != lessThan && bytes[run] != '&')
-            ++run;
+        run = distanceTo(bytes, count, lessThan);
+        run = distanceTo(bytes, run, '&');
     } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
         // Within the bound only quotes and the tag's end matter.
         count = std::min(count, bounds_.tag - length_ - 1);
@@ -244,11 +274,11 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
                 ++run;
         }
         length_ += run;
-        tagText_.append(bytes, bytes + run);
+        if (!endTag_)
+            tagText_.append(bytes, bytes + run);
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
-        while (run < count && bytes[run] != ']')
-            ++run;
+        run = distanceTo(bytes, count, ']');
         length_ += run;
     }
     return run;
@@ -355,7 +385,8 @@ void XmlBoundsStream::inTag(std::uint32_t c) {
         return;
     }
     if (c != greaterThan) {
-        tagText_.push_back(char32_t(c));
+        if (!endTag_)
+            tagText_.push_back(char32_t(c));
         return;
     }
     if (endTag_) {

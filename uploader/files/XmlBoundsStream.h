@@ -37,7 +37,7 @@ private:
 
     bool detectEncoding();
     void feed(const std::uint8_t* bytes, std::size_t count);
-    void feedBytes(const std::uint8_t* bytes, std::size_t count);
+    bool feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace = false);
     void wideUnit(std::uint32_t c, const std::uint8_t* raw);
     std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
     void unit(std::uint32_t c);
