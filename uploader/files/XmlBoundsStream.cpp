@@ -66,7 +66,8 @@ std::string lengthText(std::size_t bound) {
 
 XmlBoundsStream::XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source,
                                  const std::string& forcedEncoding, const XmlBounds& bounds)
-    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside) {}
+    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside),
+      tagText_(bounds_.tag + 1) {}
 
 XmlBoundsStream::~XmlBoundsStream() = default;
 
@@ -261,8 +262,14 @@ void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
 std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     if (state_ == State::Text && bomUnits_ == 0) {
-        run = distanceTo(bytes, count, lessThan);
-        run = distanceTo(bytes, run, '&');
+        // Most runs between tags are a few characters: those are read here, longer ones by memchr.
+        const std::size_t shortRun = std::min<std::size_t>(count, 16);
+        while (run < shortRun && bytes[run] != lessThan && bytes[run] != '&')
+            ++run;
+        if (run == shortRun && run < count) {
+            run += distanceTo(bytes + run, count - run, lessThan);
+            run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '&');
+        }
     } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
         // Within the bound only quotes and the tag's end matter.
         count = std::min(count, bounds_.tag - length_ - 1);
@@ -274,8 +281,10 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
                 ++run;
         }
         length_ += run;
-        if (!endTag_)
-            tagText_.append(bytes, bytes + run);
+        if (!endTag_) {
+            std::copy(bytes, bytes + run, tagText_.data() + tagLength_);
+            tagLength_ += run;
+        }
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
         run = distanceTo(bytes, count, ']');
@@ -355,7 +364,7 @@ void XmlBoundsStream::afterLessThan(std::uint32_t c) {
         enter(State::Tag);
         endTag_ = c == '/';
         length_ = 1;
-        tagText_.clear();
+        tagLength_ = 0;
         inTag(c);
     }
 }
@@ -374,19 +383,19 @@ void XmlBoundsStream::afterBang(std::uint32_t c) {
 void XmlBoundsStream::inTag(std::uint32_t c) {
     countAgainst(bounds_.tag, "an element tag longer than ");
     if (quote_ != 0) {
-        tagText_.push_back(char32_t(c));
+        tagText_[tagLength_++] = char32_t(c);
         if (c == quote_)
             quote_ = 0;
         return;
     }
     if (c == '"' || c == '\'') {
-        tagText_.push_back(char32_t(c));
+        tagText_[tagLength_++] = char32_t(c);
         quote_ = c;
         return;
     }
     if (c != greaterThan) {
         if (!endTag_)
-            tagText_.push_back(char32_t(c));
+            tagText_[tagLength_++] = char32_t(c);
         return;
     }
     if (endTag_) {
@@ -398,7 +407,7 @@ void XmlBoundsStream::inTag(std::uint32_t c) {
         const bool selfClosing = last_ == '/';
         if (!selfClosing && ++depth_ > bounds_.depth)
             refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
-        names_.startTag(tagText_, selfClosing);
+        names_.startTag(std::u32string_view(tagText_.data(), tagLength_), selfClosing);
     }
     leaveConstruct();
 }

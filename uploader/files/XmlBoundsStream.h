@@ -79,9 +79,10 @@ private:
     bool endTag_ = false;
     std::size_t depth_ = 0;
     bool atStart_ = true;
-    std::string declaration_;    // the first units of the first instruction, to tell a declaration
-    bool inDeclaration_ = false; // the first instruction is the XML declaration
-    std::u32string tagText_;     // the tag read so far, after its "<"
+    std::string declaration_;       // the first units of the first instruction, to tell a declaration
+    bool inDeclaration_ = false;    // the first instruction is the XML declaration
+    std::vector<char32_t> tagText_; // the tag read so far after its "<", room for the longest
+    std::size_t tagLength_ = 0;
     XmlTagNames names_{bounds_};
 
     std::vector<std::uint8_t> out_;
