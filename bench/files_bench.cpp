@@ -1,9 +1,10 @@
 // Measurement files: parsing an element-dense data.xml (a day of RR, one element per beat) and a
-// text-dense one (a day of RR with 16-bit accelerometer samples at 50 Hz), read and refused, and
+// text-dense one (a day, and a week, of RR with 16-bit accelerometer samples at 50 Hz), read and refused, and
 // writing a day of acceleration CSV with its archive. Each parse is timed beside a bare SAX pass of
 // the same parser over the same file in the same run, and its heap peak is set beside the bytes of
 // the series it decoded; both ratios are printed. Reports MB/s of file text and the peak resident
 // memory each run reached.
+#include "counting_handler.h"
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
 #include "files/XercesSetup.h"
@@ -42,8 +43,8 @@ const char* xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hvx><Person>
                       "<StartTime>07:05:30</StartTime></MeasurementInfo>\n";
 const char* xmlTail = "</Measurement></Person></Hvx>\n";
 
-void writeRrElements(std::ostream& out) {
-    for (int i = 0; i < beatsPerDay; ++i)
+void writeRrElements(std::ostream& out, int days = 1) {
+    for (int i = 0; i < beatsPerDay * days; ++i)
         out << "<RR>" << 650 + i % 301 << "</RR>\n";
 }
 
@@ -56,14 +57,14 @@ QString writeDayOfRr() {
     return path;
 }
 
-QString writeDayOfAcceleration() {
-    const QString path = workFolder().filePath("acc.xml");
+QString writeAcceleration(int days) {
+    const QString path = workFolder().filePath(QStringLiteral("acc-%1.xml").arg(days));
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
     out << xmlHead;
-    writeRrElements(out);
+    writeRrElements(out, days);
     out << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
         << "<Gscale>4</Gscale><Acceleration>";
-    for (int i = 0; i < samplesPerDay; ++i)
+    for (int i = 0; i < samplesPerDay * days; ++i)
         out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
     out << "</Acceleration></AccelerationData>" << xmlTail;
     return path;
@@ -74,8 +75,13 @@ const QString& dayOfRr() {
     return path;
 }
 
+const QString& weekOfAcceleration() {
+    static const QString path = writeAcceleration(7);
+    return path;
+}
+
 const QString& dayOfAcceleration() {
-    static const QString path = writeDayOfAcceleration();
+    static const QString path = writeAcceleration(1);
     return path;
 }
 
@@ -109,17 +115,6 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
-
-// The baseline: the same hardened reader over the same file, its events only counted.
-class CountingHandler : public xercesc::DefaultHandler {
-public:
-    void startElement(const XMLCh*, const XMLCh*, const XMLCh*, const xercesc::Attributes&) override {
-        ++elements;
-    }
-    void characters(const XMLCh*, XMLSize_t length) override { characterCount += length; }
-    std::size_t elements = 0;
-    std::size_t characterCount = 0;
-};
 
 // Which input the bare pass reads through: the program's own source, whose stream bounds every
 // markup construct, or the library's plain file source.
@@ -159,9 +154,9 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Each iteration times the bare pass and the import over the same file, in turns of order, on
-// the thread's CPU clock; the ratio printed is the median of the iterations' ratios, so that load
-// from elsewhere on the machine cancels out as far as it can.
+// Each iteration times the bare pass (the library's own file source, no bounds) and the import over
+// the same file, in turns of order, on the thread's CPU clock; the ratio printed is the median of the
+// iterations' ratios, so that load from elsewhere on the machine cancels out as far as it can.
 void parse(benchmark::State& state, const QString& path, bool accept) {
     const qint64 size = QFileInfo(path).size();
     double peak = 0;
@@ -174,7 +169,7 @@ void parse(benchmark::State& state, const QString& path, bool accept) {
     for (auto _ : state) {
         state.PauseTiming();
         const bool bareFirst = ratios.size() % 2 == 0;
-        double bare = bareFirst ? barePassSeconds(path, bareHeapPeak) : 0;
+        double bare = bareFirst ? barePassSeconds(path, bareHeapPeak, BareInput::LibraryFile) : 0;
         resetPeakMemory();
         state.ResumeTiming();
         const double start = threadCpuSeconds();
@@ -193,7 +188,7 @@ void parse(benchmark::State& state, const QString& path, bool accept) {
         peak = std::max(peak, peakMemoryMb());
         state.PauseTiming();
         if (!bareFirst)
-            bare = barePassSeconds(path, bareHeapPeak);
+            bare = barePassSeconds(path, bareHeapPeak, BareInput::LibraryFile);
         state.ResumeTiming();
         importSeconds.push_back(import);
         bareSeconds.push_back(bare);
@@ -247,6 +242,12 @@ void BM_ParseDayOfAcceleration(benchmark::State& state) {
     parse(state, dayOfAcceleration(), true);
 }
 BENCHMARK(BM_ParseDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// A series of 180 MB: its pages are new to every import.
+void BM_ParseWeekOfAcceleration(benchmark::State& state) {
+    parse(state, weekOfAcceleration(), true);
+}
+BENCHMARK(BM_ParseWeekOfAcceleration)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_ScanDayOfAccelerationRefused(benchmark::State& state) {
     parse(state, dayOfAcceleration(), false);

@@ -1,6 +1,7 @@
 #include "RunExpander.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace runexpander {
@@ -9,6 +10,7 @@ namespace {
 
 constexpr std::uint8_t byteRun = 0x01;
 constexpr std::uint8_t patternRun = 0x02;
+constexpr std::uint8_t numberedRun = 0x03;
 constexpr std::size_t pieceSize = 64 * 1024;
 
 // Collects output into pieces of pieceSize before handing them on.
@@ -51,6 +53,35 @@ public:
         }
     }
 
+    // Each repetition made anew, its number in place of every NUL; repetitions are gathered into
+    // pieces before they are handed on.
+    void repeatNumbered(const std::uint8_t* pattern, std::size_t length, std::uint64_t times) {
+        if (std::find(pattern, pattern + length, 0) == pattern + length) {
+            repeat(pattern, length, times);
+            return;
+        }
+        std::vector<std::uint8_t> block;
+        block.reserve(pieceSize + 2 * length * 20);
+        char number[24];
+        for (std::uint64_t i = 0; i < times && !full(); ++i) {
+            const std::size_t digits =
+                std::size_t(std::to_chars(number, number + sizeof number, i).ptr - number);
+            for (const std::uint8_t* at = pattern; at != pattern + length;) {
+                const std::uint8_t* const nul = std::find(at, pattern + length, 0);
+                block.insert(block.end(), at, nul);
+                if (nul == pattern + length)
+                    break;
+                block.insert(block.end(), number, number + digits);
+                at = nul + 1;
+            }
+            if (block.size() >= pieceSize) {
+                put(block.data(), block.size());
+                block.clear();
+            }
+        }
+        put(block.data(), block.size());
+    }
+
     void flush() {
         if (!piece_.empty())
             sink_(piece_.data(), piece_.size());
@@ -74,12 +105,16 @@ std::uint64_t expand(const std::uint8_t* data, std::size_t size, std::uint64_t c
         if (marker == byteRun && at + 2 < size) {
             output.repeat(&data[at + 2], 1, std::uint64_t(1) << (data[at + 1] % 32));
             at += 3;
-        } else if (marker == patternRun && at + 3 < size && data[at + 2] > 0 &&
+        } else if ((marker == patternRun || marker == numberedRun) && at + 3 < size && data[at + 2] > 0 &&
                    at + 3 + data[at + 2] <= size) {
             const std::size_t length = data[at + 2];
-            output.repeat(&data[at + 3], length, std::uint64_t(1) << (data[at + 1] % 32));
+            const std::uint64_t times = std::uint64_t(1) << (data[at + 1] % 32);
+            if (marker == patternRun)
+                output.repeat(&data[at + 3], length, times);
+            else
+                output.repeatNumbered(&data[at + 3], length, times);
             at += 3 + length;
-        } else if (marker == byteRun || marker == patternRun) {
+        } else if (marker == byteRun || marker == patternRun || marker == numberedRun) {
             break;
         } else {
             output.put(&data[at], 1);

@@ -8,6 +8,8 @@
 // megabytes: every byte is itself, except
 //   0x01 k c          byte c repeated 2^(k % 32) times
 //   0x02 k n p[n]     the n bytes p repeated 2^(k % 32) times (n from 1 to 255)
+//   0x03 k n p[n]     the same, each NUL in p standing for the repetition's number in decimal,
+//                     so that names made from it are all distinct
 // A marker cut short at the end stands for nothing. The output stops at cap bytes.
 namespace runexpander {
 

@@ -88,6 +88,11 @@ def pattern_runs(pattern, power):
     return b"\x02" + bytes([power, len(pattern)]) + pattern
 
 
+def numbered_runs(pattern, power):
+    """The pattern repeated, each NUL in it standing for the repetition's number."""
+    return b"\x03" + bytes([power, len(pattern)]) + pattern
+
+
 def hvx_memory_seeds():
     t = "hvx_memory_fuzzer"
     big = 25  # 32 MiB
@@ -116,6 +121,16 @@ def hvx_memory_seeds():
     for name, body in shapes.items():
         write(t, name, start + body if not body.startswith(b"<!DOCTYPE") and name != "space-before-root"
               else body)
+    # What the parser keeps for the whole document or looks up on every element.
+    write(t, "distinct-element-names", start + b"<Hvx>" + numbered_runs(b"<n\x00/>", 20) + b"</Hvx>")
+    write(t, "distinct-prefixes", start + b"<Hvx>" + numbered_runs(b"<p\x00:a xmlns:p\x00='u'/>", 20) + b"</Hvx>")
+    write(t, "distinct-attribute-names", start + b"<Hvx>" + numbered_runs(b"<a x\x00=''/>", 20) + b"</Hvx>")
+    write(t, "declaration-unclosed-quote",
+          b'<?xml version="1.0" encoding="UTF-8?>\n<Hvx>' + runs(b"a", 20) + b"</Hvx>")
+    write(t, "namespace-levels", start + b"<Hvx>" + numbered_runs(b"<a xmlns:p\x00='u' xmlns='v\x00'>", 8) +
+          pattern_runs(b"<p1:b/>", 20))
+    write(t, "namespace-declarations", start + b"<Hvx><a" + numbered_runs(b" xmlns:p\x00='u'", 12) + b">" +
+          pattern_runs(b"<p1:b/>", 20) + b"</a></Hvx>")
     write(t, "utf16-comment", b"\xff\xfe" + "<Hvx><!--".encode("utf-16-le") + pattern_runs(b"a\x00", 24) +
           "--></Hvx>".encode("utf-16-le"))
 

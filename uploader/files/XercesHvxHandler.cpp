@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -668,6 +669,23 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     }
 }
 
+namespace {
+
+// A series of tens of megabytes is written once from start to end: in large pages the system
+// maps it with a few hundred faults instead of one per 4 KiB page.
+template <typename Series> void reserveSeries(Series& series, std::size_t capacity) {
+    series.reserve(capacity);
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(series.data() + series.size());
+    const auto end = reinterpret_cast<std::uintptr_t>(series.data() + series.capacity());
+    const std::uintptr_t alignedBegin = (begin + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t alignedEnd = end & ~(largePage - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
 // The series grows to about the measurement's length over the sample interval, as far as read so
 // far: reserved once, it is never copied while the text streams in. Without both there is nothing
 // to go by.
@@ -685,9 +703,9 @@ void XercesHvxHandler::beginAcceleration() {
     const double wanted = std::min(expected + expected / 64 + 4096, documentCanHold);
     const std::size_t capacity = stored + std::size_t(wanted);
     if (valueRangeBits_ == eightBitRange)
-        acc8_->reserve(capacity);
+        reserveSeries(*acc8_, capacity);
     else if (valueRangeBits_ == sixteenBitRange)
-        acc16_->reserve(capacity);
+        reserveSeries(*acc16_, capacity);
 }
 
 // Samples after the text's last ";" or line feed do not count.

@@ -26,6 +26,7 @@ constexpr std::uint32_t greaterThan = '>';
 constexpr std::size_t cdataKeywordUnits = 6; // "CDATA[" after "<!["
 constexpr std::size_t readSize = 64 * 1024;
 constexpr std::size_t signatureBytes = 4;
+constexpr std::size_t declarationOpening = 4; // "xml" and a space after "<?"
 const char* const cdataCut = "]]><![CDATA[";
 
 bool isSpace(std::uint32_t c) {
@@ -51,6 +52,12 @@ bool fitsWideUnits(const std::string& name, std::size_t width, bool bigEndian) {
     return n == (bigEndian ? "utf-32be" : "utf-32le") || n == (bigEndian ? "ucs-4be" : "ucs-4le");
 }
 
+// How many bytes come before the first c, or count when none is there.
+std::size_t distanceTo(const std::uint8_t* bytes, std::size_t count, std::uint8_t c) {
+    const void* found = std::memchr(bytes, c, count);
+    return found ? std::size_t(static_cast<const std::uint8_t*>(found) - bytes) : count;
+}
+
 std::string lengthText(std::size_t bound) {
     return std::to_string(bound) + " characters";
 }
@@ -59,7 +66,8 @@ std::string lengthText(std::size_t bound) {
 
 XmlBoundsStream::XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source,
                                  const std::string& forcedEncoding, const XmlBounds& bounds)
-    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside) {}
+    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside),
+      tagText_(bounds_.tag + 1) {}
 
 XmlBoundsStream::~XmlBoundsStream() = default;
 
@@ -72,6 +80,26 @@ bool XmlBoundsStream::keepsAscii(const std::string& encodingName) {
 // A refusal is thrown on the read after the one that handed on what came before it: the parser
 // makes its reader with the first read, and an exception out of that one would leak its parts.
 XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+    // 8-bit text is read straight into the parser's buffer; it is copied only when a CDATA section
+    // is cut in it or a bound is passed.
+    if (outBegin_ == out_.size() && encodingKnown_ && width_ == 1 && pendingRaw_.empty() &&
+        refusal_.empty() && !sourceEnded_) {
+        out_.clear();
+        outBegin_ = 0;
+        const XMLSize_t got = source_->readBytes(toFill, maxToRead);
+        if (got == 0) {
+            sourceEnded_ = true;
+            return 0;
+        }
+        try {
+            if (feedBytes(toFill, got, true)) {
+                position_ += got;
+                return got;
+            }
+        } catch (const XmlBoundExceeded& refusal) {
+            refusal_ = refusal.what();
+        }
+    }
     while (outBegin_ == out_.size()) {
         out_.clear();
         outBegin_ = 0;
@@ -115,7 +143,6 @@ bool XmlBoundsStream::detectEncoding() {
     if (!forcedEncoding_.empty()) {
         if (!keepsAscii(forcedEncoding_))
             refuse("The encoding \"" + forcedEncoding_ + "\" is not supported");
-        atStart_ = false; // the declaration's encoding does not count
         return true;
     }
     std::uint8_t b[signatureBytes] = {0xAA, 0xAA, 0xAA, 0xAA};
@@ -187,8 +214,9 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
     pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
 }
 
-// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them.
-void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
+// Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them. In place:
+// the bytes stay where they are when nothing is cut, and the answer is true.
+bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace) {
     std::size_t copied = 0;
     std::size_t i = 0;
     try {
@@ -213,7 +241,10 @@ void XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count) {
         out_.insert(out_.end(), bytes + copied, bytes + i);
         throw;
     }
+    if (inPlace && out_.empty())
+        return true;
     out_.insert(out_.end(), bytes + copied, bytes + count);
+    return false;
 }
 
 void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
@@ -231,8 +262,14 @@ void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
 std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
     std::size_t run = 0;
     if (state_ == State::Text && bomUnits_ == 0) {
-        while (run < count && bytes[run] != lessThan && bytes[run] != '&')
+        // Most runs between tags are a few characters: those are read here, longer ones by memchr.
+        const std::size_t shortRun = std::min<std::size_t>(count, 16);
+        while (run < shortRun && bytes[run] != lessThan && bytes[run] != '&')
             ++run;
+        if (run == shortRun && run < count) {
+            run += distanceTo(bytes + run, count - run, lessThan);
+            run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '&');
+        }
     } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
         // Within the bound only quotes and the tag's end matter.
         count = std::min(count, bounds_.tag - length_ - 1);
@@ -244,10 +281,13 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
                 ++run;
         }
         length_ += run;
+        if (!endTag_) {
+            std::copy(bytes, bytes + run, tagText_.data() + tagLength_);
+            tagLength_ += run;
+        }
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
-        while (run < count && bytes[run] != ']')
-            ++run;
+        run = distanceTo(bytes, count, ']');
         length_ += run;
     }
     return run;
@@ -294,17 +334,7 @@ void XmlBoundsStream::unit(std::uint32_t c) {
             inCdata(c);
             break;
         case State::Instruction:
-            inDeclaration(c);
-            if (atStart_)
-                ++length_; // the declaration has a bound of its own
-            else
-                countAgainst(bounds_.instruction, "a processing instruction longer than ");
-            if (c == greaterThan && last_ == '?' && length_ > 1) {
-                if (atStart_)
-                    checkDeclaredEncoding();
-                atStart_ = false;
-                leaveConstruct();
-            }
+            inInstruction(c);
             break;
         case State::Tag:
             inTag(c);
@@ -334,6 +364,7 @@ void XmlBoundsStream::afterLessThan(std::uint32_t c) {
         enter(State::Tag);
         endTag_ = c == '/';
         length_ = 1;
+        tagLength_ = 0;
         inTag(c);
     }
 }
@@ -352,22 +383,31 @@ void XmlBoundsStream::afterBang(std::uint32_t c) {
 void XmlBoundsStream::inTag(std::uint32_t c) {
     countAgainst(bounds_.tag, "an element tag longer than ");
     if (quote_ != 0) {
+        tagText_[tagLength_++] = char32_t(c);
         if (c == quote_)
             quote_ = 0;
         return;
     }
     if (c == '"' || c == '\'') {
+        tagText_[tagLength_++] = char32_t(c);
         quote_ = c;
         return;
     }
-    if (c != greaterThan)
+    if (c != greaterThan) {
+        if (!endTag_)
+            tagText_[tagLength_++] = char32_t(c);
         return;
+    }
     if (endTag_) {
-        if (depth_ > 0)
+        if (depth_ > 0) {
             --depth_;
-    } else if (last_ != '/') {
-        if (++depth_ > bounds_.depth)
+            names_.endTag();
+        }
+    } else {
+        const bool selfClosing = last_ == '/';
+        if (!selfClosing && ++depth_ > bounds_.depth)
             refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
+        names_.startTag(std::u32string_view(tagText_.data(), tagLength_), selfClosing);
     }
     leaveConstruct();
 }
@@ -391,22 +431,53 @@ void XmlBoundsStream::inCdata(std::uint32_t c) {
                std::to_string(bounds_.cdataHardLimit * width_) + " bytes");
 }
 
-// The first processing instruction of the document may be its XML declaration: its text is kept
-// to read the declared encoding.
-void XmlBoundsStream::inDeclaration(std::uint32_t c) {
-    if (!atStart_)
-        return;
-    if (declaration_.size() >= bounds_.declaration) {
-        if (declaration_.rfind("xml", 0) == 0 && declaration_.size() > 3 &&
-            isSpace(std::uint8_t(declaration_[3])))
-            refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
-        atStart_ = false;
+// The document's first instruction is its XML declaration when it opens with "xml" and a space;
+// its first units are kept to tell.
+void XmlBoundsStream::inInstruction(std::uint32_t c) {
+    if (atStart_) {
+        declaration_.push_back(c < 0x80 ? char(c) : '?');
+        if (declaration_.size() == declarationOpening) {
+            inDeclaration_ = declaration_.rfind("xml", 0) == 0 && isSpace(std::uint8_t(declaration_.back()));
+            atStart_ = inDeclaration_;
+        }
+    }
+    if (inDeclaration_) {
+        inDeclaration(c);
         return;
     }
-    declaration_.push_back(c < 0x80 ? char(c) : '?');
+    countAgainst(bounds_.instruction, "a processing instruction longer than ");
+    if (c == greaterThan && last_ == '?' && length_ > 1) {
+        atStart_ = false;
+        leaveConstruct();
+    }
 }
 
+// Read as the parser reads it: a quoted value ends only at its quote, "?>" within it included.
+// Its text is kept to read the declared encoding.
+void XmlBoundsStream::inDeclaration(std::uint32_t c) {
+    if (++length_ > bounds_.declaration)
+        refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
+    if (quote_ != 0) {
+        if (c == quote_)
+            quote_ = 0;
+        return;
+    }
+    if (c == '"' || c == '\'') {
+        quote_ = c;
+        return;
+    }
+    if (c == greaterThan && last_ == '?') {
+        checkDeclaredEncoding();
+        atStart_ = false;
+        inDeclaration_ = false;
+        leaveConstruct();
+    }
+}
+
+// A forced encoding is read whatever the declaration says.
 void XmlBoundsStream::checkDeclaredEncoding() {
+    if (!forcedEncoding_.empty())
+        return;
     static const std::regex declared(R"(^xml\s[\s\S]*\bencoding\s*=\s*(["'])([^"']*)\1)");
     std::smatch match;
     if (!std::regex_search(declaration_, match, declared))

@@ -1,42 +1,23 @@
 #pragma once
 
+#include "files/XmlBounds.h"
+#include "files/XmlTagNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 #include <xercesc/util/BinInputStream.hpp>
-
-// A document the bounds stream refuses to hand on; what() names the construct.
-class XmlBoundExceeded : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// How far each markup construct may run before the parser would have to hold it whole.
-struct XmlBounds {
-    std::size_t tag = 64 * 1024;         // a start or end tag with its name and attributes
-    std::size_t comment = 64 * 1024;     // the text of one comment
-    std::size_t instruction = 64 * 1024; // one processing instruction
-    std::size_t reference = 1024;        // an entity or character reference, "&" to ";"
-    std::size_t outsideRoot = 64 * 1024; // text in one run before or after the root element
-    std::size_t depth = 256;             // elements open at once
-    // A CDATA section is cut into sections of about this length (the text stays the same); one
-    // that offers no place to cut by the hard limit is refused.
-    std::size_t cdataPiece = 64 * 1024;
-    std::size_t cdataHardLimit = 1024 * 1024;
-    std::size_t declaration = 1024; // the XML declaration
-};
 
 // Stands in front of the parser's input and reads the markup as the parser will: it refuses a
 // document type declaration, any tag, comment, processing instruction or reference longer than
 // its bound, text outside the root element beyond its bound and elements nested too deep, and it
 // cuts long CDATA sections into short ones, so the parser never holds more than a bound of any
-// of them. The encoding is told from the first bytes as the parser tells it (UTF-8 and other
-// 8-bit encodings, UTF-16 and UCS-4 in either byte order); an 8-bit document may declare only an
-// encoding that keeps ASCII as it is, and a forced encoding must be one of those as well.
-// readBytes throws XmlBoundExceeded.
+// of them. It reads the names in start tags (XmlTagNames) to bound what the parser keeps of them. The
+// encoding is told from the first bytes as the parser tells it (UTF-8 and other 8-bit encodings, UTF-16 and
+// UCS-4 in either byte order); an 8-bit document may declare only an encoding that keeps ASCII as it is, and
+// a forced encoding must be one of those as well. readBytes throws XmlBoundExceeded.
 class XmlBoundsStream : public xercesc::BinInputStream {
 public:
     // forcedEncoding: the name the parser is told to use whatever the document says, or empty.
@@ -56,7 +37,7 @@ private:
 
     bool detectEncoding();
     void feed(const std::uint8_t* bytes, std::size_t count);
-    void feedBytes(const std::uint8_t* bytes, std::size_t count);
+    bool feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace = false);
     void wideUnit(std::uint32_t c, const std::uint8_t* raw);
     std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
     void unit(std::uint32_t c);
@@ -64,7 +45,9 @@ private:
     void afterBang(std::uint32_t c);
     void inTag(std::uint32_t c);
     void inCdata(std::uint32_t c);
+    void inInstruction(std::uint32_t c);
     void inDeclaration(std::uint32_t c);
+    void endTag();
     void checkDeclaredEncoding();
     void emitAscii(const char* text);
     void enter(State state);
@@ -96,7 +79,11 @@ private:
     bool endTag_ = false;
     std::size_t depth_ = 0;
     bool atStart_ = true;
-    std::string declaration_;
+    std::string declaration_;       // the first units of the first instruction, to tell a declaration
+    bool inDeclaration_ = false;    // the first instruction is the XML declaration
+    std::vector<char32_t> tagText_; // the tag read so far after its "<", room for the longest
+    std::size_t tagLength_ = 0;
+    XmlTagNames names_{bounds_};
 
     std::vector<std::uint8_t> out_;
     std::size_t outBegin_ = 0;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -37,6 +38,26 @@ std::string nested(std::size_t levels) {
     std::string text;
     for (std::size_t i = 0; i < levels; ++i)
         text += std::string("<") + char(letter(random)) + ">";
+    return text;
+}
+
+// Elements one after another, each made from its number.
+std::string numbered(std::size_t count, const std::function<std::string(const std::string&)>& element) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += element(std::to_string(i));
+    return text;
+}
+
+// Levels of elements, each declaring many namespaces.
+std::string namespaceLevels(std::size_t levels, std::size_t declarations) {
+    std::string text;
+    for (std::size_t level = 0; level < levels; ++level) {
+        text += "<a";
+        for (std::size_t i = 0; i < declarations; ++i)
+            text += " xmlns:p" + std::to_string(i) + "='u" + std::to_string(level) + "'";
+        text += ">";
+    }
     return text;
 }
 
@@ -93,6 +114,20 @@ TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
         {"text of an unknown element",
          "<Hvx>" + person + "<Other>" + filler(constructBytes, 'a', letters) + "</Other></Person></Hvx>",
          HvxReadPass::Done, ""},
+        {"distinct element names",
+         "<Hvx>" + numbered(200'000, [](const std::string& i) { return "<n" + i + "/>"; }),
+         HvxReadPass::Failed, "The file holds more than 1024 distinct names"},
+        {"distinct prefixes",
+         "<Hvx>" +
+             numbered(200'000, [](const std::string& i) { return "<p" + i + ":a xmlns:p" + i + "='u'/>"; }),
+         HvxReadPass::Failed, "The file holds more than 1024 distinct names"},
+        {"unclosed quote in the declaration",
+         "<?xml version=\"1.0\" encoding=\"UTF-8?>\n<Hvx>" + filler(constructBytes, 'a', letters) + "</Hvx>",
+         HvxReadPass::Failed, "The XML declaration is longer than 1024 characters"},
+        {"namespace declarations, distinct prefixes", "<Hvx>" + namespaceLevels(250, 2800) + "<p1:a/>",
+         HvxReadPass::Failed, "The file holds more than 1024 distinct names"},
+        {"namespace declarations", "<Hvx>" + namespaceLevels(250, 100) + "<p1:a/>", HvxReadPass::Failed,
+         "The file holds an element with more than 16 namespace declarations"},
         {"acceleration", "<Hvx>" + person + accelerationMeasurement(500'000) + "</Person></Hvx>",
          HvxReadPass::Done, ""},
     };
