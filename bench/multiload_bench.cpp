@@ -7,9 +7,9 @@
 // buffers are not the program's memory. The heap is counted at the C allocator, so the driver's
 // series blocks and what Qt holds count as well.
 #include "heap_peak.h"
+#include "hw2_recorder_process.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchDevice.h"
-#include "simulators/hw2/Simulator.h"
 #include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
 #include "workflows/multiload/MultiLoadRun.h"
@@ -20,92 +20,21 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <string>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace multiload;
 
-constexpr int logCount = 10;
 constexpr int beatsPerLog = 10800; // ten logs of 800 ms beats: a day
 const char* const serials[] = {"HWAAAA000001", "HWBBBB000002", "HWCCCC000003"};
 
-HW2_DeviceTime toClock(std::int64_t s) {
-    return HW2_DeviceTime{24,
-                          std::uint8_t(5 + s / 86400),
-                          3,
-                          std::uint8_t(s / 3600 % 24),
-                          2,
-                          std::uint8_t(s % 60),
-                          std::uint8_t(s / 60 % 60)};
-}
-
-// Ten logs a minute apart, 14-bit acceleration every 20 ms.
-void addDayRecorder(hw2sim::Simulator& simulator, const char* serial) {
-    auto recorder = simulator.addRecorder(serial);
-    std::int64_t startSeconds = 0;
-    for (int i = 0; i < logCount; ++i) {
-        hw2sim::RecordingPlan plan;
-        plan.beats = beatsPerLog;
-        plan.fourteenBit = true;
-        hw2sim::Measurement m = hw2sim::makeMeasurement(std::uint32_t(100 + i), plan);
-        const std::int64_t lengthSeconds = std::int64_t(beatsPerLog) * 800 / 1000;
-        m.start = toClock(startSeconds);
-        m.end = toClock(startSeconds + lengthSeconds);
-        recorder->addMeasurement(m);
-        startSeconds += lengthSeconds + 60;
-    }
-}
-
-// The three recorders, served by a child process made before any thread of this one.
-class RecorderProcess {
-public:
-    RecorderProcess() {
-        if (!folder_.isValid())
-            std::abort();
-        const std::string socket = folder_.filePath("hw2.sock").toStdString();
-        int ready[2];
-        if (pipe(ready) != 0)
-            std::abort();
-        child_ = fork();
-        if (child_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(ready[0]);
-            hw2sim::Simulator simulator;
-            for (const char* serial : serials)
-                addDayRecorder(simulator, serial);
-            const char started = simulator.start(socket) ? 1 : 0;
-            if (write(ready[1], &started, 1) != 1 || !started)
-                _exit(1);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char started = 0;
-        if (child_ < 0 || read(ready[0], &started, 1) != 1 || !started)
-            std::abort();
-        close(ready[0]);
-        setenv("HW2_SIMULATOR_SOCKET", socket.c_str(), 1);
-    }
-    ~RecorderProcess() {
-        kill(child_, SIGTERM);
-        waitpid(child_, nullptr, 0);
-    }
-
-private:
-    QTemporaryDir folder_;
-    pid_t child_ = -1;
-};
-
 void startRecordersAndApplication() {
-    static RecorderProcess recorders;
+    static hw2bench::RecorderProcess recorders({[](hw2sim::Simulator& simulator) {
+        for (const char* serial : serials)
+            hw2bench::addTenLogRecorder(simulator, serial, beatsPerLog);
+    }});
     static int argc = 1;
     static char name[] = "multiload_bench";
     static char* argv[] = {name, nullptr};

@@ -102,6 +102,12 @@ bool fillFromMeasurementData(const HW2_MeasurementData& data, NewHartwatchLog& l
     return true;
 }
 
+void releaseSeries(NewHartwatchLog& log) {
+    log.rr = std::make_shared<std::vector<std::uint16_t>>();
+    log.acc8 = std::make_shared<std::vector<AccData8bit>>();
+    log.acc16 = std::make_shared<std::vector<AccData16bit>>();
+}
+
 std::int64_t tickCount() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

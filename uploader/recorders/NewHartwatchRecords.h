@@ -70,5 +70,9 @@ NewHartwatchLog logFromInfo(const HW2_MeasurementInfo& info);
 // 14-bit log or clamped to 8 bits otherwise. False for a record whose counts have no arrays.
 bool fillFromMeasurementData(const HW2_MeasurementData& data, NewHartwatchLog& log);
 
+// Lets go of the log's three series, which stay with whatever shares them; the log keeps empty
+// ones and the rest of its fields.
+void releaseSeries(NewHartwatchLog& log);
+
 // The monotonic system tick count in milliseconds.
 std::int64_t tickCount();

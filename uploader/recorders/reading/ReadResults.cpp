@@ -80,10 +80,12 @@ ResultBuilder::~ResultBuilder() {
 }
 
 void ResultBuilder::Execute() {
-    std::optional<std::vector<IbiDataElement>> merged;
-    if (merge && streamed)
-        merged = streamed->takeMerged(input.size());
-    if (merged) {
+    if (streamed) {
+        std::optional<std::vector<IbiDataElement>> merged = streamed->takeMerged(streamedCount);
+        if (!merged) {
+            setState(Failed);
+            return;
+        }
         results = std::move(*merged);
     } else if (merge) {
         DataMerger merger;

@@ -42,15 +42,18 @@ enum class ResultFilter { DropLoadedAndShort, KeepAll };
 class StreamedBackups;
 
 // Merges (when decided) and filters the read logs on a worker, so that long recordings never
-// hold up the user-interface thread. Ends in state 2.
+// hold up the user-interface thread. Ends in state 2 (or 3, see streamed).
 class ResultBuilder : public vcl::Thread {
 public:
     ~ResultBuilder() override;
 
     std::vector<IbiDataElement> input;
     bool merge = false;
-    // Where the input may already be merged as it was read (closed, outliving the run); none.
+    // Where the logs were merged as they were read (closed, outliving the run) and how many were
+    // handed to it: its runs are then the results, and input and merge are not read. None: the
+    // input is merged when merge is set. Ends in state 3 when the runs are not all there.
     StreamedBackups* streamed = nullptr;
+    std::size_t streamedCount = 0;
     ResultFilter filter = ResultFilter::DropLoadedAndShort;
     TDateTime limit;
     LoadedMeasurements loaded;

@@ -26,6 +26,18 @@ void appendSamples(CsvArchiveStream& archive, const IbiDataElement& e) {
         archive.append(*e.acc8Samples);
 }
 
+// The element's start, duration and accelerometer settings without its series, which a run's
+// shape does not need: a joined log's series are released once they are in the run.
+IbiDataElement shapeOf(const IbiDataElement& e) {
+    IbiDataElement shape;
+    shape.start = e.start;
+    shape.duration = e.duration;
+    shape.acc16bit = e.acc16bit;
+    shape.gScale = e.gScale;
+    shape.accInterval = e.accInterval;
+    return shape;
+}
+
 } // namespace
 
 StreamedBackups::StreamedBackups(QString folder, bool merge, TDateTime limit, std::int64_t expectedSpanMs)
@@ -122,7 +134,7 @@ void StreamedBackups::addToRuns(const IbiDataElement& log) {
 
 void StreamedBackups::startRun(const IbiDataElement& log) {
     Run run;
-    run.shape = log;
+    run.shape = shapeOf(log);
     run.merged = log;
     run.last = log;
     const std::optional<std::size_t> samples = namedSamples(log);

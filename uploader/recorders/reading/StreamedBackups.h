@@ -32,6 +32,9 @@ public:
     void add(IbiDataElement log);
     // No more logs come.
     void close();
+    // Whether the logs are merged as they come. Then the logs' series are held here once handed
+    // over, and takeMerged() gives the results whether or not any logs were joined.
+    bool merges() const { return merge_; }
     // Once every log is in (after close()): DataMerger::merge()'s output for the logs added, when
     // they were merged and exactly count were added; none otherwise. Taken once.
     std::optional<std::vector<IbiDataElement>> takeMerged(std::size_t count);
@@ -41,9 +44,9 @@ public:
 
 private:
     struct Run {
-        IbiDataElement shape;  // start, duration and accelerometer settings as merged
+        IbiDataElement shape;  // start, duration and accelerometer settings as merged; no series
         IbiDataElement merged; // the logs joined; the first log itself while it is alone
-        IbiDataElement last;   // the last log joined
+        IbiDataElement last;   // the last log joined, kept to compare the next one with
         std::size_t logs = 1;
         std::size_t samples = 0;
         QString base;

@@ -280,9 +280,15 @@ void TFormNewHartwatchReader::startStreamedBackups() {
 }
 
 // Runs while the driver's worker waits for it or after it has ended, so its logs stay as they are.
+// A merge as the logs come holds their series from then on: the worker's copies let go, so that
+// a joined log's series are freed once they are in the run.
 void TFormNewHartwatchReader::handOverReadLogs() {
-    for (; streamed_ && logsHandedOver_ < reader_->logs.size(); ++logsHandedOver_)
-        streamed_->add(elementFromReadLog(*reader_->logs[logsHandedOver_], list_));
+    for (; streamed_ && logsHandedOver_ < reader_->logs.size(); ++logsHandedOver_) {
+        NewHartwatchLog& log = *reader_->logs[logsHandedOver_];
+        streamed_->add(elementFromReadLog(log, list_));
+        if (streamed_->merges())
+            releaseSeries(log);
+    }
 }
 
 void TFormNewHartwatchReader::TimerHartwatchTimer() {
@@ -310,17 +316,22 @@ void TFormNewHartwatchReader::buildResults() {
     handOverReadLogs();
     if (streamed_)
         streamed_->close();
-    MergeOptions& mergeOptions = *environment_.mergeOptions;
-    DataMerger probe;
-    probe.limit = mergeOptions.mergeTimeLimit();
-    probe.input = elementsFromReadLogs(reader_->logs, list_);
-    const bool merge = decideMerge(probe, mergeOptions, [this](TDateTime limit) { return askMerge(limit); });
-
     builder_.reset(new ResultBuilder);
-    builder_->input = std::move(probe.input);
-    builder_->merge = merge;
-    builder_->limit = probe.limit;
-    builder_->streamed = streamed_.get();
+    if (streamed_ && streamed_->merges()) {
+        // The options merge without a question, and the logs were merged as they came: what
+        // DataMerger::merge() gives, and the logs as they are when none were joined.
+        builder_->streamed = streamed_.get();
+        builder_->streamedCount = logsHandedOver_;
+    } else {
+        MergeOptions& mergeOptions = *environment_.mergeOptions;
+        DataMerger probe;
+        probe.limit = mergeOptions.mergeTimeLimit();
+        probe.input = elementsFromReadLogs(reader_->logs, list_);
+        builder_->merge =
+            decideMerge(probe, mergeOptions, [this](TDateTime limit) { return askMerge(limit); });
+        builder_->input = std::move(probe.input);
+        builder_->limit = probe.limit;
+    }
     builder_->loaded = loaded_;
     builder_->start();
     TimerHartwatch->setInterval(finishingPollIntervalMs);
@@ -329,6 +340,13 @@ void TFormNewHartwatchReader::buildResults() {
 
 void TFormNewHartwatchReader::resultsBuilt() {
     TimerHartwatch->setEnabled(false);
+    if (builder_->state() != vcl::Thread::Done) {
+        builder_.reset();
+        vcl::setScreenCursor(Qt::ArrowCursor);
+        streamed_.reset();
+        closeWithError();
+        return;
+    }
     results_ = std::move(builder_->results);
     const DroppedResults dropped = builder_->dropped;
     builder_.reset();
