@@ -14,7 +14,6 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setServerAddress(QString::fromStdString(service.baseAddress(https ? "localhost" : "127.0.0.1")));
     api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
     api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
-    api.setTimeoutsForTests(patientTimeout, patientTimeout);
 }
 
 QStringList LoopbackService::operations() const {

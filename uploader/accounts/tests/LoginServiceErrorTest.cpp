@@ -71,7 +71,8 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             contacted.push_back(host);
             return host == "127.0.0.1" || host == "localhost";
         });
-        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        if (row.outcome.delayMs > 0) // the row that tests the time-out
+            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         loop.service.script("checkVersion", row.outcome, 100);
         if (row.address)
             loop.api.setServerAddress(QString::fromLatin1(row.address));
