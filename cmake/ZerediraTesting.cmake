@@ -1,12 +1,15 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
-# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LONG] [LABELS ...] [TIMEOUT s]
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LONG] [SHARDS n] [LABELS ...] [TIMEOUT s]
 #                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
 #                   [REQUIRES file ...])
 #   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
 #   LONG: the test runs for tens of seconds; CTest starts it before the others, so that it does
 #   not end the run alone.
+#   SHARDS n: CTest runs the executable as n tests, <name>_part<i>of<n>, each with a share of its
+#   cases (GoogleTest's sharding), so that a suite of slow cases ends well within the time-out on
+#   a busy machine and its parts run side by side.
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
@@ -22,7 +25,7 @@
 include(PrecompiledHeaders)
 
 function(zeredira_add_test name)
-  cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT"
+  cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT;SHARDS"
     "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS)
     return()
@@ -43,7 +46,6 @@ function(zeredira_add_test name)
   if(ARG_DEPENDS)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TESTS ${name})
   if("tsan" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY ZEREDIRA_TSAN_TESTS ${name})
@@ -52,17 +54,33 @@ function(zeredira_add_test name)
     set(ARG_TIMEOUT 300)
   endif()
   set(environment QT_QPA_PLATFORM=offscreen ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${ARG_ENVIRONMENT})
-  set_tests_properties(${name} PROPERTIES
+  if(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR part "${index} + 1")
+      zeredira_register_test(${name}_part${part}of${ARG_SHARDS} ${name}
+        "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    zeredira_register_test(${name} ${name} "${environment}")
+  endif()
+endfunction()
+
+# One CTest entry of the test executable `target`, with the properties zeredira_add_test read
+# into its ARG_ variables.
+macro(zeredira_register_test test target environment)
+  add_test(NAME ${test} COMMAND ${target})
+  set_tests_properties(${test} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${environment}")
   if(ARG_REQUIRES)
-    set_tests_properties(${name} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
+    set_tests_properties(${test} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
   endif()
   if(ARG_LONG)
-    set_tests_properties(${name} PROPERTIES COST 1000)
+    set_tests_properties(${test} PROPERTIES COST 1000)
   endif()
-endfunction()
+endmacro()
 
 # A test's sources keep their own fixtures and helpers of the same names: never one unity source.
 function(zeredira_no_unity_build target)

@@ -75,7 +75,7 @@ int readExactly(Link& link, std::span<std::uint8_t> buffer, int failedCode, Pace
             if (pauseUsed)
                 return step::stalled;
             pauseUsed = true;
-            link.timing.sleepMs(kReadTimeoutMs);
+            link.timing.awaitReplyMs(kReadTimeoutMs);
             continue;
         }
         done += static_cast<std::size_t>(count);
@@ -121,7 +121,7 @@ int waitForSync(Link& link) {
             if (emptyUsed)
                 return step::syncTimeout;
             emptyUsed = true;
-            link.timing.sleepMs(kReadTimeoutMs);
+            link.timing.awaitReplyMs(kReadTimeoutMs);
             continue;
         }
         if (byte == static_cast<std::uint8_t>(kSyncMarker[matched])) {
@@ -169,7 +169,7 @@ int readReply(Link& link, std::span<char> buffer, int skip, int trim) {
             if (pauseUsed)
                 return step::stalled;
             pauseUsed = true;
-            link.timing.sleepMs(kReadTimeoutMs);
+            link.timing.awaitReplyMs(kReadTimeoutMs);
         }
     }
     if (discarded > 0) {

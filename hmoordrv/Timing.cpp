@@ -20,6 +20,11 @@ void SystemTiming::sleepMs(int ms) {
         std::chrono::microseconds(static_cast<std::int64_t>(ms * 1000.0 * waitScale_)));
 }
 
+void SystemTiming::awaitReplyMs(int ms) {
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 double parseWaitScale(const char* text) {
     if (text == nullptr || *text == '\0')
         return 1.0;

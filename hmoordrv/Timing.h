@@ -10,14 +10,18 @@ public:
     virtual ~Timing() = default;
     virtual std::int64_t nowMs() = 0;
     virtual void sleepMs(int ms) = 0;
+    // The wait after an empty read before the recorder counts as silent: a time-out, not a pace.
+    virtual void awaitReplyMs(int ms) { sleepMs(ms); }
 };
 
-// Monotonic clock and real sleeps; waitScale (0 to 1) shortens every sleep.
+// Monotonic clock and real sleeps; waitScale (0 to 1) shortens every sleep but the waits for a
+// reply, so that a simulated recorder on a loaded machine has the time a real one has.
 class SystemTiming final : public Timing {
 public:
     explicit SystemTiming(double waitScale = 1.0);
     std::int64_t nowMs() override;
     void sleepMs(int ms) override;
+    void awaitReplyMs(int ms) override;
 
 private:
     double waitScale_;

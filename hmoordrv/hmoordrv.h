@@ -10,7 +10,7 @@
  * HMOORDRV_PORTS (paths, on Windows port names such as COM5, separated by ':'), read at every
  * discovery.
  * HMOORDRV_WAIT_SCALE (a number from 0 to 1, read at load) shortens the protocol's fixed waits
- * for tests against simulated recorders.
+ * for tests against simulated recorders; the waits for a reply keep their length.
  */
 #ifndef HMOORDRV_HMOORDRV_H
 #define HMOORDRV_HMOORDRV_H

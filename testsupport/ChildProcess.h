@@ -21,10 +21,12 @@ inline int runTestInChild(const std::string& filter,
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        bool replaced = false;
+        // The child runs the one test it is named, whatever part of the suite the parent runs.
+        bool dropped =
+            entry.rfind("GTEST_TOTAL_SHARDS=", 0) == 0 || entry.rfind("GTEST_SHARD_INDEX=", 0) == 0;
         for (const auto& [name, value] : env)
-            replaced = replaced || entry.rfind(name + "=", 0) == 0;
-        if (!replaced)
+            dropped = dropped || entry.rfind(name + "=", 0) == 0;
+        if (!dropped)
             entries.push_back(entry);
     }
     for (const auto& [name, value] : env)

@@ -14,7 +14,6 @@ LoopbackService::LoopbackService(bool https, const std::string& pem) {
     api.setServerAddress(QString::fromStdString(service.baseAddress(https ? "localhost" : "127.0.0.1")));
     api.setCredentials(QStringLiteral("demo"), QStringLiteral("secret"));
     api.setCaFileForTests(QString::fromStdString(certificates().caFile()));
-    api.setTimeoutsForTests(patientTimeout, patientTimeout);
     // With the seam in place no connection leaves the machine, even when a rule under test breaks.
     api.setConnectHookForTests([](const std::string&, int) { return true; });
 }

@@ -11,13 +11,10 @@
 
 namespace testsupport {
 
-// The facade's time-outs for calls that must succeed: far beyond what a loaded machine takes.
-// A test that wants a time-out sets a short one for that call alone.
-constexpr std::chrono::seconds patientTimeout{5};
-
 // A loopback analysis service with the sample data, and a facade pointed at it with the demo
 // account; over HTTPS with the given key and certificate (by default the test certificates' server).
-// The facade's connect seam is set: it opens loopback connections only.
+// The facade keeps its own time-outs: a test that wants a time-out sets a short one for the rows
+// that test it alone. Its connect seam is set: it opens loopback connections only.
 struct LoopbackService {
     explicit LoopbackService(bool https = false, const std::string& pem = {});
     // The operations of the recorded requests, in the order they came.

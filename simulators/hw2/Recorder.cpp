@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace hw2sim {
 
@@ -339,29 +340,48 @@ Answer Recorder::dataStream(const Packet& p) {
     if (m == measurements_.end()) {
         return {};
     }
+    // The packets are made as they are sent: a long measurement's first bytes leave at once.
+    const auto records = std::make_shared<const std::vector<uint8_t>>(m->records);
+    const Faults faults = faults_;
+    const size_t blocks = std::max<size_t>(1, (records->size() + kPayload - 1) / kPayload);
+    const bool cut =
+        faults.cutStreamAfterBlocks >= 0 && static_cast<size_t>(faults.cutStreamAfterBlocks) < blocks;
+    const size_t dataBlocks = cut ? static_cast<size_t>(faults.cutStreamAfterBlocks) : blocks;
     Answer answer;
-    const std::vector<uint8_t>& records = m->records;
-    const size_t blocks = std::max<size_t>(1, (records.size() + kPayload - 1) / kPayload);
-    for (size_t b = 0; b < blocks; ++b) {
-        if (faults_.cutStreamAfterBlocks >= 0 && b == static_cast<size_t>(faults_.cutStreamAfterBlocks)) {
-            answer.disconnect = true;
-            return answer;
+    answer.disconnect = cut;
+    answer.stream = [records, faults, blocks, dataBlocks, cut, next = size_t{0}, ended = false,
+                     queued = std::vector<std::vector<uint8_t>>()](std::vector<uint8_t>& packet) mutable {
+        while (queued.empty() && !ended) {
+            if (next < dataBlocks) {
+                const size_t b = next++;
+                const size_t at = b * kPayload;
+                const size_t n = at < records->size() ? std::min(kPayload, records->size() - at) : 0;
+                queued.push_back(
+                    reply({'7', static_cast<uint8_t>(b + 1 == blocks ? 2 : 0)}, records->data() + at, n));
+                if (faults.blocksPerRead > 0 && (b + 1) % static_cast<size_t>(faults.blocksPerRead) == 0) {
+                    queued.emplace_back();
+                }
+                continue;
+            }
+            ended = true;
+            if (cut || faults.omitEndBlock) {
+                break;
+            }
+            // Unless the last data block ended its transfer, the end block gets one of its own.
+            const bool transferEnded =
+                faults.blocksPerRead > 0 && blocks % static_cast<size_t>(faults.blocksPerRead) == 0;
+            if (faults.endBlockInOwnRead && !transferEnded) {
+                queued.emplace_back();
+            }
+            queued.push_back(faults.fullLengthEndBlock ? reply({'8', 0}) : std::vector<uint8_t>{'8', 0});
         }
-        const size_t at = b * kPayload;
-        const size_t n = at < records.size() ? std::min(kPayload, records.size() - at) : 0;
-        answer.packets.push_back(
-            reply({'7', static_cast<uint8_t>(b + 1 == blocks ? 2 : 0)}, records.data() + at, n));
-        if (faults_.blocksPerRead > 0 && (b + 1) % static_cast<size_t>(faults_.blocksPerRead) == 0) {
-            answer.packets.emplace_back();
+        if (queued.empty()) {
+            return false;
         }
-    }
-    if (faults_.omitEndBlock) {
-        return answer;
-    }
-    if (faults_.endBlockInOwnRead && (answer.packets.empty() || !answer.packets.back().empty())) {
-        answer.packets.emplace_back();
-    }
-    answer.packets.push_back(faults_.fullLengthEndBlock ? reply({'8', 0}) : std::vector<uint8_t>{'8', 0});
+        packet = std::move(queued.front());
+        queued.erase(queued.begin());
+        return true;
+    };
     return answer;
 }
 

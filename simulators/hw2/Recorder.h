@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -66,7 +67,10 @@ struct Faults {
 // What the recorder sends back for one OUT packet.
 struct Answer {
     std::vector<std::vector<uint8_t>> packets; // IN packets; an empty one is a zero-length packet
-    bool disconnect = false;
+    // The IN packets that follow, made one at a time while they are sent, as a recorder streams
+    // its memory: puts the next one in `packet`; false after the last.
+    std::function<bool(std::vector<uint8_t>& packet)> stream = nullptr;
+    bool disconnect = false; // after the packets
 };
 
 // One simulated HW2 recorder. Every member may be called from any thread.

@@ -3,10 +3,10 @@
 #include "HW2Driver/src/SimulatorLink.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -33,6 +33,27 @@ bool sendAll(int fd, const std::vector<uint8_t>& bytes) {
         sent += static_cast<size_t>(n);
     }
     return true;
+}
+
+// Appends the answer's packets to `out` and sends them, a streamed answer in pieces as it is made.
+bool sendAnswer(int fd, const Answer& answer, std::vector<uint8_t>& out) {
+    constexpr size_t kPieceBytes = 64 * 1024;
+    for (const auto& packet : answer.packets) {
+        link::appendFrame(out, link::kPacket, packet.data(), packet.size());
+    }
+    if (answer.stream) {
+        std::vector<uint8_t> packet;
+        while (answer.stream(packet)) {
+            link::appendFrame(out, link::kPacket, packet.data(), packet.size());
+            if (out.size() >= kPieceBytes) {
+                if (!sendAll(fd, out)) {
+                    return false;
+                }
+                out.clear();
+            }
+        }
+    }
+    return out.empty() || sendAll(fd, out);
 }
 
 } // namespace
@@ -253,10 +274,8 @@ void Simulator::serve(int fd) {
                 link::appendFrame(out, link::kOpen, &status, 1);
             } else if (frame->kind == link::kWrite && opened) {
                 const Answer answer = opened->handle(frame->payload.data(), frame->payload.size());
-                for (const auto& packet : answer.packets) {
-                    link::appendFrame(out, link::kPacket, packet.data(), packet.size());
-                }
-                open = !answer.disconnect;
+                open = sendAnswer(fd, answer, out) && !answer.disconnect;
+                out.clear();
             }
             if (!out.empty() && !sendAll(fd, out)) {
                 open = false;

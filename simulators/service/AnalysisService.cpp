@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace analysis {
@@ -29,6 +30,14 @@ size_t capturingRecv(struct soap* soap, char* buffer, size_t length) {
 bool AnalysisService::Core::sleepUnlessStopping(int ms) {
     std::unique_lock lock(stopMutex);
     return !stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping.load(); });
+}
+
+void AnalysisService::Core::waitForHangUp(SOAP_SOCKET socket) {
+    while (sleepUnlessStopping(10)) {
+        pollfd peer{socket, POLLRDHUP, 0};
+        if (::poll(&peer, 1, 0) != 0)
+            return;
+    }
 }
 
 AnalysisService::AnalysisService(ServiceData data) : core_(std::make_unique<Core>()) {
@@ -155,6 +164,11 @@ std::vector<RecordedRequest> AnalysisService::requests(const std::string& operat
     return matching;
 }
 
+int AnalysisService::inFlight() const {
+    std::lock_guard guard(core_->mutex);
+    return core_->inFlight;
+}
+
 int AnalysisService::maxInFlight() const {
     std::lock_guard guard(core_->mutex);
     return core_->maxInFlight;
@@ -195,7 +209,11 @@ CallFrame::CallFrame(struct soap* soap, const char* service, const char* operati
         queued->second.pop_front();
     }
     core_->maxInFlight = std::max(core_->maxInFlight, ++core_->inFlight);
-    if (outcome_.delayMs > 0) {
+    if (outcome_.delayMs == Outcome::untilClientGivesUp) {
+        lock_.unlock();
+        core_->waitForHangUp(soap->socket);
+        lock_.lock();
+    } else if (outcome_.delayMs > 0) {
         lock_.unlock();
         core_->sleepUnlessStopping(outcome_.delayMs);
         lock_.lock();

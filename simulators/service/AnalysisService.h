@@ -42,6 +42,10 @@ struct Outcome {
     Outcome(Kind kind = Normal, int delayMs = 0, std::string text = {}, int httpStatus = 500)
         : kind(kind), delayMs(delayMs), text(std::move(text)), httpStatus(httpStatus) {}
 
+    // A delay that lasts until the client has closed the connection (or the service stops): a
+    // stall however slowly the client runs.
+    static constexpr int untilClientGivesUp = -1;
+
     Kind kind;
     int delayMs;      // wait before answering (a stall when longer than the client waits)
     std::string text; // fault type or fault text
@@ -89,6 +93,8 @@ public:
     std::vector<RecordedRequest> requests(const std::string& operation) const;
     void clearRequests();
     int connectionCount() const { return connections_; }
+    // The requests being answered now.
+    int inFlight() const;
     // The most requests that were being answered at the same time.
     int maxInFlight() const;
 

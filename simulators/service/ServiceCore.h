@@ -41,6 +41,8 @@ struct AnalysisService::Core {
 
     // Waits up to ms; false when the service stops meanwhile.
     bool sleepUnlessStopping(int ms);
+    // Waits until the client closes the connection or the service stops.
+    void waitForHangUp(SOAP_SOCKET socket);
     void serveConnection(struct soap* uploader, int id);
 };
 

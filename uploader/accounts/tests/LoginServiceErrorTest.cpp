@@ -27,8 +27,7 @@ struct Row {
     bool stopService;
     analysis::Outcome outcome; // of the version check
     const char* causeId;
-    const char* causeHost;     // empty: the service's own host and port
-    bool shortTimeout = false; // the row about the time-out: 300 ms instead of the patient one
+    const char* causeHost; // empty: the service's own host and port
 };
 
 TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
@@ -58,8 +57,7 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
          false,
          analysis::Outcome(analysis::Outcome::Normal, 60000),
          "form_main_message_web_service_cause_timeout",
-         "",
-         true},
+         ""},
     };
     AccountPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
@@ -73,7 +71,7 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             contacted.push_back(host);
             return host == "127.0.0.1" || host == "localhost";
         });
-        if (row.shortTimeout)
+        if (row.outcome.delayMs > 0) // the row that tests the time-out
             loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         loop.service.script("checkVersion", row.outcome, 100);
         if (row.address)

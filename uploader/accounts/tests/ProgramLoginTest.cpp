@@ -77,18 +77,19 @@ TEST_F(ProgramLogin, ProfessionalAccountGetsTheFileUpload) {
 
 // Cancel on the login at start-up closes only the dialog: the main window stays and reports
 // itself, and the program ends only when it is told to (here by the terminate signal, through the
-// main window). Repeated, because a report had the program end on Cancel now and then.
-TEST_F(ProgramLogin, CancelledStartupLoginLeavesTheProgramRunning) {
-    constexpr int runs = 12;
-    for (int run = 0; run < runs; ++run) {
-        SCOPED_TRACE(run);
-        const QString errors = runWithLogin(QStringLiteral("cancel"));
-        EXPECT_TRUE(errors.contains(QStringLiteral("Login: cancelled"))) << errors.toStdString();
-        EXPECT_TRUE(errors.contains(QStringLiteral("Main window: user \"\", upload file not offered")))
-            << errors.toStdString();
-    }
+// main window). Repeated, because a report had the program end on Cancel now and then: each run is
+// a case of its own, so that the runs spread over the suite's parts.
+class CancelledStartupLogin : public ProgramLogin, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CancelledStartupLogin, LeavesTheProgramRunning) {
+    const QString errors = runWithLogin(QStringLiteral("cancel"));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Login: cancelled"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Main window: user \"\", upload file not offered")))
+        << errors.toStdString();
     EXPECT_TRUE(service.requests().empty()) << "nothing was sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CancelledStartupLogin, ::testing::Range(0, 12));
 
 TEST_F(ProgramLogin, OtherAccountDoesNotGetTheFileUpload) {
     const QString errors = runWithLogin(QStringLiteral("plain:word"));

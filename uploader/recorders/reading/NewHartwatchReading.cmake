@@ -34,7 +34,7 @@ target_link_libraries(reading_hw2
          uploader_webservice)
 set_target_properties(reading_hw2 PROPERTIES AUTOMOC ON)
 
-zeredira_add_test(reading_hw2_window_tests NO_MAIN LONG
+zeredira_add_test(reading_hw2_window_tests NO_MAIN LONG SHARDS 4
   SOURCES tests/NewHartwatchReaderWindowTest.cpp tests/MeasurementSelectionWindowTest.cpp
   LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
        test_support_service)

@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Transports, Upload, ::testing::Values(false, true),
 // proxy's own time-outs are back after every way out of the call.
 TEST(UploadTimeouts, ownStallTimeOutThenTheCallTimeOutsAgain) {
     LoopbackService loop;
-    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), patientTimeout);
+    // Both time-outs are what this test is about: shortened, the upload's still far beyond the
+    // first upload's delay.
+    loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::seconds(5));
     const std::vector<IbiDataElement> logs{IbiDataElement()};
     bool ok = false;
     loop.service.script("createMeasurements", {Outcome::Normal, 800});
@@ -130,7 +132,7 @@ TEST(UploadTimeouts, ownStallTimeOutThenTheCallTimeOutsAgain) {
     EXPECT_EQ(after.send, -300000);
     EXPECT_EQ(after.connect, -300000);
 
-    loop.service.script("getUserInfo", {Outcome::Normal, 800});
+    loop.service.script("getUserInfo", {Outcome::Normal, Outcome::untilClientGivesUp});
     UserAccount account;
     TDateTime time;
     int offset = 0;

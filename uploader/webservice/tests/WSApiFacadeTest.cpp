@@ -409,7 +409,8 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
     };
     for (const Row& row : rows) {
         LoopbackService loop;
-        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        if (row.outcome.delayMs > 0) // the row that tests the time-out
+            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         loop.service.script("getUserInfo", row.outcome);
         UserAccount account;
         account.userId = 77;
@@ -422,7 +423,7 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
         EXPECT_FALSE(WSApi::lastError().isEmpty()) << row.name;
         EXPECT_TRUE(WSApi::lastRequestLeft()) << row.name;
         // The next call runs normally on a fresh or kept connection.
-        loop.api.setTimeoutsForTests(patientTimeout, patientTimeout);
+        loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);
         EXPECT_TRUE(loop.api.getUserInfo(&account, &serverTime, &offset)) << row.name;
         EXPECT_EQ(account.userId, 1) << row.name;
     }

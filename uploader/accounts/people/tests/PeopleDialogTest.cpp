@@ -33,17 +33,17 @@ analysis::Person storedPerson(std::int64_t id, const char* first, const char* la
     return person;
 }
 
-// A call the service answers with a fault, and one it answers only long after the client's
-// time-out (the facade's time-out is set short for that one alone).
+// A call the service answers with a fault, and one it answers only after the client has given up
+// (the facade's time-out is set short for that one alone).
 struct ServiceFailure {
     const char* what;
     analysis::Outcome outcome;
-    std::chrono::milliseconds timeout;
+    bool stalls() const { return outcome.delayMs == analysis::Outcome::untilClientGivesUp; }
 };
 std::vector<ServiceFailure> serviceFailures() {
-    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault), testsupport::patientTimeout},
-            {"never answers", analysis::Outcome(analysis::Outcome::Normal, 3000),
-             std::chrono::milliseconds(300)}};
+    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
+            {"never answers",
+             analysis::Outcome(analysis::Outcome::Normal, analysis::Outcome::untilClientGivesUp)}};
 }
 
 class PeopleDialogs : public ::testing::Test {
@@ -80,6 +80,18 @@ protected:
         fill(addPerson);
         QTest::mouseClick(addPerson.HVMButtonOK, Qt::LeftButton);
         ASSERT_TRUE(testsupport::waitUntil([this] { return !addPerson.callRunning(); }));
+    }
+    // A short time-out for the failure that tests it, the facade's own for the others.
+    void useTimeoutsFor(const ServiceFailure& failure) {
+        if (failure.stalls())
+            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        else
+            loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);
+    }
+    // Whether the service gets `count` requests of the operation: a try the facade gave up on may
+    // arrive late on a loaded machine.
+    bool awaitRequests(const char* operation, std::size_t count) {
+        return testsupport::waitUntil([&] { return loop.service.requests(operation).size() >= count; });
     }
     std::size_t personCount() {
         std::size_t count = 0;
@@ -233,7 +245,7 @@ TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
 TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
     for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
-        loop.api.setTimeoutsForTests(c.timeout, c.timeout);
+        useTimeoutsFor(c);
         loop.service.clearRequests();
         loop.service.script("getUsers", c.outcome, ThreadOperation::maxAttempts);
         showSelection();
@@ -242,6 +254,7 @@ TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_TRUE(gridIsEmpty());
         EXPECT_TRUE(selection.ButtonSearch->isEnabled());
+        EXPECT_TRUE(awaitRequests("getUsers", ThreadOperation::maxAttempts));
         EXPECT_EQ(loop.service.requests("getUsers").size(), std::size_t(ThreadOperation::maxAttempts))
             << "a search is retried";
         selection.close();
@@ -341,12 +354,13 @@ TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
 TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
     for (const ServiceFailure& c : serviceFailures()) {
         SCOPED_TRACE(c.what);
-        loop.api.setTimeoutsForTests(c.timeout, c.timeout);
+        useTimeoutsFor(c);
         loop.service.clearRequests();
         loop.service.script("updateUser", c.outcome, ThreadOperation::maxAttempts);
         const std::size_t messages = prompts.shown().size();
         submitNewPerson(
             [](TFormAddHealthUser& dialog) { dialog.EditEmail->setText(QStringLiteral("x@example.org")); });
+        EXPECT_TRUE(awaitRequests("updateUser", 1));
         EXPECT_EQ(loop.service.requests("updateUser").size(), 1u) << "a create that reached the service";
         EXPECT_EQ(prompts.shown().size(), messages + 1);
         EXPECT_EQ(lastMessage(),

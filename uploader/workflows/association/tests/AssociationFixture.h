@@ -46,20 +46,24 @@ template <class Dialog> std::vector<WayOut<Dialog>> waysOutWithoutOk() {
 // through; the program's progress window.
 class LoopbackAssociation : public testsupport::LoopbackFront<> {
 public:
-    // The service answers the operation only after the facade has stopped waiting.
+    // The service answers the operation only after the facade has stopped waiting, on the short
+    // time-out of this row alone.
     void neverAnswer(const char* operation) {
         loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
-        loop.service.script(operation, analysis::Outcome(analysis::Outcome::Normal, stallMs), 3);
+        loop.service.script(
+            operation, analysis::Outcome(analysis::Outcome::Normal, analysis::Outcome::untilClientGivesUp),
+            3);
         stalled_ = true;
     }
-    // After neverAnswer: lets the stalled answers go by and gives the facade its usual patience.
+    // After neverAnswer: the stalled answers gone by and the facade's own time-outs again.
     void endStall() {
         if (!stalled_)
             return;
         stalled_ = false;
-        loop.api.setTimeoutsForTests(testsupport::patientTimeout, testsupport::patientTimeout);
         ASSERT_TRUE(waitForFront());
-        testsupport::waitFor(std::chrono::milliseconds(stallMs + 100));
+        loop.service.clearScript();
+        ASSERT_TRUE(testsupport::waitUntil([this] { return loop.service.inFlight() == 0; }));
+        loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);
     }
 
 protected:
@@ -67,7 +71,6 @@ protected:
         return testsupport::waitUntil([this] { return !front.busy(); });
     }
 
-    static constexpr int stallMs = 800;
     bool stalled_ = false;
     ThreadedAssociationServices services{front};
     AssociationPrompts prompts;

@@ -152,6 +152,8 @@ TEST_F(UploadAssociation, FailedRequestShowsTheServiceErrorAndCancels) {
                   QStringList{testsupport::englishText("form_main_message_web_service_error")});
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_FALSE(progress.isVisible());
+        // A try the facade gave up on may reach the service only now, on a loaded machine.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return loop.operations().size() >= c.operations.size(); }));
         endStall();
         EXPECT_EQ(loop.operations().mid(loop.operations().size() - c.operations.size()), c.operations);
         loop.service.clearRequests();
