@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace hw2 {
 
 namespace {
