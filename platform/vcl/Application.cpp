@@ -1,6 +1,7 @@
 #include "platform/vcl/Application.h"
 
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/UiThread.h"
 
 namespace vcl {
 
@@ -16,6 +17,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 bool Application::event(QEvent* event) {
+    seePostedHandOver();
     if (event->type() == QEvent::Quit && onQuitRequest_) {
         const auto handler = onQuitRequest_;
         handler();

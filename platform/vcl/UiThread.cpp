@@ -183,4 +183,6 @@ void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
     });
 }
 
+void seePostedHandOver() { takeOver(); }
+
 } // namespace vcl

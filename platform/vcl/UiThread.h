@@ -18,6 +18,10 @@ void runOnUiThread(const std::function<void()>& fn);
 // when that object is destroyed first. Exceptions go to the application's last-resort handler.
 void postToUiThread(std::function<void()> fn, QObject* context = nullptr, int delayMs = 0);
 
+// Called by the application before it looks at an event that may be a posted call: in the
+// ThreadSanitizer build it shows the sanitizer the poster's hand-over; elsewhere it does nothing.
+void seePostedHandOver();
+
 // Runs the waiting runOnUiThread calls of workers (user-interface thread only).
 void processSynchronizeCalls();
 
