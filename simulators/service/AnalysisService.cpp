@@ -8,6 +8,7 @@
 #include <csignal>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace analysis {
 
@@ -47,6 +48,26 @@ AnalysisService::AnalysisService(ServiceData data) : core_(std::make_unique<Core
 
 AnalysisService::~AnalysisService() {
     stop();
+    releasePort();
+}
+
+void AnalysisService::holdPort() {
+    const int fd = ::socket(boundAddress_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // past the old connections' TIME_WAIT
+    const socklen_t length =
+        boundAddress_.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&boundAddress_), length) == 0) {
+        heldPort_ = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+void AnalysisService::releasePort() {
+    if (heldPort_ >= 0)
+        ::close(heldPort_);
+    heldPort_ = -1;
 }
 
 bool AnalysisService::start(const ServiceOptions& options) {
@@ -55,6 +76,7 @@ bool AnalysisService::start(const ServiceOptions& options) {
         soap_ssl_init();
         std::signal(SIGPIPE, SIG_IGN); // a client that hangs up during a TLS write
     });
+    releasePort();
     core_->options = options;
     struct soap* soap = newAcceptor();
     core_->acceptor = soap;
@@ -71,10 +93,11 @@ bool AnalysisService::start(const ServiceOptions& options) {
         error_ = "cannot listen on " + options.host + ":" + std::to_string(options.port);
         return false;
     }
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    getsockname(soap->master, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    socklen_t length = sizeof boundAddress_;
+    getsockname(soap->master, reinterpret_cast<sockaddr*>(&boundAddress_), &length);
+    port_ = ntohs(boundAddress_.ss_family == AF_INET6
+                      ? reinterpret_cast<sockaddr_in6*>(&boundAddress_)->sin6_port
+                      : reinterpret_cast<sockaddr_in*>(&boundAddress_)->sin_port);
     acceptor_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -99,6 +122,7 @@ void AnalysisService::stop() {
     core_->connectionThreads.clear();
     deleteContext(core_->acceptor);
     core_->acceptor = nullptr;
+    holdPort();
 }
 
 void AnalysisService::acceptLoop() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <netinet/in.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,8 @@ public:
 
     // Binds and starts serving; false with error() on failure.
     bool start(const ServiceOptions& options = {});
+    // Stops serving. The port stays bound, without listening, until the next start or the end:
+    // a connection to it is refused, and no other server or outgoing connection can take it.
     void stop();
     const std::string& error() const { return error_; }
 
@@ -102,12 +105,16 @@ public:
 
 private:
     void acceptLoop();
+    void holdPort();
+    void releasePort();
 
     std::unique_ptr<Core> core_;
     std::thread acceptor_;
     std::string error_;
     int port_ = 0;
     bool https_ = false;
+    sockaddr_storage boundAddress_{};
+    int heldPort_ = -1; // the bound, unlistening socket after stop()
     std::atomic<int> connections_{0};
 };
 
