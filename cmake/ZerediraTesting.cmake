@@ -24,6 +24,11 @@
 
 include(PrecompiledHeaders)
 
+# For tests over hmoordrv and simulated first-generation recorders: the protocol's fixed waits take
+# milliseconds, and a reply may take twenty times the protocol's window, since the simulated
+# recorder shares the busy machine's processors with the driver.
+set(ZEREDIRA_SIMULATED_HMOOR_WAITS HMOORDRV_WAIT_SCALE=0.001 HMOORDRV_REPLY_PATIENCE=20)
+
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT;SHARDS"
     "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})

@@ -44,7 +44,8 @@ template <typename Work> int onDriver(const char* exportName, int failure, Work&
 
 __attribute__((constructor)) void loadLibrary() {
     try {
-        g_timing = new hmoor::SystemTiming(hmoor::parseWaitScale(std::getenv("HMOORDRV_WAIT_SCALE")));
+        g_timing = new hmoor::SystemTiming(hmoor::parseWaitScale(std::getenv("HMOORDRV_WAIT_SCALE")),
+                                           hmoor::parseReplyPatience(std::getenv("HMOORDRV_REPLY_PATIENCE")));
         g_driver = new hmoor::Driver(hmoor::systemPortLister(), hmoor::systemPortOpener(), *g_timing);
         int count = 0;
         g_driver->getDeviceCount(&count);

@@ -38,6 +38,7 @@ int writeCharacters(Link& link, std::string_view text) {
 // Waits for the first reply byte; an empty read that leaves no room for another poll ends it.
 int readFirstByte(Link& link, std::uint8_t& byte) {
     const std::int64_t start = link.timing.nowMs();
+    const int window = link.timing.replyWindowMs(kReadTimeoutMs);
     for (;;) {
         switch (readByte(link, byte)) {
         case Byte::Read:
@@ -45,7 +46,7 @@ int readFirstByte(Link& link, std::uint8_t& byte) {
         case Byte::Failed:
             return step::firstReadFailed;
         case Byte::Empty:
-            if (link.timing.nowMs() - start + kFirstBytePollMs > kReadTimeoutMs)
+            if (link.timing.nowMs() - start + kFirstBytePollMs > window)
                 return step::noFirstByte;
             link.timing.sleepMs(kFirstBytePollMs);
         }

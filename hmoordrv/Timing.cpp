@@ -6,7 +6,8 @@
 
 namespace hmoor {
 
-SystemTiming::SystemTiming(double waitScale) : waitScale_(waitScale) {}
+SystemTiming::SystemTiming(double waitScale, int replyPatience)
+    : waitScale_(waitScale), replyPatience_(replyPatience) {}
 
 std::int64_t SystemTiming::nowMs() {
     using namespace std::chrono;
@@ -22,7 +23,11 @@ void SystemTiming::sleepMs(int ms) {
 
 void SystemTiming::awaitReplyMs(int ms) {
     if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_for(std::chrono::milliseconds(replyWindowMs(ms)));
+}
+
+int SystemTiming::replyWindowMs(int ms) {
+    return ms * replyPatience_;
 }
 
 double parseWaitScale(const char* text) {
@@ -33,6 +38,16 @@ double parseWaitScale(const char* text) {
     if (*end != '\0' || !(value >= 0.0 && value <= 1.0))
         return 1.0;
     return value;
+}
+
+int parseReplyPatience(const char* text) {
+    if (text == nullptr || *text == '\0')
+        return 1;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > 100)
+        return 1;
+    return static_cast<int>(value);
 }
 
 } // namespace hmoor

@@ -11,6 +11,8 @@
  * discovery.
  * HMOORDRV_WAIT_SCALE (a number from 0 to 1, read at load) shortens the protocol's fixed waits
  * for tests against simulated recorders; the waits for a reply keep their length.
+ * HMOORDRV_REPLY_PATIENCE (a whole number from 1 to 100, read at load) multiplies the waits for a
+ * reply, for tests whose simulated recorder shares a busy machine's processors.
  */
 #ifndef HMOORDRV_HMOORDRV_H
 #define HMOORDRV_HMOORDRV_H

@@ -18,7 +18,7 @@ using hmoorsim::Faults;
 using hmoorsim::PtyRecorder;
 
 struct Connection {
-    explicit Connection(const Faults& faults = {}) {
+    explicit Connection(const Faults& faults = {}, int replyPatience = 1) : timing(1.0, replyPatience) {
         recorder.setFaults(faults);
         port = TermiosPort::open(recorder.portPath());
     }
@@ -81,6 +81,40 @@ TEST(Framing, RepliesAtRealTimeouts) {
             EXPECT_EQ(std::string(value), c.value);
         }
     }
+}
+
+// Tests whose simulated recorder shares a busy machine widen the reply window; nothing else moves.
+TEST(Framing, ReplyPatienceWidensOnlyTheReplyWindow) {
+    struct Case {
+        const char* name;
+        Faults faults;
+        int result;
+    };
+    const Case cases[] = {
+        {"first byte after 250 ms", with([](Faults& f) {
+             f.markerDelayMs = 40;
+             f.replyDelayMs = 250;
+         }),
+         step::ok},
+        {"two pauses in the body", with([](Faults& f) { f.bodyPauses = 2; }), step::stalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(c.faults, 3);
+        ASSERT_TRUE(connection.port);
+        Link link = connection.link();
+        ASSERT_EQ(sendCode(link, "CG3\r"), step::ok);
+        char value[32] = {};
+        EXPECT_EQ(readReply(link, value, 2, 3), c.result);
+    }
+}
+
+TEST(Framing, ReplyPatienceIsAWholeNumberFromOneToAHundred) {
+    const std::pair<const char*, int> cases[] = {{nullptr, 1}, {"", 1},    {"20", 20}, {"100", 100},
+                                                 {"101", 1},   {"0", 1},   {"-3", 1},  {"2.5", 1},
+                                                 {"7x", 1}};
+    for (const auto& [text, patience] : cases)
+        EXPECT_EQ(parseReplyPatience(text), patience) << (text ? text : "(none)");
 }
 
 TEST(Framing, ReplyLongerThanItsDestinationFailsAndTheNextOneIsRead) {

@@ -19,4 +19,4 @@ zeredira_add_test(reading_gen1_window_tests NO_MAIN
   SOURCES tests/HartwatchReaderWindowTest.cpp
   LIBS reading_gen1 reading_facade test_support_widgets test_support_texts test_support_options
        test_support_recorders
-  ENVIRONMENT HMOORDRV_WAIT_SCALE=0.001)
+  ENVIRONMENT ${ZEREDIRA_SIMULATED_HMOOR_WAITS})

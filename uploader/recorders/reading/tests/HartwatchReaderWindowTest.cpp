@@ -120,7 +120,13 @@ protected:
     // Searches, then reads with the steps queued for the show; beforeRead runs between the two.
     reading::ReadOutcome searchAndRead(const reading::ReadRequest& request,
                                        const std::function<void()>& beforeRead = {}) {
-        EXPECT_EQ(search(), MeasurementsFound);
+        const DeviceSearchOutcome found = search();
+        if (found != MeasurementsFound) {
+            // The queued steps would wait for a list that never comes.
+            ADD_FAILURE() << "the search ended with " << int(found);
+            steps_.clear();
+            return {};
+        }
         if (beforeRead)
             beforeRead();
         for (auto& step : std::exchange(steps_, {}))
