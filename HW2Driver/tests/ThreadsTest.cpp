@@ -87,7 +87,16 @@ TEST_F(ThreadsTest, ARecorderHeldByAnotherCallerIsStillListed) {
         EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw3333cccccc", &status), 0);
         holding = false;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Until the holder's status request has reached the recorder, which leaves it unanswered.
+    const auto asked = [&] {
+        for (const auto& packet : recorder->received()) {
+            if (packet[0] == 'f')
+                return true;
+        }
+        return false;
+    };
+    while (!asked())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(holding.load()) << "the first caller still holds the recorder";
     char serials[(HW2_MAX_DEVICES + 1) * HW2_SERIAL_ENTRY_BYTES] = {};
     EXPECT_EQ(driver.HW2_getDeviceCount(), 1);

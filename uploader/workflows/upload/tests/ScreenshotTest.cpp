@@ -70,8 +70,7 @@ TEST_F(UploadScreenshots, FirstCycleQuestionsAndTheListAfterTwoUploads) {
         EXPECT_TRUE(noteShown);
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-        testsupport::waitFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
     }
 }
 

@@ -138,8 +138,7 @@ TEST_F(UploadJourney, FailedUploadLeavesTheRecorderAlone) {
         EXPECT_EQ(firstRecorder->measurements().size(), 2u);
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(progress.isVisible());
-        testsupport::waitFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
         prompts = JourneyPrompts();
         prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
             QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
@@ -185,8 +184,7 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
         EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_hartwatch_reader_erase_refused")});
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-        testsupport::waitFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
     }
 }
 
@@ -229,8 +227,7 @@ TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
         }
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
-        testsupport::waitFor(std::chrono::milliseconds(50));
-        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
     }
 }
 
@@ -239,11 +236,10 @@ TEST_F(UploadJourney, CloseBoxEndsTheSequenceOnce) {
     startSequence();
     ASSERT_TRUE(window.isVisible());
     testsupport::pressCloseBox(window);
-    testsupport::waitFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(finished, 1);
     testsupport::pressCloseBox(window);
-    testsupport::waitFor(std::chrono::milliseconds(50));
+    testsupport::waitFor(std::chrono::milliseconds(50)); // a second end would come in this time
     EXPECT_EQ(finished, 1);
 }
 
