@@ -34,8 +34,11 @@ if [ -z "${README_STEPS_INSIDE:-}" ]; then
   echo "fresh clone of $(git -C "$repo" rev-parse --short HEAD) in $work/clone"
   # Inside the namespace this user is root; its files are still this user's outside.
   status=0
+  # The work folder stays in sight when it lies under the /tmp that the namespace replaces: held
+  # open before the mount, then bound back at its own path.
   README_STEPS_INSIDE=1 README_STEPS_WORK="$work" README_STEPS_PROGRAM=$program unshare --map-root-user --net --mount \
-    bash -c 'mount -t tmpfs tmpfs /tmp && ip link set lo up && exec bash "$0"' "$work/clone/scripts/check-readme-steps.sh" ||
+    bash -c 'exec 3<"$1" && mount -t tmpfs tmpfs /tmp && mkdir -p "$1" && mount --no-canonicalize --bind /proc/self/fd/3 "$1" &&
+             exec 3<&- && ip link set lo up && exec bash "$1/clone/scripts/check-readme-steps.sh"' bash "$work" ||
     status=$?
   [ "$keep" = yes ] && echo "the clone stays in $work/clone"
   exit "$status"
