@@ -53,15 +53,16 @@ AnalysisService::~AnalysisService() {
 
 void AnalysisService::holdPort() {
     const int fd = ::socket(boundAddress_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // past the old connections' TIME_WAIT
     const socklen_t length =
         boundAddress_.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&boundAddress_), length) == 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&boundAddress_), length) == 0)
         heldPort_ = fd;
-    } else if (fd >= 0) {
+    else
         ::close(fd);
-    }
 }
 
 void AnalysisService::releasePort() {
