@@ -91,11 +91,11 @@ def check_install(home, prefix, config_home):
     return problems
 
 
-def install(home, prefix, env, *extra):
+def install(home, prefix, env, *extra, wrap=lambda args: args):
     args = ["bash", SCRIPT, "--build-dir", BUILD_DIR, "--no-build", *extra]
     if prefix != os.path.join(home, ".local"):
         args += ["--prefix", prefix]
-    return subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+    return subprocess.run(wrap(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
 
 
 def prepare_existing(home):
@@ -116,19 +116,29 @@ class MozillaFile:
     def remove(self, home, config_home):
         os.remove(os.path.join(home, ".mozilla"))
 
+    def wrap(self, args, home, config_home):
+        return args
+
     def message(self, home, config_home):
         return f"install failed while making the folder {home}/.mozilla"
 
 
 class ReadOnlyChromium:
-    """Chromium's folder cannot be written: the install fails after the host's files."""
+    """Chromium's folder cannot be written: the install fails after the host's files. The folder is
+    mounted read-only in a user and mount namespace of the install's own, which holds for root as
+    for anyone (a mode of 555 would not stop root)."""
 
     def place(self, home, config_home):
         os.makedirs(os.path.join(config_home, "chromium"))
-        os.chmod(os.path.join(config_home, "chromium"), 0o555)
 
     def remove(self, home, config_home):
-        os.chmod(os.path.join(config_home, "chromium"), 0o755)
+        pass
+
+    def wrap(self, args, home, config_home):
+        folder = os.path.join(config_home, "chromium")
+        return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"',
+                "sh", folder, *args]
 
     def message(self, home, config_home):
         return f"install failed while making the folder {config_home}/chromium/NativeMessagingHosts"
@@ -145,9 +155,8 @@ CASES = [
     ("~/.mozilla a plain file, empty home", lambda home: None, None, None, 1, MozillaFile()),
     ("~/.mozilla a plain file, own prefix and config folder", lambda home: None, "opt/zeredira", "settings", 1,
      MozillaFile()),
+    ("Chromium's folder read-only", lambda home: None, None, None, 1, ReadOnlyChromium()),
 ]
-if os.geteuid() != 0:  # root writes into a read-only folder
-    CASES.append(("Chromium's folder read-only", lambda home: None, None, None, 1, ReadOnlyChromium()))
 
 
 def failed_install(home, prefix, env, root, obstacle, config_home):
@@ -155,7 +164,7 @@ def failed_install(home, prefix, env, root, obstacle, config_home):
     was; then the obstacle goes."""
     obstacle.place(home, config_home)
     before = snapshot(root)
-    done = install(home, prefix, env)
+    done = install(home, prefix, env, wrap=lambda args: obstacle.wrap(args, home, config_home))
     output = done.stdout.decode(errors="replace")
     problems = []
     if done.returncode == 0:
