@@ -1,8 +1,8 @@
 // A day-long measurement set through each stage of the upload: packing, compression, base64,
-// the whole encoding beside the same pipeline with libdeflate at the program's level (the library
-// the program compresses with) and with zlib at levels 6 and 1 on the same bytes, and a full
-// createMeasurements round trip against the loopback service (which decodes every series) over
-// HTTP and HTTPS.
+// the whole encoding beside the same pipeline with libdeflate at the program's level 6 (the library
+// the program compresses with) and with zlib's compress (its default level 6) on the same bytes,
+// and a full createMeasurements round trip against the loopback service (which decodes every
+// series) over HTTP and HTTPS.
 #include "day_recording.h"
 #include "records/IbiDataElement.h"
 #include "simulators/service/AnalysisService.h"
@@ -51,14 +51,14 @@ void BM_base64(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * compressed.size()));
 }
 
-// The baseline: the same packed series, each compressed by zlib at the given level and encoded.
-std::size_t encodeWithZlib(int level) {
+// The baseline: the same packed series, each compressed by zlib's compress (level 6) into a buffer
+// of compressBound's size, and encoded.
+std::size_t encodeWithZlib() {
     std::size_t textBytes = 0;
     auto encode = [&](const ByteBuffer& packed) {
         uLongf length = compressBound(static_cast<uLong>(packed.size()));
         ByteBuffer compressed(length);
-        if (compress2(compressed.data(), &length, packed.data(), static_cast<uLong>(packed.size()), level) !=
-            Z_OK)
+        if (compress(compressed.data(), &length, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
             throw std::runtime_error("zlib failed");
         textBytes += encodeBase64String(compressed.data(), length).size();
     };
@@ -70,7 +70,7 @@ std::size_t encodeWithZlib(int level) {
 
 // The level the program's encoder compresses with; BM_encodeDay checks that libdeflate at this
 // level writes exactly the program's stream, so the baseline cannot drift from the program.
-constexpr int kProgramLevel = 1;
+constexpr int kProgramLevel = 6;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
@@ -152,39 +152,34 @@ template <class Encode> Timing timed(Encode&& encode, std::size_t& textBytes) {
 
 // The program's encoding of the day, timed beside the libdeflate and zlib baselines in each
 // iteration, so that the ratios compare runs under the same machine load. The reported time is the
-// program's.
+// program's; both streams begin 78 9C.
 void BM_encodeDay(benchmark::State& state) {
     if (!libdeflateWritesTheProgramsStream(kProgramLevel)) {
         state.SkipWithError("libdeflate at the baseline's level does not write the program's stream");
         return;
     }
-    Timing program, libdeflate, level6, level1;
-    std::size_t programBytes = 0, libdeflateBytes = 0, level6Bytes = 0, level1Bytes = 0;
+    Timing program, libdeflate, zlib;
+    std::size_t programBytes = 0, libdeflateBytes = 0, zlibBytes = 0;
     for (auto _ : state) {
         const Timing once = timed(encodeWithTheProgram, programBytes);
         state.SetIterationTime(once.wall);
         program += once;
         libdeflate += timed([] { return encodeWithLibdeflate(kProgramLevel); }, libdeflateBytes);
-        level6 += timed([] { return encodeWithZlib(6); }, level6Bytes);
-        level1 += timed([] { return encodeWithZlib(1); }, level1Bytes);
+        zlib += timed(encodeWithZlib, zlibBytes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packedBytes()));
     const auto n = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = program.cpu / n * 1e3;
     state.counters["libdeflate_ms"] = libdeflate.wall / n * 1e3;
-    state.counters["zlib6_ms"] = level6.wall / n * 1e3;
-    state.counters["zlib1_ms"] = level1.wall / n * 1e3;
+    state.counters["zlib6_ms"] = zlib.wall / n * 1e3;
     // Below 1 when the program's packing and message objects cost more than libdeflate's own call.
     state.counters["x_faster_than_libdeflate"] = libdeflate.wall / program.wall;
     state.counters["x_less_cpu_than_libdeflate"] = libdeflate.cpu / program.cpu;
-    state.counters["x_faster_than_zlib6"] = level6.wall / program.wall;
-    state.counters["x_faster_than_zlib1"] = level1.wall / program.wall;
-    state.counters["x_less_cpu_than_zlib6"] = level6.cpu / program.cpu;
-    state.counters["x_less_cpu_than_zlib1"] = level1.cpu / program.cpu;
+    state.counters["x_faster_than_zlib6"] = zlib.wall / program.wall;
+    state.counters["x_less_cpu_than_zlib6"] = zlib.cpu / program.cpu;
     state.counters["base64_MB"] = static_cast<double>(programBytes) / 1e6;
     state.counters["libdeflate_base64_MB"] = static_cast<double>(libdeflateBytes) / 1e6;
-    state.counters["zlib6_base64_MB"] = static_cast<double>(level6Bytes) / 1e6;
-    state.counters["zlib1_base64_MB"] = static_cast<double>(level1Bytes) / 1e6;
+    state.counters["zlib6_base64_MB"] = static_cast<double>(zlibBytes) / 1e6;
 }
 
 void BM_createMeasurements_loopback(benchmark::State& state) {

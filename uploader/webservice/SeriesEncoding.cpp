@@ -9,12 +9,12 @@ namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// libdeflate's fastest level: it compresses measurement series over ten times faster than zlib's
-// default level, and about as small (a day's upload would otherwise take seconds to encode).
-constexpr int kCompressionLevel = 1;
+// zlib's default level, which the stream's header names (78 9C); libdeflate reaches it in well
+// under half of zlib's time on measurement series.
+constexpr int kCompressionLevel = 6;
 
 // No bytes: the eight-byte stream zlib writes (libdeflate would spend an empty stored block).
-constexpr std::uint8_t kEmptyStream[] = {0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+constexpr std::uint8_t kEmptyStream[] = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 } // namespace
 

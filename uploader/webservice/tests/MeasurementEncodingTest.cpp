@@ -27,8 +27,7 @@ TEST(MeasurementEncoding, logWithoutSamplesStillCarriesItsRrText) {
     encodeMeasurements(encoded.list, nullptr, -1, -1, {IbiDataElement()});
     ASSERT_EQ(encoded.list.size(), 1u);
     const ns3__Measurement& m = *encoded.list[0];
-    EXPECT_EQ(m.rriData, encodeSeries({}));
-    EXPECT_EQ(m.rriData.size(), 12u);
+    EXPECT_EQ(m.rriData, "eJwDAAAAAAE="); // zlib's stream of no bytes at level 6
     EXPECT_EQ(m.series, nullptr);
     EXPECT_EQ(m.deviceName, nullptr);
     EXPECT_EQ(m.deviceMajorVersion, nullptr);

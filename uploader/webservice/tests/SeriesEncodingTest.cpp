@@ -38,8 +38,8 @@ TEST(SeriesEncoding, rrValuesPackBigEndian) {
 
 TEST(SeriesEncoding, emptySeriesIsTheEightByteEmptyStream) {
     const std::string text = encodeSeries({});
-    EXPECT_EQ(text.size(), 12u); // eight bytes: header, one empty final block, Adler-32
-    EXPECT_EQ(text.find('='), 11u);
+    // Eight bytes: the level-6 header 78 9C, one empty final block, Adler-32.
+    EXPECT_EQ(text, "eJwDAAAAAAE=");
     const auto decoded = analysis::decodeSeries(text);
     ASSERT_TRUE(decoded);
     EXPECT_TRUE(decoded->empty());
@@ -73,6 +73,7 @@ TEST(SeriesEncoding, zlibInflateReadsEveryStreamBack) {
         const ByteBuffer stream = compressBuffer(packed.data(), packed.size());
         ASSERT_GE(stream.size(), 6u);
         EXPECT_EQ(stream[0], 0x78); // deflate with a 32 KiB window
+        EXPECT_EQ(stream[1], 0x9C); // at zlib's default level 6
         EXPECT_EQ(((stream[0] << 8) | stream[1]) % 31, 0);
         EXPECT_EQ(stream[1] & 0x20, 0); // no preset dictionary
         const auto inflated = analysis::inflateStream(stream);

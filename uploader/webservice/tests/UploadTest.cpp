@@ -1,11 +1,13 @@
 // Measurement uploads end to end: the service decodes every series and finds what was sent.
 #include "XmlQuery.h"
 #include "records/IbiDataElement.h"
+#include "simulators/service/SeriesDecoding.h"
 #include "testsupport/LoopbackService.h"
 #include "webservice/Conversions.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <regex>
 #include <stdexcept>
 
 using namespace testsupport;
@@ -66,6 +68,19 @@ TEST_P(Upload, serviceDecodesEverySeriesAsSent) {
     const std::string body = loop.service.requests("createMeasurements").back().body;
     EXPECT_FALSE(hasElement(body, "userId"));
     EXPECT_EQ(elementTexts(body, "measurement").size(), 3u);
+    // Every series as sent (the RR texts and the axis texts, not their enclosing items): a zlib
+    // stream at level 6.
+    const std::regex seriesText("<ns3:(rriData|series)>([^<]+)</ns3:\\1>");
+    int seriesSent = 0;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), seriesText); it != std::sregex_iterator();
+         ++it) {
+        ++seriesSent;
+        const auto stream = analysis::decodeBase64((*it)[2].str());
+        ASSERT_TRUE(stream && stream->size() > 2) << (*it)[2].str();
+        EXPECT_EQ((*stream)[0], 0x78);
+        EXPECT_EQ((*stream)[1], 0x9C);
+    }
+    EXPECT_EQ(seriesSent, 3 + 2 * 3);
     loop.service.withData([&](analysis::ServiceData& data) {
         ASSERT_EQ(data.measurements.size(), 3u);
         for (std::size_t i = 0; i < logs.size(); ++i) {
