@@ -44,15 +44,6 @@ bool NewHartwatchDevice::setSettings(int index, const NewHartwatchSettings& sett
     return api_.setDeviceSettings(index, &driver) == 1;
 }
 
-bool NewHartwatchDevice::changeSettings(int index, const NewHartwatchSettings& before,
-                                        const NewHartwatchSettings& after) {
-    HW2_DeviceSettings driver{};
-    if (api_.getDeviceSettings(index, &driver) != 1)
-        return false;
-    applyChangedSettings(before, after, driver);
-    return api_.setDeviceSettings(index, &driver) == 1;
-}
-
 bool NewHartwatchDevice::getMeasurementList(int index, std::vector<NewHartwatchLog>& logs) {
     HW2_MeasurementInfo* infos = nullptr;
     const int count = api_.getMeasurementInfos(index, &infos);

@@ -20,9 +20,6 @@ public:
     bool getSettings(int index, NewHartwatchSettings& settings);
     // Reads the recorder's settings, writes these over them and sends them back.
     bool setSettings(int index, const NewHartwatchSettings& settings);
-    // Reads the recorder's settings and writes back only the fields in which `after` differs
-    // from `before`, so settings a window does not change keep every byte the recorder holds.
-    bool changeSettings(int index, const NewHartwatchSettings& before, const NewHartwatchSettings& after);
     // Appends the recorder's measurements, nothing read yet.
     bool getMeasurementList(int index, std::vector<NewHartwatchLog>& logs);
     // Erases every measurement, but only when the recorder at that position still carries the

@@ -46,48 +46,6 @@ void applySettings(const NewHartwatchSettings& s, HW2_DeviceSettings& driver) {
         std::uint8_t(s.ledBrightnessNight);
 }
 
-void applyChangedSettings(const NewHartwatchSettings& before, const NewHartwatchSettings& after,
-                          HW2_DeviceSettings& driver) {
-    HW2_DeviceSettings full = driver;
-    applySettings(after, full);
-    if (after.deviceName != before.deviceName)
-        std::memcpy(driver.deviceId, full.deviceId, sizeof driver.deviceId);
-    if (after.timeZone != before.timeZone)
-        driver.timeZone = full.timeZone;
-    if (after.nightMode != before.nightMode)
-        driver.nightMode = full.nightMode;
-    if (after.nightModeStart != before.nightModeStart)
-        driver.nightModeStart = full.nightModeStart;
-    if (after.nightModeEnd != before.nightModeEnd)
-        driver.nightModeEnd = full.nightModeEnd;
-    if (after.battAlarmLevel != before.battAlarmLevel)
-        driver.battAlarmLevel = full.battAlarmLevel;
-    if (after.memAlarmLevel != before.memAlarmLevel)
-        driver.memAlarmLevel = full.memAlarmLevel;
-    if (after.battAlarm != before.battAlarm)
-        driver.battAlarm = full.battAlarm;
-    if (after.memAlarm != before.memAlarm)
-        driver.memAlarm = full.memAlarm;
-    if (after.ledBrightnessNormal != before.ledBrightnessNormal) {
-        driver.ledBrightnessNormal = full.ledBrightnessNormal;
-        driver.ledBrightness2Normal = full.ledBrightness2Normal;
-        driver.ledBrightness3Normal = full.ledBrightness3Normal;
-    }
-    if (after.ledBrightnessNight != before.ledBrightnessNight) {
-        driver.ledBrightnessDimmed = full.ledBrightnessDimmed;
-        driver.ledBrightness2Dimmed = full.ledBrightness2Dimmed;
-        driver.ledBrightness3Dimmed = full.ledBrightness3Dimmed;
-    }
-    if (after.accelerometerEnabled != before.accelerometerEnabled)
-        driver.accelerometerEnabled = full.accelerometerEnabled;
-    if (after.sampleRateCode != before.sampleRateCode)
-        driver.accelerometerSamplingFrequency = full.accelerometerSamplingFrequency;
-    if (after.gScale != before.gScale)
-        driver.accelerometerGscale = full.accelerometerGscale;
-    if (after.sampleSizeCode != before.sampleSizeCode)
-        driver.accelerometerAccuracy = full.accelerometerAccuracy;
-}
-
 unsigned sampleIntervalMicroseconds(int sampleRateCode) {
     switch (sampleRateCode) {
     case 2:

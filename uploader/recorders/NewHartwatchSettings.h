@@ -34,10 +34,5 @@ NewHartwatchSettings settingsFromDriver(const HW2_DeviceSettings& driver);
 // brightness goes into all three of its bytes.
 void applySettings(const NewHartwatchSettings& settings, HW2_DeviceSettings& driver);
 
-// Writes only the fields in which `after` differs from `before` over a record read from the
-// recorder, each as applySettings writes it; everything else stays as read.
-void applyChangedSettings(const NewHartwatchSettings& before, const NewHartwatchSettings& after,
-                          HW2_DeviceSettings& driver);
-
 // The accelerometer sample interval of a sampling code, in microseconds; 0 for an unknown code.
 unsigned sampleIntervalMicroseconds(int sampleRateCode);

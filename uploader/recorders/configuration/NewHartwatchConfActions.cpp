@@ -21,12 +21,11 @@ std::optional<NewHartwatchConfReading> readRecorder(NewHartwatchDevice& device, 
 
 bool modifySettings(NewHartwatchDevice& device, int index,
                     const std::function<void(NewHartwatchSettings&)>& modify) {
-    NewHartwatchSettings before;
-    if (!device.getSettings(index, before))
+    NewHartwatchSettings settings;
+    if (!device.getSettings(index, settings))
         return false;
-    NewHartwatchSettings after = before;
-    modify(after);
-    return device.changeSettings(index, before, after);
+    modify(settings);
+    return device.setSettings(index, settings);
 }
 
 void applyChoices(const NewHartwatchConfChoices& choices, NewHartwatchSettings& settings) {

@@ -37,8 +37,9 @@ std::optional<int> connectIndex(NewHartwatchDevice& device, int requested);
 // first two could not be read.
 std::optional<NewHartwatchConfReading> readRecorder(NewHartwatchDevice& device, int index);
 
-// Reads the recorder's settings afresh, lets `modify` change them and writes back only what it
-// changed. False when the read or the write failed.
+// Reads the recorder's settings afresh, lets `modify` change them and writes the whole record
+// back (setSettings: each brightness into all three of its pairs, every flag as 1 or 0). False
+// when the read or the write failed.
 bool modifySettings(NewHartwatchDevice& device, int index,
                     const std::function<void(NewHartwatchSettings&)>& modify);
 
@@ -46,7 +47,7 @@ bool modifySettings(NewHartwatchDevice& device, int index,
 // recorder's hour.
 void applyChoices(const NewHartwatchConfChoices& choices, NewHartwatchSettings& settings);
 
-// Refused without a time zone; otherwise only the changed settings are written.
+// Refused without a time zone; otherwise the settings with the window's choices are written.
 NewHartwatchConfSave saveChoices(NewHartwatchDevice& device, int index,
                                  const NewHartwatchConfChoices& choices);
 

@@ -62,62 +62,6 @@ TEST(NewHartwatchSettingsTest, WriteBackChangesOnlyTheNamedBytes) {
     EXPECT_EQ(std::memcmp(&written, &expected, sizeof written), 0);
 }
 
-// Each change touches its own bytes only; an unchanged brightness keeps three differing pairs and
-// an unchanged flag keeps its byte of 2.
-TEST(NewHartwatchSettingsTest, ChangedFieldsAloneAreWritten) {
-    struct Case {
-        const char* name;
-        void (*change)(NewHartwatchSettings&);
-        void (*expect)(HW2_DeviceSettings&);
-    };
-    const Case cases[] = {
-        {"nothing", [](NewHartwatchSettings&) {}, [](HW2_DeviceSettings&) {}},
-        {"time zone", [](NewHartwatchSettings& s) { s.timeZone = 3; },
-         [](HW2_DeviceSettings& d) { d.timeZone = 3; }},
-        {"name", [](NewHartwatchSettings& s) { s.deviceName = "Walker"; },
-         [](HW2_DeviceSettings& d) {
-             std::memset(d.deviceId, 0, sizeof d.deviceId);
-             std::strcpy(d.deviceId, "Walker");
-         }},
-        {"night hours",
-         [](NewHartwatchSettings& s) {
-             s.nightModeStart = 23;
-             s.nightMode = false;
-         },
-         [](HW2_DeviceSettings& d) {
-             d.nightModeStart = 23;
-             d.nightMode = 0;
-         }},
-        {"normal brightness", [](NewHartwatchSettings& s) { s.ledBrightnessNormal = 50; },
-         [](HW2_DeviceSettings& d) {
-             d.ledBrightnessNormal = d.ledBrightness2Normal = d.ledBrightness3Normal = 50;
-         }},
-        {"memory alarm",
-         [](NewHartwatchSettings& s) {
-             s.memAlarm = true;
-             s.memAlarmLevel = 30;
-         },
-         [](HW2_DeviceSettings& d) {
-             d.memAlarm = 1;
-             d.memAlarmLevel = 30;
-         }},
-        {"accelerometer off", [](NewHartwatchSettings& s) { s.accelerometerEnabled = false; },
-         [](HW2_DeviceSettings& d) { d.accelerometerEnabled = 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HW2_DeviceSettings read = sampleDriverSettings();
-        const NewHartwatchSettings before = settingsFromDriver(read);
-        NewHartwatchSettings after = before;
-        c.change(after);
-        HW2_DeviceSettings written = read;
-        applyChangedSettings(before, after, written);
-        HW2_DeviceSettings expected = read;
-        c.expect(expected);
-        EXPECT_EQ(std::memcmp(&written, &expected, sizeof written), 0);
-    }
-}
-
 TEST(NewHartwatchSettingsTest, NameIsCutTo31CharactersAndTerminated) {
     HW2_DeviceSettings d = sampleDriverSettings();
     NewHartwatchSettings s = settingsFromDriver(d);

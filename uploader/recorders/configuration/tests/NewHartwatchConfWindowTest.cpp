@@ -22,8 +22,36 @@ constexpr int battAlarmByte = 11;
 constexpr int timeZoneByte = 15;
 constexpr int nameByte = 16;
 constexpr int accEnabledByte = 56;
+constexpr int flagBytes[] = {nightModeByte, battAlarmByte, 13, accEnabledByte};
+constexpr int normalBrightnessBytes[] = {4, 6, 8};
+constexpr int nightBrightnessBytes[] = {5, 7, 9};
 
-using NewHartwatchConfWindowTest = ConfigurationWindowTest;
+// The settings as a save writes them back: each brightness of the first pair in all three pairs,
+// every flag that is on as 1.
+hw2sim::SettingsBlock normalised(hw2sim::SettingsBlock block) {
+    for (int i : normalBrightnessBytes)
+        block[i] = block[normalBrightnessBytes[0]];
+    for (int i : nightBrightnessBytes)
+        block[i] = block[nightBrightnessBytes[0]];
+    for (int i : flagBytes)
+        block[i] = block[i] != 0 ? 1 : 0;
+    return block;
+}
+
+class NewHartwatchConfWindowTest : public ConfigurationWindowTest {
+protected:
+    // A recorder whose settings are not in their written form: three differing brightness pairs
+    // (as the simulator's defaults have them) and flags held as 2.
+    std::shared_ptr<hw2sim::Recorder> plugUnnormalised(const std::string& id) {
+        auto recorder = plug(id);
+        hw2sim::SettingsBlock block = recorder->settings();
+        block[battAlarmByte] = 2;
+        block[accEnabledByte] = 2;
+        recorder->setSettings(block);
+        EXPECT_NE(normalised(block), block);
+        return recorder;
+    }
+};
 
 TEST_F(NewHartwatchConfWindowTest, LabelsOfTheRecorderRead) {
     struct Case {
@@ -106,7 +134,8 @@ TEST_F(NewHartwatchConfWindowTest, RecorderZoneOutsideTheListRefusesSave) {
     }
 }
 
-TEST_F(NewHartwatchConfWindowTest, SaveWritesOnlyTheChangedSettings) {
+// Every save writes the whole record: the window's fields, and all the others as they read.
+TEST_F(NewHartwatchConfWindowTest, SaveWritesTheWholeNormalisedRecord) {
     struct Case {
         const char* name;
         void (*edit)(TFormNewHartwatchConf&);
@@ -129,10 +158,9 @@ TEST_F(NewHartwatchConfWindowTest, SaveWritesOnlyTheChangedSettings) {
          {nightStartByte, nightEndByte}},
         {"user name", [](TFormNewHartwatchConf& w) { w.EditUserName->setText("Aino"); }, nameBytes},
     };
-    // The recorder's three brightness pairs differ; a save here must not level them.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto recorder = plug("SAVE");
+        auto recorder = plugUnnormalised("SAVE");
         const hw2sim::SettingsBlock before = recorder->settings();
         TFormNewHartwatchConf window;
         window.setEnvironment(confEnvironment());
@@ -141,7 +169,7 @@ TEST_F(NewHartwatchConfWindowTest, SaveWritesOnlyTheChangedSettings) {
         c.edit(window);
         window.ButtonOK->click();
         EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(changedBytes(before, recorder->settings()), c.changed);
+        EXPECT_EQ(changedBytes(normalised(before), recorder->settings()), c.changed);
         EXPECT_EQ(storedAutoSync, std::vector<bool>{false});
         storedAutoSync.clear();
         sim.simulator.removeRecorder("SAVE");
@@ -270,7 +298,7 @@ TEST_F(NewHartwatchConfWindowTest, RefusedWriteKeepsTheWindowOpen) {
     window.close();
 }
 
-// The advanced window: validation first, then only what it changed.
+// The advanced window: validation first, then the whole record with what it changed.
 TEST_F(NewHartwatchConfWindowTest, AdvancedSettingsValidateAndWriteConditionally) {
     struct Case {
         const char* name;
@@ -316,7 +344,7 @@ TEST_F(NewHartwatchConfWindowTest, AdvancedSettingsValidateAndWriteConditionally
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto recorder = plug("ADV");
+        auto recorder = plugUnnormalised("ADV");
         const hw2sim::SettingsBlock before = recorder->settings();
         NewHartwatchDevice device;
         TFormNewHartwatchAdvSettings window;
@@ -325,7 +353,9 @@ TEST_F(NewHartwatchConfWindowTest, AdvancedSettingsValidateAndWriteConditionally
         window.show();
         c.edit(window);
         window.ButtonOK->click();
-        EXPECT_EQ(changedBytes(before, recorder->settings()), c.changed);
+        // A refused save writes nothing.
+        EXPECT_EQ(changedBytes(c.refusedLabel ? before : normalised(before), recorder->settings()),
+                  c.changed);
         if (c.refusedLabel) {
             ASSERT_EQ(script.shown().size(), 1u);
             EXPECT_EQ(script.shown()[0].title, english(c.refusedLabel));
