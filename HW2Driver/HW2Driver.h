@@ -170,7 +170,8 @@ HW2_API int HW2_CALL HW2_getDeviceStatus(int index, HW2_DeviceStatus* status);
 HW2_API int HW2_CALL HW2_getDeviceStatusEx(const char* serial, HW2_DeviceStatus* status);
 
 /* Returns the number of measurements and stores a driver-owned array (also for 0 entries);
- * stores a null pointer and returns 0 when the recorder cannot be opened or listed. */
+ * stores a null pointer and returns 0 when the recorder cannot be opened, and returns 0 with
+ * *infos left as it was when the recorder opened but its list failed. */
 HW2_API int HW2_CALL HW2_getMeasurementInfos(int index, HW2_MeasurementInfo** infos);
 HW2_API int HW2_CALL HW2_getMeasurementInfosEx(const char* serial, HW2_MeasurementInfo** infos);
 /* 0 when *infos is null, else releases it and returns 1; *infos is left as it was. */

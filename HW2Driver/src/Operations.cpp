@@ -42,8 +42,10 @@ int getMeasurementInfos(Device device, HW2_MeasurementInfo** infos) {
     if (!infos) {
         return 0;
     }
-    *infos = nullptr;
+    // A recorder that did not open gives a null list; a failed list command leaves the pointer as
+    // it was.
     if (!device) {
+        *infos = nullptr;
         return 0;
     }
     driverLog().append("get measurements (%s)", serialOf(device));

@@ -236,7 +236,10 @@ TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
         std::function<int()> call;
     };
     HW2_MeasurementData data = untouched;
-    HW2_MeasurementInfo* infos = nullptr;
+    // A failed list leaves the caller's pointer as it was: a value the driver never hands out.
+    HW2_MeasurementInfo callersEntry{};
+    HW2_MeasurementInfo* const callersList = &callersEntry;
+    HW2_MeasurementInfo* infos = callersList;
     const auto download = [&] { return getMeasurementData(openDeviceByIndex(0), 77, &data); };
     const auto list = [&] { return getMeasurementInfos(openDeviceByIndex(0), &infos); };
     const Case cases[] = {
@@ -250,6 +253,7 @@ TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
         {"settings reply with the wrong first byte: write", [](auto& f) { f.settingsWrongFirstByte = true; },
          [&] { return setDeviceSettings(openDeviceByIndex(0), &settings); }},
         {"list that never ends", [](auto& f) { f.endlessList = true; }, list},
+        {"list refused after its start", [](auto& f) { f.refuse.insert(0x83); }, list},
         {"stream without its end block", [](auto& f) { f.omitEndBlock = true; }, download},
         {"stream cut after two blocks", [](auto& f) { f.cutStreamAfterBlocks = 2; }, download},
         {"stall in the stream", [](auto& f) { f.stallOn = '7'; }, download},
@@ -262,7 +266,7 @@ TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
         recorder->clearReceived();
         EXPECT_EQ(c.call(), 0) << c.name;
         EXPECT_EQ(0, std::memcmp(&data, &untouched, sizeof data)) << c.name;
-        EXPECT_EQ(infos, nullptr) << c.name;
+        EXPECT_EQ(infos, callersList) << c.name;
         const auto sent = commandBytes();
         EXPECT_EQ(std::count(sent.begin(), sent.end(), 'j'), 0) << c.name;
     }

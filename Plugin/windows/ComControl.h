@@ -14,7 +14,9 @@ namespace plugin::com {
 // The ActiveX control of one page element. Its IDispatch is the element's script object: the
 // plug-in object and its browser host are made on the page's first script access, on the page's
 // thread, for the origin of the page the container site names (none without a site, so every
-// member is then refused).
+// member is then refused). Scripts reach it through IDispatch alone: its declared default interface
+// derives from IDispatchEx, whose eight further methods only Internet Explorer's script engine
+// calls, so answering that interface would promise methods the control does not have.
 class ComControl final : public IDispatch, public IObjectWithSite {
 public:
     ComControl();

@@ -37,6 +37,8 @@ public:
     WinUsbConnection(HANDLE file, WINUSB_INTERFACE_HANDLE usb, RecorderPipes pipes)
         : file_(file), usb_(usb), pipes_(pipes) {}
 
+    // In WinUSB's documented order: first what WinUsb_Initialize made from the file handle, then
+    // the file handle itself; each is released whatever became of the other.
     ~WinUsbConnection() override {
         WinUsb_Free(usb_);
         CloseHandle(file_);
