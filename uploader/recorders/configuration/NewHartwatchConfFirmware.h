@@ -9,7 +9,7 @@ namespace hw2conf {
 
 // The maker's firmware page; a fixed https address, nothing read from a recorder or the
 // service reaches it.
-inline constexpr char firmwareUpgradePage[] = "https://www.havelmoor.com/hartwatch2/firmware";
+inline constexpr char firmwareUpgradePage[] = "https://www.havelmoor.example/hartwatch2/firmware";
 
 // Major 0, or major 1 with a minor below 25 (the minor as the decimal reading of its BCD byte).
 bool firmwareNeedsUpgrade(int major, int minor);
