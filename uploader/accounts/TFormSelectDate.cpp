@@ -1,6 +1,7 @@
 #include "accounts/TFormSelectDate.h"
 
 #include "accounts/FormTexts.h"
+#include "platform/core/DateTime.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
 
@@ -36,6 +37,8 @@ TFormSelectDate::TFormSelectDate(QWidget* owner) : vcl::Form(owner) {
 void TFormSelectDate::FormShow() {
     result = 2;
     setWindowTitle(localizedText(captionTextId));
+    // Month and day names in the interface language.
+    TheCalendar->setLocale(displayLocale());
     TheLabel->TextIdentifier = labelTextId;
     TheLabel->setText(localizedText(labelTextId));
     refreshCaptions(this);

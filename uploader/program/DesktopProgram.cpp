@@ -1,6 +1,5 @@
 #include "program/DesktopProgram.h"
 
-#include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/TFormMain.h"
 
 #include <QApplication>
@@ -12,8 +11,6 @@ void DesktopProgram::initializeWebServices() {
 }
 
 void DesktopProgram::createWindows() {
-    QApplication::setApplicationName(vcl::programName());
-    QApplication::setApplicationDisplayName(vcl::programName());
     windows_.createAll();
 }
 

@@ -10,12 +10,15 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/EnvScope.h"
 #include "testsupport/Languages.h"
+#include "testsupport/LocaleScope.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,6 +149,44 @@ TEST_F(SmallDialogs, DateSelectionResultsAndTexts) {
         QTest::mouseClick(dialog.HVMButtonCancel, Qt::LeftButton);
     });
     EXPECT_EQ(dialog.result, 2);
+}
+
+// The calendar names months and days in the interface language, also on a computer whose own
+// locale speaks another one.
+TEST_F(SmallDialogs, DateSelectionCalendarSpeaksTheInterfaceLanguage) {
+    struct Case {
+        const char* computerLocale;
+        int slot;
+        const char* month;
+        const char* monday;
+    };
+    const Case cases[] = {
+        {"en_US", TLocalizationHandler::finnishSlot, "tammikuu", "ma"},
+        {"en_US", TLocalizationHandler::swedishSlot, "januari", "mån"},
+        {"fi_FI", TLocalizationHandler::englishSlot, "January", "Mon"},
+        {"sv_FI", TLocalizationHandler::swedishSlot, "januari", "mån"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.computerLocale) + ", interface slot " + std::to_string(c.slot));
+        const testsupport::LocaleScope computer(c.computerLocale);
+        testsupport::useLanguage(c.slot);
+        TFormSelectDate dialog;
+        dialog.TheCalendar->setSelectedDate(QDate(1970, 1, 1));
+        showModally(dialog, [&] {
+            const auto* month =
+                dialog.TheCalendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+            ASSERT_NE(month, nullptr);
+            EXPECT_EQ(month->text(), QString::fromUtf8(c.month));
+            const auto* days =
+                dialog.TheCalendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+            ASSERT_NE(days, nullptr);
+            QStringList header;
+            for (int column = 0; column < days->model()->columnCount(); ++column)
+                header << days->model()->index(0, column).data().toString();
+            EXPECT_TRUE(header.contains(QString::fromUtf8(c.monday))) << header.join(' ').toStdString();
+        });
+    }
+    testsupport::useEnglishTexts();
 }
 
 class ResendDialog : public SmallDialogs {

@@ -6,6 +6,7 @@
 #include "platform/core/VersionInfo.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/EndDeadline.h"
 #include "program/mainwindow/FirstRun.h"
 #include "program/mainwindow/TFormMain.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -230,6 +232,9 @@ void endAfterDatabaseConnectionLost() {
 }
 
 int runStartup(const StartupSettings& settings, ProgramRun& program) {
+    // Title bars name the program after each window's own title, from the first box on.
+    QCoreApplication::setApplicationName(vcl::programName());
+    QGuiApplication::setApplicationDisplayName(vcl::programName());
     TLocalizationHandler& texts = localizationHandler();
     texts.setLanguage(TLocalizationHandler::englishSlot);
     connectLocalizedControls();

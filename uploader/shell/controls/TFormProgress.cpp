@@ -22,7 +22,7 @@ TFormProgress::TFormProgress(QWidget* owner) : vcl::Form(owner) {
     setWindowTitle(QStringLiteral("FormProgress"));
     setCloseBox(false);
     setCursor(Qt::WaitCursor);
-    useDesignedFont(8);
+    useDesignedFont(8, QStringLiteral("Tahoma"));
     setClientSize(268, designedClientHeight);
 
     LabelText = new THVMLabel(this);

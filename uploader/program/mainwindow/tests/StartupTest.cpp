@@ -3,8 +3,8 @@
 #include "platform/core/InstallManifest.h"
 #include "platform/core/SingleInstanceLock.h"
 #include "platform/vcl/Prompts.h"
-#include "shell/controls/MessageBoxScript.h"
 #include "program/mainwindow/UnattendedPrompts.h"
+#include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 #include "shell/texts/TLocalizationHandler.h"
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -177,8 +178,24 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
 TEST_F(StartupTest, FirstRunAsksTheLanguageInEnglishThenTheUnitsInTheChosenLanguageAndStoresBoth) {
     script.push({1, false, 2});
     script.push({2, false, 1}); // Cancel still stores the selected units
+    // The name the window system puts after each box's title in its title bar.
+    struct ProgramNameAtEachBox : vcl::Prompts {
+        explicit ProgramNameAtEachBox(MessageBoxScript& answers) : script(answers) {}
+        bool answerModal(vcl::Form& form) override {
+            names << QGuiApplication::applicationDisplayName();
+            return script.answerModal(form);
+        }
+        MessageBoxScript& script;
+        QStringList names;
+    } titleBars(script);
+    QCoreApplication::setApplicationName(QStringLiteral("startup_tests"));
+    QGuiApplication::setApplicationDisplayName(QString());
 
-    EXPECT_EQ(start(), 0);
+    {
+        const vcl::ScopedPrompts answering(titleBars);
+        EXPECT_EQ(runStartup(install.settings, program), 0);
+    }
+    EXPECT_EQ(titleBars.names, QStringList(2, QStringLiteral("Havelmoor Zeredira")));
 
     ASSERT_EQ(script.shown().size(), 2u);
     const auto& language = script.shown()[0];
