@@ -1,6 +1,9 @@
 #include "Plugin/SeriesAnswer.h"
 
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace plugin {
 namespace {
@@ -28,11 +31,14 @@ void putAxes(pluginkit::VariantMap& element, const std::vector<Sample>& samples,
 } // namespace
 
 std::string compressAndEncode(const ByteBuffer& bytes) {
-    try {
-        return encodeSeries(bytes);
-    } catch (const std::exception&) {
+    // zlib's default level, one call into a buffer of the bound's size: the page gets the same
+    // stream as from zlib's compress (the desktop's uploads keep their faster level).
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    const std::unique_ptr<Bytef[]> stream(new (std::nothrow) Bytef[length]);
+    if (!stream || compress2(stream.get(), &length, bytes.data(), static_cast<uLong>(bytes.size()),
+                             Z_DEFAULT_COMPRESSION) != Z_OK)
         throw std::runtime_error("Compression failed");
-    }
+    return encodeBase64String(stream.get(), length);
 }
 
 ByteBuffer axisBytes(const std::vector<AccData16bit>& samples, Axis axis) {

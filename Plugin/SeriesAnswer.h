@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// The series the page receives, in the desktop program's upload form (shared code): the values
-// laid out as bytes, one zlib stream at level 6, base64 text.
+// The series the page receives: the values laid out as bytes (the RR layout and base64 shared with
+// the desktop program's upload), one zlib stream at zlib's default level, base64 text.
 namespace plugin {
 
 enum class Axis { X, Y, Z };

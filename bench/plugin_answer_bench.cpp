@@ -1,7 +1,7 @@
 // The plug-in's costly steps on a day of data (beats around 800 ms, 16-bit samples at 50 Hz),
 // each against a baseline timed in the same run:
 //   element map (RR and three axes laid out, compressed, base64) vs compressing the raw bytes only
-//   with the same encoder (libdeflate at level 6);
+//   with the same zlib call;
 //   CSV text (to_chars into one buffer) vs one snprintf per row;
 //   merging ten records into one vs copying their series once.
 #include "Plugin/ExportFiles.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <zlib.h>
 
 using namespace plugin;
 
@@ -81,8 +82,11 @@ void BM_ElementMapOfADay(benchmark::State& state) {
     runAgainst(
         state, [&] { benchmark::DoNotOptimize(elementMap(r)); },
         [&] {
-            SeriesEncoder encoder;
-            benchmark::DoNotOptimize(encoder.compress(raw.data(), raw.size()).data());
+            uLongf length = compressBound(static_cast<uLong>(raw.size()));
+            const auto stream = std::make_unique_for_overwrite<Bytef[]>(length);
+            compress2(stream.get(), &length, raw.data(), static_cast<uLong>(raw.size()),
+                      Z_DEFAULT_COMPRESSION);
+            benchmark::DoNotOptimize(stream.get());
         },
         "vs_compress_only");
     state.SetBytesProcessed(state.iterations() * std::int64_t(raw.size()));

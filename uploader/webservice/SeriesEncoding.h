@@ -8,8 +8,8 @@
 #include <vector>
 
 // The wire form of one measurement series: packed big-endian samples, one standard zlib stream at
-// zlib's default level 6 (made by libdeflate; any zlib inflater reads it), standard base64 with
-// padding and no line breaks. The desktop program's upload and the plug-in's answers share it.
+// zlib's default level 6 (made by libdeflate, about three times faster than zlib's compress; any
+// zlib inflater reads it), standard base64 with padding and no line breaks.
 
 using ByteBuffer = std::vector<std::uint8_t>;
 
