@@ -413,6 +413,7 @@ def sweep_failures(home, previous, new):
         home.make_previous()
         if len(calls) <= len(STEPS):
             problems.append(f"the re-install made only these changes: {calls}")
+        print(f"failing {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
         for at, command in moments(calls):
             done, _ = stand_ins.run(home, at, "fail")
             output = done.stdout.decode(errors="replace")
@@ -440,6 +441,7 @@ def sweep_interrupts(home, previous, new):
         problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
         home.make_previous()
         actions = ["INT-run", "TERM-die", "TERM-run", "INT-die"]
+        print(f"interrupting {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
         for turn, (at, command) in enumerate(moments(calls)):
             action = actions[turn % len(actions)]
             done, _ = stand_ins.run(home, at, action)
