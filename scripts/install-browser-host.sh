@@ -11,7 +11,13 @@
 # --build-dir  the build tree to install from (default build/default, configured and built first
 #              unless --no-build is given)
 # The host manifests go to ${XDG_CONFIG_HOME:-~/.config}/chromium/NativeMessagingHosts and
-# ~/.mozilla/native-messaging-hosts.
+# ~/.mozilla/native-messaging-hosts. An install over a previous one replaces it only once every
+# new file is ready beside its place; a failure or an interrupt before that leaves the previous
+# install (or nothing) as it was, and no file of the run, and names the step.
+# Exit status: 0 installed (also when interrupted after the install was complete) or uninstalled;
+# 1 failed, what was there before is as it was; 2 wrong arguments; 3 failed, and the previous
+# install could not be put back whole (the message names what); 130 or 143 interrupted by SIGINT
+# or SIGTERM, what was there before is as it was.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +32,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build_dir=${2:?--build-dir needs a folder}; shift 2 ;;
     --no-build) build=no; shift ;;
     --uninstall) action=uninstall; shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -72,48 +78,155 @@ uninstall() {
   echo "uninstalled from $prefix"
 }
 
-# A run that fails part-way takes back what it made (as far as it got) and says so; the staging
-# folder goes either way.
+# An install stages every new file first, puts each one beside its place under a temporary name,
+# keeps a link to each file it will replace, and only then renames the new files into place; the
+# record goes last. Until that last rename a failure or an interrupt puts everything back as it
+# was (the previous install whole, or nothing); after it, only leftovers are removed and the new
+# install stands. The exit status says which.
+readonly not_restored_status=3
 stage=""
-pending_record=""
 doing=""
+phase=none # none, placing (temporary copies), replacing (renames into place), installed
+targets=()
+made_folders=()
+old_files=()
+old_folders=()
+new_folders=()
+suffix=".havelmoor-install.$$"
+
+is_target() {
+  local path=$1 target
+  for target in "${targets[@]}"; do
+    if [ "$target" = "$path" ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+holds_target() {
+  local folder=$1 target
+  for target in "${targets[@]}"; do
+    case "$target" in "$folder"/*) return 0 ;; esac
+  done
+  return 1
+}
+
+# Removes the folders given that are empty, deepest first.
+remove_empty_folders() {
+  local folder existing=()
+  for folder in "$@"; do
+    if [ -d "$folder" ]; then
+      existing+=("$folder")
+    fi
+  done
+  if [ "${#existing[@]}" -gt 0 ]; then
+    printf '%s\0' "${existing[@]}" | LC_ALL=C sort -rz | xargs -0 rmdir --ignore-fail-on-non-empty -- || true
+  fi
+}
+
+# Puts back what was there before this run; false when something could not be put back.
+put_back() {
+  local target previous ok=0 remove=()
+  for target in "${targets[@]}"; do
+    previous=$target$suffix.previous
+    remove+=("$target$suffix")
+    if [ "$phase" != replacing ] || [ "$target" -ef "$previous" ]; then
+      remove+=("$previous")
+    elif [ -e "$previous" ] || [ -L "$previous" ]; then
+      if ! mv -f -T -- "$previous" "$target"; then
+        echo "could not put back $target (the previous file is $previous)" >&2
+        ok=1
+      fi
+    else
+      remove+=("$target")
+    fi
+  done
+  rm -f -- "${remove[@]}" || ok=1
+  remove_empty_folders "${made_folders[@]}"
+  return "$ok"
+}
+
+# After the record is in place: the previous files the new install no longer has, the links kept
+# to the replaced ones and the previous install's folders it no longer uses go.
+remove_leftovers() {
+  local target path remove=() unused=()
+  for target in "${targets[@]}"; do
+    remove+=("$target$suffix.previous")
+  done
+  for path in "${old_files[@]}"; do
+    is_target "$path" || remove+=("$path")
+  done
+  rm -f -- "${remove[@]}"
+  for path in "${old_folders[@]}"; do
+    holds_target "$path" || unused+=("$path")
+  done
+  remove_empty_folders "${unused[@]}"
+}
+
 finish() {
-  local status=$?
+  local status=$? outcome
   trap - EXIT
-  if [ "$status" -ne 0 ] && [ -n "$pending_record" ] && [ -f "$pending_record" ]; then
-    remove_recorded "$pending_record"
-    echo "install failed while $doing; removed what it had made, nothing is installed" >&2
+  trap '' INT TERM
+  set +e
+  case "$status" in
+    130) outcome="install interrupted (SIGINT)" ;;
+    143) outcome="install interrupted (SIGTERM)" ;;
+    *) outcome="install failed" ;;
+  esac
+  if [ "$phase" = installed ]; then
+    remove_leftovers
+    if [ "$status" -ne 0 ]; then
+      echo "$outcome after the install was complete; the new install stands" >&2
+      status=0
+    fi
+  elif [ "$status" -ne 0 ] && [ "$phase" != none ]; then
+    if put_back; then
+      echo "$outcome while $doing; $kept" >&2
+    else
+      echo "$outcome while $doing, and the previous install could not be put back whole" >&2
+      status=$not_restored_status
+    fi
+  elif [ "$status" -ne 0 ] && [ -n "$doing" ]; then
+    echo "$outcome while $doing; $kept" >&2
   fi
   if [ -n "$stage" ]; then
     rm -rf -- "$stage"
   fi
   exit "$status"
 }
-trap finish EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
-# Makes a folder and every missing parent, noting each one made in the record.
+# Makes a folder and every missing parent, noting each one before it is made.
 make_folder() {
-  local folder=$1 missing=()
+  local folder=$1 parent missing=()
   while [ ! -d "$folder" ]; do
     missing=("$folder" "${missing[@]}")
-    folder=$(dirname "$folder")
+    parent=${folder%/*}
+    folder=${parent:-/}
   done
   for folder in "${missing[@]}"; do
     doing="making the folder $folder"
+    made_folders+=("$folder")
     mkdir -- "$folder"
-    echo "d $folder" >>"$pending_record"
   done
 }
 
-place() {
-  local from=$1 to=$2
-  make_folder "$(dirname "$to")"
-  doing="copying $to"
-  # Noted first, so that a copy that fails half-way is taken back too.
-  echo "f $to" >>"$pending_record"
-  cp -P -- "$from" "$to"
+# The record of the new install: its files, and the folders that it or the previous install made
+# and that still hold its files, parents first.
+write_record() {
+  local folder file
+  for folder in "${old_folders[@]}"; do
+    if holds_target "$folder"; then
+      new_folders+=("$folder")
+    fi
+  done
+  new_folders+=("${made_folders[@]}")
+  {
+    printf '%s\n' "${new_folders[@]}" | LC_ALL=C sort -u | sed -n 's/^./d &/p'
+    for file in "${targets[@]}"; do
+      echo "f $file"
+    done
+  } >"$stage/record"
 }
 
 install() {
@@ -127,28 +240,54 @@ install() {
     echo "no built host in $build_dir (build the target havelmoor_plugin_host first)" >&2
     return 1
   fi
-  # A second install replaces the first, so that the record stays exact.
+  kept="nothing is installed"
   if [ -f "$record" ]; then
-    uninstall >/dev/null
+    kept="the previous install is as it was"
+    mapfile -t old_files < <(sed -n 's/^f //p' "$record")
+    mapfile -t old_folders < <(sed -n 's/^d //p' "$record")
   fi
-
+  doing="making the staging folder"
+  trap finish EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   stage=$(mktemp -d)
-  pending_record="$stage/record"
-  : >"$pending_record"
   doing="staging the files (cmake --install)"
   DESTDIR="$stage/root" cmake --install "$build_dir" --component browser_plugin --prefix "$prefix" >/dev/null
-  local staged="$stage/root$prefix" file
+  local staged="$stage/root$prefix" file i
+  local sources=()
   while IFS= read -r file; do
-    place "$staged/$file" "$prefix/$file"
-  done < <(cd "$staged" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
-  place "$staged/share/havelmoor-plugin/native-messaging-hosts/chromium/$host_name.json" \
-    "$chromium_hosts/$host_name.json"
-  place "$staged/share/havelmoor-plugin/native-messaging-hosts/firefox/$host_name.json" \
-    "$firefox_hosts/$host_name.json"
-  doing="writing the record $record"
-  echo "f $record" >>"$pending_record"
-  cp -- "$pending_record" "$record"
-  pending_record=""
+    sources+=("$staged/$file")
+    targets+=("$prefix/$file")
+  done < <(cd "$staged" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
+  sources+=("$staged/share/havelmoor-plugin/native-messaging-hosts/chromium/$host_name.json"
+    "$staged/share/havelmoor-plugin/native-messaging-hosts/firefox/$host_name.json" "$stage/record")
+  targets+=("$chromium_hosts/$host_name.json" "$firefox_hosts/$host_name.json" "$record")
+
+  phase=placing
+  for file in "${targets[@]}"; do
+    make_folder "${file%/*}"
+  done
+  doing="writing the record"
+  write_record
+  for i in "${!targets[@]}"; do
+    doing="copying ${targets[i]}"
+    cp -P -- "${sources[i]}" "${targets[i]}$suffix"
+  done
+  for file in "${targets[@]}"; do
+    if [ -e "$file" ] || [ -L "$file" ]; then
+      doing="keeping the previous $file"
+      ln -P -- "$file" "$file$suffix.previous"
+    fi
+  done
+
+  phase=replacing
+  for file in "${targets[@]}"; do
+    doing="putting $file in place"
+    mv -f -T -- "$file$suffix" "$file"
+  done
+  phase=installed
+  doing="removing what the previous install had and this one has not"
+  remove_leftovers
 
   echo "installed into $prefix; host registered for Chromium ($chromium_hosts)"
   echo "and Firefox ($firefox_hosts)."

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <string_view>
 
 namespace plugin::com {
 namespace {
@@ -11,33 +13,70 @@ std::string lowered(std::string text) {
     return text;
 }
 
+bool isControlOrSpace(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The address as a browser reads it: without the control characters and spaces around it, and
+// without tabs and line breaks anywhere.
+std::string cleaned(const std::string& address) {
+    const auto first = std::find_if_not(address.begin(), address.end(), isControlOrSpace);
+    const auto last = std::find_if_not(address.rbegin(), address.rend(), isControlOrSpace).base();
+    std::string text;
+    for (auto c = first; c < last; ++c)
+        if (*c != '\t' && *c != '\n' && *c != '\r')
+            text += *c;
+    return text;
+}
+
+// The port's number as text; nothing for a text that is no port (digits only, at most 65535).
+std::optional<std::string> portNumber(std::string_view digits) {
+    unsigned long value = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 65535)
+            return std::nullopt;
+    }
+    return std::to_string(value);
+}
+
 } // namespace
 
 std::string originOfAddress(const std::string& address) {
-    const std::size_t schemeEnd = address.find("://");
-    if (schemeEnd == std::string::npos || schemeEnd == 0)
+    const std::string text = cleaned(address);
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
         return {};
-    const std::string scheme = lowered(address.substr(0, schemeEnd));
-    const std::size_t authorityStart = schemeEnd + 3;
-    const std::size_t authorityEnd = address.find_first_of("/?#", authorityStart);
-    std::string authority = address.substr(authorityStart, authorityEnd == std::string::npos
-                                                               ? std::string::npos
-                                                               : authorityEnd - authorityStart);
-    // User information never belongs to the origin.
-    if (const std::size_t at = authority.rfind('@'); at != std::string::npos)
-        authority.erase(0, at + 1);
-    std::string host = authority;
+    const std::string scheme = lowered(text.substr(0, colon));
+    if (scheme != "http" && scheme != "https")
+        return {};
+    // Any run of slashes, either way round, comes before the authority, which ends at the next
+    // slash (either way round), query or fragment.
+    const std::size_t authorityStart = std::min(text.find_first_not_of("/\\", colon + 1), text.size());
+    const std::size_t authorityEnd = std::min(text.find_first_of("/\\?#", authorityStart), text.size());
+    std::string_view authority(text.data() + authorityStart, authorityEnd - authorityStart);
+    // User information, up to the last '@', never belongs to the origin.
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority;
     std::string port;
-    const std::size_t colon = authority.rfind(':');
-    if (colon != std::string::npos && authority.find(']', colon) == std::string::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
+    const std::size_t portColon = authority.rfind(':');
+    if (portColon != std::string_view::npos && authority.find(']', portColon) == std::string_view::npos) {
+        host = authority.substr(0, portColon);
+        if (const std::string_view digits = authority.substr(portColon + 1); !digits.empty()) {
+            const std::optional<std::string> number = portNumber(digits);
+            if (!number)
+                return {};
+            port = *number;
+        }
     }
     if (host.empty())
         return {};
     if ((scheme == "https" && port == "443") || (scheme == "http" && port == "80"))
         port.clear();
-    return scheme + "://" + lowered(host) + (port.empty() ? "" : ":" + port);
+    return scheme + "://" + lowered(std::string(host)) + (port.empty() ? "" : ":" + port);
 }
 
 } // namespace plugin::com

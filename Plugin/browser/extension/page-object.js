@@ -1,8 +1,9 @@
 // Runs in the page: gives it the plug-in's scriptable object as window.havelmoorUploaderPlugin.
 // Every method takes the plug-in's arguments followed by a success and an error callback, and
-// answers through exactly one of them, once, with a single argument. A call the host refuses, or
-// cannot finish because it ended, gets the empty map on its error callback, as every failed call
-// does: why is written to the host's log only. A call whose arguments the plug-in would not take
+// answers through exactly one of them, once, with a single argument. A call the host refuses, one
+// too large for the browser to carry to the host, or one the host cannot finish because it ended,
+// gets the empty map on its error callback, as every failed call does: why is written to the
+// host's log only. A call whose arguments the plug-in would not take
 // (a text that is no Unicode text, with a lone surrogate, among them) throws at once and is never
 // sent, so neither callback runs. Like every scriptable object of the plug-in kit, the object
 // starts with the standard members toString, getAttribute, setAttribute, value and valid.

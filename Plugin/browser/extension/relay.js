@@ -21,10 +21,16 @@
   window.addEventListener("message", (event) => {
     const message = event.data;
     if (event.source !== window || !message || message.channel !== TO_EXTENSION) return;
-    // Only the fields of a call go on; the origin is the browser's to tell.
+    // Only the fields of a call go on; the origin is the browser's to tell. A call the browser
+    // will not carry (its message over the browser's size limit) is refused as the host refuses
+    // one.
     if (message.type === "call") {
       if (port === null) connect();
-      port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+      try {
+        port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+      } catch {
+        toPage({ type: "refused", id: message.id });
+      }
     }
   });
 })();

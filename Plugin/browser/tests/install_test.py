@@ -2,14 +2,23 @@
 """Installs the browser hosting into a temporary home with the project's script, checks what the
 browsers will read, runs the installed host, and checks that uninstalling removes exactly what
 the install added. An install that cannot finish must leave nothing behind (its staging folder
-included) and say why; the install after the obstacle is gone is then as exact as any other.
+included) and say why; the install after the obstacle is gone is then as exact as any other. A
+re-install that fails at any step, or is interrupted at any change it makes, leaves the previous
+install whole (or, interrupted after the new one was complete, the new one), path by path with
+modes and contents, and nothing of its own; its message names the step and its exit status says
+which install stands.
 
-usage: install_test.py SCRIPT BUILD_DIR EXTENSION_MANIFEST ALLOWED_ORIGIN
+usage: install_test.py SCRIPT BUILD_DIR EXTENSION_MANIFEST ALLOWED_ORIGIN [TABLE]
+TABLE: "installs" (the default: installs, uninstalls and re-installs that meet an obstacle) or
+"steps" (re-installs failed or interrupted at their changes, one by one)
 """
 import base64
 import hashlib
 import json
 import os
+import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -19,6 +28,7 @@ from case_table import run_table  # noqa: E402
 from native_frames import frame, read_frames  # noqa: E402
 
 SCRIPT, BUILD_DIR, EXTENSION_MANIFEST, ORIGIN = sys.argv[1:5]
+TABLE = sys.argv[5] if len(sys.argv) > 5 else "installs"
 HOST_NAME = "com.havelmoor.zeredira_plugin"
 
 with open(EXTENSION_MANIFEST, encoding="utf-8") as f:
@@ -30,15 +40,26 @@ FIREFOX_ID = SOURCE_MANIFEST["browser_specific_settings"]["gecko"]["id"]
 
 
 def snapshot(root):
-    """Every folder and file under root, with the files' contents."""
+    """Every folder, file and link under root, with its mode and the file's contents or the link's
+    target."""
     tree = {}
     for folder, dirs, files in os.walk(root):
-        tree[os.path.relpath(folder, root) + "/"] = None
-        for name in files:
+        tree[os.path.relpath(folder, root) + "/"] = stat.S_IMODE(os.lstat(folder).st_mode)
+        for name in files + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
             path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                tree[os.path.relpath(path, root)] = f.read()
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                tree[os.path.relpath(path, root)] = ("link", os.readlink(path))
+            else:
+                with open(path, "rb") as f:
+                    tree[os.path.relpath(path, root)] = (stat.S_IMODE(mode), f.read())
     return tree
+
+
+def differences(before, after):
+    """The paths added, removed and changed between two snapshots."""
+    return (sorted(set(after) - set(before)), sorted(set(before) - set(after)),
+            sorted(k for k in set(before) & set(after) if before[k] != after[k]))
 
 
 def write(path, text):
@@ -91,8 +112,8 @@ def check_install(home, prefix, config_home):
     return problems
 
 
-def install(home, prefix, env, *extra, wrap=lambda args: args):
-    args = ["bash", SCRIPT, "--build-dir", BUILD_DIR, "--no-build", *extra]
+def install(home, prefix, env, *extra, wrap=lambda args: args, build_dir=BUILD_DIR):
+    args = ["bash", SCRIPT, "--build-dir", build_dir, "--no-build", *extra]
     if prefix != os.path.join(home, ".local"):
         args += ["--prefix", prefix]
     return subprocess.run(wrap(args), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
@@ -204,10 +225,7 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         done = install(home, prefix, env, "--uninstall")
         if done.returncode != 0:
             problems.append(f"uninstall failed: {done.stdout.decode(errors='replace')}")
-        after = snapshot(root)
-        added = sorted(set(after) - set(before))
-        removed = sorted(set(before) - set(after))
-        changed = sorted(k for k in set(before) & set(after) if before[k] != after[k])
+        added, removed, changed = differences(before, snapshot(root))
         if added or removed or changed:
             problems.append(f"after uninstall: left {added}, removed {removed}, changed {changed}")
         if install(home, prefix, env, "--uninstall").returncode == 0:
@@ -215,4 +233,259 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         return [f"{name}: {p}" for p in problems]
 
 
-run_table(CASES, run_case)
+class Home:
+    """A temporary home (and the folder the script stages in) holding a previous install that differs
+    from a new one in every file's contents, in a file the new one does not have and in a
+    folder only that file used."""
+
+    EXTRA = os.path.join("lib", "havelmoor-plugin", "previous", "only-in-the-previous-install")
+
+    def __init__(self, root):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        self.prefix = os.path.join(self.home, ".local")
+        self.record = os.path.join(self.prefix, "share", "havelmoor-plugin", "installed-files")
+        os.makedirs(self.home)
+        os.makedirs(os.path.join(root, "tmp"))
+        self.env = dict(os.environ, HOME=self.home, TMPDIR=os.path.join(root, "tmp"))
+        self.env.pop("XDG_CONFIG_HOME", None)
+
+    def make_previous(self):
+        """Turns the whole install in place into the previous one."""
+        with open(self.record, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        for line in lines:
+            kind, path = line.split(" ", 1)
+            if kind == "f" and path != self.record and not os.path.islink(path):
+                with open(path, "wb") as f:
+                    f.write(b"previous " + path.encode())
+        extra = os.path.join(self.prefix, self.EXTRA)
+        write(extra, "previous")
+        with open(self.record, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines + [f"d {os.path.dirname(extra)}", f"f {extra}"]) + "\n")
+
+
+def reinstall_states(home):
+    """Installs, makes that the previous install, and installs again: the snapshots of the previous
+    install and of the new one, or problems."""
+    done = install(home.home, home.prefix, home.env)
+    if done.returncode != 0:
+        return None, None, [f"the first install failed: {done.stdout.decode(errors='replace')}"]
+    home.make_previous()
+    previous = snapshot(home.root)
+    done = install(home.home, home.prefix, home.env)
+    if done.returncode != 0:
+        return None, None, [f"the re-install failed: {done.stdout.decode(errors='replace')}"]
+    new = snapshot(home.root)
+    extra = os.path.join("home", ".local", Home.EXTRA)
+    problems = [] if extra in previous and extra not in new else ["the re-install kept a file it no longer has"]
+    home.make_previous()
+    if snapshot(home.root) != previous:
+        problems.append("the previous install cannot be made again")
+    return previous, new, problems
+
+
+def compare(name, want, got):
+    added, removed, changed = differences(want, got)
+    if added or removed or changed:
+        return [f"{name}: added {added}, removed {removed}, changed {changed}"]
+    return []
+
+
+class ObstacleInTheWay:
+    """A re-install that meets an obstacle in the file system at one step."""
+
+    def __init__(self, place, wrap=None):
+        self.place, self.wrap = place, wrap
+
+    def run(self, home, previous, new):
+        env = dict(home.env)
+        step, build_dir = self.place(home, env)
+        # The previous install with the obstacle.
+        before = snapshot(home.root)
+        wrap = self.wrap(home) if self.wrap else (lambda args: args)
+        done = install(home.home, home.prefix, env, wrap=wrap, build_dir=build_dir)
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after the failed re-install", before, snapshot(home.root))
+        if done.returncode != 1:
+            problems.append(f"exit status {done.returncode}, expected 1: {output}")
+        if f"install failed while {step}; the previous install is as it was" not in output:
+            problems.append(f"the failed re-install did not name the step {step!r}: {output}")
+        return problems
+
+
+def plain_file_as_staging_folder(home, env):
+    env["TMPDIR"] = os.path.join(home.root, "tmp", "plain")
+    write(env["TMPDIR"], "not a folder")
+    return "making the staging folder", BUILD_DIR
+
+
+def build_without_install_rules(home, env):
+    # The host is there, but the build tree has nothing to install.
+    build = os.path.join(home.root, "tmp", "build")
+    os.makedirs(os.path.join(build, "lib"))
+    shutil.copy(os.path.join(BUILD_DIR, "lib", "havelmoor-plugin-host"), os.path.join(build, "lib"))
+    return "staging the files (cmake --install)", build
+
+
+def config_folder_a_plain_file(home, env):
+    env["XDG_CONFIG_HOME"] = os.path.join(home.home, "settings")
+    write(env["XDG_CONFIG_HOME"], "not a folder")
+    return f"making the folder {env['XDG_CONFIG_HOME']}", BUILD_DIR
+
+
+def read_only_firefox_folder(home, env):
+    return f"copying {home.home}/.mozilla/native-messaging-hosts/{HOST_NAME}.json", BUILD_DIR
+
+
+def mounted_read_only(home):
+    folder = os.path.join(home.home, ".mozilla", "native-messaging-hosts")
+    return lambda args: ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                         'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"',
+                         "sh", folder, *args]
+
+
+# What a wrapped command's step is called in the script's message.
+STEPS = {"mktemp": "making the staging folder", "cmake": "staging the files (cmake --install)",
+         "mkdir": "making the folder", "cp": "copying", "ln": "keeping the previous", "mv": "putting"}
+# A stand-in placed first in PATH for each command of the script that changes files. It counts the
+# calls of all stand-ins; at call STEP_AT it fails, or sends a signal to the script (whose process
+# id is in STEP_PID) and then runs the command or ends by the same signal, as a process of a
+# terminal's foreground group does.
+STAND_IN = """#!/bin/sh
+n=$(($(cat "$STEP_COUNT") + 1))
+echo "$n" >"$STEP_COUNT"
+echo "$n ${0##*/}" >>"$STEP_LOG"
+if [ "$n" = "$STEP_AT" ]; then
+  case "$STEP_ACTION" in
+    fail) echo "${0##*/}: failed by the test" >&2; exit 1 ;;
+    *-run) kill -s "${STEP_ACTION%-run}" "$(cat "$STEP_PID")" ;;
+    *-die) kill -s "${STEP_ACTION%-die}" "$(cat "$STEP_PID")"; kill -s "${STEP_ACTION%-die}" $$ ;;
+  esac
+fi
+PATH=$REAL_PATH exec "${0##*/}" "$@"
+"""
+
+
+def moments(calls):
+    """The first, a middle and the last call of each command, as (number of the call, command)."""
+    chosen = set()
+    for command in set(calls):
+        numbers = [i for i, c in enumerate(calls, 1) if c == command]
+        chosen.update({numbers[0], numbers[len(numbers) // 2], numbers[-1]})
+    return [(at, calls[at - 1]) for at in sorted(chosen)]
+
+
+class StandIns:
+    """A re-install whose Nth change of the file system fails or is interrupted."""
+
+    def __init__(self, commands):
+        self.folder = tempfile.mkdtemp()
+        for command in commands:
+            with open(os.path.join(self.folder, command), "w", encoding="utf-8") as f:
+                f.write(STAND_IN)
+            os.chmod(os.path.join(self.folder, command), 0o755)
+
+    def run(self, home, at, action):
+        count, log, pid = (os.path.join(self.folder, name) for name in ("count", "log", "pid"))
+        write(count, "0")
+        write(log, "")
+        env = dict(home.env, PATH=self.folder + os.pathsep + os.environ["PATH"], REAL_PATH=os.environ["PATH"],
+                   STEP_COUNT=count, STEP_LOG=log, STEP_PID=pid, STEP_AT=str(at), STEP_ACTION=action)
+        # The script's process id is written before it starts.
+        done = install(home.home, home.prefix, env,
+                       wrap=lambda args: ["sh", "-c", 'echo $$ >"$0" && exec "$@"', pid, *args])
+        with open(log, encoding="utf-8") as f:
+            calls = [line.split(" ", 1)[1] for line in f.read().splitlines()]
+        return done, calls
+
+    def remove(self):
+        shutil.rmtree(self.folder)
+
+
+def sweep_failures(home, previous, new):
+    """Each kind of change the re-install makes fails in turn, at its first, a middle and its last
+    call: the previous install stays whole and the message names the step."""
+    stand_ins = StandIns(STEPS)
+    try:
+        _, calls = stand_ins.run(home, 0, "none")
+        problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
+        home.make_previous()
+        if len(calls) <= len(STEPS):
+            problems.append(f"the re-install made only these changes: {calls}")
+        print(f"failing {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
+        for at, command in moments(calls):
+            done, _ = stand_ins.run(home, at, "fail")
+            output = done.stdout.decode(errors="replace")
+            name = f"{command} (change {at}) failed"
+            problems += compare(name, previous, snapshot(home.root))
+            if done.returncode != 1 or f"install failed while {STEPS[command]}" not in output or \
+                    "the previous install is as it was" not in output:
+                problems.append(f"{name}: exit status {done.returncode}, message {output!r}")
+            if done.returncode == 0:
+                home.make_previous()
+        return problems
+    finally:
+        stand_ins.remove()
+
+
+def sweep_interrupts(home, previous, new):
+    """A signal at the first, a middle and the last change of each kind the re-install makes (also
+    removals), taking turns between SIGINT and SIGTERM and between a command that then completes
+    and one that the signal ends: either
+    the previous install or the new one stands whole, nothing of the run is left, and the exit
+    status says which."""
+    stand_ins = StandIns([*STEPS, "rm", "rmdir"])
+    try:
+        _, calls = stand_ins.run(home, 0, "none")
+        problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
+        home.make_previous()
+        actions = ["INT-run", "TERM-die", "TERM-run", "INT-die"]
+        print(f"interrupting {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
+        for turn, (at, command) in enumerate(moments(calls)):
+            action = actions[turn % len(actions)]
+            done, _ = stand_ins.run(home, at, action)
+            output = done.stdout.decode(errors="replace")
+            name = f"SIG{action} at {command} (change {at})"
+            after = snapshot(home.root)
+            if after == new and done.returncode == 0:
+                home.make_previous()
+                continue
+            problems += compare(name, previous, after)
+            status = 128 + getattr(signal, "SIG" + action.split("-")[0])
+            if done.returncode != status or f"install interrupted (SIG{action.split('-')[0]}) while " not in output:
+                problems.append(f"{name}: exit status {done.returncode}, expected {status}, message {output!r}")
+        return problems
+    finally:
+        stand_ins.remove()
+
+
+# (name, how the re-install is run: with the snapshots of the previous and the new install)
+REINSTALL_OBSTACLE_CASES = [
+    ("re-install: the staging folder a plain file", ObstacleInTheWay(plain_file_as_staging_folder).run),
+    ("re-install: nothing to stage", ObstacleInTheWay(build_without_install_rules).run),
+    ("re-install: a new config folder a plain file", ObstacleInTheWay(config_folder_a_plain_file).run),
+    ("re-install: Firefox's host folder read-only",
+     ObstacleInTheWay(read_only_firefox_folder, mounted_read_only).run),
+]
+REINSTALL_STEP_CASES = [
+    ("re-install: each change fails", sweep_failures),
+    ("re-install: interrupted at each change", sweep_interrupts),
+]
+
+
+def run_reinstall_case(name, run):
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        previous, new, problems = reinstall_states(home)
+        if previous is not None:
+            problems += run(home, previous, new)
+        return [f"{name}: {p}" for p in problems]
+
+
+TABLES = {
+    "installs": [(run_case, *case) for case in CASES] +
+                [(run_reinstall_case, *case) for case in REINSTALL_OBSTACLE_CASES],
+    "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES],
+}
+run_table(TABLES[TABLE], lambda run, *case: run(*case))

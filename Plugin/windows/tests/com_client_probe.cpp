@@ -400,9 +400,12 @@ int main(int argc, char** argv) {
                {object(ScriptValueObject::fromMap({})), callback(onSuccessN), callback(onErrorN)});
     }
 
-    // Pages of other origins, and a control without a page, may use nothing.
-    for (const auto& [step, address] : {std::pair<std::string, const wchar_t*>{"otherOrigin", L"https://evil.example/"},
-                                        {"noSite", nullptr}}) {
+    // Pages of other origins (also one whose backslash a browser reads as a slash, so that the
+    // service's name is only in the path), and a control without a page, may use nothing.
+    for (const auto& [step, address] :
+         {std::pair<std::string, const wchar_t*>{"otherOrigin", L"https://evil.example/"},
+          {"backslashUserInfo", L"https://evil.example\\@service.havelmoor.example/"},
+          {"noSite", nullptr}}) {
         Control other = createControl(address);
         const auto [onSuccess, onError] = callbacks(step);
         invoke(other.dispatch, step, L"getDeviceCount", DISPATCH_METHOD, {callback(onSuccess), callback(onError)});

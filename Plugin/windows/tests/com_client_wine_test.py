@@ -110,9 +110,10 @@ def main():
 
     for step in ("oneCallback", "threeArguments", "numberForText"):
         checks.equal(f"{step} refused", steps.get(step, {}).get("refused", {}).get("message"), "Invalid arguments")
-    for step in ("otherOrigin", "otherOriginVersion", "noSite", "noSiteVersion"):
+    for step in ("otherOrigin", "otherOriginVersion", "backslashUserInfo", "backslashUserInfoVersion", "noSite",
+                 "noSiteVersion"):
         checks.equal(f"{step} refused", steps.get(step, {}).get("refused", {}).get("message"), REFUSED_PAGE)
-    refused = {"oneCallback", "threeArguments", "numberForText", "otherOrigin", "noSite"}
+    refused = {"oneCallback", "threeArguments", "numberForText", "otherOrigin", "backslashUserInfo", "noSite"}
     for step, outcome in steps.items():
         if "calls" in outcome:
             calls = outcome["calls"]["success"] + outcome["calls"]["error"]

@@ -422,7 +422,9 @@ int main(int argc, char** argv) {
          {Page{"service", "https://service.havelmoor.example/upload/index.html", true},
           Page{"visitor", "https://visitor@service.havelmoor.example/upload/index.html", true},
           Page{"otherOrigin", "https://evil.example/", false},
-          Page{"serviceAsUserInfo", "https://service.havelmoor.example@evil.example/", false}}) {
+          Page{"serviceAsUserInfo", "https://service.havelmoor.example@evil.example/", false},
+          // A browser reads the backslash as a slash: the host is evil.example.
+          Page{"backslashUserInfo", "https://evil.example\\@service.havelmoor.example/", false}}) {
         NPP_t instance{};
         windows[&instance] = windowFor(page.address);
         const NPError created = plugin.newp(mimeType, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);

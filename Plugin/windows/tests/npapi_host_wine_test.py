@@ -4,7 +4,7 @@ library through NP_GetEntryPoints and NP_Initialize, makes an instance of the MI
 service's page and reads `version` and calls `getDeviceCount` on its scriptable object, against
 the HW2 simulator (loopback TCP) through the real HW2Driver.dll. The answer comes once, on the
 browser's main thread; wrong arguments and a foreign page are refused without any callback, also
-when the page's address carries user information.
+when the page's address carries user information or a backslash a browser reads as a slash.
 
 usage: npapi_host_wine_test.py <npapi_host_probe.exe> <hw2-simulator> <source folder> <folder of the DLLs>
 """
@@ -41,7 +41,7 @@ def main():
         "done": {"result": True},
     }
     # The service's page, also with user information before its host, and foreign pages, also
-    # one that names the service as its user information.
+    # one that names the service as its user information and one whose backslash ends the host.
     for page in ("service", "visitor"):
         want.update({
             f"{page}.new": {"result": 0},
@@ -53,7 +53,7 @@ def main():
             },
             f"{page}.oneCallback": {"refused": {"message": "Invalid arguments"}},
         })
-    for page in ("otherOrigin", "serviceAsUserInfo"):
+    for page in ("otherOrigin", "serviceAsUserInfo", "backslashUserInfo"):
         want.update({
             f"{page}.new": {"result": 0},
             f"{page}.version": {"refused": REFUSED_PAGE},

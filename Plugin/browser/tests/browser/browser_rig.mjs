@@ -1,6 +1,7 @@
 // What the browser programs share: a work folder cleaned up at the end, a test-only copy of the
-// extension, the host manifest in a fresh profile, the simulator, the loopback page and headless
-// chromium with the extension loaded.
+// extension, the host manifest in a fresh profile, the simulator, the loopback page on a free port
+// and headless chromium with the extension loaded. Whatever a rig started ends with the program,
+// also when it fails or is stopped by a signal.
 import { spawn, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
@@ -20,14 +21,26 @@ document.addEventListener("DOMContentLoaded", () => { window.seenVersion.ready =
 window.addEventListener("load", () => { window.seenVersion.load = window.havelmoorUploaderPlugin?.version; });
 </script></head><body><p>page</p></body></html>`;
 
+const SIGNALS = { SIGINT: 2, SIGTERM: 15, SIGHUP: 1 };
+
 export class Rig {
   constructor(prefix) {
     this.work = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
     this.cleanups = [() => fs.rmSync(this.work, { recursive: true, force: true })];
+    const endWith = (status) => this.cleanUp().finally(() => process.exit(status));
+    for (const [signal, number] of Object.entries(SIGNALS)) process.once(signal, () => endWith(128 + number));
+    process.once("uncaughtException", (error) => {
+      console.log(`FAIL: ${error.stack}`);
+      endWith(1);
+    });
   }
 
-  async cleanUp() {
-    for (const cleanup of this.cleanups) { try { await cleanup(); } catch {} }
+  // Runs the cleanups once, last started first; every caller waits for the same run.
+  cleanUp() {
+    this.ending ??= (async () => {
+      for (const cleanup of this.cleanups) { try { await cleanup(); } catch {} }
+    })();
+    return this.ending;
   }
 
   // A test-only copy whose content scripts also match the loopback page.
@@ -54,12 +67,13 @@ export class Rig {
   }
 
   // The simulator with the standard recorders and a config, serving on `socket` once it says
-  // so; `expected` receives what each measurement decodes to.
+  // so; `expected` receives what each measurement decodes to. It gets SIGTERM when this program
+  // ends in any way, SIGKILL included.
   async startSimulator(simulatorPath, { socket, config, expected, args = [] }) {
     const configPath = path.join(this.work, "recorders.conf");
     fs.writeFileSync(configPath, config);
-    const child = spawn(simulatorPath,
-      ["--socket", socket, "--config", configPath, ...(expected ? ["--expected", expected] : []), ...args]);
+    const child = spawn("setpriv", ["--pdeathsig", "TERM", "--", simulatorPath,
+      "--socket", socket, "--config", configPath, ...(expected ? ["--expected", expected] : []), ...args]);
     this.cleanups.unshift(() => child.kill("SIGTERM"));
     await new Promise((resolve, reject) => {
       child.stdout.on("data", (d) => d.toString().includes("ready") && resolve());
@@ -67,13 +81,17 @@ export class Rig {
     });
   }
 
-  servePages(port) {
+  // Serves the page on a free loopback port; resolves with the port.
+  servePages() {
     const server = http.createServer((req, res) => {
       res.writeHead(200, { "content-type": "text/html" });
       res.end(PAGE);
     });
     this.cleanups.unshift(() => server.close());
-    return new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+    return new Promise((resolve, reject) => {
+      server.once("error", reject);
+      server.listen(0, "127.0.0.1", () => resolve(server.address().port));
+    });
   }
 
   // Headless chromium with the extension, or null when it cannot start here.

@@ -1,16 +1,17 @@
 // Headless chromium with the extension and the real native host, plug-in library and driver over
 // simulated HW2 recorders: an allowed loopback page sees `version` from its head script on, drives
 // a recorder and gets exactly its series as level-6 zlib streams, and gets a script error and no
-// answer for a call the plug-in cannot take; another origin cannot use the plug-in; a page closed
+// answer for a call the plug-in cannot take, and the error answer once for a call too large for the
+// browser to carry; another origin cannot use the plug-in; a page closed
 // during a call leaves no host behind, and a host killed during a call gives that call its error
 // answer (the empty map) once and is started anew by the next call.
-// usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR PORT
+// usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR
 import fs from "node:fs";
 import path from "node:path";
 import { Rig, BROWSER_NOT_STARTED, openPage as openRigPage, sleep } from "./browser_rig.mjs";
 
-const [hostPath, extensionSource, simulatorPath, portText] = process.argv.slice(2);
-const port = Number(portText);
+const [hostPath, extensionSource, simulatorPath] = process.argv.slice(2);
+let port;
 const rig = new Rig("plugin-browser-");
 const work = rig.work;
 const failures = [];
@@ -301,6 +302,25 @@ async function pageLargeArgument(serials) {
   return { reads: reads.map(plain), large: plain(large), next };
 }
 
+// Runs in the page: a call whose message is over the browser's 64 MiB limit for extension
+// messages, then a further call; resolves once both are answered and a last call has been answered
+// after them, so that a second answer to either would have come (or, so that a call never
+// answered fails the test instead of hanging it, once the further calls are answered and 60 s
+// have passed).
+async function pageOverBrowserLimit() {
+  const plugin = window.havelmoorUploaderPlugin;
+  const answers = { successes: 0, errors: [] };
+  plugin.getDeviceInformation("X".repeat(65 * 1024 * 1024), () => { answers.successes += 1; },
+    (value) => { answers.errors.push(value); });
+  const next = await new Promise((resolve) => plugin.getDeviceCount(
+    (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
+  const giveUp = Date.now() + 60000;
+  while (answers.successes + answers.errors.length === 0 && Date.now() < giveUp)
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  await new Promise((resolve) => plugin.getDeviceCount(resolve, resolve));
+  return { large: answers, next };
+}
+
 async function main() {
   const { dir: extension, id } = rig.extensionCopy(extensionSource);
   const profile = rig.profileWithHost(id, hostWatcher());
@@ -309,7 +329,7 @@ async function main() {
   await startSimulator(socket, expectedPath);
   const expected = JSON.parse(fs.readFileSync(expectedPath, "utf8")).recorders
     .find((r) => r.instanceId.toLowerCase() === READER).measurements.map(expectedSeries);
-  await rig.servePages(port);
+  port = await rig.servePages();
   process.env.HW2_SIMULATOR_SOCKET = socket;
   process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(work, "data");
   const context = await rig.launchBrowser(profile, extension);
@@ -383,6 +403,17 @@ async function main() {
     !hosts().find((h) => h.pid === largeHost.pid).ended && running(largeHost.pid),
     `the same host answers the next call and is still running (${JSON.stringify(large.next)}, ${JSON.stringify(hosts())})`);
   await largePage.close();
+  await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+
+  // A call the browser refuses to carry to the host is answered as a refused call, once, and
+  // the page's next call is answered.
+  const overLimitPage = await openPage(context);
+  const overLimit = await overLimitPage.evaluate(pageOverBrowserLimit);
+  check(overLimit.large.successes === 0 && JSON.stringify(overLimit.large.errors) === "[{}]",
+    `a call over the browser's 64 MiB limit gets the empty map on its error callback once (${JSON.stringify(overLimit.large)})`);
+  check(overLimit.next.ok && overLimit.next.value?.deviceCount === RECORDERS,
+    `the call after it is answered (${JSON.stringify(overLimit.next)})`);
+  await overLimitPage.close();
   await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
 
   await closeDuringCall(context);

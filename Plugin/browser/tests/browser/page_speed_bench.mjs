@@ -5,17 +5,15 @@
 // take turns, at least five runs each, and the median of each path's runs counts. Prints both
 // medians, their ratio, the spread of the pairs' ratios and the machine's load; it measures, it
 // does not judge.
-// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR PORT [HOURS] [RUNS]
+// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS]
 import { spawn } from "node:child_process";
 import os from "node:os";
 import path from "node:path";
 import { Rig, BROWSER_NOT_STARTED, openPage } from "./browser_rig.mjs";
 
-const [hostPath, extensionSource, simulatorPath, portText, hoursText = "24", runsText = "7"] = process.argv.slice(2);
-const port = Number(portText);
+const [hostPath, extensionSource, simulatorPath, hoursText = "24", runsText = "7"] = process.argv.slice(2);
 const hours = Number(hoursText);
 const runs = Math.max(5, Number(runsText));
-const origin = `http://127.0.0.1:${port}`;
 const MEASUREMENT = 1;
 const START = 1394010422000;
 // About 670 ms a beat at the simulator's moderate activity.
@@ -107,14 +105,14 @@ async function main() {
     process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
 
     const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
-    await rig.servePages(port);
+    const port = await rig.servePages();
     const context = await rig.launchBrowser(rig.profileWithHost(extensionId, hostPath), dir);
     if (!context) return BROWSER_NOT_STARTED;
     const page = await openPage(context, port);
     // The page's host starts with its first call; that start is not part of a reading.
     await page.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
     const host = new HostAlone();
-    await host.next({ type: "open", origin });
+    await host.next({ type: "open", origin: `http://127.0.0.1:${port}` });
 
     // The two paths take turns, so a busy moment of the machine falls on both alike.
     let failed = false;
