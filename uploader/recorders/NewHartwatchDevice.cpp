@@ -65,7 +65,8 @@ bool NewHartwatchDevice::getMeasurementList(int index, std::vector<NewHartwatchL
 
 bool NewHartwatchDevice::deleteAllMeasurements(int index, const QString& expectedSerial) {
     NewHartwatchInfo present;
-    if (vcl::programEndRequested() || expectedSerial.isEmpty() || !getDeviceStatus(index, present) || present.serial != expectedSerial)
+    if (vcl::programEndRequested() || expectedSerial.isEmpty() || !getDeviceStatus(index, present) ||
+        present.serial != expectedSerial)
         return false;
     return api_.deleteAllMeasurements(index) == 1;
 }
