@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoopLocker>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
@@ -58,6 +59,11 @@ bool UiScript::take(const QString& step) {
             for (;;)
                 std::this_thread::sleep_for(std::chrono::hours(1));
         });
+        return true;
+    }
+    // What Qt's own workers do when they finish: the last event-loop lock goes.
+    if (step == QLatin1String("release-event-loop-lock")) {
+        const QEventLoopLocker lock;
         return true;
     }
     if (step.startsWith(QStringLiteral("close:"))) {

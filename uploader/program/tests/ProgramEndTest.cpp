@@ -128,4 +128,19 @@ TEST_F(ProgramEnd, EndsByForceWhenTheShutdownHangs) {
     expectANewStartRuns();
 }
 
+// Qt posts a quit when the last event-loop lock goes; that is no request to end: the program
+// takes the next step of the script and ends only on the signal.
+TEST_F(ProgramEnd, RunsOnWhenTheLastEventLoopLockGoes) {
+    QProcess program;
+    start(program,
+          QStringLiteral("FormLogin/ButtonCancel;release-event-loop-lock;FormMain/ButtonSearchDevice"));
+    QByteArray errors;
+    EXPECT_TRUE(ProgramInstallation::waitForError(program, QStringLiteral("took FormMain/ButtonSearchDevice"),
+                                                  errors))
+        << "ended by itself: " << errors.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 } // namespace
