@@ -17,13 +17,13 @@ inline constexpr bool kColonNamesDriveOrStream = true;
 inline constexpr bool kColonNamesDriveOrStream = false;
 #endif
 
-// Names the first base instead of the user's data home (tests point it at a temporary folder).
+// Names the first base instead of the user's data home on Linux (tests point it at a temporary
+// folder).
 inline constexpr const char* kDataHomeVariable = "ZEREDIRA_PLUGIN_DATA_HOME";
 
 // The bases to try, in order: the data home (the variable above, else $XDG_DATA_HOME when it is
 // absolute, else ~/.local/share), then ~/.local/share of the user's home folder. On Windows: the
-// variable's folder when it is set, else the root of drive C, then the user's profile folder's
-// AppData\LocalLow.
+// root of drive C, then the user's profile folder's AppData\LocalLow.
 std::vector<std::filesystem::path> dataFolderBases();
 
 // Tries one base: makes the folder with its missing parents and checks that a file can be

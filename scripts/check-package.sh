@@ -61,6 +61,9 @@ step "building the package"
 began=$(seconds)
 as_owner cmake --preset run >/dev/null
 as_owner cmake --build --preset run -j "$(nproc)"
+# The test UI script plugin, which answers the program's windows in the first run below; it is
+# copied into the root for that run only and is no file of the package.
+as_owner cmake --build --preset run --target zeredira_uiscript >/dev/null
 rm -rf build/run/package
 (cd build/run && as_owner cpack --config CPackConfig.cmake -B package >/dev/null)
 package=$(ls build/run/package/*.deb)
@@ -151,8 +154,11 @@ echo "desktop entry valid"
 step "first run of the installed program as an ordinary user (offscreen)"
 began=$(seconds)
 errors="$root/tmp/program-errors.txt"
+mkdir -p "$root/tmp/ui-script/generic"
+cp build/run/testsupport/plugins/generic/*.so "$root/tmp/ui-script/generic/"
 chroot --userspec=tester:tester "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/tester LANG=C.UTF-8 \
-  QT_QPA_PLATFORM=offscreen ZEREDIRA_UNATTENDED=1 ZEREDIRA_UNATTENDED_LOGIN=cancel \
+  QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH=/tmp/ui-script QT_QPA_GENERIC_PLUGINS=zeredirauiscript \
+  ZEREDIRA_UI_SCRIPT_BOXES=answer ZEREDIRA_UI_SCRIPT_LOGIN=cancel \
   havelmoor-zeredira 2>"$errors" &
 program=$!
 for _ in $(seq 600); do

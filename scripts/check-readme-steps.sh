@@ -162,8 +162,11 @@ run_command() {
         echo "(not started: the program is not built with --without-program; it is the one run.sh starts)"
         return
       fi
-      # The desktop program: offscreen, every message box answered, the login cancelled.
-      QT_QPA_PLATFORM=offscreen ZEREDIRA_UNATTENDED=1 ZEREDIRA_UNATTENDED_LOGIN=cancel \
+      # The desktop program: offscreen, with the test UI script plugin (built here, installed
+      # nowhere) answering every message box and cancelling the login.
+      cmake --build --preset run --target zeredira_uiscript >/dev/null
+      QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$PWD/build/run/testsupport/plugins" \
+        QT_QPA_GENERIC_PLUGINS=zeredirauiscript ZEREDIRA_UI_SCRIPT_BOXES=answer ZEREDIRA_UI_SCRIPT_LOGIN=cancel \
         bash -c "$command" >"$log" 2>&1 &
       pid=$!
       wait_for_line "$log" '^Main window:' "$pid" || { cat "$log" >&2; fail "the program did not reach its main window"; }

@@ -3,6 +3,8 @@
 #include "platform/core/InstallManifest.h"
 #include "shell/options/OptionsDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace testsupport {
@@ -22,8 +24,9 @@ void ProgramInstallation::prepare(QProcess& program, const Environment& extra) c
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZEREDIRA_HOME"), home_.path());
     environment.insert(QStringLiteral("ZEREDIRA_MANIFEST"), manifest_);
-    environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : uiDriving())
+        environment.insert(name, value);
     for (const auto& [name, value] : extra)
         environment.insert(name, value);
     program.setProcessEnvironment(environment);
@@ -40,10 +43,38 @@ bool ProgramInstallation::waitForError(QProcess& program, const QString& text, Q
     return true;
 }
 
-ProgramInstallation::Environment ProgramInstallation::uiScript(const QString& steps) {
-    return {{QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ZEREDIRA_UI_SCRIPT_PLUGIN_PATH)},
+ProgramInstallation::Environment ProgramInstallation::uiDriving(const QString& pluginRoot) {
+    return {{QStringLiteral("QT_PLUGIN_PATH"), pluginRoot},
             {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zeredirauiscript")},
-            {QStringLiteral("ZEREDIRA_UI_SCRIPT"), steps}};
+            {QStringLiteral("ZEREDIRA_UI_SCRIPT_BOXES"), QStringLiteral("answer")}};
+}
+
+QString ProgramInstallation::uiScriptPluginRoot() {
+    return QStringLiteral(ZEREDIRA_UI_SCRIPT_PLUGIN_PATH);
+}
+
+QString ProgramInstallation::copyUiScriptPlugin(const QString& folder) {
+    const QDir built(uiScriptPluginRoot() + QStringLiteral("/generic"));
+    const QString target = folder + QStringLiteral("/generic");
+    if (!QDir().mkpath(target))
+        return {};
+    for (const QString& file : built.entryList(QDir::Files)) {
+        if (!QFile::copy(built.filePath(file), target + u'/' + file))
+            return {};
+    }
+    return folder;
+}
+
+ProgramInstallation::Environment ProgramInstallation::uiScript(const QString& steps) {
+    return {{QStringLiteral("ZEREDIRA_UI_SCRIPT"), steps}};
+}
+
+ProgramInstallation::Environment ProgramInstallation::login(const QString& answer) {
+    return {{QStringLiteral("ZEREDIRA_UI_SCRIPT_LOGIN"), answer}};
+}
+
+QString ProgramInstallation::openAtTheEndLine() {
+    return QStringLiteral("ui-script: open at the end: ");
 }
 
 QString ProgramInstallation::shownLine(const QString& windowName) {

@@ -57,4 +57,12 @@ analysis::ServiceData sampleServiceData() {
     return data;
 }
 
+analysis::ServiceData sampleServiceDataAskingNoZone() {
+    analysis::ServiceData data = sampleServiceData();
+    data.accounts[1].timeZoneName = data.accounts[0].timeZoneName;
+    for (int offset : {0, 60, 120, 180})
+        data.timeZoneNames[offset] = {"FLE Standard Time"};
+    return data;
+}
+
 } // namespace testsupport

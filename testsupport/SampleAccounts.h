@@ -9,4 +9,8 @@ namespace testsupport {
 // 11, complete), group assessment 200, a reservation of "HW2-0042".
 analysis::ServiceData sampleServiceData();
 
+// The same with both accounts in a zone that is listed for every offset this computer may have,
+// so a login asks no zone.
+analysis::ServiceData sampleServiceDataAskingNoZone();
+
 } // namespace testsupport

@@ -1,7 +1,6 @@
 #include "Plugin/DataFolder.h"
 #include "Plugin/windows/Registrar.h"
 
-#include <cstdlib>
 #include <shlobj.h>
 #include <windows.h>
 
@@ -18,9 +17,6 @@ std::filesystem::path profileFolder() {
 } // namespace
 
 std::vector<std::filesystem::path> dataFolderBases() {
-    const std::wstring variable = registration::wideFromUtf8(kDataHomeVariable);
-    if (const wchar_t* override = _wgetenv(variable.c_str()); override && *override)
-        return {override};
     // The root folder of drive C; "C:" alone would name the current folder of that drive.
     std::vector<std::filesystem::path> bases{L"C:\\"};
     const std::filesystem::path profile = profileFolder();

@@ -54,8 +54,8 @@ QString canonical(const QString& path) {
 }
 
 // The variables the program may see: nothing of the tests' own environment but what the sanitizer
-// builds need.
-QProcessEnvironment freshEnvironment(const QString& home) {
+// builds need, and the test UI script plugin from a folder outside the build tree.
+QProcessEnvironment freshEnvironment(const QString& home, const QString& pluginRoot) {
     const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
     for (const QString& name : outer.keys()) {
@@ -65,8 +65,11 @@ QProcessEnvironment freshEnvironment(const QString& home) {
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("ZEREDIRA_UNATTENDED_LOGIN"), QStringLiteral("cancel"));
+    using testsupport::ProgramInstallation;
+    for (const auto& [name, value] : ProgramInstallation::uiDriving(pluginRoot))
+        environment.insert(name, value);
+    for (const auto& [name, value] : ProgramInstallation::login(QStringLiteral("cancel")))
+        environment.insert(name, value);
     return environment;
 }
 
@@ -149,8 +152,12 @@ TEST(Install, ProgramStartsFromAMovedPrefixThroughItsFirstRunWithoutTheBuildTree
     const QString home = work.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
 
+    const QString pluginRoot =
+        testsupport::ProgramInstallation::copyUiScriptPlugin(work.filePath(QStringLiteral("plugins")));
+    ASSERT_FALSE(pluginRoot.isEmpty());
+
     QProcess program;
-    program.setProcessEnvironment(freshEnvironment(home));
+    program.setProcessEnvironment(freshEnvironment(home, pluginRoot));
     program.setReadChannel(QProcess::StandardError);
     if (canHideBuildTree()) {
         program.setProgram(QStringLiteral("unshare"));

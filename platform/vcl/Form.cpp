@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ControlGrowth.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/ProgramName.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/StringGrid.h"
@@ -32,11 +33,18 @@ Form::~Form() = default;
 
 int Form::showModal() {
     modalResult_ = mrNone;
-    if (Prompts* answerer = prompts(); answerer && answerer->answerModal(*this))
-        return modalResult_ != mrNone ? modalResult_ : mrCancel;
-    showingModal_ = true;
-    exec();
-    showingModal_ = false;
+    if (!programEndRequested()) {
+        if (Prompts* answerer = prompts(); answerer && answerer->answerModal(*this))
+            return modalResult_ != mrNone ? modalResult_ : mrCancel;
+        showingModal_ = true;
+        exec();
+        showingModal_ = false;
+    }
+    if (programEndRequested()) {
+        modalResult_ = mrEnded;
+        runGuarded([this] { FormEnded(); });
+        return mrEnded;
+    }
     return modalResult_ != mrNone ? modalResult_ : mrCancel;
 }
 

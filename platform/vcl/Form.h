@@ -8,8 +8,9 @@ class QPushButton;
 
 namespace vcl {
 
-// Modal results of windows and buttons.
-enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// Modal results of windows and buttons. mrEnded: the program was asked to end while the window
+// was open or about to show (ProgramEnd.h); it is no choice.
+enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrEnded = 100 };
 
 // Edges a child keeps its distance to when its parent is resized.
 enum Anchor : int { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
@@ -21,6 +22,9 @@ enum Anchor : int { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom
 // - closing a hidden window does nothing;
 // - a modal show ends when the window closes; setModalResult() closes it after the current
 //   handler; a close without a result answers mrCancel;
+// - once the program's end was requested a modal show answers mrEnded: a window not yet shown
+//   is not shown, an open one ends with the event loops; FormEnded() then runs, for windows
+//   whose callers read answers of their own;
 // - Enter presses the default button, Escape the cancel button (nothing when there is none);
 // - the window has a fixed client size unless made sizeable.
 // Children placed at pixel positions follow the client size through anchor().
@@ -66,6 +70,7 @@ protected:
     virtual void FormShow() {}
     virtual bool FormCloseQuery() { return true; }
     virtual void FormClose() {}
+    virtual void FormEnded() {}
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,20 +1,19 @@
 #include "testsupport/uiscript/UiScript.h"
 
+#include "testsupport/uiscript/Report.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoopLocker>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
+#include <chrono>
+#include <thread>
 
 namespace {
 
 constexpr int tickMs = 50;
-
-void report(const char* what, const QString& name) {
-    std::fprintf(stderr, "ui-script: %s %s\n", what, qPrintable(name));
-    std::fflush(stderr);
-}
 
 QWidget* visibleWindow(const QString& name) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -26,7 +25,7 @@ QWidget* visibleWindow(const QString& name) {
 
 } // namespace
 
-UiScript::UiScript(QStringList steps) : steps_(std::move(steps)) {
+UiScript::UiScript(QStringList steps, QObject* parent) : QObject(parent), steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, &UiScript::tick);
     timer_.start(tickMs);
 }
@@ -34,7 +33,7 @@ UiScript::UiScript(QStringList steps) : steps_(std::move(steps)) {
 void UiScript::tick() {
     reportShownWindows();
     if (!steps_.isEmpty() && take(steps_.front())) {
-        report("took", steps_.front());
+        reportLine("took", steps_.front());
         steps_.removeFirst();
     }
 }
@@ -48,13 +47,25 @@ void UiScript::reportShownWindows() {
             shown_.remove(name);
         } else if (!shown_.contains(name)) {
             shown_.insert(name);
-            report("shown", name);
+            reportLine("shown", name);
         }
     }
 }
 
 // The click is posted, so a modal window it opens runs its loop outside this tick.
 bool UiScript::take(const QString& step) {
+    if (step == QLatin1String("hang-at-end")) {
+        connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        });
+        return true;
+    }
+    // What Qt's own workers do when they finish: the last event-loop lock goes.
+    if (step == QLatin1String("release-event-loop-lock")) {
+        const QEventLoopLocker lock;
+        return true;
+    }
     if (step.startsWith(QStringLiteral("close:"))) {
         QWidget* window = visibleWindow(step.mid(6));
         if (!window || !window->windowHandle())

@@ -13,14 +13,16 @@
 //                   no other window is modal;
 //   close:Window    closes the visible window as its close box or Alt+F4 does;
 //   quit:Window     once the window is visible, asks the application to quit as the platform
-//                   does when the desktop session ends.
+//                   does when the desktop session ends;
+//   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
+//                   (as one stuck in a call would), so only a forced end can end it.
 // Every top-level window that becomes visible is written to standard error as
 // "ui-script: shown <objectName>", every step taken as "ui-script: took <step>".
 class UiScript : public QObject {
     Q_OBJECT
 
 public:
-    explicit UiScript(QStringList steps);
+    explicit UiScript(QStringList steps, QObject* parent = nullptr);
 
 private:
     void tick();

@@ -14,10 +14,13 @@ void DesktopProgram::createWindows() {
     windows_.createAll();
 }
 
-// Only the main window's closing ends the loop, not the last visible window closing. The loop ends
-// without asking the other windows, as none may keep the program once its main window is gone.
+// Only the main window's closing ends the loop, not the last visible window closing nor Qt's
+// release of its last event-loop lock (which would post a quit the application takes for the
+// session's end). The loop ends without asking the other windows, as none may keep the program
+// once its main window is gone.
 void DesktopProgram::runMessageLoop() {
     QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
     QObject::connect(
         FormMain, &TFormMain::closed, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     FormMain->show();

@@ -3,7 +3,6 @@
 #include "accounts/TFormAccountInfo.h"
 #include "accounts/TFormLogin.h"
 #include "accounts/ThreadedAccountServices.h"
-#include "accounts/UnattendedLogin.h"
 #include "accounts/people/TFormUserSelection.h"
 #include "workflows/hvximport/TFormHvxReader.h"
 #include "workflows/sdfupload/TFormSdfReader.h"
@@ -34,8 +33,6 @@
 #include "workflows/upload/TFormMultiUser.h"
 
 #include <QCoreApplication>
-#include <QLabel>
-#include <cstdio>
 
 namespace {
 
@@ -66,33 +63,12 @@ QString storedFilesRoot() {
     return root;
 }
 
-// Unattended runs write what the main window shows after the login to standard error.
-void reportMainWindow() {
-    if (!FormMain)
-        return;
-    const QWidget* upload = FormMain->ButtonUploadFile;
-    const bool offered = upload->isVisibleTo(FormMain) && upload->isEnabled();
-    const QString line = QStringLiteral("Main window: user \"%1\", upload file %2")
-                             .arg(FormMain->LabelUsername->text(),
-                                  offered ? QStringLiteral("offered") : QStringLiteral("not offered"));
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
-
 // The program's login dialog.
 class LoginWindow : public LoginDialog {
 public:
     void showModal() override {
-        if (!FormLogin)
-            return;
-        const auto unattended = UnattendedLogin::requested();
-        if (unattended)
-            UnattendedLogin::drive(*FormLogin, *unattended);
-        FormLogin->showModal();
-        if (!unattended)
-            return;
-        UnattendedLogin::reportClosed(*FormLogin);
-        vcl::postToUiThread(&reportMainWindow, QCoreApplication::instance());
+        if (FormLogin)
+            FormLogin->showModal();
     }
     bool loggedIn() const override { return FormLogin && FormLogin->loggedIn(); }
     bool hasRole(const QString& role) const override { return FormLogin && FormLogin->hasRole(role); }

@@ -1,5 +1,7 @@
 #include "recorders/HartwatchDevice.h"
 
+#include "platform/vcl/ProgramEnd.h"
+
 #include <vector>
 
 HartwatchDevice::HartwatchDevice(HmoorApi& api, Sleeper& sleeper) : api_(api), sleeper_(sleeper) {}
@@ -69,6 +71,7 @@ bool HartwatchDevice::readLog(HartwatchLog& log) {
     return true;
 }
 
+// Once the program's end was requested the recorder stays as it is.
 bool HartwatchDevice::removeMeasurements() {
-    return api_.removeMeasurements() == 0;
+    return !vcl::programEndRequested() && api_.removeMeasurements() == 0;
 }

@@ -1,5 +1,7 @@
 #include "recorders/NewHartwatchDevice.h"
 
+#include "platform/vcl/ProgramEnd.h"
+
 NewHartwatchDevice::NewHartwatchDevice(Hw2Api& api) : api_(api) {}
 
 int NewHartwatchDevice::getDeviceCount() {
@@ -54,7 +56,8 @@ bool NewHartwatchDevice::getMeasurementList(int index, std::vector<NewHartwatchL
 
 bool NewHartwatchDevice::deleteAllMeasurements(int index, const QString& expectedSerial) {
     NewHartwatchInfo present;
-    if (expectedSerial.isEmpty() || !getDeviceStatus(index, present) || present.serial != expectedSerial)
+    if (vcl::programEndRequested() || expectedSerial.isEmpty() || !getDeviceStatus(index, present) ||
+        present.serial != expectedSerial)
         return false;
     return api_.deleteAllMeasurements(index) == 1;
 }

@@ -1,5 +1,6 @@
 #include "webservice/ThreadedWSApi.h"
 
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/Timer.h"
 #include "webservice/OperationWorkers.h"
 #include "webservice/TDelayedEvent.h"
@@ -49,8 +50,9 @@ bool ThreadedWSApi::busy() const {
     return timer_ && timer_->enabled();
 }
 
+// Once the program's end was requested no operation starts.
 template <class Worker, class... Args> bool ThreadedWSApi::startWorker(Args... args) {
-    if (!timer_ || timer_->enabled())
+    if (!timer_ || timer_->enabled() || vcl::programEndRequested())
         return false;
     acceptedSuccess_ = onSuccess;
     acceptedFailure_ = onFailure;

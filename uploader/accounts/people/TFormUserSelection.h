@@ -63,6 +63,8 @@ public:
 
 protected:
     void FormShow() override;
+    // The program's end chooses no one, whatever a previous show chose.
+    void FormEnded() override { result = 2; }
     void FormClose() override;
 
 private:

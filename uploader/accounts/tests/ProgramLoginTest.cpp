@@ -1,5 +1,5 @@
 // The real program binary against the loopback analysis service over HTTPS: it trusts the test's
-// certificate authority through OpenSSL's SSL_CERT_FILE, and its unattended login types the
+// certificate authority through OpenSSL's SSL_CERT_FILE, and the test UI script types the
 // credentials into the login dialog and reports the outcome and the main window on standard error.
 #include "shell/options/DBApi.h"
 #include "simulators/service/AnalysisService.h"
@@ -14,14 +14,10 @@ namespace {
 
 using testsupport::certificates;
 
-// The sample accounts, both in a zone that is listed for every offset this computer may have, so
-// no zone is asked; the specialist's password is one no other output contains.
+// The sample accounts, asking no zone; the specialist's password is one no other output contains.
 analysis::ServiceData accounts() {
-    analysis::ServiceData data = testsupport::sampleServiceData();
+    analysis::ServiceData data = testsupport::sampleServiceDataAskingNoZone();
     data.accounts[0].password = "demo-password";
-    data.accounts[1].timeZoneName = data.accounts[0].timeZoneName;
-    for (int offset : {0, 60, 120, 180})
-        data.timeZoneNames[offset] = {"FLE Standard Time"};
     return data;
 }
 
@@ -41,13 +37,15 @@ protected:
         options_.close();
     }
 
-    // Runs the program with the unattended login and returns its standard error once the main
+    // Runs the program with the scripted login and returns its standard error once the main
     // window has been reported; the program is then ended by a terminate signal.
     QString runWithLogin(const QString& credentials) {
         QProcess program;
-        installation.prepare(
-            program, {{QStringLiteral("ZEREDIRA_UNATTENDED_LOGIN"), credentials},
-                      {QStringLiteral("SSL_CERT_FILE"), QString::fromStdString(certificates().caFile())}});
+        testsupport::ProgramInstallation::Environment environment =
+            testsupport::ProgramInstallation::login(credentials);
+        environment.emplace_back(QStringLiteral("SSL_CERT_FILE"),
+                                 QString::fromStdString(certificates().caFile()));
+        installation.prepare(program, environment);
         program.start();
         EXPECT_TRUE(program.waitForStarted());
         QByteArray errors;

@@ -6,6 +6,7 @@
 #include "platform/core/VersionInfo.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/EndDeadline.h"
 #include "program/mainwindow/FirstRun.h"
@@ -47,8 +48,10 @@ constexpr std::chrono::seconds endTime{5};
 
 // The program ends, whatever windows are open: every event loop ends, those of modal windows
 // too, without asking the windows (a window that waits for its worker refuses to close), and the
-// shutdown after the loop stops the workers within the deadline.
+// shutdown after the loop stops the workers within the deadline. The windows' answers from here
+// on are no choices, so no flow goes on to a recorder or service operation.
 void endOnRequest(EndDeadline& deadline) {
+    vcl::requestProgramEnd();
     deadline.start();
     QCoreApplication::exit(0);
 }

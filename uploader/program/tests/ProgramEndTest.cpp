@@ -1,11 +1,15 @@
 // The real program binary, driven from inside its process by the test UI script, ends on a
-// termination request whatever it has open, and a new start then runs.
+// termination request whatever it has open: in order (exit code 0, the options database closed
+// and the single-instance lock released by the program itself) while its workers can stop, by
+// force at the deadline when the shutdown hangs; a new start then runs.
+#include "program/mainwindow/EndDeadline.h"
 #include "testsupport/ProgramInstallation.h"
 #include "testsupport/SimulatedRecorders.h"
 
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -13,6 +17,16 @@ using testsupport::ProgramInstallation;
 
 // Long enough for any orderly end on a loaded machine; it only matters when the program hangs.
 constexpr int exitWaitMs = 120000;
+// The forced end comes a few seconds after the request; a program still running after this
+// never forces its end.
+constexpr int forcedExitWaitMs = 60000;
+
+const char forcedEndWarning[] = "did not end in time";
+
+struct Request {
+    const char* name;
+    int signal; // 0: the session ends instead
+};
 
 class ProgramEnd : public ::testing::Test {
 protected:
@@ -25,6 +39,32 @@ protected:
     // Reads the program's standard error until the script reports the window shown.
     bool waitForWindow(QProcess& program, const QString& windowName, QByteArray& seen) {
         return ProgramInstallation::waitForError(program, ProgramInstallation::shownLine(windowName), seen);
+    }
+
+    // Logged out, loading opens the multi-device set-up, which reads the recorders; the request
+    // comes once it is shown. Returns the program's standard error after its end.
+    QByteArray endWhileLoading(QProcess& program, const Request& request) {
+        const QString toTheLoadWindow =
+            QStringLiteral("FormLogin/ButtonCancel;FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice");
+        start(program, request.signal ? toTheLoadWindow
+                                      : toTheLoadWindow + QStringLiteral(";quit:FormMultiLoadOffline"));
+        QByteArray seen;
+        EXPECT_TRUE(waitForWindow(program, QStringLiteral("FormMultiLoadOffline"), seen))
+            << seen.toStdString();
+        if (request.signal)
+            ::kill(program.processId(), request.signal);
+        EXPECT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
+        return seen + program.readAllStandardError();
+    }
+
+    // The files the program still had open after its own shutdown, as the script reports them.
+    static std::optional<QStringList> openAtTheEnd(const QByteArray& errors) {
+        const QString text = QString::fromUtf8(errors);
+        const qsizetype at = text.indexOf(ProgramInstallation::openAtTheEndLine());
+        if (at < 0)
+            return std::nullopt;
+        const qsizetype from = at + ProgramInstallation::openAtTheEndLine().size();
+        return text.mid(from, text.indexOf(u'\n', from) - from).split(u';', Qt::SkipEmptyParts);
     }
 
     // A new start gets past the single-instance lock to its main window, and ends on a signal.
@@ -42,37 +82,65 @@ protected:
     SimulatedHw2Recorders hw2;
 };
 
-// Logged out with two recorders, loading opens the multi-device set-up, which reads both and
-// refuses to close until its reader has ended; one recorder never answers the settings request,
-// so the reader waits in the driver. Asked to end, the program ends all the same.
-TEST_F(ProgramEnd, EndsWhenAskedWhileAWindowWaitsForARecorder) {
+// Every way to end while a window reads the recorders ends in order: only the orderly end
+// returns 0 and runs the shutdown after which the script reports the open files; the forced end
+// exits with its own code and warns.
+TEST_F(ProgramEnd, EndsInOrderWhenAskedWhileAWindowReadsTheRecorders) {
     hw2.addRecorder("HW00000000C1", {1001});
-    hw2sim::Faults stalled;
-    stalled.stallOn = 0x68; // the settings request
-    hw2.addRecorder("HW00000000C2", {1001})->setFaults(stalled);
+    hw2.addRecorder("HW00000000C2", {1001});
+    const QString database = installation.database();
+    const QString lock = installation.filePath(QStringLiteral("Data/uploader.lock"));
 
-    const QString toTheWaitingWindow =
-        QStringLiteral("FormLogin/ButtonCancel;FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice");
-    struct Request {
-        const char* name;
-        int signal; // 0: the session ends instead
-    };
-    for (const Request request :
-         {Request{"SIGTERM", SIGTERM}, Request{"SIGINT", SIGINT}, Request{"the session's end", 0}}) {
+    for (const Request request : {Request{"SIGTERM", SIGTERM}, Request{"SIGINT", SIGINT},
+                                  Request{"SIGHUP", SIGHUP}, Request{"the session's end", 0}}) {
         SCOPED_TRACE(request.name);
         QProcess program;
-        start(program, request.signal ? toTheWaitingWindow
-                                      : toTheWaitingWindow + QStringLiteral(";quit:FormMultiLoadOffline"));
-        QByteArray seen;
-        ASSERT_TRUE(waitForWindow(program, QStringLiteral("FormMultiLoadOffline"), seen))
-            << seen.toStdString();
+        const QByteArray errors = endWhileLoading(program, request);
 
-        if (request.signal)
-            ::kill(program.processId(), request.signal);
-        ASSERT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(forcedEndWarning)) << errors.toStdString();
+        const std::optional<QStringList> open = openAtTheEnd(errors);
+        ASSERT_TRUE(open) << "no orderly shutdown: " << errors.toStdString();
+        EXPECT_FALSE(open->contains(database)) << "the options database is still open";
+        EXPECT_FALSE(open->contains(lock)) << "the single-instance lock is still held";
         expectANewStartRuns();
     }
+}
+
+// The shutdown after the loop hangs (the script makes it wait without end): the deadline ends
+// the process, and the lock goes with it.
+TEST_F(ProgramEnd, EndsByForceWhenTheShutdownHangs) {
+    QProcess program;
+    start(program, QStringLiteral("hang-at-end;FormLogin/ButtonCancel"));
+    QByteArray errors;
+    ASSERT_TRUE(waitForWindow(program, QStringLiteral("FormMain"), errors)) << errors.toStdString();
+    ASSERT_TRUE(
+        ProgramInstallation::waitForError(program, QStringLiteral("took FormLogin/ButtonCancel"), errors));
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(forcedExitWaitMs)) << "still running";
+    errors += program.readAllStandardError();
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), EndDeadline::forcedExitCode) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(forcedEndWarning)) << errors.toStdString();
+    EXPECT_FALSE(openAtTheEnd(errors)) << errors.toStdString();
+    expectANewStartRuns();
+}
+
+// Qt posts a quit when the last event-loop lock goes; that is no request to end: the program
+// takes the next step of the script and ends only on the signal.
+TEST_F(ProgramEnd, RunsOnWhenTheLastEventLoopLockGoes) {
+    QProcess program;
+    start(program,
+          QStringLiteral("FormLogin/ButtonCancel;release-event-loop-lock;FormMain/ButtonSearchDevice"));
+    QByteArray errors;
+    EXPECT_TRUE(ProgramInstallation::waitForError(program, QStringLiteral("took FormMain/ButtonSearchDevice"),
+                                                  errors))
+        << "ended by itself: " << errors.toStdString();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include "program/ProgramNeighbours.h"
 #include "program/ProgramWindows.h"
 #include "simulators/service/AnalysisService.h"
-#include "testsupport/EnvScope.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
@@ -24,6 +23,7 @@
 #include "testsupport/Waiting.h"
 #include "webservice/WSApi.h"
 #include "testsupport/UnwritableFolders.h"
+#include "testsupport/uiscript/LoginDriver.h"
 
 #include <QDir>
 #include <QLabel>
@@ -137,7 +137,7 @@ protected:
     }
 
     void logIn(const char* credentials) {
-        const testsupport::EnvScope login("ZEREDIRA_UNATTENDED_LOGIN", credentials);
+        const LoginDriver login(QString::fromUtf8(credentials));
         FormMain->showLoginDialog();
         ASSERT_TRUE(FormMain->loggedIn);
     }

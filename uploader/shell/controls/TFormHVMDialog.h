@@ -17,8 +17,8 @@ class RadioGroup;
 
 // The program's one message and question box: title, message lines, icon, button set, an
 // optional check box and an optional radio list. Each use creates one, shows it modally, reads `result`
-// (1 OK, 2 Cancel, 6 Yes, 7 No; the button set's preset when the box is closed otherwise) and
-// frees it.
+// (1 OK, 2 Cancel, 6 Yes, 7 No; the button set's preset when the box is closed otherwise; 100,
+// vcl::mrEnded, when the program's end came instead of an answer) and frees it.
 class TFormHVMDialog : public vcl::Form {
     Q_OBJECT
 
@@ -68,6 +68,7 @@ public:
 
 protected:
     void FormShow() override;
+    void FormEnded() override { result = vcl::mrEnded; }
     void paintEvent(QPaintEvent* event) override;
 
 private:

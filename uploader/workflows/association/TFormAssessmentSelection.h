@@ -50,6 +50,8 @@ public:
 
 protected:
     void FormShow() override;
+    // The program's end chooses no assessment, whatever a previous show chose.
+    void FormEnded() override { result = 2; }
     void FormClose() override;
 
 private:

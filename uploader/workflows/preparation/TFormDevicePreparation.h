@@ -47,6 +47,8 @@ public:
 
 protected:
     void FormShow() override;
+    // The program's end leaves the recorder unprepared, whatever a previous show prepared.
+    void FormEnded() override { result = PreparationFlow::Aborted; }
     bool FormCloseQuery() override;
 
 private:

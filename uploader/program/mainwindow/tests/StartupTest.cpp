@@ -3,12 +3,12 @@
 #include "platform/core/InstallManifest.h"
 #include "platform/core/SingleInstanceLock.h"
 #include "platform/vcl/Prompts.h"
-#include "program/mainwindow/UnattendedPrompts.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/SecretStores.h"
+#include "testsupport/uiscript/MessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,8 +396,7 @@ TEST(StartupDeathTest, ALostDatabaseConnectionShowsTheBoxAndEndsWithAFailureCode
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            UnattendedPrompts unattended;
-            vcl::setPrompts(&unattended);
+            const MessageBoxes answered(MessageBoxes::Mode::Answer);
             endAfterDatabaseConnectionLost();
         },
         ::testing::ExitedWithCode(1), "Database connection lost. Restart program.");

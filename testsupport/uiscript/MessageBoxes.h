@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+// Writes every message box the program shows to standard error as "[<title>] <lines>", and, when
+// told to answer them, closes each at once as its close box would: the box gives its preset.
+class MessageBoxes : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Mode { Report, Answer };
+
+    explicit MessageBoxes(Mode mode, QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Mode mode_;
+};
