@@ -37,7 +37,9 @@
 #include <QLabel>
 #include <cstdio>
 
-namespace {
+// The adapters have a namespace of their own, not an anonymous one: ProgramNeighbours::Connections,
+// a class with linkage, holds them.
+namespace programneighbours {
 
 using namespace mainwindow;
 
@@ -336,7 +338,9 @@ public:
     }
 };
 
-} // namespace
+} // namespace programneighbours
+
+using namespace programneighbours;
 
 struct ProgramNeighbours::Connections {
     ServiceClient webService;
