@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Follows the README's "Trying it" sections in a fresh clone of HEAD, as a newcomer would: first
-# the build run.sh does, then each command block of those sections in order, pasted as written.
+# what run.sh does (its build, then the program, which stays open), then each command block of
+# those sections in order, pasted as written, and each line of them that begins with "Close the
+# program" (the reader closes the open program there).
 # A program that runs until stopped is started in the background and must print what the README
 # says it prints: the analysis service its address and an answer to a request, the HW2 simulator
 # its `ready` line, hmoor-sim the path of its terminal. The desktop program runs offscreen and
-# unattended (its login cancelled) until its main window is up, then is stopped.
+# unattended (its login cancelled) until its main window is up; a program the README starts is
+# then closed, and starting one while another is still open fails the check, as it fails the
+# reader (the second only says the program is already running).
 # Everything runs in a network and mount namespace of its own (only loopback, a private /tmp),
 # so the README's fixed port and socket path meet nothing else on this computer.
 #   scripts/check-readme-steps.sh [--keep] [--without-program]
 # --keep leaves the clone for a look. --without-program (CI, whose time is short) configures the
 # tree as run.sh does but leaves out the optimised build of the desktop program: the program's
-# step is then only checked to be valid shell that starts the program run.sh starts.
+# steps are then only checked to be valid shell that starts the program run.sh starts, and to come
+# after the program run.sh left open was closed.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 keep=no
@@ -80,12 +85,14 @@ wait_for_line() {
 }
 
 # The command blocks (lines indented by four spaces) of the sections whose heading begins with
-# "### Trying it", one command a line, a blank line after each block.
+# "### Trying it", one command a line, a blank line after each block; a line of their text that
+# begins with "Close the program" comes as the step "close-program".
 readme_blocks() {
   awk '
     /^#/ { inside = ($0 ~ /^### Trying it/); if (block) print ""; block = 0; next }
     inside && /^    [^ ]/ { sub(/^    /, ""); print; block = 1; next }
     inside && block { print ""; block = 0 }
+    inside && /^Close the program/ { print "close-program" }
   ' README.md
 }
 
@@ -109,6 +116,37 @@ if "checkVersionResponse" not in answer:
     sys.exit("no checkVersionResponse in: " + answer[:400])
 print("the service answered checkVersion")
 EOF
+}
+
+# The desktop program open as the reader left it: its process, or "unbuilt" with
+# --without-program (run.sh would have started it), or "" when none is open.
+open_program=""
+
+# Starts the desktop program offscreen, with the test UI script plugin (built here, installed
+# nowhere) answering every message box and cancelling the login, and waits for its main window;
+# its process becomes open_program.
+start_program() {
+  local command=$1 log=$2 pid
+  cmake --build --preset run --target zeredira_uiscript >/dev/null
+  QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$PWD/build/run/testsupport/plugins" \
+    QT_QPA_GENERIC_PLUGINS=zeredirauiscript ZEREDIRA_UI_SCRIPT_BOXES=answer ZEREDIRA_UI_SCRIPT_LOGIN=cancel \
+    bash -c "$command" >"$log" 2>&1 &
+  pid=$!
+  background+=("$pid")
+  wait_for_line "$log" '^Main window:' "$pid" || { cat "$log" >&2; fail "'$command' did not reach its main window"; }
+  open_program=$pid
+}
+
+# Closes the open desktop program, which must end in order.
+close_program() {
+  [ -n "$open_program" ] || fail "the README closes the program where none is open"
+  if [ "$open_program" != unbuilt ]; then
+    kill -TERM "$open_program"
+    local status=0
+    wait "$open_program" || status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status when closed"
+  fi
+  open_program=""
 }
 
 # A program is started as `bash -c COMMAND`, which bash replaces with the program itself (one
@@ -152,29 +190,25 @@ run_command() {
       [ -c "$path" ] || fail "hmoor-sim's first line '$path' is not a terminal"
       echo "$path"
       ;;
+    close-program)
+      close_program
+      echo "(the reader closes the program)"
+      ;;
     *bin/uploader*)
+      local started
+      started=$(sed -n 's/^exec "$PWD\/\([^"]*\)".*/\1/p' scripts/run.sh)
+      [[ $command == *" $started"* || $command == "$started"* ]] ||
+        fail "'$command' does not start $started, the program run.sh builds and starts"
       if [ "$README_STEPS_PROGRAM" = no ]; then
         bash -n -c "$command" || fail "'$command' is not valid shell"
-        local started
-        started=$(sed -n 's/^exec "$PWD\/\([^"]*\)".*/\1/p' scripts/run.sh)
-        [[ $command == *" $started"* || $command == "$started"* ]] ||
-          fail "'$command' does not start $started, the program run.sh builds and starts"
+        [ -z "$open_program" ] ||
+          fail "'$command' starts the program while the one run.sh started is still open: it would only say it is already running"
         echo "(not started: the program is not built with --without-program; it is the one run.sh starts)"
         return
       fi
-      # The desktop program: offscreen, with the test UI script plugin (built here, installed
-      # nowhere) answering every message box and cancelling the login.
-      cmake --build --preset run --target zeredira_uiscript >/dev/null
-      QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$PWD/build/run/testsupport/plugins" \
-        QT_QPA_GENERIC_PLUGINS=zeredirauiscript ZEREDIRA_UI_SCRIPT_BOXES=answer ZEREDIRA_UI_SCRIPT_LOGIN=cancel \
-        bash -c "$command" >"$log" 2>&1 &
-      pid=$!
-      wait_for_line "$log" '^Main window:' "$pid" || { cat "$log" >&2; fail "the program did not reach its main window"; }
-      kill -TERM "$pid"
-      local status=0
-      wait "$pid" || status=$?
-      [ "$status" -eq 0 ] || { cat "$log" >&2; fail "the program ended with status $status"; }
-      echo "the program (offscreen) reached its main window and ended when asked"
+      start_program "$command" "$log"
+      close_program
+      echo "the program (offscreen) reached its main window and ended when closed"
       ;;
     *)
       fail "no check for '$command': teach scripts/check-readme-steps.sh what it prints"
@@ -193,6 +227,13 @@ while IFS= read -r command; do
   run_command "$command"
 done < <(grep -E '^cmake ' scripts/run.sh)
 echo "run.sh's build took $(($(date +%s) - began)) s"
+# run.sh then starts the program, which the reader leaves open for the steps below.
+if [ "$README_STEPS_PROGRAM" = no ]; then
+  open_program=unbuilt
+else
+  start_program "$(sed -n 's/^exec "$PWD\/\([^"]*\)".*/\1/p' scripts/run.sh)" "$logs/run.log"
+  echo "run.sh's program is open (offscreen)"
+fi
 
 blocks=0
 while IFS= read -r command; do

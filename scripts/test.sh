@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+bash scripts/build-preset.sh asan -j "$jobs"
 # The tests spend most of their time waiting (event loops, simulated recorders, the loopback
 # service), so more of them run at once than there are processors.
 ctest --preset asan -j "$((jobs * 2 + 1))" "$@"

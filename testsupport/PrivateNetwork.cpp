@@ -1,5 +1,7 @@
 #include "testsupport/PrivateNetwork.h"
 
+#include "testsupport/ChildTestRun.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -12,14 +14,11 @@
 #include <sched.h>
 #include <set>
 #include <string>
-#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -108,30 +107,13 @@ bool writeText(const char* path, const char* text) {
 // What the child needs, made before the fork: after it only calls that are safe in the copy of a
 // threaded process remain.
 struct CopyLaunch {
-    std::string filter;
+    ChildTestRun copy;
     std::string uidMap;
     std::string gidMap;
-    std::vector<std::string> environmentTexts;
-    std::vector<char*> arguments;
-    std::vector<char*> environment;
 
-    explicit CopyLaunch(const std::string& testName) {
-        filter = "--gtest_filter=" + testName;
-        uidMap = "0 " + std::to_string(::getuid()) + " 1";
-        gidMap = "0 " + std::to_string(::getgid()) + " 1";
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string_view text(*entry);
-            // The copy writes no report over the caller's.
-            if (text.rfind("GTEST_OUTPUT=", 0) != 0)
-                environmentTexts.emplace_back(text);
-        }
-        environmentTexts.push_back(std::string(insideVariable) + "=" + testName);
-        static char program[] = "/proc/self/exe";
-        arguments = {program, filter.data(), nullptr};
-        for (std::string& text : environmentTexts)
-            environment.push_back(text.data());
-        environment.push_back(nullptr);
-    }
+    explicit CopyLaunch(const std::string& testName)
+        : copy(testName, {{insideVariable, testName}}), uidMap("0 " + std::to_string(::getuid()) + " 1"),
+          gidMap("0 " + std::to_string(::getgid()) + " 1") {}
 
     // In the child: namespaces, the user mapped to root in them, then the copy. On failure the
     // step's errno goes to the report pipe.
@@ -141,7 +123,7 @@ struct CopyLaunch {
             writeText("/proc/self/setgroups", "deny") && ++step &&
             writeText("/proc/self/uid_map", uidMap.c_str()) && ++step &&
             writeText("/proc/self/gid_map", gidMap.c_str()) && ++step)
-            ::execve(arguments[0], arguments.data(), environment.data());
+            ::execve(copy.arguments()[0], copy.arguments(), copy.environment());
         const int codes[2] = {step, errno};
         (void)!::write(report, codes, sizeof codes);
         ::_exit(127);
@@ -195,6 +177,7 @@ PrivateNetworkRun runInPrivateNetwork(const std::vector<TestHost>& hosts) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the test failed inside its private network (status " << status << ")";
+    EXPECT_EQ(launch.copy.testsCompleted(), 1) << "the copy inside the private network ran no test";
     return run;
 }
 

@@ -79,7 +79,8 @@ private:
 
 // Queues fn for target's thread.
 template <typename Fn> void postQueued(QObject* target, Fn fn) {
-    Posting posting;
+    // Spans the post; an empty object outside the ThreadSanitizer build.
+    [[maybe_unused]] Posting posting;
     QMetaObject::invokeMethod(
         target,
         [mark = HandOverMark(), fn = std::move(fn)]() mutable {

@@ -133,7 +133,7 @@ void applyRecorder(const Line& line, Recorder& recorder) {
 
 void applyMeasurement(const Line& line, Recorder& recorder) {
     line.expectOnly({"id", "beats", "rr", "interval", "width", "drift", "samples", "grange", "start", "end",
-                     "shape", "seed"});
+                     "shape", "seed", "ends-before-start"});
     if (!line.has("id")) {
         line.fail("a measurement needs an id");
     }
@@ -160,13 +160,18 @@ void applyMeasurement(const Line& line, Recorder& recorder) {
     if (line.has("end")) {
         m.end = parseTime(line, line.text("end"));
     }
-    // The program cannot load a log that ends before it starts.
+    // The program cannot load a log that ends before it starts: such a log is made only on request,
+    // to show how the program lists it.
     const auto chronological = [](const HW2_DeviceTime& t) {
         return std::array<int, 6>{t.year, t.mon, t.mday, t.hour, t.min, t.sec};
     };
-    if (chronological(m.end) <= chronological(m.start)) {
+    const bool endsBeforeStart = chronological(m.end) < chronological(m.start);
+    if (line.has("ends-before-start") && !endsBeforeStart) {
+        line.fail("ends-before-start needs an end= before its start=");
+    }
+    if (!line.has("ends-before-start") && chronological(m.end) <= chronological(m.start)) {
         line.fail("the measurement ends before it starts: give an end= after its start= (the default end "
-                  "is 2024-01-01T09:00:00)");
+                  "is 2024-01-01T09:00:00), or add ends-before-start for such a log");
     }
     recorder.addMeasurement(std::move(m));
 }

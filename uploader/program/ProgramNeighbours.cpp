@@ -34,7 +34,9 @@
 
 #include <QCoreApplication>
 
-namespace {
+// The adapters have a namespace of their own, not an anonymous one: ProgramNeighbours::Connections,
+// a class with linkage, holds them.
+namespace programneighbours {
 
 using namespace mainwindow;
 
@@ -312,7 +314,9 @@ public:
     }
 };
 
-} // namespace
+} // namespace programneighbours
+
+using namespace programneighbours;
 
 struct ProgramNeighbours::Connections {
     ServiceClient webService;

@@ -20,7 +20,9 @@
 #include "workflows/single/TSingleUserHandler.h"
 
 namespace singleflows {
-namespace {
+// The flows' parts have a namespace of their own, not an anonymous one: the flows' Parts, classes
+// with linkage, hold them.
+namespace flowparts {
 
 const QString offlineSaveDirKey = QStringLiteral("OfflineSaveDir");
 
@@ -82,7 +84,9 @@ public:
     }
 };
 
-} // namespace
+} // namespace flowparts
+
+using namespace flowparts;
 
 struct SingleUserUploadFlow::Parts {
     MainWindowMessages messages;

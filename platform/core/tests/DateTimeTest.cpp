@@ -192,11 +192,13 @@ TEST(DateTime, DisplayTextFollowsTheInterfaceLanguage) {
         testsupport::LocaleScope scope(c.system);
         setDisplayLanguage(c.interface);
         EXPECT_EQ(displayLocale().language(), c.shown);
-        if (c.system == std::string("sv_FI"))
+        if (c.system == std::string("sv_FI")) {
             EXPECT_EQ(displayLocale().territory(), QLocale::Finland) << "the system's own territory";
+        }
         const QString text = value.toDisplayText();
-        if (c.interface != QLocale::English)
+        if (c.interface != QLocale::English) {
             EXPECT_FALSE(text.contains(QStringLiteral("Dec"))) << qPrintable(text);
+        }
         const auto back = TDateTime::fromDisplayText(text);
         ASSERT_TRUE(back) << qPrintable(text);
         EXPECT_TRUE(sameMillisecond(*back, value)) << qPrintable(text);

@@ -6,6 +6,7 @@
 #include "testsupport/TemporaryFolder.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -67,10 +68,13 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
         {"recorder A\nmeasurement id=1 shape=wavy", "line 2: shape is regular or irregular"},
         {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00",
          "line 2: the measurement ends before it starts: give an end= after its start= (the default end is "
-         "2024-01-01T09:00:00)"},
+         "2024-01-01T09:00:00), or add ends-before-start for such a log"},
         {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00 end=2024-03-05T08:00:00",
          "line 2: the measurement ends before it starts: give an end= after its start= (the default end is "
-         "2024-01-01T09:00:00)"},
+         "2024-01-01T09:00:00), or add ends-before-start for such a log"},
+        {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00 end=2024-03-05T08:00:00 ends-before-start",
+         "line 2: ends-before-start needs an end= before its start="},
+        {"recorder A\nmeasurement id=1 ends-before-start", "line 2: ends-before-start needs an end= before its start="},
     };
     for (const auto& [config, message] : cases) {
         std::istringstream text(config);
@@ -82,6 +86,31 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+}
+
+// Asked for by name, a log that ends before it starts reaches the driver as configured, beside an
+// ordinary one.
+TEST(SimulatorConfig, ServesALogThatEndsBeforeItStartsOnRequest) {
+    std::istringstream text(R"(recorder HW1234ABCDEF
+measurement id=7 beats=20 start=2024-03-05T09:30:00 end=2024-03-05T08:15:00 ends-before-start
+measurement id=8 beats=20 start=2024-03-05T10:00:00 end=2024-03-05T10:20:00
+)");
+    hw2sim::Simulator simulator;
+    hw2sim::loadConfig(text, simulator);
+    const testsupport::TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    ASSERT_TRUE(simulator.start(folder.path() + "/sim.sock"));
+    const testsupport::EnvScope socket("HW2_SIMULATOR_SOCKET", simulator.socketPath());
+
+    HW2_MeasurementInfo* infos = nullptr;
+    ASSERT_EQ(hw2::getMeasurementInfos(hw2::openDeviceBySerial("hw1234abcdef"), &infos), 2);
+    const auto clock = [](const HW2_DeviceTime& t) { return std::array<int, 3>{t.hour, t.min, t.mday}; };
+    EXPECT_EQ(infos[0].guid, 7u);
+    EXPECT_EQ(clock(infos[0].startTime), (std::array<int, 3>{9, 30, 5}));
+    EXPECT_EQ(clock(infos[0].endTime), (std::array<int, 3>{8, 15, 5}));
+    EXPECT_EQ(infos[1].guid, 8u);
+    EXPECT_EQ(clock(infos[1].endTime), (std::array<int, 3>{10, 20, 5}));
+    hw2::freeMeasurementInfos(&infos);
 }
 
 TEST(SimulatorRecording, IrregularShapeVariesLikeARealRecording) {

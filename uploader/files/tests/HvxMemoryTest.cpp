@@ -139,8 +139,9 @@ TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
         const QString archive = dir.path() + "/file.hvx";
         ASSERT_TRUE(testsupport::writeZip(archive, "data.xml", QByteArray::fromStdString(shape.document)));
         shape.document = std::string();
-        if (shape.status == HvxReadPass::Failed)
+        if (shape.status == HvxReadPass::Failed) {
             EXPECT_LT(QFileInfo(archive).size(), 2 << 20);
+        }
 
         HvxReadPass pass;
         pass.archivePath = archive;

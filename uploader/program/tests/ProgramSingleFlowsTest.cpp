@@ -285,8 +285,9 @@ TEST_F(ProgramSingleFlows, AutomaticModeWithOnlyTooShortLogsErasesNothing) {
     dbApi().setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
     for (const bool loggedIn : {false, true}) {
         SCOPED_TRACE(loggedIn ? "logged in" : "logged out");
-        if (loggedIn)
+        if (loggedIn) {
             ASSERT_NO_FATAL_FAILURE(logIn("plain:word"));
+        }
         user = User();
         user.scriptReader = false;
         service.clearRequests();

@@ -88,6 +88,12 @@ const std::string readTransaction{char(isc_tpb_version3), char(isc_tpb_read), ch
 const std::string writeTransaction{char(isc_tpb_version3), char(isc_tpb_write), char(isc_tpb_read_committed),
                                    char(isc_tpb_rec_version), char(isc_tpb_nowait)};
 
+} // namespace
+
+// The parts of Connection::Statement, a class with linkage, have a namespace of their own, not an
+// anonymous one.
+namespace statementparts {
+
 // A descriptor area for count variables, kept in storage that lives with its statement.
 struct Descriptors {
     std::unique_ptr<char[]> storage;
@@ -109,7 +115,9 @@ struct ColumnBuffer {
     short nullIndicator = 0;
 };
 
-} // namespace
+} // namespace statementparts
+
+using namespace statementparts;
 
 struct Connection::Statement {
     isc_stmt_handle handle = 0;

@@ -282,9 +282,10 @@ TEST(WSApiTransport, clearPasswordIsRefusedBeforeConnectingToHostsThatResolve) {
         EXPECT_FALSE(loop.api.isAccountValid(&status));
         EXPECT_TRUE(contacted.empty()) << contacted.front();
         EXPECT_TRUE(WSApi::lastError().startsWith(refusal)) << WSApi::lastError().toStdString();
-        if (row.named)
+        if (row.named) {
             EXPECT_TRUE(WSApi::lastError().contains(QLatin1String(row.named)))
                 << WSApi::lastError().toStdString();
+        }
         EXPECT_FALSE(WSApi::lastRequestLeft());
     }
     EXPECT_TRUE(remote.requests().empty()) << remote.requests().front().body;

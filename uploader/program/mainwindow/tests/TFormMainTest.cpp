@@ -471,10 +471,11 @@ TEST_F(MainWindowTest, ConfigurationSearchesBehindTheProgressWindowAndOpensTheFo
         EXPECT_FALSE(FormProgress->isVisible());
         EXPECT_TRUE(window.ButtonSearchDevice->isEnabled());
         EXPECT_EQ(messageLines(prompts), c.messages);
-        if (c.tool.isEmpty())
+        if (c.tool.isEmpty()) {
             EXPECT_EQ(window.deviceType, RecorderGeneration::None) << "the selection is reset";
-        else
+        } else {
             EXPECT_TRUE(fake.log.contains(c.tool)) << fake.log.join(' ').toStdString();
+        }
     }
 }
 
@@ -573,10 +574,11 @@ TEST_F(MainWindowTest, FileDialogSpeaksTheUsersLanguageAndOpensTheFilesFolder) {
                                                 localizedText("form_main_open_file_filter_hvx"),
                                                 localizedText("form_main_open_file_filter_sdf")}));
         // Qt's own texts follow (Debian's Swedish catalogue is older and covers only part of them).
-        if (language.slot == TLocalizationHandler::englishSlot)
+        if (language.slot == TLocalizationHandler::englishSlot) {
             englishFileName = picture.fileNameLabel;
-        else
+        } else {
             EXPECT_NE(picture.fileNameLabel, QStringLiteral("File &name:")) << "Qt's own texts stay English";
+        }
     }
     EXPECT_EQ(englishFileName, QStringLiteral("File &name:"));
     common().setFilesRootOption({});

@@ -126,10 +126,11 @@ TEST_F(MultiNewHartwatchConfWindowTest, SyncAndClearAllReportsEachOutcome) {
         EXPECT_EQ(shownLines().back(), english(c.message));
         EXPECT_TRUE(alpha->measurements().empty());
         EXPECT_NE(clockToDateTime(alpha->clock()), clockToDateTime(clockBefore)); // the reference clock
-        if (stranger)
+        if (stranger) {
             EXPECT_EQ(stranger->measurements().size(), 4u);
-        else
+        } else {
             EXPECT_TRUE(bravo->measurements().empty());
+        }
         ASSERT_TRUE(testsupport::waitUntil([this] { return !window.LoadTimer->enabled(); }));
         EXPECT_EQ(window.TheGrid->cell(TFormMultiNewHartwatchConf::MemoryColumn, 1), "0");
         window.close();

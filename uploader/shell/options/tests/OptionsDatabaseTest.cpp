@@ -113,8 +113,9 @@ std::string makeShape(const QTemporaryDir& base, const FolderShape& shape) {
         return foreignPrivateFolder(path);
     EXPECT_EQ(::mkdir(shape.link ? real.c_str() : path.c_str(), 0700), 0);
     EXPECT_EQ(::chmod(shape.link ? real.c_str() : path.c_str(), shape.mode), 0);
-    if (shape.link)
+    if (shape.link) {
         EXPECT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+    }
     return path;
 }
 
