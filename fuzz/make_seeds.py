@@ -144,10 +144,11 @@ def hvx_memory_seeds():
         level = b"<n" + b"".join(separator + b"xmlns:%c='u'" % c for c in b"abcdefghijkl") + b">"
         write(t, name, head + b"<Hvx><n" + separator + b"xmlns:q='u'>" + pattern_runs(level, 7) +
               pattern_runs(b"<q:b/>", 20))
-    # One long element name: with a distinct attribute each, and with a thousand attributes.
+    # One long element name: with a distinct attribute each, and with a thousand attributes; both
+    # end within the fuzzer's cap, so that they are read once.
     name = runs(b"n", 15) + runs(b"n", 14) + runs(b"n", 12)
     write(t, "long-name-attribute-each", start + b"<Hvx>" +
-          b"".join(b"<" + name + b" a%d=''/>" % i for i in range(1000)) + b"</Hvx>")
+          b"".join(b"<" + name + b" a%d=''/>" % i for i in range(800)) + b"</Hvx>")
     write(t, "long-name-many-attributes", start + b"<Hvx>" +
           b"".join(b"<" + name + numbered_runs(b" a\x00=" + quotes, 10) + b"/>"
                    for quotes in (b"''", b'""') * 100) + b"</Hvx>")

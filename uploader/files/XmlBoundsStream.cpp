@@ -437,9 +437,9 @@ void XmlBoundsStream::inInstruction(std::uint32_t c) {
 }
 
 // Read as the parser reads it: a quoted value ends only at its quote, "?>" within it included.
-// Its text is kept to read the declared encoding, and counted as it is kept.
+// Its text is kept to read the declared encoding.
 void XmlBoundsStream::inDeclaration(std::uint32_t c) {
-    if (declaration_.size() > bounds_.declaration)
+    if (++length_ > bounds_.declaration)
         refuse("The XML declaration is longer than " + lengthText(bounds_.declaration));
     if (quote_ != 0) {
         if (c == quote_)
