@@ -1,4 +1,5 @@
-// Reads one data.xml as the HVX import reads it, or with a bare pass of the parser (--bare: the
+// Reads one data.xml as the HVX import reads it (once more with ISO-8859-1 forced when the document
+// fails to read, as the import's second scan does), or with a bare pass of the parser (--bare: the
 // library's own file source, events only counted), and prints the status, the error text and the
 // CPU time per MB of file. Run under /usr/bin/time -v for the peak resident memory of a file.
 #include "counting_handler.h"
@@ -37,12 +38,18 @@ int barePass(const QString& path) {
 }
 
 int importPass(const QString& path) {
-    HvxReadPass pass;
-    pass.xmlPath = path;
-    pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-    const int status = pass.run(WorkerHooks{});
-    std::printf("status %d %s\n", status, pass.errorText().toUtf8().constData());
-    return status == HvxReadPass::Done ? 0 : 1;
+    for (const bool forceLatin1 : {false, true}) {
+        HvxReadPass pass;
+        pass.xmlPath = path;
+        pass.forceLatin1 = forceLatin1;
+        pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+        const int status = pass.run(WorkerHooks{});
+        std::printf("%sstatus %d %s\n", forceLatin1 ? "ISO-8859-1 forced: " : "", status,
+                    pass.errorText().toUtf8().constData());
+        if (pass.errorKind() != HvxReadPass::DocumentError)
+            return status == HvxReadPass::Done ? 0 : 1;
+    }
+    return 1;
 }
 
 } // namespace

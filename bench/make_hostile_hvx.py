@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes data.xml files of the shapes that make the parser keep or look up too much, into the
 folder given (default build/bench/hostile): distinct names, distinct prefixes, an unclosed quote
-in the XML declaration, deep namespace declarations, and shapes just within the bounds that are
-read whole. Read each with build/bench/hvx_read_file under /usr/bin/time -v."""
+in the XML declaration, deep namespace declarations (also apart by the XML 1.1 spaces NEL, LSEP
+and 0x85 in ISO-8859-1, declared or read on the import's forced second scan), one long element
+name with many attributes, shapes just within the bounds that are read whole, and plain
+measurements of the same sizes to compare with. Read each with build/bench/hvx_read_file under
+/usr/bin/time -v."""
 import pathlib
 import sys
 
@@ -25,6 +28,41 @@ def namespace_levels(levels, declarations):
                    for level in range(levels))
 
 
+def separated_levels(levels, declarations, separator, size):
+    """Levels declaring namespaces apart by the separator, then elements whose prefix is declared
+    only on the first level, to size characters."""
+    level = "<n" + "".join(separator + "xmlns:p%d='urn:%d'" % (i, i) for i in range(declarations)) + ">"
+    text = "<Hvx><n" + separator + "xmlns:q='urn:q'>" + level * (levels - 1)
+    end = "</n>" * levels + "</Hvx>"
+    return text + "<q:a/>" * ((size - len(text) - len(end)) // 6) + end
+
+
+def short_attributes(count, quotes):
+    letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    seconds = letters + "0123456789"
+    names = list(letters) + [a + b for a in letters for b in seconds]
+    return "".join(" %s=%s" % (name, quotes) for name in names[:count])
+
+
+def plain(size):
+    """A measurement of beats and acceleration text, to size characters."""
+    head = HEAD + "<Hvx>" + PERSON + ("<Measurement><MeasurementInfo><StartDate>11.09.2015</StartDate>"
+                                      "<StartTime>07:05:30</StartTime></MeasurementInfo>")
+    beats = "".join("<RR>%d</RR>" % (800 + i % 400) for i in range(80000))
+    acc = ("<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
+           "<Gscale>8</Gscale><Acceleration>")
+    tail = "</Acceleration></AccelerationData></Measurement></Person></Hvx>"
+    samples = []
+    total = len(head) + len(beats) + len(acc) + len(tail)
+    i = 0
+    while total < size:
+        sample = "%d,%d,%d;" % (i % 200 - 100, 1000 + i % 50, i % 200)
+        samples.append(sample)
+        total += len(sample)
+        i += 1
+    return head + beats + acc + "".join(samples) + tail
+
+
 def shapes():
     mb = 1000 * 1000
     yield "distinct-names", HEAD + "<Hvx>" + numbered(int(6.6 * mb), lambda i: "<n%d/>" % i) + "</Hvx>"
@@ -33,6 +71,22 @@ def shapes():
     yield "declaration-quote", '<?xml version="1.0" encoding="UTF-8?>\n<Hvx>' + "a" * int(1.4 * mb) + "</Hvx>"
     levels = namespace_levels(250, 950)
     yield "namespace-depth", HEAD + "<Hvx>" + levels + "<p1:b/>" * ((int(3.3 * mb) - len(levels)) // 7)
+    # XML 1.1 spaces between namespace declarations, and one long element name with attributes.
+    xml11 = '<?xml version="1.1" encoding="UTF-8"?>\n'
+    yield "xml11-nel", xml11 + separated_levels(250, 2500, "\u0085", 14 * mb)
+    yield "xml11-lsep", xml11 + separated_levels(250, 2500, "\u2028", 14 * mb)
+    yield "xml11-latin1-0x85", ('<?xml version="1.1" encoding="ISO-8859-1"?>\n' +
+                                separated_levels(250, 2500, "\x85", 14 * mb)).encode("latin-1")
+    yield "xml11-0x85-forced", ('<?xml version="1.1"?>\n' +
+                                separated_levels(250, 2500, "\x85", 14 * mb)).encode("latin-1")
+    long_name = "n" * 59000
+    yield "long-name-attribute-each", HEAD + "<Hvx>" + "".join(
+        "<%s a%d=''/>" % (long_name, i) for i in range(1000)) + "</Hvx>"
+    tags = ["<" + long_name + short_attributes(1000, quotes) + "/>" for quotes in ("''", '""')]
+    yield "long-name-many-attributes", HEAD + "<Hvx>" + PERSON + "".join(
+        tags[i % 2] for i in range(64 * 1024 * 1024 // len(tags[0]))) + "</Person></Hvx>"
+    for size in (14, 59, 67):
+        yield "plain-%dmb" % size, plain(size * mb)
     # Within the bounds: read whole.
     yield "names-within-bounds", HEAD + "<Hvx>" + PERSON + "".join("<n%d/>" % i for i in range(1000)) + \
         "<n1 a='1'/>" * (6 * mb // 11) + "</Person></Hvx>"
@@ -45,7 +99,8 @@ def main():
     folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench/hostile")
     folder.mkdir(parents=True, exist_ok=True)
     for name, text in shapes():
-        (folder / (name + ".xml")).write_text(text, encoding="utf-8")
+        data = text if isinstance(text, bytes) else text.encode("utf-8")
+        (folder / (name + ".xml")).write_bytes(data)
         print(folder / (name + ".xml"), len(text))
 
 

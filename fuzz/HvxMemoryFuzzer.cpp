@@ -1,7 +1,7 @@
-// An HVX data.xml of up to 48 MiB made from a small input (RunExpander), read as the reading pass
-// reads it. Fails when the peak heap of the reading passes twice the series it read plus 64 MB:
-// huge names, attributes, comments, CDATA, processing instructions, document types and deep
-// nesting must all be bounded before the parser holds them.
+// An HVX data.xml of up to 48 MiB made from a small input (RunExpander), read as the import reads
+// it: once, and when that fails on the document, once more with ISO-8859-1 forced. Fails when the peak heap
+// of the reading passes twice the series it read plus 64 MB: huge names, attributes, comments, CDATA,
+// processing instructions, document types and deep nesting must all be bounded before the parser holds them.
 #include "MemoryFile.h"
 #include "RunExpander.h"
 #include "files/HvxReadPass.h"
@@ -32,13 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t series = 0;
     int status = 0;
     const auto peak = testsupport::peakHeapDuring([&] {
-        HvxReadPass pass;
-        pass.xmlPath = QString::fromStdString(dataXml.path());
-        pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-        pass.OnMeasurementRead = [&] {
-            series = std::max(series, testsupport::hvxSeriesBytes(pass.handler));
-        };
-        status = pass.run(WorkerHooks{});
+        for (const bool forceLatin1 : {false, true}) {
+            HvxReadPass pass;
+            pass.xmlPath = QString::fromStdString(dataXml.path());
+            pass.forceLatin1 = forceLatin1;
+            pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+            pass.OnMeasurementRead = [&] {
+                series = std::max(series, testsupport::hvxSeriesBytes(pass.handler));
+            };
+            status = pass.run(WorkerHooks{});
+            if (pass.errorKind() != HvxReadPass::DocumentError)
+                break;
+        }
     });
     if (peak && *peak > 2 * series + allowanceBytes) {
         std::fprintf(stderr,

@@ -41,12 +41,13 @@ public:
         }
     }
 
-    // A block of whole patterns is made once and handed on as often as it fits.
+    // A block of whole patterns is made once, by doubling, and handed on as often as it fits.
     void repeat(const std::uint8_t* pattern, std::size_t length, std::uint64_t times) {
-        std::vector<std::uint8_t> block;
         const std::uint64_t perBlock = std::max<std::uint64_t>(1, pieceSize / length);
-        for (std::uint64_t i = 0; i < std::min(perBlock, times); ++i)
-            block.insert(block.end(), pattern, pattern + length);
+        std::vector<std::uint8_t> block(std::size_t(std::min(perBlock, times)) * length);
+        std::copy_n(pattern, length, block.begin());
+        for (std::size_t filled = length; filled < block.size(); filled *= 2)
+            std::copy_n(block.begin(), std::min(filled, block.size() - filled), block.begin() + filled);
         for (std::uint64_t done = 0; done < times && !full(); done += perBlock) {
             const std::uint64_t patterns = std::min(perBlock, times - done);
             put(block.data(), std::size_t(patterns * length));

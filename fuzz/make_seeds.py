@@ -133,6 +133,25 @@ def hvx_memory_seeds():
           pattern_runs(b"<p1:b/>", 20) + b"</a></Hvx>")
     write(t, "utf16-comment", b"\xff\xfe" + "<Hvx><!--".encode("utf-16-le") + pattern_runs(b"a\x00", 24) +
           "--></Hvx>".encode("utf-16-le"))
+    # XML 1.1 separates attributes also by NEL and LSEP, and so does 0x85 in ISO-8859-1.
+    xml11 = b'<?xml version="1.1" encoding="UTF-8"?>\n'
+    write(t, "namespace-declarations-nel", xml11 + b"<Hvx><n" + numbered_runs(b"\xc2\x85xmlns:p\x00='u'", 11) +
+          b">" + pattern_runs(b"<p1:b/>", 20) + b"</n></Hvx>")
+    for name, head, separator in (
+            ("namespace-levels-lsep", xml11, b"\xe2\x80\xa8"),
+            ("namespace-levels-latin1", b'<?xml version="1.1" encoding="ISO-8859-1"?>\n', b"\x85"),
+            ("namespace-levels-0x85-undeclared", b'<?xml version="1.1"?>\n', b"\x85")):
+        level = b"<n" + b"".join(separator + b"xmlns:%c='u'" % c for c in b"abcdefghijkl") + b">"
+        write(t, name, head + b"<Hvx><n" + separator + b"xmlns:q='u'>" + pattern_runs(level, 7) +
+              pattern_runs(b"<q:b/>", 20))
+    # One long element name: with a distinct attribute each, and with a thousand attributes; both
+    # end within the fuzzer's cap, so that they are read once.
+    name = runs(b"n", 15) + runs(b"n", 14) + runs(b"n", 12)
+    write(t, "long-name-attribute-each", start + b"<Hvx>" +
+          b"".join(b"<" + name + b" a%d=''/>" % i for i in range(800)) + b"</Hvx>")
+    write(t, "long-name-many-attributes", start + b"<Hvx>" +
+          b"".join(b"<" + name + numbered_runs(b" a\x00=" + quotes, 10) + b"/>"
+                   for quotes in (b"''", b'""') * 100) + b"</Hvx>")
 
 
 def acceleration_text_seeds():

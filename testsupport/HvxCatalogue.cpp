@@ -89,6 +89,16 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
     fixtures.push_back({"latin-1 bytes", {dataXml(latin1)}, {}, {}, false, {}, 3, 3, {}});
     fixtures.push_back(
         {"latin-1 bytes, forced", {dataXml(latin1)}, {}, {}, true, {}, 2, 0, {"person Mäkinen X", "end"}});
+    // In XML 1.1 read as ISO-8859-1 the byte 0x85 separates attributes: 17 namespace declarations
+    // on one element are one too many however they are separated.
+    std::string separated = "<?xml version=\"1.1\"?><Hvx><n";
+    for (int i = 0; i < 17; ++i)
+        separated += "\x85xmlns:p" + std::to_string(i) + "='u'";
+    separated += "/>" + hvxPerson("<Firstname>A</Firstname>") + "</Hvx>";
+    fixtures.push_back(
+        {"namespace declarations apart by 0x85", {dataXml(separated)}, {}, {}, false, {}, 3, 3, {}});
+    fixtures.push_back(
+        {"namespace declarations apart by 0x85, forced", {dataXml(separated)}, {}, {}, true, {}, 3, 3, {}});
     const std::string two =
         hvxDocument(hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Firstname>B</Firstname>"));
     fixtures.push_back({"truncated",

@@ -172,9 +172,13 @@ private:
     std::array<KnownName, std::size(knownNames)> sorted_{};
 };
 
+// A name is read only as far as the longest known one and a character more.
 Name lookUp(const XMLCh* localName) {
     static const NamesByLength names;
-    return names.find(std::u16string_view(localName));
+    std::size_t length = 0;
+    while (length <= longestKnownName && localName[length] != 0)
+        ++length;
+    return names.find(std::u16string_view(localName, length));
 }
 
 std::string nameText(Name name) {
@@ -253,6 +257,7 @@ XercesHvxHandler::XercesHvxHandler()
 XercesHvxHandler::~XercesHvxHandler() = default;
 
 void XercesHvxHandler::startDocument() {
+    nameBounds_.reset();
     elementStack_.clear();
     text_.clear();
     textTooLong_ = false;
@@ -317,8 +322,13 @@ XercesHvxHandler::Route XercesHvxHandler::routeOf(Name name, Name parent, Name g
     return parent == Name::AccelerationData ? Route::AccelerationField : Route::None;
 }
 
-void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh*,
-                                    const xercesc::Attributes&) {
+void XercesHvxHandler::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
+    nameBounds_.startPrefixMapping(prefix ? prefix : u"", uri ? uri : u"");
+}
+
+void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh* qName,
+                                    const xercesc::Attributes& attributes) {
+    nameBounds_.startElement(qName, attributes);
     countWork(1);
     routeText();
     const Name name = lookUp(localName);
@@ -361,6 +371,7 @@ void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const 
 }
 
 void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+    nameBounds_.endElement();
     if (elementStack_.empty())
         return;
     const OpenElement ended = elementStack_.back();

@@ -2,6 +2,7 @@
 
 #include "files/AccelerationTextParser.h"
 #include "files/HvxModel.h"
+#include "files/XmlNameBounds.h"
 #include "records/IbiDataElement.h"
 
 #include <functional>
@@ -34,7 +35,7 @@ public:
 // information and the series, markers, notes and periods of the measurement being read, and says
 // when a person's background information is complete, when a person ends and when a measurement
 // ends. Elements are known by their local name and those of their parent and grandparent;
-// attributes are never read; unknown elements are skipped with their text.
+// attribute values are never read; unknown elements are skipped with their text.
 //
 // The text of an element is gathered until a child element starts or the element ends, so a value
 // the parser hands over in several pieces reads as one; only elements whose text is used are
@@ -43,6 +44,9 @@ public:
 // (RR, speed, altitude, cadence) too long to be a number is dropped as it arrives. Acceleration
 // text streams through a parser of its own, into series reserved from the measurement's length
 // and sample interval. Series, markers, notes and periods are taken only inside a Measurement.
+//
+// The names and namespace declarations the parser reports are counted as they arrive
+// (XmlNameBounds): the first one past its bound ends the parse with XmlBoundExceeded.
 class XercesHvxHandler : public xercesc::DefaultHandler {
 public:
     XercesHvxHandler();
@@ -65,6 +69,7 @@ public:
 
     // SAX2 content side.
     void startDocument() override;
+    void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override;
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
                       const xercesc::Attributes& attributes) override;
     void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override;
@@ -135,6 +140,7 @@ private:
     void stopIfRequested();
     void countWork(std::size_t work);
 
+    XmlNameBounds nameBounds_;
     std::vector<OpenElement> elementStack_;
     std::u16string text_;
     bool textTooLong_ = false;

@@ -66,8 +66,7 @@ std::string lengthText(std::size_t bound) {
 
 XmlBoundsStream::XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source,
                                  const std::string& forcedEncoding, const XmlBounds& bounds)
-    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside),
-      tagText_(bounds_.tag + 1) {}
+    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside) {}
 
 XmlBoundsStream::~XmlBoundsStream() = default;
 
@@ -274,17 +273,13 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
         // Within the bound only quotes and the tag's end matter.
         count = std::min(count, bounds_.tag - length_ - 1);
         if (quote_ != 0) {
-            while (run < count && bytes[run] != quote_)
-                ++run;
+            run = distanceTo(bytes, count, std::uint8_t(quote_));
         } else {
-            while (run < count && bytes[run] != greaterThan && bytes[run] != '"' && bytes[run] != '\'')
-                ++run;
+            run = distanceTo(bytes, count, greaterThan);
+            run = distanceTo(bytes, run, '"');
+            run = distanceTo(bytes, run, '\'');
         }
         length_ += run;
-        if (!endTag_) {
-            std::copy(bytes, bytes + run, tagText_.data() + tagLength_);
-            tagLength_ += run;
-        }
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
         count = std::min(count, bounds_.cdataPiece - length_ - 1);
         run = distanceTo(bytes, count, ']');
@@ -364,7 +359,6 @@ void XmlBoundsStream::afterLessThan(std::uint32_t c) {
         enter(State::Tag);
         endTag_ = c == '/';
         length_ = 1;
-        tagLength_ = 0;
         inTag(c);
     }
 }
@@ -383,31 +377,21 @@ void XmlBoundsStream::afterBang(std::uint32_t c) {
 void XmlBoundsStream::inTag(std::uint32_t c) {
     countAgainst(bounds_.tag, "an element tag longer than ");
     if (quote_ != 0) {
-        tagText_[tagLength_++] = char32_t(c);
         if (c == quote_)
             quote_ = 0;
         return;
     }
     if (c == '"' || c == '\'') {
-        tagText_[tagLength_++] = char32_t(c);
         quote_ = c;
         return;
     }
-    if (c != greaterThan) {
-        if (!endTag_)
-            tagText_[tagLength_++] = char32_t(c);
+    if (c != greaterThan)
         return;
-    }
     if (endTag_) {
-        if (depth_ > 0) {
+        if (depth_ > 0)
             --depth_;
-            names_.endTag();
-        }
-    } else {
-        const bool selfClosing = last_ == '/';
-        if (!selfClosing && ++depth_ > bounds_.depth)
-            refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
-        names_.startTag(std::u32string_view(tagText_.data(), tagLength_), selfClosing);
+    } else if (last_ != '/' && ++depth_ > bounds_.depth) {
+        refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
     }
     leaveConstruct();
 }

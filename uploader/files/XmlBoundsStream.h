@@ -1,7 +1,6 @@
 #pragma once
 
 #include "files/XmlBounds.h"
-#include "files/XmlTagNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +13,12 @@
 // document type declaration, any tag, comment, processing instruction or reference longer than
 // its bound, text outside the root element beyond its bound and elements nested too deep, and it
 // cuts long CDATA sections into short ones, so the parser never holds more than a bound of any
-// of them. It reads the names in start tags (XmlTagNames) to bound what the parser keeps of them. The
-// encoding is told from the first bytes as the parser tells it (UTF-8 and other 8-bit encodings, UTF-16 and
-// UCS-4 in either byte order); an 8-bit document may declare only an encoding that keeps ASCII as it is, and
-// a forced encoding must be one of those as well. readBytes throws XmlBoundExceeded.
+// of them. It reads only the characters that delimit them, which every version of XML and every
+// encoding accepted here write alike; what the parser keeps of the names inside a tag is bounded
+// where the parser reports them (XmlNameBounds). The encoding is told from the first bytes as the
+// parser tells it (UTF-8 and other 8-bit encodings, UTF-16 and UCS-4 in either byte order); an 8-bit
+// document may declare only an encoding that keeps ASCII as it is, and a forced encoding must be one
+// of those as well. readBytes throws XmlBoundExceeded.
 class XmlBoundsStream : public xercesc::BinInputStream {
 public:
     // forcedEncoding: the name the parser is told to use whatever the document says, or empty.
@@ -79,11 +80,8 @@ private:
     bool endTag_ = false;
     std::size_t depth_ = 0;
     bool atStart_ = true;
-    std::string declaration_;       // the first units of the first instruction, to tell a declaration
-    bool inDeclaration_ = false;    // the first instruction is the XML declaration
-    std::vector<char32_t> tagText_; // the tag read so far after its "<", room for the longest
-    std::size_t tagLength_ = 0;
-    XmlTagNames names_{bounds_};
+    std::string declaration_;    // the first instruction while it may be the XML declaration
+    bool inDeclaration_ = false; // the first instruction is the XML declaration
 
     std::vector<std::uint8_t> out_;
     std::size_t outBegin_ = 0;

@@ -61,6 +61,35 @@ std::string namespaceLevels(std::size_t levels, std::size_t declarations) {
     return text;
 }
 
+// Levels of elements, each declaring many namespaces apart by the separator given, and then
+// elements whose prefix is declared only on the first level.
+std::string separatedLevels(std::size_t levels, std::size_t declarations, const std::string& separator) {
+    std::string level = "<n";
+    for (std::size_t i = 0; i < declarations; ++i)
+        level += separator + "xmlns:p" + std::to_string(i) + "='u'";
+    std::string text = "<Hvx><n" + separator + "xmlns:q='urn:q'>";
+    for (std::size_t i = 1; i < levels; ++i)
+        text += level + ">";
+    for (int i = 0; i < 10'000; ++i)
+        text += "<q:a/>";
+    return text;
+}
+
+// Attribute names of one or two characters, as many as asked.
+std::string shortAttributes(std::size_t count, const char* quotes) {
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string seconds = letters + "0123456789";
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string name = i < letters.size()
+                                     ? std::string(1, letters[i])
+                                     : std::string{letters[(i - letters.size()) / seconds.size()],
+                                                   seconds[(i - letters.size()) % seconds.size()]};
+        text += " " + name + "=" + quotes;
+    }
+    return text;
+}
+
 std::string accelerationMeasurement(std::size_t samples) {
     std::mt19937 random(5);
     std::uniform_int_distribution<int> axis(-2000, 2000);
@@ -76,10 +105,55 @@ std::string accelerationMeasurement(std::size_t samples) {
     return text + "</Acceleration></AccelerationData></Measurement>";
 }
 
+struct Reading {
+    std::int64_t archiveBytes = 0;
+    int status = 0;
+    std::string errorText;
+    std::optional<std::uint64_t> peak;
+    std::uint64_t series = 0;
+};
+
+// Reads the document as the import reads an archive, with the encoding forced as on its second scan
+// when asked.
+Reading readArchived(std::string& document, bool forceLatin1 = false) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    EXPECT_TRUE(QDir(dir.path()).mkdir("work"));
+    const QString archive = dir.path() + "/file.hvx";
+    EXPECT_TRUE(testsupport::writeZip(archive, "data.xml", QByteArray::fromStdString(document)));
+    document = std::string();
+
+    HvxReadPass pass;
+    pass.archivePath = archive;
+    pass.extractDir = dir.path() + "/work";
+    pass.forceLatin1 = forceLatin1;
+    Reading reading;
+    reading.archiveBytes = QFileInfo(archive).size();
+    pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+    pass.OnMeasurementRead = [&] {
+        reading.series = std::max(reading.series, testsupport::hvxSeriesBytes(pass.handler));
+    };
+    reading.peak = testsupport::peakHeapDuring([&] { reading.status = pass.run({}); });
+    reading.errorText = pass.errorText().toStdString();
+    return reading;
+}
+
+void expectWithinTheBound(const Reading& reading, const char* what) {
+    if (!reading.peak)
+        return;
+    EXPECT_LE(*reading.peak, 2 * reading.series + allowanceBytes) << "series " << reading.series;
+    std::printf("%-40s peak %6.1f MB, series %5.1f MB\n", what, double(*reading.peak) / 1e6,
+                double(reading.series) / 1e6);
+}
+
 TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
     const std::string letters = "bcdefghijklmnopqrstuvwxyz";
     const std::string person =
         "<Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>";
+    // Whole runs of one letter would pass the archive's bound on its compression ratio.
+    const std::string longName = filler(59'000, 'n', letters).substr(0, 59'000);
+    const char* const namesLonger = "The file holds distinct names (element and attribute names, namespace "
+                                    "prefixes and URIs) longer than 65536 characters in all";
     struct Shape {
         const char* what;
         std::string document;
@@ -125,43 +199,66 @@ TEST(HvxMemory, HugeConstructsInSmallFilesStayWithinTheBound) {
          "<?xml version=\"1.0\" encoding=\"UTF-8?>\n<Hvx>" + filler(constructBytes, 'a', letters) + "</Hvx>",
          HvxReadPass::Failed, "The XML declaration is longer than 1024 characters"},
         {"namespace declarations, distinct prefixes", "<Hvx>" + namespaceLevels(250, 2800) + "<p1:a/>",
-         HvxReadPass::Failed, "The file holds more than 1024 distinct names"},
+         HvxReadPass::Failed, "The file holds an element with more than 16 namespace declarations"},
         {"namespace declarations", "<Hvx>" + namespaceLevels(250, 100) + "<p1:a/>", HvxReadPass::Failed,
          "The file holds an element with more than 16 namespace declarations"},
+        {"long element name, an attribute each",
+         "<Hvx>" + numbered(1000, [&](const std::string& i) { return "<" + longName + " a" + i + "=''/>"; }),
+         HvxReadPass::Failed, namesLonger},
+        {"long element name with 1,000 attributes",
+         "<Hvx>" +
+             numbered(100,
+                      [&](const std::string& i) {
+                          return "<" + longName + shortAttributes(1000, i.back() % 2 ? "''" : "\"\"") + "/>";
+                      }) +
+             "</Hvx>",
+         HvxReadPass::Done, ""},
         {"acceleration", "<Hvx>" + person + accelerationMeasurement(500'000) + "</Person></Hvx>",
          HvxReadPass::Done, ""},
     };
     for (Shape& shape : shapes) {
         SCOPED_TRACE(shape.what);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir(dir.path()).mkdir("work"));
-        const QString archive = dir.path() + "/file.hvx";
-        ASSERT_TRUE(testsupport::writeZip(archive, "data.xml", QByteArray::fromStdString(shape.document)));
-        shape.document = std::string();
+        const Reading reading = readArchived(shape.document);
         if (shape.status == HvxReadPass::Failed) {
-            EXPECT_LT(QFileInfo(archive).size(), 2 << 20);
+            EXPECT_LT(reading.archiveBytes, 2 << 20);
         }
+        EXPECT_EQ(reading.status, shape.status) << reading.errorText;
+        EXPECT_EQ(reading.errorText.rfind(shape.reason, 0), 0u) << reading.errorText;
+        expectWithinTheBound(reading, shape.what);
+    }
+}
 
-        HvxReadPass pass;
-        pass.archivePath = archive;
-        pass.extractDir = dir.path() + "/work";
-        std::uint64_t series = 0;
-        pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-        pass.OnMeasurementRead = [&] {
-            series = std::max(series, testsupport::hvxSeriesBytes(pass.handler));
-        };
-        int status = 0;
-        const std::optional<std::uint64_t> peak = testsupport::peakHeapDuring([&] { status = pass.run({}); });
-
-        EXPECT_EQ(status, shape.status) << pass.errorText().toStdString();
-        EXPECT_EQ(pass.errorText().toStdString().rfind(shape.reason, 0), 0u)
-            << pass.errorText().toStdString();
-        if (peak) {
-            EXPECT_LE(*peak, 2 * series + allowanceBytes) << "series " << series;
-            std::printf("%-30s peak %6.1f MB, series %5.1f MB\n", shape.what, double(*peak) / 1e6,
-                        double(series) / 1e6);
-        }
+// XML 1.1 takes NEL and LSEP as spaces between attributes, and so does the byte 0x85 in an
+// ISO-8859-1 document, declared or forced as on the import's second scan: the declarations they
+// separate are bounded all the same.
+TEST(HvxMemory, NamespaceDeclarationsApartByXml11SpacesAreBounded) {
+    const std::string utf8 = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>";
+    const char* const perElement = "The file holds an element with more than 16 namespace declarations";
+    struct Shape {
+        const char* what;
+        std::string document;
+        bool forceLatin1;
+        const char* reason;
+    } shapes[] = {
+        {"NEL", utf8 + separatedLevels(250, 1800, "\xC2\x85"), false, perElement},
+        {"LSEP", utf8 + separatedLevels(250, 1800, "\xE2\x80\xA8"), false, perElement},
+        {"0x85 in ISO-8859-1",
+         "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?>" + separatedLevels(250, 1800, "\x85"), false,
+         perElement},
+        {"0x85, ISO-8859-1 forced", "<?xml version=\"1.1\"?>" + separatedLevels(250, 1800, "\x85"), true,
+         perElement},
+        {"LSEP, in scope", utf8 + separatedLevels(250, 16, "\xE2\x80\xA8"), false,
+         "The file holds more than 64 namespace declarations in scope at once"},
+        {"0x85 forced, nested", "<?xml version=\"1.1\"?>" + separatedLevels(250, 2, "\x85"), true,
+         "The file holds namespace declarations on more than 16 nested elements"},
+    };
+    for (Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const Reading reading = readArchived(shape.document, shape.forceLatin1);
+        EXPECT_LT(reading.archiveBytes, 2 << 20);
+        EXPECT_EQ(reading.status, HvxReadPass::Failed);
+        EXPECT_EQ(reading.errorText, shape.reason);
+        expectWithinTheBound(reading, shape.what);
     }
 }
 

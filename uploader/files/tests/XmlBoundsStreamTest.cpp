@@ -40,11 +40,6 @@ XmlBounds smallBounds() {
     bounds.cdataPiece = 8;
     bounds.cdataHardLimit = 32;
     bounds.declaration = 64;
-    bounds.distinctNames = 8;
-    bounds.distinctNameCharacters = 40;
-    bounds.namespacesPerElement = 2;
-    bounds.namespacesInScope = 4;
-    bounds.namespaceLevels = 2;
     return bounds;
 }
 
@@ -77,13 +72,6 @@ std::string wide(const std::string& ascii, std::size_t width, bool bigEndian) {
         }
     }
     return bytes;
-}
-
-std::string repeated(const std::string& text, std::size_t times) {
-    std::string all;
-    for (std::size_t i = 0; i < times; ++i)
-        all += text;
-    return all;
 }
 
 TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
@@ -126,6 +114,11 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The file is encoded in EBCDIC, which is not supported"},
         {"long XML declaration", "<?xml version=\"1.0\"" + std::string(80, ' ') + "encoding=\"IBM037\"?><a/>",
          "The XML declaration is longer than 64 characters"},
+        {"XML declaration of 64 characters after its \"<?\"",
+         "<?xml version='1.0'" + std::string(45, ' ') + "?><a/>", ""},
+        {"XML declaration of 65 characters after its \"<?\"",
+         "<?xml version='1.0'" + std::string(46, ' ') + "?><a/>",
+         "The XML declaration is longer than 64 characters"},
         {"unclosed quote in the XML declaration",
          "<?xml version=\"1.0\" encoding=\"UTF-8?><a>" + std::string(80, 'x') + "</a>",
          "The XML declaration is longer than 64 characters"},
@@ -133,22 +126,6 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The encoding \"IBM037\" is not supported"},
         {"\"?>\" ends an instruction that is no declaration", "<?xmlx a='?>" + std::string(80, 'x') + "<a/>",
          "text outside the root element"},
-        {"distinct element names", "<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>",
-         "The file holds more than 8 distinct names (element and attribute names, namespace prefixes and "
-         "URIs)"},
-        {"distinct prefixes", "<a><p1:a/><p2:a/><p3:a/><p4:a/></a>", "more than 8 distinct names"},
-        {"distinct attribute names",
-         "<a><b x1=''/><b x2=''/><b x3=''/><b x4=''/><b x5=''/><b x6=''/><b x7=''/></a>",
-         "more than 8 distinct names"},
-        {"the same attribute name on distinct elements", "<a><b x=''/><c x=''/><d x=''/><e x=''/></a>",
-         "more than 8 distinct names"},
-        {"repeated names count once", "<a>" + repeated("<b x='1'><p:c/></b>", 20) + "</a>", ""},
-        {"long distinct names", "<a><bbbbbbbbbbbb/><cccccccccccc/><dddddddddddd/><eeeeeeeeeeee/></a>",
-         "The file holds distinct names (element and attribute names, namespace prefixes and URIs) longer "
-         "than 40 characters in all"},
-        {"UTF-16LE distinct names",
-         "\xFF\xFE" + wide("<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>", 2, false),
-         "more than 8 distinct names"},
         {"UTF-16LE comment", "\xFF\xFE" + wide("<a><!--" + longer + "--></a>", 2, false),
          "a comment longer than 16"},
         {"UTF-16BE attribute without a mark", wide("<a x=\"" + longer + "\"/>", 2, true),
@@ -167,41 +144,6 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
             EXPECT_EQ(passed.output, c.input);
         } else {
             EXPECT_NE(passed.refusal.find(c.refusal), std::string::npos) << passed.refusal;
-        }
-    }
-}
-
-// Namespace declarations on one element, in scope at once and on nested elements; each ends with
-// its element.
-TEST(XmlBoundsStream, BoundsNamespaceDeclarations) {
-    XmlBounds bounds = smallBounds();
-    bounds.tag = 256;
-    bounds.distinctNames = 64;
-    bounds.distinctNameCharacters = 1024;
-    struct Case {
-        const char* what;
-        std::string input;
-        const char* refusal; // empty: handed on unchanged
-    } cases[] = {
-        {"on one element", "<a xmlns:p='1' xmlns:q='2' xmlns='3'/>",
-         "The file holds an element with more than 2 namespace declarations"},
-        {"in scope", "<a xmlns:p='1' xmlns:q='2'><b xmlns:r='3'><c xmlns:s='4' xmlns:t='5'/></b></a>",
-         "The file holds more than 4 namespace declarations in scope at once"},
-        {"nested", "<a xmlns='1'><b xmlns='1'><c xmlns='1'></c></b></a>",
-         "The file holds namespace declarations on more than 2 nested elements"},
-        {"ended with their elements",
-         "<a xmlns:p='1' xmlns:q='2'>" + repeated("<b xmlns:r='3' xmlns:s='4'><c/></b><d xmlns='5'/>", 5) +
-             "</a>",
-         ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Passed passed = passThrough(c.input, {}, bounds);
-        if (*c.refusal == '\0') {
-            EXPECT_EQ(passed.refusal, "");
-            EXPECT_EQ(passed.output, c.input);
-        } else {
-            EXPECT_EQ(passed.refusal, c.refusal);
         }
     }
 }
