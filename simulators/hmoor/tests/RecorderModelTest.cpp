@@ -77,9 +77,10 @@ TEST(RecorderModel, EraseSilenceAndOverrides) {
     RecorderState state = stateWithOneMeasurement();
     Faults faults;
     faults.ignoredCommands.insert("CG3");
-    faults.replyBodies["CG1"] = std::string(100, 'x');
+    const std::string longBody(100, 'x');
+    faults.replyBodies["CG1"] = longBody;
     EXPECT_FALSE(answer(state, faults, "CG3"));
-    EXPECT_EQ(answer(state, faults, "CG1"), std::string(100, 'x') + "\r\n>");
+    EXPECT_EQ(answer(state, faults, "CG1"), longBody + "\r\n>");
     EXPECT_EQ(answer(state, {}, "CGERASE"), "\r\n>");
     EXPECT_TRUE(state.measurements.empty());
     faults.silent = true;
