@@ -3,6 +3,7 @@
 #include "files/XmlBoundsStream.h"
 
 #include "files/XercesSetup.h"
+#include "testsupport/WideText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -10,6 +11,8 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 namespace {
+
+using testsupport::wideText;
 
 // Hands the bytes on a few at a time, so units and constructs arrive split.
 class TrickleStream : public xercesc::BinInputStream {
@@ -61,17 +64,6 @@ Passed passThrough(const std::string& input, const std::string& forcedEncoding =
         passed.refusal = refusal.what();
     }
     return passed;
-}
-
-std::string wide(const std::string& ascii, std::size_t width, bool bigEndian) {
-    std::string bytes;
-    for (const char c : ascii) {
-        for (std::size_t k = 0; k < width; ++k) {
-            const bool low = bigEndian ? k == width - 1 : k == 0;
-            bytes.push_back(low ? c : '\0');
-        }
-    }
-    return bytes;
 }
 
 TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
@@ -126,14 +118,15 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The encoding \"IBM037\" is not supported"},
         {"\"?>\" ends an instruction that is no declaration", "<?xmlx a='?>" + std::string(80, 'x') + "<a/>",
          "text outside the root element"},
-        {"UTF-16LE comment", "\xFF\xFE" + wide("<a><!--" + longer + "--></a>", 2, false),
+        {"UTF-16LE comment", "\xFF\xFE" + wideText("<a><!--" + longer + "--></a>", 2, false),
          "a comment longer than 16"},
-        {"UTF-16BE attribute without a mark", wide("<a x=\"" + longer + "\"/>", 2, true),
+        {"UTF-16BE attribute without a mark", wideText("<a x=\"" + longer + "\"/>", 2, true),
          "an element tag longer than 16"},
-        {"UTF-16LE declaring UTF-16", wide("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2, false), ""},
-        {"UTF-16LE declaring UTF-8", wide("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", 2, false),
+        {"UTF-16LE declaring UTF-16", wideText("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2, false),
+         ""},
+        {"UTF-16LE declaring UTF-8", wideText("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>", 2, false),
          "The encoding \"UTF-8\" is not supported"},
-        {"UCS-4 instruction", wide("<a><?p " + longer + "?></a>", 4, true),
+        {"UCS-4 instruction", wideText("<a><?p " + longer + "?></a>", 4, true),
          "a processing instruction longer than 16"},
     };
     for (const Case& c : cases) {
@@ -198,7 +191,8 @@ TEST(XmlBoundsStream, LongCdataSectionsAreCutWithTheirTextKept) {
         EXPECT_NE(passed.output.find("]]><![CDATA["), std::string::npos);
         EXPECT_EQ(parsedText(passed.output), parsedText(document));
     }
-    const std::string utf16 = "\xFF\xFE" + wide("<a><![CDATA[" + std::string(30, 'x') + "]]></a>", 2, false);
+    const std::string utf16 =
+        "\xFF\xFE" + wideText("<a><![CDATA[" + std::string(30, 'x') + "]]></a>", 2, false);
     const Passed passed = passThrough(utf16);
     ASSERT_EQ(passed.refusal, "");
     EXPECT_EQ(parsedText(passed.output), std::u16string(30, u'x'));

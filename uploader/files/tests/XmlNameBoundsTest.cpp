@@ -3,6 +3,7 @@
 #include "files/XmlNameBounds.h"
 
 #include "files/XercesSetup.h"
+#include "testsupport/WideText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -68,15 +69,6 @@ std::string repeated(const std::string& text, std::size_t times) {
     return all;
 }
 
-std::string utf16le(const std::string& ascii) {
-    std::string bytes;
-    for (const char c : ascii) {
-        bytes.push_back(c);
-        bytes.push_back('\0');
-    }
-    return bytes;
-}
-
 TEST(XmlNameBounds, RefusesTheFirstNamePastTheBound) {
     const char* const tooMany = "The file holds more than 8 distinct names (element and attribute names, "
                                 "namespace prefixes and URIs)";
@@ -102,7 +94,8 @@ TEST(XmlNameBounds, RefusesTheFirstNamePastTheBound) {
         {"long distinct names", "<a><bbbbbbbbbbbb/><cccccccccccc/><dddddddddddd/></a>", tooLong},
         // What is kept for an attribute counts, not only its name.
         {"a long element name with attributes", "<nnnnnnnnnnnnnnnnnnnn a='' b='' c='' d='' e=''/>", tooLong},
-        {"UTF-16LE distinct names", "\xFF\xFE" + utf16le("<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>"),
+        {"UTF-16LE distinct names",
+         "\xFF\xFE" + testsupport::wideText("<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>", 2, false),
          tooMany},
     };
     for (const Case& c : cases) {
