@@ -1,6 +1,5 @@
 #include "recorders/reading/TIbiDeviceReader.h"
 
-#include "platform/vcl/ProgramEnd.h"
 #include "recorders/reading/HeaderService.h"
 #include "recorders/reading/UiDispatcher.h"
 #include "webservice/ServerRecords.h"
@@ -202,9 +201,6 @@ const std::vector<IbiDataElement>* TIbiDeviceReader::getResultsVector() const {
 
 bool TIbiDeviceReader::deleteLogs() {
     const Trace trace(debug_, "deleteLogs");
-    // The end was asked for after the read: the recorder stays as it is.
-    if (vcl::programEndRequested())
-        return false;
     if (deviceType == FirstGeneration && environment_.firstGeneration)
         return environment_.firstGeneration->deleteLogs();
     if (deviceType == SecondGeneration && environment_.secondGeneration)
