@@ -92,15 +92,13 @@ std::string CSVExporter::headerText() const {
     return text;
 }
 
+// The 8-bit rows, then the 16-bit rows, each series timed from its own first sample.
 template <class Writer> void CSVExporter::writeText(Writer& file) const {
     file.write(headerText());
-    std::size_t rows = 0;
-    if (acc8) {
-        writeRows(file, acc8->data(), acc8->size(), rows, samplePeriod);
-        rows += acc8->size();
-    }
+    if (acc8)
+        writeRows(file, acc8->data(), acc8->size(), 0, samplePeriod);
     if (acc16)
-        writeRows(file, acc16->data(), acc16->size(), rows, samplePeriod);
+        writeRows(file, acc16->data(), acc16->size(), 0, samplePeriod);
 }
 
 bool CSVExporter::exportToFile() const {

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-// CR LF, a lone CR and a lone LF each become one blank.
+// CR LF, a lone CR and a lone LF each become one blank: a line break left in the notes would start
+// a line of its own, which readers take as a further header line ("STARTTIME=...") or section.
 QString notesOnOneLine(const QString& notes) {
     QString line;
     line.reserve(notes.size());

@@ -69,6 +69,12 @@ bool proxyCarriesPasswordInClear(const ServiceEndpoint& endpoint, const std::str
 // The context's error as one line of text (no message content, never a password).
 QString describeSoapError(struct soap* soap, int status);
 
+// The statuses of a SOAP fault that was read.
+inline bool isFaultStatus(int status) {
+    return status == SOAP_CLI_FAULT || status == SOAP_SVR_FAULT || status == SOAP_MUSTUNDERSTAND ||
+           status == SOAP_VERSIONMISMATCH || status == SOAP_FAULT;
+}
+
 // Reads the response element. Unlike the generated receive half, a body without any element is a
 // failure: the run time would otherwise take it as an empty answer.
 template <class Response> int receiveResponse(struct soap* soap, Response& response, const char* tag) {
@@ -84,8 +90,13 @@ template <class Response> int receiveResponse(struct soap* soap, Response& respo
         return soap->error = SOAP_NO_TAG;
     }
     response.soap_get(soap, tag, nullptr);
-    if (soap->error)
-        return soap_recv_fault(soap, 0);
+    if (soap->error) {
+        // When no fault stands in place of the response either, the run time reports the HTTP
+        // status (or "no data"); the call's status stays the response element's own error.
+        const int elementError = soap->error;
+        const int status = soap_recv_fault(soap, 0);
+        return isFaultStatus(status) ? status : soap->error = elementError;
+    }
     if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap))
         return soap_closesock(soap);
     return soap_closesock(soap);

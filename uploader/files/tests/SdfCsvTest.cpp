@@ -250,6 +250,18 @@ TEST_F(CsvFiles, WriterGoldenBytesInTheArchive) {
     EXPECT_EQ(readFile(path("out/acc8.csv")), exampleCsv);
 }
 
+TEST_F(CsvFiles, EachSeriesIsTimedFromItsOwnFirstSample) {
+    CSVExporter csv = example();
+    csv.acc16->assign({{-500, 300, 1000}, {-501, 301, 999}, {-502, 302, 998}});
+    ASSERT_TRUE(csv.exportToFile());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
+    ASSERT_EQ(unzipArchive(QFile::encodeName(path("acc8.csv.zip")).toStdString(),
+                           QFile::encodeName(path("out")).toStdString()),
+              1);
+    EXPECT_EQ(readFile(path("out/acc8.csv")),
+              exampleCsv + "0;-500;300;1000\r\n40;-501;301;999\r\n80;-502;302;998\r\n");
+}
+
 TEST_F(CsvFiles, HeaderLinesAndSampleTimes) {
     CSVExporter csv = example();
     csv.is16Bit = true;

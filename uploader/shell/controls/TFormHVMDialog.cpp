@@ -24,7 +24,7 @@ int bottomOf(const QWidget* widget) {
 TFormHVMDialog::TFormHVMDialog(QWidget* owner) : vcl::Form(owner) {
     setObjectName(QStringLiteral("FormHVMDialog"));
     setStayOnTop(true);
-    useDesignedFont(8);
+    useDesignedFont(8, QStringLiteral("MS Sans Serif"));
     setClientSize(307, 172);
 
     Memo = new QPlainTextEdit(this);
@@ -260,6 +260,7 @@ void TFormHVMDialog::arrangeControls() {
         y = bottomOf(RadioGroup) + 8;
     }
     if (!HVMCheckBox->isHidden()) {
+        // It ends 8 pixels inside the right edge, so the window never cuts its caption.
         HVMCheckBox->setGeometry(HVMCheckBox->x(), y, clientWidth() - HVMCheckBox->x() - 8,
                                  HVMCheckBox->height());
         y = bottomOf(HVMCheckBox) + 8;

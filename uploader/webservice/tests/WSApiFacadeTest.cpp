@@ -392,20 +392,22 @@ TEST(WSApiTransport, unreadableAuthorityFileFailsEveryCall) {
     EXPECT_TRUE(loop.service.requests().empty());
 }
 
-// Every failure kind ends in a failed call that leaves the out-arguments alone.
+// Every failure kind ends in a failed call that leaves the out-arguments alone; where the status
+// names the kind, the recorded error begins with it.
 TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
     using analysis::Outcome;
     struct Row {
         const char* name;
         Outcome outcome;
+        const char* errorStart = nullptr;
     };
     const Row rows[] = {
-        {"server fault", {Outcome::ServerFault, 0, "down"}},
-        {"client fault", {Outcome::ClientFault, 0, "bad"}},
+        {"server fault", {Outcome::ServerFault, 0, "down"}, "getUserInfo: error 2 SOAP-ENV:Server: down"},
+        {"client fault", {Outcome::ClientFault, 0, "bad"}, "getUserInfo: error 1 SOAP-ENV:Client: bad"},
         {"http error", {Outcome::HttpError, 0, "oops", 503}},
         {"dropped connection", {Outcome::Drop}},
-        {"empty body", {Outcome::EmptyBody}},
-        {"unexpected element", {Outcome::WrongElement}},
+        {"empty body", {Outcome::EmptyBody}, "getUserInfo: error 6 (the response holds no element)"},
+        {"unexpected element", {Outcome::WrongElement}, "getUserInfo: error 3 SOAP-ENV:Client"},
         {"stalled server", {Outcome::Normal, 60000}}, // cut short when the service stops
     };
     for (const Row& row : rows) {
@@ -422,6 +424,9 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
         EXPECT_EQ(serverTime, TDateTime(5.0)) << row.name;
         EXPECT_EQ(offset, 5) << row.name;
         EXPECT_FALSE(WSApi::lastError().isEmpty()) << row.name;
+        if (row.errorStart)
+            EXPECT_TRUE(WSApi::lastError().startsWith(QString::fromLatin1(row.errorStart)))
+                << row.name << ": " << WSApi::lastError().toStdString();
         EXPECT_TRUE(WSApi::lastRequestLeft()) << row.name;
         // The next call runs normally on a fresh or kept connection.
         loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);

@@ -206,6 +206,12 @@ TEST(TFormHVMDialog, ShowSetsTheRadioCaptionAndStaysOnTop) {
     EXPECT_EQ(box.result, vcl::mrOk);
 }
 
+TEST(TFormHVMDialog, AsksForItsDesignedFont) {
+    const TFormHVMDialog box;
+    EXPECT_EQ(box.font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(box.font().pointSize(), 8);
+}
+
 TEST(MessageBoxScript, AnswersBoxesAndRecordsThem) {
     MessageBoxScript script;
     vcl::ScopedPrompts scope(script);
