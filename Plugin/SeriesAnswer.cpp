@@ -32,7 +32,7 @@ void putAxes(pluginkit::VariantMap& element, const std::vector<Sample>& samples,
 
 std::string compressAndEncode(const ByteBuffer& bytes) {
     // zlib's default level, one call into a buffer of the bound's size: the page gets the same
-    // stream as from zlib's compress (the desktop's uploads keep their faster level).
+    // stream as from zlib's compress.
     uLongf length = compressBound(static_cast<uLong>(bytes.size()));
     const std::unique_ptr<Bytef[]> stream(new (std::nothrow) Bytef[length]);
     if (!stream || compress2(stream.get(), &length, bytes.data(), static_cast<uLong>(bytes.size()),

@@ -1,7 +1,7 @@
 // A day-long measurement set through each stage of the upload: packing, compression, base64,
-// the whole encoding beside the same pipeline with libdeflate at the program's level 6 (the library
-// the program compresses with) and with zlib's compress (its default level 6) on the same bytes,
-// and a full createMeasurements round trip against the loopback service (which decodes every
+// the whole encoding beside libdeflate alone at the program's level 6 (the library the program
+// compresses with) and beside zlib's compress (its default level 6) on the same bytes, and a full
+// createMeasurements round trip against the loopback service (which decodes every
 // series) over HTTP and HTTPS.
 #include "day_recording.h"
 #include "records/IbiDataElement.h"
@@ -12,7 +12,8 @@
 #include "webservice/WSApi.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <libdeflate.h>
 #include <memory>
@@ -84,35 +85,72 @@ Compressor libdeflateCompressor(int level) {
     return compressor;
 }
 
-ByteBuffer compressWithLibdeflate(libdeflate_compressor* compressor, const ByteBuffer& packed) {
-    ByteBuffer compressed(libdeflate_zlib_compress_bound(compressor, packed.size()));
-    const std::size_t length =
-        libdeflate_zlib_compress(compressor, packed.data(), packed.size(), compressed.data(), compressed.size());
-    if (length == 0)
-        throw std::runtime_error("libdeflate failed");
-    compressed.resize(length);
-    return compressed;
-}
-
-// The strongest baseline: the same packed series compressed by libdeflate itself at the program's
-// level (one compressor for the day, as the program keeps one) and encoded.
-std::size_t encodeWithLibdeflate(int level) {
-    const Compressor compressor = libdeflateCompressor(level);
-    std::size_t textBytes = 0;
-    auto encode = [&](const ByteBuffer& packed) {
-        const ByteBuffer compressed = compressWithLibdeflate(compressor.get(), packed);
-        textBytes += encodeBase64String(compressed.data(), compressed.size()).size();
-    };
-    encode(packRrSeries(*dayLog().rr));
+// The day's four series as the program packs them: RR, then the axes x, y, z.
+std::vector<ByteBuffer> packedDay() {
+    std::vector<ByteBuffer> series{packRrSeries(*dayLog().rr)};
     for (char axis : {'x', 'y', 'z'})
-        encode(packAccelerationAxis16(*dayLog().acc16Samples, axis));
-    return textBytes;
+        series.push_back(packAccelerationAxis16(*dayLog().acc16Samples, axis));
+    return series;
 }
 
-bool libdeflateWritesTheProgramsStream(int level) {
-    const ByteBuffer packed = packAccelerationAxis16(*dayLog().acc16Samples, 'x');
-    return compressWithLibdeflate(libdeflateCompressor(level).get(), packed) ==
-           compressBuffer(packed.data(), packed.size());
+// The strongest baseline: libdeflate alone at the program's level on the same packed bytes, with
+// one compressor and output buffers made once and already touched, so nothing but compression is
+// timed.
+class LibdeflateAlone {
+public:
+    explicit LibdeflateAlone(const std::vector<ByteBuffer>& packed)
+        : packed_(packed), compressor_(libdeflateCompressor(kProgramLevel)) {
+        for (const ByteBuffer& series : packed_)
+            streams_.emplace_back(libdeflate_zlib_compress_bound(compressor_.get(), series.size()), 0);
+        compress();
+    }
+
+    // Compresses every series; returns the stream bytes of the day.
+    std::size_t compress() {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < packed_.size(); ++i)
+            total += compress(i);
+        return total;
+    }
+
+    // The stream of one series.
+    ByteBuffer stream(std::size_t series) {
+        const std::size_t length = compress(series);
+        return ByteBuffer(streams_[series].begin(), streams_[series].begin() + std::ptrdiff_t(length));
+    }
+
+private:
+    std::size_t compress(std::size_t series) {
+        const ByteBuffer& in = packed_[series];
+        ByteBuffer& out = streams_[series];
+        const std::size_t length =
+            libdeflate_zlib_compress(compressor_.get(), in.data(), in.size(), out.data(), out.size());
+        if (length == 0)
+            throw std::runtime_error("libdeflate failed");
+        return length;
+    }
+
+    const std::vector<ByteBuffer>& packed_;
+    Compressor compressor_;
+    std::vector<ByteBuffer> streams_;
+};
+
+// Whether the program sends exactly libdeflate's streams of the day, so that the baseline does the
+// program's compression and nothing less.
+bool programSendsLibdeflatesStreams(LibdeflateAlone& libdeflate) {
+    const std::vector<IbiDataElement> logs{dayLog()};
+    std::vector<ns3__Measurement*> measurements;
+    encodeMeasurements(measurements, nullptr, 1, 2, logs);
+    std::vector<std::string> texts{measurements[0]->rriData};
+    for (const auto& item : *measurements[0]->series)
+        texts.push_back(item.series);
+    freeMeasurements(measurements);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const ByteBuffer stream = libdeflate.stream(i);
+        if (texts[i] != encodeBase64String(stream.data(), stream.size()))
+            return false;
+    }
+    return true;
 }
 
 std::size_t encodeWithTheProgram() {
@@ -126,60 +164,61 @@ std::size_t encodeWithTheProgram() {
     return textBytes;
 }
 
-// Wall time, and the calling thread's processor time, which a loaded machine does not stretch.
-struct Timing {
-    double wall = 0, cpu = 0;
-    Timing& operator+=(const Timing& other) {
-        wall += other.wall;
-        cpu += other.cpu;
-        return *this;
-    }
-};
-
 double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-template <class Encode> Timing timed(Encode&& encode, std::size_t& textBytes) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
-    textBytes = encode();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            threadCpuSeconds() - cpuStart};
+template <class Work> double cpuSeconds(Work&& work, std::size_t& bytes) {
+    const double start = threadCpuSeconds();
+    bytes = work();
+    return threadCpuSeconds() - start;
 }
 
-// The program's encoding of the day, timed beside the libdeflate and zlib baselines in each
-// iteration, so that the ratios compare runs under the same machine load. The reported time is the
-// program's; both streams begin 78 9C.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The program's whole encoding of the day (packing, compression, base64, message objects, freeing)
+// against libdeflate alone on the same packed bytes, in turns of order on the thread's CPU clock,
+// and zlib's compress with base64 after each pair. The ratios are of the medians.
 void BM_encodeDay(benchmark::State& state) {
-    if (!libdeflateWritesTheProgramsStream(kProgramLevel)) {
-        state.SkipWithError("libdeflate at the baseline's level does not write the program's stream");
+    const std::vector<ByteBuffer> packed = packedDay();
+    LibdeflateAlone libdeflate(packed);
+    if (!programSendsLibdeflatesStreams(libdeflate)) {
+        state.SkipWithError("the program does not send libdeflate's level-6 streams");
         return;
     }
-    Timing program, libdeflate, zlib;
-    std::size_t programBytes = 0, libdeflateBytes = 0, zlibBytes = 0;
+    std::vector<double> program, alone, zlib;
+    std::size_t textBytes = 0, streamBytes = 0, zlibTextBytes = 0;
     for (auto _ : state) {
-        const Timing once = timed(encodeWithTheProgram, programBytes);
-        state.SetIterationTime(once.wall);
-        program += once;
-        libdeflate += timed([] { return encodeWithLibdeflate(kProgramLevel); }, libdeflateBytes);
-        zlib += timed(encodeWithZlib, zlibBytes);
+        const bool programFirst = program.size() % 2 == 0;
+        if (programFirst)
+            program.push_back(cpuSeconds(encodeWithTheProgram, textBytes));
+        alone.push_back(cpuSeconds([&] { return libdeflate.compress(); }, streamBytes));
+        if (!programFirst)
+            program.push_back(cpuSeconds(encodeWithTheProgram, textBytes));
+        zlib.push_back(cpuSeconds(encodeWithZlib, zlibTextBytes));
+        state.SetIterationTime(program.back());
     }
+    const double ratio = median(program) / median(alone);
+    std::printf("ratio: upload encoding of a day / libdeflate level 6 alone on the same bytes = %.2fx "
+                "(CPU medians %.0f / %.0f ms, %zu pairs)\n",
+                ratio, median(program) * 1e3, median(alone) * 1e3, program.size());
+    std::printf("ratio: zlib compress level 6 with base64 / upload encoding of a day = %.2fx\n",
+                median(zlib) / median(program));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packedBytes()));
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["cpu_ms"] = program.cpu / n * 1e3;
-    state.counters["libdeflate_ms"] = libdeflate.wall / n * 1e3;
-    state.counters["zlib6_ms"] = zlib.wall / n * 1e3;
-    // Below 1 when the program's packing and message objects cost more than libdeflate's own call.
-    state.counters["x_faster_than_libdeflate"] = libdeflate.wall / program.wall;
-    state.counters["x_less_cpu_than_libdeflate"] = libdeflate.cpu / program.cpu;
-    state.counters["x_faster_than_zlib6"] = zlib.wall / program.wall;
-    state.counters["x_less_cpu_than_zlib6"] = zlib.cpu / program.cpu;
-    state.counters["base64_MB"] = static_cast<double>(programBytes) / 1e6;
-    state.counters["libdeflate_base64_MB"] = static_cast<double>(libdeflateBytes) / 1e6;
-    state.counters["zlib6_base64_MB"] = static_cast<double>(zlibBytes) / 1e6;
+    state.counters["program_cpu_ms"] = median(program) * 1e3;
+    state.counters["libdeflate_cpu_ms"] = median(alone) * 1e3;
+    state.counters["zlib6_cpu_ms"] = median(zlib) * 1e3;
+    state.counters["program_vs_libdeflate"] = ratio;
+    state.counters["zlib6_vs_program"] = median(zlib) / median(program);
+    state.counters["base64_MB"] = static_cast<double>(textBytes) / 1e6;
+    state.counters["stream_MB"] = static_cast<double>(streamBytes) / 1e6;
+    state.counters["zlib6_base64_MB"] = static_cast<double>(zlibTextBytes) / 1e6;
 }
 
 void BM_createMeasurements_loopback(benchmark::State& state) {
@@ -222,5 +261,5 @@ void BM_createMeasurements_loopback(benchmark::State& state) {
 BENCHMARK(BM_pack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_compress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_base64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_encodeDay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_encodeDay)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_createMeasurements_loopback)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

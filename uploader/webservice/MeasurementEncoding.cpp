@@ -17,22 +17,28 @@ template <class Sample> auto axisValue(const Sample& sample, char axis) {
     }
 }
 
-// What one call reuses from one series to the next.
-struct Scratch {
-    SeriesEncoder encoder;
-    ByteBuffer packed;
-};
+void packAxis(const std::vector<AccData16bit>& samples, char axis, std::uint8_t* out) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto value = static_cast<std::uint16_t>(axisValue(samples[i], axis));
+        out[2 * i] = static_cast<std::uint8_t>(value >> 8);
+        out[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+}
+
+void packAxis(const std::vector<AccData8bit>& samples, char axis, std::uint8_t* out) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(axisValue(samples[i], axis));
+}
 
 template <class Sample>
 void appendAxisSeries(std::vector<_ns3__Measurement_series>& series, const std::vector<Sample>& samples,
-                      const char* const names[3], void (*pack)(const std::vector<Sample>&, char, ByteBuffer&),
-                      const IbiDataElement& log, Scratch& scratch) {
+                      const char* const names[3], const IbiDataElement& log, SeriesEncoder& encoder) {
     const char axes[3] = {'x', 'y', 'z'};
     for (int i = 0; i < 3; ++i) {
         _ns3__Measurement_series& item = series[i];
         item.type = names[i];
-        pack(samples, axes[i], scratch.packed);
-        item.series = scratch.encoder.encode(scratch.packed);
+        item.series = encoder.encode(samples.size() * sizeof(Sample::x),
+                                     [&](std::uint8_t* out) { packAxis(samples, axes[i], out); });
         item.sampling = new double(log.accInterval);
         item.range = new int(log.gScale);
     }
@@ -51,11 +57,7 @@ ByteBuffer packAccelerationAxis16(const std::vector<AccData16bit>& samples, char
 
 void packAccelerationAxis16(const std::vector<AccData16bit>& samples, char axis, ByteBuffer& out) {
     out.resize(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto value = static_cast<std::uint16_t>(axisValue(samples[i], axis));
-        out[2 * i] = static_cast<std::uint8_t>(value >> 8);
-        out[2 * i + 1] = static_cast<std::uint8_t>(value & 0xFF);
-    }
+    packAxis(samples, axis, out.data());
 }
 
 ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis) {
@@ -66,13 +68,12 @@ ByteBuffer packAccelerationAxis8(const std::vector<AccData8bit>& samples, char a
 
 void packAccelerationAxis8(const std::vector<AccData8bit>& samples, char axis, ByteBuffer& out) {
     out.resize(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(axisValue(samples[i], axis));
+    packAxis(samples, axis, out.data());
 }
 
 void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QString* deviceName,
                         int majorVersion, int minorVersion, const std::vector<IbiDataElement>& logs) {
-    Scratch scratch;
+    SeriesEncoder encoder; // its buffers serve every series of the call
     for (const IbiDataElement& log : logs) {
         measurements.push_back(new ns3__Measurement);
         ns3__Measurement& message = *measurements.back();
@@ -83,15 +84,14 @@ void encodeMeasurements(std::vector<ns3__Measurement*>& measurements, const QStr
             message.deviceMinorVersion = new int(minorVersion);
         if (deviceName)
             message.deviceName = new std::string(unicodeStringToUtf8(*deviceName));
-        packRrSeries(*log.rr, scratch.packed);
-        message.rriData = scratch.encoder.encode(scratch.packed);
+        message.rriData =
+            encoder.encode(log.rr->size() * 2, [&](std::uint8_t* out) { packRrSeries(*log.rr, out); });
         if (log.acc16bit && !log.acc16Samples->empty()) {
             message.series = new std::vector<_ns3__Measurement_series>(3);
-            appendAxisSeries(*message.series, *log.acc16Samples, kNames16, packAccelerationAxis16, log,
-                             scratch);
+            appendAxisSeries(*message.series, *log.acc16Samples, kNames16, log, encoder);
         } else if (!log.acc16bit && !log.acc8Samples->empty()) {
             message.series = new std::vector<_ns3__Measurement_series>(3);
-            appendAxisSeries(*message.series, *log.acc8Samples, kNames8, packAccelerationAxis8, log, scratch);
+            appendAxisSeries(*message.series, *log.acc8Samples, kNames8, log, encoder);
         }
     }
 }

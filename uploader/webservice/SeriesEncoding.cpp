@@ -4,6 +4,9 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -16,6 +19,22 @@ constexpr int kCompressionLevel = 6;
 // No bytes: the eight-byte stream zlib writes (libdeflate would spend an empty stored block).
 constexpr std::uint8_t kEmptyStream[] = {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
 
+// Buffers start on a huge page and hold whole huge pages.
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// Asks for huge pages behind the whole huge pages within the bytes, before their first touch: a
+// day's series would otherwise fault in thousands of small pages. Only advice; where the system
+// offers no huge pages nothing changes.
+void preferHugePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t length) {
+#if defined(MADV_HUGEPAGE)
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (start + length) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 } // namespace
 
 ByteBuffer packRrSeries(const std::vector<std::uint16_t>& rr) {
@@ -26,10 +45,28 @@ ByteBuffer packRrSeries(const std::vector<std::uint16_t>& rr) {
 
 void packRrSeries(const std::vector<std::uint16_t>& rr, ByteBuffer& out) {
     out.resize(rr.size() * 2);
+    packRrSeries(rr, out.data());
+}
+
+void packRrSeries(const std::vector<std::uint16_t>& rr, std::uint8_t* out) {
     for (std::size_t i = 0; i < rr.size(); ++i) {
         out[2 * i] = static_cast<std::uint8_t>(rr[i] >> 8);
         out[2 * i + 1] = static_cast<std::uint8_t>(rr[i] & 0xFF);
     }
+}
+
+void SeriesEncoder::Buffer::Release::operator()(std::uint8_t* bytes) const {
+    ::operator delete(bytes, std::align_val_t{kHugePage});
+}
+
+std::uint8_t* SeriesEncoder::Buffer::room(std::size_t length) {
+    if (length > capacity) {
+        const std::size_t size = (length + kHugePage - 1) / kHugePage * kHugePage;
+        bytes.reset(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{kHugePage})));
+        capacity = size;
+        preferHugePages(bytes.get(), size);
+    }
+    return bytes.get();
 }
 
 void SeriesEncoder::CompressorDeleter::operator()(libdeflate_compressor* compressor) const {
@@ -47,21 +84,30 @@ std::span<const std::uint8_t> SeriesEncoder::compress(const std::uint8_t* data, 
     if (length == 0)
         return kEmptyStream;
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor_.get(), length);
-    if (bound > capacity_) {
-        stream_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-        capacity_ = bound;
-    }
-    const std::size_t written =
-        libdeflate_zlib_compress(compressor_.get(), data, length, stream_.get(), bound);
+    std::uint8_t* stream = stream_.room(bound);
+    const std::size_t written = libdeflate_zlib_compress(compressor_.get(), data, length, stream, bound);
     // Never with a buffer of the bound's size; a series that did not fit must not be sent cut short.
     if (written == 0)
         throw std::length_error("compressed series larger than its bound");
-    return {stream_.get(), written};
+    return {stream, written};
 }
 
 std::string SeriesEncoder::encode(const ByteBuffer& packed) {
-    const auto stream = compress(packed.data(), packed.size());
-    return encodeBase64String(stream.data(), stream.size());
+    return encodeText(packed.data(), packed.size());
+}
+
+std::uint8_t* SeriesEncoder::packingRoom(std::size_t length) {
+    return packed_.room(length);
+}
+
+std::string SeriesEncoder::encodeText(const std::uint8_t* data, std::size_t length) {
+    const auto stream = compress(data, length);
+    const std::size_t size = (stream.size() + 2) / 3 * 4;
+    std::string text;
+    text.reserve(size);
+    preferHugePages(text.data(), size);
+    base64Encode(stream.data(), stream.size(), text);
+    return text;
 }
 
 ByteBuffer compressBuffer(const std::uint8_t* data, std::size_t length) {

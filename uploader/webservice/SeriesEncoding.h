@@ -17,13 +17,16 @@ using ByteBuffer = std::vector<std::uint8_t>;
 ByteBuffer packRrSeries(const std::vector<std::uint16_t>& rr);
 // The same into out, whose memory is reused when it is large enough.
 void packRrSeries(const std::vector<std::uint16_t>& rr, ByteBuffer& out);
+// The same into out, which has room for 2 bytes per interval.
+void packRrSeries(const std::vector<std::uint16_t>& rr, std::uint8_t* out);
 
 struct libdeflate_compressor;
 
-// Compresses and encodes the series of one upload. Its compressor and stream buffer serve one
-// series after another: a day's series are megabytes each, and fresh memory for each costs about
-// as much as compressing them. Throws when compression fails (std::bad_alloc when memory runs
-// out), so no corrupt series is sent.
+// Packs, compresses and encodes the series of one upload. Its compressor, packing buffer and stream
+// buffer serve one series after another, and the text of each series is allocated once at its
+// final size: a day's series are megabytes each, and first touches of fresh memory can cost as much
+// as compressing them. Large buffers ask the system for huge pages where it offers them. Throws
+// when compression fails (std::bad_alloc when memory runs out), so no corrupt series is sent.
 class SeriesEncoder {
 public:
     SeriesEncoder();
@@ -35,14 +38,32 @@ public:
     std::span<const std::uint8_t> compress(const std::uint8_t* data, std::size_t length);
     // compress, then the base64 text of the stream.
     std::string encode(const ByteBuffer& packed);
+    // The text of length packed bytes that pack writes into the encoder's own packing buffer.
+    template <class Pack> std::string encode(std::size_t length, Pack&& pack) {
+        std::uint8_t* room = packingRoom(length);
+        pack(room);
+        return encodeText(room, length);
+    }
 
 private:
+    // Memory never zeroed: only what is written is touched.
+    struct Buffer {
+        struct Release {
+            void operator()(std::uint8_t* bytes) const;
+        };
+        std::unique_ptr<std::uint8_t[], Release> bytes;
+        std::size_t capacity = 0;
+        std::uint8_t* room(std::size_t length);
+    };
+    std::uint8_t* packingRoom(std::size_t length);
+    std::string encodeText(const std::uint8_t* data, std::size_t length);
+
     struct CompressorDeleter {
         void operator()(libdeflate_compressor* compressor) const;
     };
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor_;
-    std::unique_ptr<std::uint8_t[]> stream_; // never zeroed: only what a stream fills is touched
-    std::size_t capacity_ = 0;
+    Buffer packed_;
+    Buffer stream_;
 };
 
 // One zlib stream of the bytes (a SeriesEncoder for a single series).

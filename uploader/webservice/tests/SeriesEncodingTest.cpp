@@ -104,4 +104,23 @@ TEST(SeriesEncoding, decodingGivesBackThePackedBytes) {
     }
 }
 
+// The program's path: the encoder packs into its own buffer, which grows past a day of 50 Hz
+// samples and then serves shorter series; every text decodes to exactly what was packed.
+TEST(SeriesEncoding, encoderPackingBufferGivesBackEverySeries) {
+    constexpr std::size_t dayOf50Hz = 24 * 3600 * 50;
+    std::mt19937 random(5);
+    SeriesEncoder encoder;
+    for (std::size_t length : {0u, 3u, 100000u, static_cast<unsigned>(dayOf50Hz), 2u, 0u, 70000u}) {
+        std::vector<std::uint16_t> values(length);
+        std::uint16_t wander = 0;
+        for (auto& value : values)
+            value = wander = static_cast<std::uint16_t>(wander + random() % 7 - 3);
+        const std::string text =
+            encoder.encode(length * 2, [&](std::uint8_t* out) { packRrSeries(values, out); });
+        const auto decoded = analysis::decodeSeries(text);
+        ASSERT_TRUE(decoded) << length;
+        EXPECT_EQ(*decoded, packRrSeries(values)) << length;
+    }
+}
+
 } // namespace
