@@ -280,8 +280,11 @@ std::string json(const NPVariant& value) {
         for (std::uint32_t i = 0; i < count; ++i) {
             NPVariant member{};
             getProperty(nullptr, object, ids[i], &member);
-            out += (i ? "," : "") + (array ? "" : quoted(static_cast<Identifier*>(ids[i])->name) + ":") +
-                   json(member);
+            if (i)
+                out += ',';
+            if (!array)
+                out += quoted(static_cast<Identifier*>(ids[i])->name) + ':';
+            out += json(member);
             releaseVariantValue(&member);
         }
         memFree(ids);
@@ -309,8 +312,11 @@ bool callFunction(NPObject* object, const NPVariant* args, std::uint32_t count, 
     auto* function = reinterpret_cast<PageFunction*>(object);
     ++function->calls;
     std::string arguments = "[";
-    for (std::uint32_t i = 0; i < count; ++i)
-        arguments += (i ? "," : "") + json(args[i]);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i)
+            arguments += ',';
+        arguments += json(args[i]);
+    }
     std::printf("%s %s {\"onMainThread\":%s,\"arguments\":%s]}\n", function->step, function->outcome,
                 GetCurrentThreadId() == mainThread ? "true" : "false", arguments.c_str());
     std::fflush(stdout);
@@ -358,6 +364,12 @@ using InitializeFunction = NPError(WINAPI*)(NPNetscapeFuncs*);
 using GetEntryPointsFunction = NPError(WINAPI*)(NPPluginFuncs*);
 using ShutdownFunction = NPError(WINAPI*)();
 
+// An export of the library as its function type (cast through void(*)(), the generic function
+// pointer type).
+template <class Function> Function exported(HMODULE library, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 } // namespace
 
 // usage: npapi_host_probe <plug-in library>
@@ -368,10 +380,9 @@ int main(int argc, char** argv) {
     }
     mainThread = GetCurrentThreadId();
     HMODULE library = LoadLibraryA(argv[1]);
-    auto getEntryPoints =
-        reinterpret_cast<GetEntryPointsFunction>(GetProcAddress(library, "NP_GetEntryPoints"));
-    auto initialize = reinterpret_cast<InitializeFunction>(GetProcAddress(library, "NP_Initialize"));
-    auto shutdown = reinterpret_cast<ShutdownFunction>(GetProcAddress(library, "NP_Shutdown"));
+    auto getEntryPoints = exported<GetEntryPointsFunction>(library, "NP_GetEntryPoints");
+    auto initialize = exported<InitializeFunction>(library, "NP_Initialize");
+    auto shutdown = exported<ShutdownFunction>(library, "NP_Shutdown");
     if (!library || !getEntryPoints || !initialize || !shutdown) {
         std::printf("load refused {}\n");
         return 1;
