@@ -428,14 +428,18 @@ int main(int argc, char** argv) {
         const char* address;
         bool allowed;
     };
-    // User information in the address is no part of the page's origin.
+    // User information in the address is no part of the page's origin; a blob: page has the
+    // origin of the address it holds.
     for (const Page& page :
          {Page{"service", "https://service.havelmoor.example/upload/index.html", true},
           Page{"visitor", "https://visitor@service.havelmoor.example/upload/index.html", true},
+          Page{"serviceBlob", "blob:https://service.havelmoor.example/0d3c5e8a-6f1b-4b7e", true},
           Page{"otherOrigin", "https://evil.example/", false},
           Page{"serviceAsUserInfo", "https://service.havelmoor.example@evil.example/", false},
           // A browser reads the backslash as a slash: the host is evil.example.
-          Page{"backslashUserInfo", "https://evil.example\\@service.havelmoor.example/", false}}) {
+          Page{"backslashUserInfo", "https://evil.example\\@service.havelmoor.example/", false},
+          Page{"otherBlob", "blob:https://evil.example/0d3c5e8a-6f1b-4b7e", false},
+          Page{"nestedBlob", "blob:blob:https://service.havelmoor.example/0d3c5e8a", false}}) {
         NPP_t instance{};
         windows[&instance] = windowFor(page.address);
         const NPError created = plugin.newp(mimeType, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
