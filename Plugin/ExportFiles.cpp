@@ -34,7 +34,7 @@ public:
         const std::lock_guard lock(mutex_);
         std::filesystem::path candidate = base;
         for (int n = 2; taken_.count(candidate) > 0; ++n)
-            candidate = withSuffix(base, "_" + std::to_string(n));
+            candidate = withSuffix(base, std::string(1, '_').append(std::to_string(n)));
         taken_.insert(candidate);
         return candidate;
     }

@@ -29,6 +29,12 @@ foreach(dir HW2Driver hmoordrv platform/pluginkit Plugin)
   add_subdirectory(${dir})
 endforeach()
 
+# The shipped DLLs carry no symbols and no debug information (the compiler's static runtime
+# brings its own); their export tables stay. The test programs keep theirs.
+foreach(dll HW2Driver hmoordrv npHavelmoorUploaderPlugin)
+  target_link_options(${dll} PRIVATE -s)
+endforeach()
+
 # The static checks of the DLLs run in both builds (Debian's python3 carries python3-pefile).
 add_test(NAME windows_exports
   COMMAND ${ZEREDIRA_HOST_PYTHON} ${PROJECT_SOURCE_DIR}/testsupport/windows/check_exports.py ${CMAKE_BINARY_DIR}/bin)

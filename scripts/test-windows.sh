@@ -3,7 +3,8 @@
 # checks both statically and runs the x86_64 build's tests under wine64, each in a Wine prefix
 # the test makes (WINEDEBUG=-all). The Wine tests start the Linux simulators of a Linux build
 # (ZEREDIRA_LINUX_BUILD_DIR, default build/asan; its two simulators are built when missing).
-# Extra arguments go to ctest of the windows64 build.
+# Each build goes through scripts/build-preset.sh: its log is kept in build/<preset>-build.log and
+# a warning fails it under CI=true. Extra arguments go to ctest of the windows64 build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -17,7 +18,7 @@ fi
 export WINEDEBUG=-all
 for preset in windows windows64; do
   cmake --preset "$preset" -DZEREDIRA_LINUX_BUILD_DIR="$linux_build" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  bash scripts/build-preset.sh "$preset" -j "$jobs"
 done
 ctest --preset windows
 ctest --preset windows64 -j "$jobs" "$@"

@@ -5,7 +5,8 @@
 using plugin::com::originOfAddress;
 
 // The Windows library takes the page's origin from its address; a browser reads a backslash in an
-// http(s) address as a slash, so what stands before one is never user information.
+// http(s) address as a slash, so what stands before one is never user information, and gives a
+// blob: page (a document a page made itself) the origin of the address inside it.
 TEST(PageOrigin, ReadsTheAddressAsABrowserDoes) {
     struct Case {
         const char* address;
@@ -45,6 +46,28 @@ TEST(PageOrigin, ReadsTheAddressAsABrowserDoes) {
         {"file://service.havelmoor.example/", ""},
         {"javascript:alert(1)//https://service.havelmoor.example/", ""},
         {"", ""},
+        // A blob: page has the origin of the address right after its scheme, as a browser
+        // writes that address; a blob: of anything else has no origin.
+        {"blob:https://service.havelmoor.example/0d3c5e8a-6f1b-4b7e-9a55-2f8d1c0e4b6a",
+         "https://service.havelmoor.example"},
+        {"BLOB:HTTPS://Service.Havelmoor.Example:443/0d3c5e8a", "https://service.havelmoor.example"},
+        {"blob:ht\ttps://service.havelmoor.example/0d3c5e8a", "https://service.havelmoor.example"},
+        {"blob:http://127.0.0.1:08080/0d3c5e8a", "http://127.0.0.1:8080"},
+        {"blob:https://evil.example/0d3c5e8a", "https://evil.example"},
+        {"blob:https://service.havelmoor.example@evil.example/x", "https://evil.example"},
+        {"blob:https://evil.example\\@service.havelmoor.example/x", "https://evil.example"},
+        {"blob:https://evil.example#@service.havelmoor.example/x", "https://evil.example"},
+        {"blob:blob:https://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob:BLOB:https://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob:file://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob:javascript:https://service.havelmoor.example/", ""},
+        {"blob:\x01https://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob: https://service.havelmoor.example/0d3c5e8a", ""},
+        {"blob:https://service.havelmoor.example:65536/0d3c5e8a", ""},
+        {"blob:https://@/", ""},
+        {"blob:", ""},
+        {"blo:https://service.havelmoor.example/0d3c5e8a", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

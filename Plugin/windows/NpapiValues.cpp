@@ -266,7 +266,7 @@ void toNPVariant(npapi::NPP instance, const pluginkit::variant& value, NPVariant
         const auto& list = value.asList();
         for (std::size_t i = 0; i < list.size(); ++i)
             members.emplace_back(std::to_string(i), list[i]);
-        members.emplace_back("length", pluginkit::variant(static_cast<std::int64_t>(list.size())));
+        members.emplace_back("length", static_cast<std::int64_t>(list.size()));
         out.type = npapi::NPVariantType_Object;
         out.value.objectValue = newValueObject(instance, std::move(members), list.size());
         break;

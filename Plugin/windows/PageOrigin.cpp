@@ -42,10 +42,8 @@ std::optional<std::string> portNumber(std::string_view digits) {
     return std::to_string(value);
 }
 
-} // namespace
-
-std::string originOfAddress(const std::string& address) {
-    const std::string text = cleaned(address);
+// The origin of a cleaned http or https address; empty for any other.
+std::string httpOrigin(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
         return {};
@@ -77,6 +75,17 @@ std::string originOfAddress(const std::string& address) {
     if ((scheme == "https" && port == "443") || (scheme == "http" && port == "80"))
         port.clear();
     return scheme + "://" + lowered(std::string(host)) + (port.empty() ? "" : ":" + port);
+}
+
+} // namespace
+
+std::string originOfAddress(const std::string& address) {
+    const std::string text = cleaned(address);
+    constexpr std::string_view blobScheme = "blob:";
+    if (lowered(text.substr(0, blobScheme.size())) != blobScheme)
+        return httpOrigin(text);
+    // A blob: page has the origin of the address that follows the scheme right away.
+    return httpOrigin(text.substr(blobScheme.size()));
 }
 
 } // namespace plugin::com

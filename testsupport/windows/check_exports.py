@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a Windows build's DLLs statically: their export tables (with the 32-bit standard-call
-decorations), that they need no runtime DLL of the compiler, and the plug-in's resources (version
-block, string table, manifest, type library).
+decorations), that they need no runtime DLL of the compiler, that they carry no debug sections,
+and the plug-in's resources (version block, string table, manifest, type library).
 
 usage: check_exports.py <folder of the DLLs>
 """
@@ -63,12 +63,13 @@ PLUGIN_FIXED_VERSION = {
 MACHINE_I386 = 0x14C
 MACHINE_AMD64 = 0x8664
 
-
-# DLLs of the compiler's runtime that a clean Windows system does not have.
 # US English.
 TYPE_LIBRARY_LOCALE = 0x0409
 
+# DLLs of the compiler's runtime that a clean Windows system does not have.
 COMPILER_RUNTIME_PREFIXES = ("libstdc++", "libgcc", "libwinpthread")
+
+COFF_SYMBOL_SIZE = 18
 
 
 def imported_dlls(pe):
@@ -79,6 +80,20 @@ def imported_dlls(pe):
 def exported_names(pe):
     pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"]])
     return sorted(s.name.decode() for s in pe.DIRECTORY_ENTRY_EXPORT.symbols if s.name)
+
+
+def section_names(pe):
+    """The sections' names; a long name ("/<offset>") is read from the COFF string table."""
+    header = pe.FILE_HEADER
+    strings = header.PointerToSymbolTable + header.NumberOfSymbols * COFF_SYMBOL_SIZE
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode("latin-1")
+        if name.startswith("/") and name[1:].isdigit() and header.PointerToSymbolTable:
+            start = strings + int(name[1:])
+            name = pe.__data__[start:pe.__data__.find(b"\0", start)].decode("latin-1")
+        names.append(name)
+    return names
 
 
 def expected_hw2(machine):
@@ -174,6 +189,9 @@ def main():
         runtime = [name for name in imported_dlls(pe) if name.startswith(COMPILER_RUNTIME_PREFIXES)]
         if runtime:
             failures.append(f"{relative}: needs the compiler's runtime DLLs {runtime}")
+        debug = [name for name in section_names(pe) if name.startswith(".debug")]
+        if debug:
+            failures.append(f"{relative}: not stripped, debug sections {debug}")
         got = exported_names(pe)
         want = expected_for(machine)
         if got != want:

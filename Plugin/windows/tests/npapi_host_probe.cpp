@@ -280,8 +280,11 @@ std::string json(const NPVariant& value) {
         for (std::uint32_t i = 0; i < count; ++i) {
             NPVariant member{};
             getProperty(nullptr, object, ids[i], &member);
-            out += (i ? "," : "") + (array ? "" : quoted(static_cast<Identifier*>(ids[i])->name) + ":") +
-                   json(member);
+            if (i)
+                out += ',';
+            if (!array)
+                out += quoted(static_cast<Identifier*>(ids[i])->name) + ':';
+            out += json(member);
             releaseVariantValue(&member);
         }
         memFree(ids);
@@ -309,8 +312,11 @@ bool callFunction(NPObject* object, const NPVariant* args, std::uint32_t count, 
     auto* function = reinterpret_cast<PageFunction*>(object);
     ++function->calls;
     std::string arguments = "[";
-    for (std::uint32_t i = 0; i < count; ++i)
-        arguments += (i ? "," : "") + json(args[i]);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i)
+            arguments += ',';
+        arguments += json(args[i]);
+    }
     std::printf("%s %s {\"onMainThread\":%s,\"arguments\":%s]}\n", function->step, function->outcome,
                 GetCurrentThreadId() == mainThread ? "true" : "false", arguments.c_str());
     std::fflush(stdout);
@@ -358,6 +364,12 @@ using InitializeFunction = NPError(WINAPI*)(NPNetscapeFuncs*);
 using GetEntryPointsFunction = NPError(WINAPI*)(NPPluginFuncs*);
 using ShutdownFunction = NPError(WINAPI*)();
 
+// An export of the library as its function type (cast through void(*)(), the generic function
+// pointer type).
+template <class Function> Function exported(HMODULE library, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
 } // namespace
 
 // usage: npapi_host_probe <plug-in library>
@@ -368,10 +380,9 @@ int main(int argc, char** argv) {
     }
     mainThread = GetCurrentThreadId();
     HMODULE library = LoadLibraryA(argv[1]);
-    auto getEntryPoints =
-        reinterpret_cast<GetEntryPointsFunction>(GetProcAddress(library, "NP_GetEntryPoints"));
-    auto initialize = reinterpret_cast<InitializeFunction>(GetProcAddress(library, "NP_Initialize"));
-    auto shutdown = reinterpret_cast<ShutdownFunction>(GetProcAddress(library, "NP_Shutdown"));
+    auto getEntryPoints = exported<GetEntryPointsFunction>(library, "NP_GetEntryPoints");
+    auto initialize = exported<InitializeFunction>(library, "NP_Initialize");
+    auto shutdown = exported<ShutdownFunction>(library, "NP_Shutdown");
     if (!library || !getEntryPoints || !initialize || !shutdown) {
         std::printf("load refused {}\n");
         return 1;
@@ -417,14 +428,18 @@ int main(int argc, char** argv) {
         const char* address;
         bool allowed;
     };
-    // User information in the address is no part of the page's origin.
+    // User information in the address is no part of the page's origin; a blob: page has the
+    // origin of the address it holds.
     for (const Page& page :
          {Page{"service", "https://service.havelmoor.example/upload/index.html", true},
           Page{"visitor", "https://visitor@service.havelmoor.example/upload/index.html", true},
+          Page{"serviceBlob", "blob:https://service.havelmoor.example/0d3c5e8a-6f1b-4b7e", true},
           Page{"otherOrigin", "https://evil.example/", false},
           Page{"serviceAsUserInfo", "https://service.havelmoor.example@evil.example/", false},
           // A browser reads the backslash as a slash: the host is evil.example.
-          Page{"backslashUserInfo", "https://evil.example\\@service.havelmoor.example/", false}}) {
+          Page{"backslashUserInfo", "https://evil.example\\@service.havelmoor.example/", false},
+          Page{"otherBlob", "blob:https://evil.example/0d3c5e8a-6f1b-4b7e", false},
+          Page{"nestedBlob", "blob:blob:https://service.havelmoor.example/0d3c5e8a", false}}) {
         NPP_t instance{};
         windows[&instance] = windowFor(page.address);
         const NPError created = plugin.newp(mimeType, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);

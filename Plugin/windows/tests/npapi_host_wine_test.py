@@ -40,9 +40,10 @@ def main():
         "shutdown": {"result": 0},
         "done": {"result": True},
     }
-    # The service's page, also with user information before its host, and foreign pages, also
-    # one that names the service as its user information and one whose backslash ends the host.
-    for page in ("service", "visitor"):
+    # The service's page, also with user information before its host and as a blob: page, and
+    # foreign pages, also one that names the service as its user information, one whose backslash
+    # ends the host, a foreign blob: page and a blob: page in a blob: page.
+    for page in ("service", "visitor", "serviceBlob"):
         want.update({
             f"{page}.new": {"result": 0},
             f"{page}.version": {"result": "1.2.4.0"},
@@ -53,7 +54,7 @@ def main():
             },
             f"{page}.oneCallback": {"refused": {"message": "Invalid arguments"}},
         })
-    for page in ("otherOrigin", "serviceAsUserInfo", "backslashUserInfo"):
+    for page in ("otherOrigin", "serviceAsUserInfo", "backslashUserInfo", "otherBlob", "nestedBlob"):
         want.update({
             f"{page}.new": {"result": 0},
             f"{page}.version": {"refused": REFUSED_PAGE},
