@@ -85,11 +85,11 @@ def hash_shapes():
     body = HEAD + "<Hvx>" + PERSON
     end = "</Person></Hvx>"
     yield "hash-element-names", repeated_to(
-        16 * mb, body, "".join("<x%s/>" % n for n in colliding(100)), end)
+        16 * mb, body, "".join("<x%s/>" % n for n in colliding(1000)), end)
     yield "hash-attributes", repeated_to(
         16 * mb, body, "<a" + "".join(" x%s=''" % n for n in colliding(1000)) + "/>", end)
     yield "hash-prefixes", repeated_to(
-        16 * mb, body, "".join("<p%s:a xmlns:p%s='u'/>" % (n, n) for n in colliding(100)), end)
+        16 * mb, body, "".join("<p%s:a xmlns:p%s='u'/>" % (n, n) for n in colliding(500)), end)
     # As many as a bucket holds, with a long common start, so that each comparison runs long.
     yield "hash-element-names-within", repeated_to(
         16 * mb, body, "".join("<x%s/>" % n for n in colliding(12, "n" * 1000)), end)
