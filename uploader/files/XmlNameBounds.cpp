@@ -15,6 +15,11 @@ std::string count(std::size_t bound) {
 
 const char* const namesWhat = " (element and attribute names, namespace prefixes and URIs)";
 
+// The sizes the parser's tables start at: its element declarations, its string pools, and its
+// duplicate check of one tag's attributes.
+constexpr std::size_t elementBuckets = 29;
+constexpr std::size_t poolBuckets = 109;
+constexpr std::size_t tagAttributeBuckets = 7;
 // The parser checks the attributes of a tag of more than this many in a table of its own as well.
 constexpr std::size_t manyAttributes = 100;
 
@@ -35,9 +40,9 @@ bool isKeyOf(const std::u16string& key, std::u16string_view name) {
 } // namespace
 
 XmlNameBounds::XmlNameBounds(const XmlBounds& bounds)
-    : bounds_(bounds), elementNames_(29, Growth::Doubling), stackPrefixes_(109, Growth::Doubling),
-      reportedPrefixes_(109, Growth::Doubling), uris_(109, Growth::Doubling),
-      tagAttributes_(7, Growth::Octupling) {
+    : bounds_(bounds), elementNames_(elementBuckets, Growth::Doubling),
+      stackPrefixes_(poolBuckets, Growth::Doubling), reportedPrefixes_(poolBuckets, Growth::Doubling),
+      uris_(poolBuckets, Growth::Doubling), tagAttributes_(tagAttributeBuckets, Growth::Octupling) {
     reset();
 }
 
