@@ -5,8 +5,16 @@ in the XML declaration, deep namespace declarations (also apart by the XML 1.1 s
 and 0x85 in ISO-8859-1, declared or read on the import's forced second scan), one long element
 name with many attributes, shapes just within the bounds that are read whole, and plain
 measurements of the same sizes to compare with. Read each with build/bench/hvx_read_file under
-/usr/bin/time -v."""
+/usr/bin/time -v.
+
+Names the parser hashes alike (element names, the attributes of one tag, namespace prefixes) are
+refused; as many as one bucket may hold, repeated, are read whole. With --compare BINARY the
+script writes only those shapes, each with a plain measurement of its size, reads each pair in
+turn with BINARY (build/bench/hvx_read_file) and prints the CPU of both and their ratio; pin it
+with taskset."""
 import pathlib
+import re
+import subprocess
 import sys
 
 HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -63,6 +71,36 @@ def plain(size):
     return head + beats + acc + "".join(samples) + tail
 
 
+def colliding(count, start=""):
+    """Names the parser hashes alike: "az" and "bT" hash alike after the same start."""
+    return [start + "".join("az" if (i >> block) & 1 else "bT" for block in range(10)) for i in range(count)]
+
+
+def repeated_to(size, head, unit, tail):
+    return head + unit * max(1, (size - len(head) - len(tail)) // len(unit)) + tail
+
+
+def hash_shapes():
+    mb = 1000 * 1000
+    body = HEAD + "<Hvx>" + PERSON
+    end = "</Person></Hvx>"
+    yield "hash-element-names", repeated_to(
+        16 * mb, body, "".join("<x%s/>" % n for n in colliding(1000)), end)
+    yield "hash-attributes", repeated_to(
+        16 * mb, body, "<a" + "".join(" x%s=''" % n for n in colliding(1000)) + "/>", end)
+    yield "hash-prefixes", repeated_to(
+        16 * mb, body, "".join("<p%s:a xmlns:p%s='u'/>" % (n, n) for n in colliding(500)), end)
+    # As many as a bucket holds, with a long common start, so that each comparison runs long.
+    yield "hash-element-names-within", repeated_to(
+        16 * mb, body, "".join("<x%s/>" % n for n in colliding(12, "n" * 1000)), end)
+    yield "hash-attributes-within", repeated_to(
+        16 * mb, body, "<a" + "".join(" x%s=''" % n for n in colliding(24, "n" * 200)) + "/>", end)
+    prefixes = colliding(12, "p" * 1000)
+    yield "hash-prefixes-within", repeated_to(
+        16 * mb, body + "<d" + "".join(" xmlns:%s='u%d'" % (p, i) for i, p in enumerate(prefixes)) + ">",
+        "".join("<%s:a/>" % p for p in prefixes), "</d>" + end)
+
+
 def shapes():
     mb = 1000 * 1000
     yield "distinct-names", HEAD + "<Hvx>" + numbered(int(6.6 * mb), lambda i: "<n%d/>" % i) + "</Hvx>"
@@ -93,11 +131,44 @@ def shapes():
     inner = namespace_levels(16, 4)
     yield "namespaces-within-bounds", HEAD + "<Hvx>" + PERSON + inner + "<p3:b p2:x='1'/>" * (3 * mb // 16) + \
         "</a>" * 16 + "</Person></Hvx>"
+    yield from hash_shapes()
+
+
+def cpu_of(binary, path):
+    """The least CPU of three readings, and the reading's status line."""
+    best, status = None, ""
+    for _ in range(3):
+        out = subprocess.run([binary, str(path)], capture_output=True, text=True).stdout
+        seconds = float(re.search(r"cpu ([0-9.]+) s", out).group(1))
+        best = seconds if best is None else min(best, seconds)
+        status = out.splitlines()[0]
+    return best, status
+
+
+def compare(binary, folder):
+    for name, text in hash_shapes():
+        hostile = folder / (name + ".xml")
+        baseline = folder / (name + "-plain.xml")
+        hostile.write_text(text, encoding="utf-8")
+        baseline.write_text(plain(len(text)), encoding="utf-8")
+        # Alternated, so that a busy machine slows both alike.
+        seconds, status = cpu_of(binary, hostile)
+        plain_seconds, _ = cpu_of(binary, baseline)
+        seconds = min(seconds, cpu_of(binary, hostile)[0])
+        print("%-28s %5.1f MB  cpu %.3f s, plain %.3f s, ratio %.2f  (%s)" % (
+            name, len(text) / 1e6, seconds, plain_seconds, seconds / plain_seconds, status))
 
 
 def main():
-    folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench/hostile")
+    arguments = sys.argv[1:]
+    binary = None
+    if arguments[:1] == ["--compare"]:
+        binary, arguments = arguments[1], arguments[2:]
+    folder = pathlib.Path(arguments[0] if arguments else "build/bench/hostile")
     folder.mkdir(parents=True, exist_ok=True)
+    if binary:
+        compare(binary, folder)
+        return
     for name, text in shapes():
         data = text if isinstance(text, bytes) else text.encode("utf-8")
         (folder / (name + ".xml")).write_bytes(data)

@@ -76,6 +76,9 @@ def hvx_seeds():
           "\ufeff<Hvx><Person><PersonBackgroundInfo><Firstname>\u00c5sa</Firstname>"
           "</PersonBackgroundInfo></Person></Hvx>".encode("utf-16-le"))
     write(t, "unclosed.xml", '<?xml version="1.0"?><Hvx><Person><Measurement><RR>800')
+    write(t, "hash-attributes.xml",
+          hvx("<Person>" + BACKGROUND + "<a" + "".join(" x%s=''" % n.decode() for n in colliding_names(100)) +
+              "/></Person>"))
 
 
 # HVX documents of tens of megabytes from a few bytes (fuzz/RunExpander.h) ------------------------
@@ -152,6 +155,24 @@ def hvx_memory_seeds():
     write(t, "long-name-many-attributes", start + b"<Hvx>" +
           b"".join(b"<" + name + numbered_runs(b" a\x00=" + quotes, 10) + b"/>"
                    for quotes in (b"''", b'""') * 100) + b"</Hvx>")
+
+
+    # Names the parser hashes alike ("az" and "bT" hash alike after the same start), refused at the
+    # bound on names sharing a bucket; as many as a bucket holds, repeated, are read whole.
+    names = colliding_names(1000)
+    write(t, "hash-element-names", start + b"<Hvx>" + person + b"".join(b"<x%s/>" % n for n in names[:100]) +
+          b"</Person></Hvx>")
+    write(t, "hash-attributes", start + b"<Hvx>" + person + b"<a" + b"".join(b" x%s=''" % n for n in names) +
+          b"/></Person></Hvx>")
+    write(t, "hash-prefixes", start + b"<Hvx>" + person +
+          b"".join(b"<p%s:a xmlns:p%s='u'/>" % (n, n) for n in names[:100]) + b"</Person></Hvx>")
+    write(t, "hash-names-within-repeated", start + b"<Hvx>" + person +
+          b"".join(b"<x%s/>" % n for n in names[:12]) + pattern_runs(b"<x%s/>" % names[11], 20) +
+          b"</Person></Hvx>")
+
+
+def colliding_names(count):
+    return [b"".join(b"az" if (i >> block) & 1 else b"bT" for block in range(10)) for i in range(count)]
 
 
 def acceleration_text_seeds():

@@ -2,6 +2,9 @@
 
 #include "testsupport/HvxFixtures.h"
 
+#include <functional>
+#include <utility>
+
 namespace testsupport {
 
 namespace {
@@ -32,6 +35,19 @@ std::string rrElements(int count, const std::string& value) {
 
 std::string measurement(const std::string& content) {
     return "<Measurement>" + content + "</Measurement>";
+}
+
+// Names the parser's hash gives one value: "az" and "bT" hash alike after the same start, so every
+// choice of ten blocks does; each name is made by the function given.
+std::string collidingNames(int count, const std::function<std::string(const std::string&)>& make) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string name;
+        for (int block = 0; block < 10; ++block)
+            name += (i >> block) & 1 ? "az" : "bT";
+        text += make(name);
+    }
+    return text;
 }
 
 } // namespace
@@ -99,6 +115,19 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
         {"namespace declarations apart by 0x85", {dataXml(separated)}, {}, {}, false, {}, 3, 3, {}});
     fixtures.push_back(
         {"namespace declarations apart by 0x85, forced", {dataXml(separated)}, {}, {}, true, {}, 3, 3, {}});
+    // Names that all share one bucket of the parser's tables, after a person read whole.
+    const std::string personA = hvxPerson("<Firstname>A</Firstname>");
+    const std::pair<const char*, std::string> sharingNames[] = {
+        {"element names sharing a hash",
+         collidingNames(100, [](const std::string& n) { return "<x" + n + "/>"; })},
+        {"attribute names sharing a hash",
+         "<a" + collidingNames(100, [](const std::string& n) { return " x" + n + "=''"; }) + "/>"},
+        {"namespace prefixes sharing a hash",
+         collidingNames(100, [](const std::string& n) { return "<p" + n + ":a xmlns:p" + n + "='u'/>"; })},
+    };
+    for (const auto& [name, names] : sharingNames)
+        fixtures.push_back(
+            {name, {dataXml(hvxDocument(personA + names))}, {}, {}, false, {}, 3, 3, {"person A ", "end"}});
     const std::string two =
         hvxDocument(hvxPerson("<Firstname>A</Firstname>") + hvxPerson("<Firstname>B</Firstname>"));
     fixtures.push_back({"truncated",

@@ -114,17 +114,19 @@ void HvxReadPass::parseFile() {
     const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
-    const std::unique_ptr<xercesc::InputSource> source = xercessetup::openFileSource(xmlPath);
+    const std::unique_ptr<xercesc::InputSource> source =
+        xercessetup::openFileSource(xmlPath, [this] { return hooks_->isTerminated(); });
     if (!source)
         throw HvxXmlException();
     if (forceLatin1)
         source->setEncoding(u"ISO-8859-1");
     handler.setDocumentSize(std::uint64_t(std::max<qint64>(0, QFileInfo(xmlPath).size())));
     // One whole-document parse: a step-by-step one costs a tenth more on element-dense files. The
-    // handler asks between events whether to stop.
+    // handler asks between events whether to stop, and the input stream between reads.
     try {
         reader->parse(*source);
     } catch (const HvxParseStopped&) {
+    } catch (const XmlReadingStopped&) {
     }
 }
 

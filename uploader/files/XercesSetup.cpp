@@ -55,7 +55,10 @@ private:
 
 class FdInputSource : public InputSource {
 public:
-    explicit FdInputSource(int fd) : fd_(fd) { setSystemId(u"data.xml"); }
+    FdInputSource(int fd, std::function<bool()> stopRequested)
+        : fd_(fd), stopRequested_(std::move(stopRequested)) {
+        setSystemId(u"data.xml");
+    }
     ~FdInputSource() override { ::close(fd_); }
 
     BinInputStream* makeStream() const override {
@@ -65,11 +68,13 @@ public:
         ::lseek(copy, 0, SEEK_SET);
         const XMLCh* forced = getEncoding();
         return new XmlBoundsStream(std::make_unique<FdInputStream>(copy),
-                                   forced ? xercessetup::toQString(forced).toStdString() : std::string());
+                                   forced ? xercessetup::toQString(forced).toStdString() : std::string(),
+                                   XmlBounds{}, stopRequested_);
     }
 
 private:
     int fd_;
+    std::function<bool()> stopRequested_;
 };
 
 // Shared by every reader; never changed after it is made.
@@ -112,11 +117,11 @@ ReaderPtr createHardenedReader() {
     return reader;
 }
 
-std::unique_ptr<InputSource> openFileSource(const QString& path) {
+std::unique_ptr<InputSource> openFileSource(const QString& path, std::function<bool()> stopRequested) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<FdInputSource>(fd);
+    return std::make_unique<FdInputSource>(fd, std::move(stopRequested));
 }
 
 QString toQString(const XMLCh* text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -27,8 +28,10 @@ constexpr unsigned entityExpansionLimit = 1000;
 
 // An input source over a file opened now; nothing when it cannot be opened. Its stream bounds
 // every markup construct before the parser holds it (XmlBoundsStream), and its reads throw
-// XmlBoundExceeded when the document passes a bound.
-std::unique_ptr<xercesc::InputSource> openFileSource(const QString& path);
+// XmlBoundExceeded when the document passes a bound, and XmlReadingStopped once stopRequested
+// answers true.
+std::unique_ptr<xercesc::InputSource> openFileSource(const QString& path,
+                                                     std::function<bool()> stopRequested = {});
 
 // The library's text as program text.
 QString toQString(const XMLCh* text);

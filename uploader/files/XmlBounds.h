@@ -31,4 +31,9 @@ struct XmlBounds {
     std::size_t namespacesPerElement = 16;
     std::size_t namespacesInScope = 64;
     std::size_t namespaceLevels = 16; // elements open at once that declare namespaces
+    // Names the parser files in one bucket of its hash tables, which a lookup there compares one by
+    // one: of element names, namespace prefixes and URIs (tables grown at three quarters full), and
+    // of the attribute names of one start tag (grown at four names a bucket).
+    std::size_t namesPerBucket = 12;
+    std::size_t attributesPerBucket = 24;
 };

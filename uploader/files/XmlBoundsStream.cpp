@@ -65,8 +65,10 @@ std::string lengthText(std::size_t bound) {
 } // namespace
 
 XmlBoundsStream::XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source,
-                                 const std::string& forcedEncoding, const XmlBounds& bounds)
-    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding), state_(State::Outside) {}
+                                 const std::string& forcedEncoding, const XmlBounds& bounds,
+                                 StopCheck stopRequested)
+    : source_(std::move(source)), bounds_(bounds), forcedEncoding_(forcedEncoding),
+      stopRequested_(std::move(stopRequested)), state_(State::Outside) {}
 
 XmlBoundsStream::~XmlBoundsStream() = default;
 
@@ -76,9 +78,13 @@ bool XmlBoundsStream::keepsAscii(const std::string& encodingName) {
     return std::regex_match(lowered(encodingName), asciiKeeping);
 }
 
-// A refusal is thrown on the read after the one that handed on what came before it: the parser
-// makes its reader with the first read, and an exception out of that one would leak its parts.
+// A refusal is thrown on the read after the one that handed on what came before it, and a stop
+// only after the first read: the parser makes its reader with the first read, and an exception
+// out of that one would leak its parts.
 XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+    // Comments and instructions reach no handler: the stream is what sees the parser go on.
+    if (position_ > 0 && stopRequested_ && stopRequested_())
+        throw XmlReadingStopped();
     // 8-bit text is read straight into the parser's buffer; it is copied only when a CDATA section
     // is cut in it or a bound is passed.
     if (outBegin_ == out_.size() && encodingKnown_ && width_ == 1 && pendingRaw_.empty() &&

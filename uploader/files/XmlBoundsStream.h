@@ -4,10 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 #include <xercesc/util/BinInputStream.hpp>
+
+// Thrown out of a read when the stream's stop check answers true.
+class XmlReadingStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "the reading was stopped"; }
+};
 
 // Stands in front of the parser's input and reads the markup as the parser will: it refuses a
 // document type declaration, any tag, comment, processing instruction or reference longer than
@@ -19,11 +27,17 @@
 // parser tells it (UTF-8 and other 8-bit encodings, UTF-16 and UCS-4 in either byte order); an 8-bit
 // document may declare only an encoding that keeps ASCII as it is, and a forced encoding must be one
 // of those as well. readBytes throws XmlBoundExceeded.
+//
+// The stream also asks its stop check before each read after the first, so that a reading is
+// stopped within a read's worth of input whatever the input holds; readBytes then throws
+// XmlReadingStopped.
 class XmlBoundsStream : public xercesc::BinInputStream {
 public:
+    using StopCheck = std::function<bool()>;
+
     // forcedEncoding: the name the parser is told to use whatever the document says, or empty.
     XmlBoundsStream(std::unique_ptr<xercesc::BinInputStream> source, const std::string& forcedEncoding,
-                    const XmlBounds& bounds = {});
+                    const XmlBounds& bounds = {}, StopCheck stopRequested = {});
     ~XmlBoundsStream() override;
 
     XMLFilePos curPos() const override { return position_; }
@@ -59,6 +73,7 @@ private:
     std::unique_ptr<xercesc::BinInputStream> source_;
     XmlBounds bounds_;
     std::string forcedEncoding_;
+    StopCheck stopRequested_;
     XMLFilePos position_ = 0;
 
     // Encoding: bytes per unit, byte order; told once from the first bytes.

@@ -308,6 +308,27 @@ TEST_F(HvxReading, TerminateRequestStopsALongSeriesPart) {
     }
 }
 
+// Comments and processing instructions reach no handler: a request that comes while the parser
+// reads 16 MiB of them stops the parse within the first of the megabytes between the persons.
+TEST_F(HvxReading, TerminateRequestStopsCommentsAndInstructions) {
+    for (const std::string construct : {"<?p x?>", "<!--x-->"}) {
+        SCOPED_TRACE(construct);
+        const std::string megabyte = testsupport::repeatedText(construct, int((1 << 20) / construct.size()));
+        std::string body;
+        for (int i = 0; i < 16; ++i)
+            body += megabyte + hvxPerson("<Firstname>P" + std::to_string(i) + "</Firstname>");
+        pass_.archivePath.clear();
+        pass_.xmlPath = dir_.path() + "/data.xml";
+        ASSERT_TRUE(testsupport::writeFile(pass_.xmlPath, QByteArray::fromStdString(hvxDocument(body))));
+        // Asked once before the parse starts.
+        int asked = 0;
+        hooks_.terminated = [&] { return ++asked > 2; };
+        log_.clear();
+        EXPECT_EQ(run(), HvxReadPass::Terminated);
+        EXPECT_EQ(log_, std::vector<std::string>{});
+    }
+}
+
 TEST_F(HvxReading, TerminateRequestBeforeParsing) {
     writeHvx(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));
     hooks_.terminated = [] { return true; };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -17,10 +18,11 @@ using testsupport::wideText;
 // Hands the bytes on a few at a time, so units and constructs arrive split.
 class TrickleStream : public xercesc::BinInputStream {
 public:
-    explicit TrickleStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit TrickleStream(std::string bytes, std::size_t piece = 3)
+        : bytes_(std::move(bytes)), piece_(piece) {}
     XMLFilePos curPos() const override { return at_; }
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-        const std::size_t count = std::min<std::size_t>({3, maxToRead, bytes_.size() - at_});
+        const std::size_t count = std::min<std::size_t>({piece_, maxToRead, bytes_.size() - at_});
         bytes_.copy(reinterpret_cast<char*>(toFill), count, at_);
         at_ += count;
         return count;
@@ -29,6 +31,7 @@ public:
 
 private:
     std::string bytes_;
+    std::size_t piece_;
     std::size_t at_ = 0;
 };
 
@@ -138,6 +141,30 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
         } else {
             EXPECT_NE(passed.refusal.find(c.refusal), std::string::npos) << passed.refusal;
         }
+    }
+}
+
+// Comments and instructions reach no handler: the stream asks whether to stop before each read
+// after the first, and hands on nothing more once asked to stop.
+TEST(XmlBoundsStream, StopsWithinAReadWhateverTheInputHolds) {
+    constexpr std::size_t documentBytes = 16 << 20;
+    constexpr std::size_t readBytes = 64 << 10;
+    for (const std::string construct : {"<?p x?>", "<!--x-->"}) {
+        SCOPED_TRACE(construct);
+        std::string document = "<a>";
+        while (document.size() < documentBytes)
+            document += construct;
+        document += "</a>";
+        std::size_t asked = 0;
+        XmlBoundsStream stream(std::make_unique<TrickleStream>(document, readBytes), {}, {},
+                               [&] { return ++asked > 3; });
+        std::vector<XMLByte> buffer(readBytes);
+        std::size_t handedOn = 0;
+        EXPECT_THROW(while (const XMLSize_t count = stream.readBytes(buffer.data(), buffer.size()))
+                         handedOn += count,
+                     XmlReadingStopped);
+        EXPECT_EQ(asked, 4u);
+        EXPECT_EQ(handedOn, 4 * readBytes);
     }
 }
 

@@ -1,53 +1,27 @@
-// The names and namespace declarations the parser reports, counted as they arrive: what each bound
-// refuses, in every version of XML and encoding the parser reads.
-#include "files/XmlNameBounds.h"
-
+// The names and namespace declarations the parser reports, counted as they arrive in the HVX
+// handler: what each bound refuses, in every version of XML and encoding the parser reads, and
+// names made to share the parser's hash buckets.
+#include "files/ParserHashTable.h"
+#include "files/XercesHvxHandler.h"
 #include "files/XercesSetup.h"
 #include "testsupport/WideText.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 namespace {
 
-XmlBounds smallBounds() {
-    XmlBounds bounds;
-    bounds.distinctNames = 8;
-    bounds.distinctNameCharacters = 40;
-    bounds.namespacesPerElement = 2;
-    bounds.namespacesInScope = 4;
-    bounds.namespaceLevels = 2;
-    return bounds;
-}
-
-class NameCounter : public xercesc::DefaultHandler {
-public:
-    explicit NameCounter(const XmlBounds& bounds) : names_(bounds) {}
-    void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override {
-        names_.startPrefixMapping(prefix, uri);
-    }
-    void startElement(const XMLCh*, const XMLCh*, const XMLCh* qName,
-                      const xercesc::Attributes& attributes) override {
-        names_.startElement(qName, attributes);
-    }
-    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override { names_.endElement(); }
-    void fatalError(const xercesc::SAXParseException& exception) override { throw exception; }
-
-private:
-    XmlNameBounds names_;
-};
-
 // The refusal, empty when the whole document was read.
-std::string refusalOf(const std::string& document, const XmlBounds& bounds,
-                      const char16_t* forcedEncoding = nullptr) {
+std::string refusalOf(const std::string& document, const char16_t* forcedEncoding = nullptr) {
     xercessetup::ensureInitialized();
     const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
-    NameCounter counter(bounds);
-    reader->setContentHandler(&counter);
-    reader->setErrorHandler(&counter);
+    XercesHvxHandler handler;
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
                                       u"test.xml");
     if (forcedEncoding)
@@ -62,45 +36,84 @@ std::string refusalOf(const std::string& document, const XmlBounds& bounds,
     return {};
 }
 
-std::string repeated(const std::string& text, std::size_t times) {
-    std::string all;
-    for (std::size_t i = 0; i < times; ++i)
-        all += text;
-    return all;
+// Elements one after another, each made from its number.
+std::string numbered(std::size_t count, const std::function<std::string(const std::string&)>& element) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += element(std::to_string(i));
+    return text;
 }
 
+std::string repeated(const std::string& text, std::size_t times) {
+    return numbered(times, [&](const std::string&) { return text; });
+}
+
+// Namespace declarations of prefixes first to first + count - 1, each after the separator.
+std::string declarations(std::size_t first, std::size_t count, const std::string& separator = " ") {
+    return numbered(count, [&](const std::string& i) {
+        return separator + "xmlns:p" + std::to_string(first + std::stoul(i)) + "='u'";
+    });
+}
+
+// Names the parser hashes alike: "az" and "bT" give the same hash after the same start, so every
+// choice of blocks does.
+std::string collidingName(const std::string& start, std::size_t choice, std::size_t blocks = 10) {
+    std::string name = start;
+    for (std::size_t block = 0; block < blocks; ++block)
+        name += (choice >> block) & 1 ? "az" : "bT";
+    return name;
+}
+
+std::string colliding(std::size_t count, const std::function<std::string(const std::string&)>& make) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += make(collidingName("", i));
+    return text;
+}
+
+const char* const tooMany = "The file holds more than 1024 distinct names (element and attribute names, "
+                            "namespace prefixes and URIs)";
+
 TEST(XmlNameBounds, RefusesTheFirstNamePastTheBound) {
-    const char* const tooMany = "The file holds more than 8 distinct names (element and attribute names, "
-                                "namespace prefixes and URIs)";
     const char* const tooLong = "The file holds distinct names (element and attribute names, namespace "
-                                "prefixes and URIs) longer than 40 characters in all";
+                                "prefixes and URIs) longer than 65536 characters in all";
+    const std::string longName(700, 'n');
     struct Case {
         const char* what;
         std::string document;
         const char* refusal; // empty: read whole
     } cases[] = {
-        {"distinct element names", "<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>", tooMany},
+        {"distinct element names", "<a>" + numbered(1024, [](auto& i) { return "<n" + i + "/>"; }) + "</a>",
+         tooMany},
         {"distinct prefixes",
-         "<a><p1:a xmlns:p1='u'/><p2:a xmlns:p2='u'/><p3:a xmlns:p3='u'/><p4:a xmlns:p4='u'/></a>", tooMany},
-        {"distinct URIs",
-         "<a><a xmlns='1'/><a xmlns='2'/><a xmlns='3'/><a xmlns='4'/><a xmlns='5'/><a xmlns='6'/>"
-         "<a xmlns='7'/><a xmlns='8'/></a>",
+         "<a>" + numbered(512, [](auto& i) { return "<p" + i + ":a xmlns:p" + i + "='u'/>"; }) + "</a>",
+         tooMany},
+        {"distinct URIs", "<a>" + numbered(1024, [](auto& i) { return "<a xmlns='" + i + "'/>"; }) + "</a>",
          tooMany},
         {"distinct attribute names",
-         "<a><b x1=''/><b x2=''/><b x3=''/><b x4=''/><b x5=''/><b x6=''/><b x7=''/></a>", tooMany},
-        {"the same attribute name on distinct elements", "<a><b x=''/><c x=''/><d x=''/><e x=''/></a>",
-         tooMany},
-        {"repeated names count once", "<a xmlns:p='u'>" + repeated("<b x='1'><p:c/></b>", 20) + "</a>", ""},
-        {"long distinct names", "<a><bbbbbbbbbbbb/><cccccccccccc/><dddddddddddd/></a>", tooLong},
+         "<a>" + numbered(1023, [](auto& i) { return "<b x" + i + "=''/>"; }) + "</a>", tooMany},
+        {"the same attribute name on distinct elements",
+         "<a>" + numbered(512, [](auto& i) { return "<e" + i + " x=''/>"; }) + "</a>", tooMany},
+        {"repeated names count once",
+         "<a xmlns:p='u'>" +
+             repeated(numbered(500, [](auto& i) { return "<n" + i + " x='1'><p:c/></n" + i + ">"; }), 3) +
+             "</a>",
+         ""},
+        {"long distinct names",
+         "<a>" + numbered(100, [&](auto& i) { return "<" + longName + i + "/>"; }) + "</a>", tooLong},
         // What is kept for an attribute counts, not only its name.
-        {"a long element name with attributes", "<nnnnnnnnnnnnnnnnnnnn a='' b='' c='' d='' e=''/>", tooLong},
-        {"UTF-16LE distinct names",
-         "\xFF\xFE" + testsupport::wideText("<a><b1/><b2/><b3/><b4/><b5/><b6/><b7/><b8/></a>", 2, false),
+        {"a long element name with attributes",
+         "<" + std::string(60'000, 'n') +
+             numbered(1000, [](auto& i) { return " a" + std::string(3 - i.size(), '0') + i + "=''"; }) + "/>",
+         tooLong},
+        {"UTF-16LE distinct element names",
+         "\xFF\xFE" + testsupport::wideText(
+                          "<a>" + numbered(1024, [](auto& i) { return "<n" + i + "/>"; }) + "</a>", 2, false),
          tooMany},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf(c.document, smallBounds()), c.refusal);
+        EXPECT_EQ(refusalOf(c.document), c.refusal);
     }
 }
 
@@ -108,57 +121,143 @@ TEST(XmlNameBounds, RefusesTheFirstNamePastTheBound) {
 // its element; XML 1.1 separates them also by NEL and LSEP, and so does the byte 0x85 in an
 // ISO-8859-1 document, declared or forced.
 TEST(XmlNameBounds, BoundsNamespaceDeclarationsHoweverSeparated) {
-    XmlBounds bounds = smallBounds();
-    bounds.distinctNames = 64;
-    bounds.distinctNameCharacters = 1024;
-    bounds.namespaceLevels = 3;
-    const char* const perElement = "The file holds an element with more than 2 namespace declarations";
-    const char* const inScope = "The file holds more than 4 namespace declarations in scope at once";
-    const char* const nested = "The file holds namespace declarations on more than 3 nested elements";
+    const char* const perElement = "The file holds an element with more than 16 namespace declarations";
+    const char* const inScope = "The file holds more than 64 namespace declarations in scope at once";
+    const char* const nested = "The file holds namespace declarations on more than 16 nested elements";
     const std::string utf8 = "<?xml version='1.1' encoding='UTF-8'?>";
     const std::string latin1 = "<?xml version='1.1' encoding='ISO-8859-1'?>";
+    const std::string xml11 = "<?xml version='1.1'?>";
     const std::string nel = "\xC2\x85";
     const std::string lsep = "\xE2\x80\xA8";
+    // Elements of 16 declarations each, nested; the last one declares one more.
+    const auto fullLevels = [](const std::string& separator) {
+        return numbered(
+                   4, [&](auto& i) { return "<n" + declarations(16 * std::stoul(i), 16, separator) + ">"; }) +
+               "<n" + separator + "xmlns:q='u'/></n></n></n></n>";
+    };
+    // Elements each declaring a namespace, nested as deep as asked.
+    const auto nestedLevels = [](std::size_t levels, const std::string& separator) {
+        return repeated("<n" + separator + "xmlns='1'>", levels) + repeated("</n>", levels);
+    };
+    // Declarations ended with their elements: what would stay in scope when they did not end
+    // passes every bound.
+    const auto ended = [&](const std::string& separator) {
+        return "<a" + declarations(0, 2, separator) + ">" +
+               repeated("<b" + declarations(2, 16, separator) + "><c/></b>" + nestedLevels(15, separator),
+                        10) +
+               "</a>";
+    };
     struct Case {
         const char* what;
         std::string document;
         const char16_t* forcedEncoding;
         const char* refusal; // empty: read whole
     } cases[] = {
-        {"on one element", "<a xmlns:p='1' xmlns:q='2' xmlns='3'/>", nullptr, perElement},
-        {"in scope", "<a xmlns:p='1' xmlns:q='2'><b xmlns:r='3'><c xmlns:s='4' xmlns:t='5'/></b></a>",
-         nullptr, inScope},
-        {"nested", "<a xmlns='1'><b xmlns='1'><c xmlns='1'><d xmlns='1'></d></c></b></a>", nullptr, nested},
-        {"ended with their elements",
-         "<a xmlns:p='1' xmlns:q='2'>" + repeated("<b xmlns:r='3' xmlns:s='4'><c/></b><d xmlns='5'/>", 5) +
-             "</a>",
-         nullptr, ""},
-        {"NEL, on one element", utf8 + "<a" + nel + "xmlns:p='1'" + nel + "xmlns:q='2'" + nel + "xmlns='3'/>",
-         nullptr, perElement},
-        {"LSEP, on one element",
-         utf8 + "<a" + lsep + "xmlns:p='1'" + lsep + "xmlns:q='2'" + lsep + "xmlns='3'/>", nullptr,
+        {"on one element", "<a" + declarations(0, 17) + "/>", nullptr, perElement},
+        {"in scope", fullLevels(" "), nullptr, inScope},
+        {"nested", nestedLevels(17, " "), nullptr, nested},
+        {"ended with their elements", ended(" "), nullptr, ""},
+        {"NEL, on one element", utf8 + "<a" + declarations(0, 17, nel) + "/>", nullptr, perElement},
+        {"LSEP, on one element", utf8 + "<a" + declarations(0, 17, lsep) + "/>", nullptr, perElement},
+        {"LSEP, in scope", utf8 + fullLevels(lsep), nullptr, inScope},
+        {"NEL, nested", utf8 + nestedLevels(17, nel), nullptr, nested},
+        {"NEL, ended with their elements", utf8 + ended(nel), nullptr, ""},
+        {"0x85 in ISO-8859-1, on one element", latin1 + "<a" + declarations(0, 17, "\x85") + "/>", nullptr,
          perElement},
-        {"NEL, nested",
-         utf8 + "<a" + nel + "xmlns='1'><b" + nel + "xmlns='1'><c" + nel + "xmlns='1'><d" + nel +
-             "xmlns='1'/></c></b></a>",
-         nullptr, nested},
-        {"0x85 in ISO-8859-1, on one element", latin1 + "<a\x85xmlns:p='1'\x85xmlns:q='2'\x85xmlns='3'/>",
-         nullptr, perElement},
-        {"0x85, ISO-8859-1 forced, ended with their elements",
-         "<?xml version='1.1'?><a\x85xmlns:p='1'\x85xmlns:q='2'><b\x85xmlns:r='3'\x85xmlns:s='4'\x85/>"
-         "<c\x85xmlns:t='5'/></a>",
-         u"ISO-8859-1", ""},
-        {"0x85, ISO-8859-1 forced, in scope",
-         "<?xml version='1.1'?><a\x85xmlns:p='1'\x85xmlns:q='2'><b\x85xmlns:r='3'>"
-         "<c\x85xmlns:s='4'\x85xmlns:t='5'/></b></a>",
-         u"ISO-8859-1", inScope},
-        {"0x85, ISO-8859-1 forced, nested",
-         "<?xml version='1.1'?><a\x85xmlns='1'><b\x85xmlns='1'><c\x85xmlns='1'><d\x85xmlns='1'/></c></b></a>",
-         u"ISO-8859-1", nested},
+        {"0x85, ISO-8859-1 forced, ended with their elements", xml11 + ended("\x85"), u"ISO-8859-1", ""},
+        {"0x85, ISO-8859-1 forced, in scope", xml11 + fullLevels("\x85"), u"ISO-8859-1", inScope},
+        {"0x85, ISO-8859-1 forced, nested", xml11 + nestedLevels(17, "\x85"), u"ISO-8859-1", nested},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(refusalOf(c.document, bounds, c.forcedEncoding), c.refusal);
+        EXPECT_EQ(refusalOf(c.document, c.forcedEncoding), c.refusal);
+    }
+}
+
+// The parser's tables of names: a bucket holds at most 12 names (24 attribute names of one tag),
+// however the names were chosen, and names as files hold them are read.
+TEST(XmlNameBounds, RefusesNamesSharingTheParsersHashBuckets) {
+    const char* const elements =
+        "The file holds more than 12 element names that the XML parser files under one hash";
+    const char* const attributes =
+        "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
+    const char* const prefixes =
+        "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
+    const char* const uris =
+        "The file holds more than 12 namespace URIs that the XML parser files under one hash";
+    // Names whose hashes differ but fall in one bucket once the element table has grown to 1,919
+    // buckets, after 720 names.
+    std::string sharingOnlyGrown;
+    const std::uint64_t bucket = ParserHashTable::hashOf(u"m0") % 1919;
+    for (std::size_t i = 0, found = 0; found < 13; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        if (ParserHashTable::hashOf(QString::fromStdString(name).toStdU16String()) % 1919 == bucket) {
+            sharingOnlyGrown += "<" + name + "/>";
+            ++found;
+        }
+    }
+    // 40 namespaces, one local name in each, in a tag of over 100 attributes.
+    const auto ownNamespaces = [](std::size_t first, std::size_t count) {
+        return numbered(count, [&](auto& i) {
+            const std::string n = std::to_string(first + std::stoul(i));
+            return " xmlns:p" + n + "='u" + n + "'";
+        });
+    };
+    const std::string oneLocalName = "<a" + ownNamespaces(0, 16) + "><b" + ownNamespaces(16, 16) + "><c" +
+                                     ownNamespaces(32, 8) +
+                                     numbered(40, [](auto& i) { return " p" + i + ":x=''"; }) +
+                                     numbered(70, [](auto& i) { return " y" + i + "=''"; }) + "/></b></a>";
+    struct Case {
+        const char* what;
+        std::string document;
+        const char* refusal; // empty: read whole
+    } cases[] = {
+        {"element names", "<a>" + colliding(13, [](auto& n) { return "<x" + n + "/>"; }) + "</a>", elements},
+        {"attribute names of one tag", "<a" + colliding(25, [](auto& n) { return " x" + n + "=''"; }) + "/>",
+         attributes},
+        {"namespace prefixes",
+         "<a>" + colliding(13, [](auto& n) { return "<p" + n + ":a xmlns:p" + n + "='u'/>"; }) + "</a>",
+         prefixes},
+        {"namespace URIs", "<a>" + colliding(13, [](auto& n) { return "<a xmlns='u" + n + "'/>"; }) + "</a>",
+         uris},
+        {"names sharing a bucket only in the grown table",
+         "<a>" + numbered(800, [](auto& i) { return "<n" + i + "/>"; }) + sharingOnlyGrown + "</a>",
+         elements},
+        {"one local name in many namespaces", oneLocalName, attributes},
+        {"as many as a bucket holds, repeated",
+         "<a>" +
+             repeated(colliding(12,
+                                [](auto& n) {
+                                    return "<x" + n +
+                                           colliding(24, [](auto& m) { return " y" + m + "=''"; }) + "/>";
+                                }),
+                      50) +
+             "</a>",
+         ""},
+        {"numbered names of every kind",
+         "<a" + declarations(0, 16) + ">" +
+             numbered(200,
+                      [](auto& i) {
+                          return "<p" + std::to_string(std::stoul(i) % 16) + ":n" + i + " a" + i + "=''/>";
+                      }) +
+             numbered(100, [](auto& i) { return "<b xmlns='urn:" + i + "'/>"; }) + "<c" +
+             numbered(300, [](auto& i) { return " x" + i + "=''"; }) + "/></a>",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusalOf(c.document), c.refusal);
+    }
+}
+
+// The table's buckets are the parser's: its hash, reduced by its table sizes.
+TEST(XmlNameBounds, HashesNamesAsTheParser) {
+    for (const std::u16string& name :
+         {std::u16string(u""), std::u16string(u"a"), std::u16string(u"PersonBackgroundInfo"),
+          std::u16string(300, u'\u00e4') + u"x", std::u16string(5000, u'z')}) {
+        for (const XMLSize_t buckets : {7u, 29u, 109u, 1919u, 3657u})
+            EXPECT_EQ(ParserHashTable::hashOf(name) % buckets,
+                      xercesc::XMLString::hash(name.c_str(), buckets));
     }
 }
 
