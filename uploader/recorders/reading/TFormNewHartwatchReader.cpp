@@ -3,7 +3,6 @@
 #include "files/ThreadedSdfExporter.h"
 #include "platform/vcl/Cursor.h"
 #include "platform/vcl/Design.h"
-#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
@@ -145,8 +144,8 @@ bool TFormNewHartwatchReader::deleteLogs() {
         return true;
     // Only what a finished read took from this very recorder may go.
     const bool erased = readFinished_ && !facts_.serial.isEmpty() && eraseReadRecorder();
-    // Once the program is ending a refused erase is no news for the user.
-    if (!erased && !vcl::programEndRequested())
+    // No box shows during the program's end: the wait above lets the end request in first.
+    if (!erased)
         informationBox(QStringLiteral("form_hartwatch_reader_erase_refused"));
     return erased;
 }
