@@ -1,5 +1,7 @@
 #include "MultiNewHartwatchConfWindowFixture.h"
 #include "platform/vcl/ProgramEnd.h"
+#include "recorders/NewHartwatchDevice.h"
+#include "recorders/configuration/NewHartwatchConfFirmware.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -8,9 +10,9 @@ namespace {
 
 // The program is asked to end (a termination signal) while the single-recorder window that
 // "Open..." showed is open: its end is no answer, so no reading pass of every recorder follows,
-// and an "Open..." after the request contacts no recorder. The request lasts for the rest of the
-// process, hence an executable of its own.
-TEST_F(MultiNewHartwatchConfWindowTest, OpenReadsNoRecorderOnceTheEndIsRequested) {
+// and neither an "Open..." nor the firmware check after the request contacts a recorder. The
+// request lasts for the rest of the process, hence an executable of its own.
+TEST_F(MultiNewHartwatchConfWindowTest, NoRecorderIsContactedOnceTheEndIsRequested) {
     auto alpha = plug("ALPHA", 3);
     auto bravo = plug("BRAVO", 2);
     showAndLoad();
@@ -42,6 +44,14 @@ TEST_F(MultiNewHartwatchConfWindowTest, OpenReadsNoRecorderOnceTheEndIsRequested
     window.TheGrid->clickButton(TFormMultiNewHartwatchConf::OpenColumn, 1);
     EXPECT_FALSE(window.LoadTimer->enabled());
     EXPECT_EQ(prompts.opened, 1);
+    EXPECT_EQ(alpha->received().size(), alphaPackets);
+    EXPECT_EQ(bravo->received().size(), bravoPackets);
+
+    // The firmware check, which lets pending events run before each recorder, asks none.
+    NewHartwatchDevice device;
+    int asked = 0;
+    EXPECT_FALSE(hw2conf::isUpgradeNeeded(device, [&asked] { ++asked; }));
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(alpha->received().size(), alphaPackets);
     EXPECT_EQ(bravo->received().size(), bravoPackets);
 }

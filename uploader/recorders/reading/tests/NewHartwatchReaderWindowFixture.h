@@ -48,7 +48,8 @@ inline TDateTime at(int hour, int minute, int second = 0) {
 
 // A measurement of 2024-03-05 listed from start to end, with about `beats` beats of 800 ms and
 // 14-bit acceleration every 20 ms.
-inline hw2sim::Measurement measurement(std::uint32_t id, HW2_DeviceTime start, HW2_DeviceTime end, int beats = 200) {
+inline hw2sim::Measurement measurement(std::uint32_t id, HW2_DeviceTime start, HW2_DeviceTime end,
+                                       int beats = 200) {
     hw2sim::RecordingPlan plan;
     plan.beats = beats;
     plan.fourteenBit = true;
