@@ -10,7 +10,6 @@
 #include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/EndDeadline.h"
 #include "program/mainwindow/FirstRun.h"
-#include "program/mainwindow/TFormMain.h"
 #include "program/mainwindow/TerminationSignals.h"
 #include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
