@@ -1,6 +1,7 @@
 #include "platform/vcl/MenuItem.h"
 
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramEnd.h"
 
 #include <QActionGroup>
 
@@ -8,7 +9,7 @@ namespace vcl {
 
 MenuItem::MenuItem(QObject* parent) : QAction(parent) {
     connect(this, &QAction::triggered, this, [this] {
-        if (OnClick)
+        if (OnClick && !programEndRequested())
             runGuarded([this] { OnClick(this); });
     });
 }

@@ -1,6 +1,7 @@
 #include "platform/vcl/StringGrid.h"
 
 #include "platform/vcl/HandlerGuard.h"
+#include "platform/vcl/ProgramEnd.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -424,7 +425,7 @@ QString StringGrid::buttonCaption(int col, int row) const {
 }
 
 void StringGrid::clickButton(int col, int row) {
-    if (hasButton(col, row) && OnButtonClick)
+    if (hasButton(col, row) && OnButtonClick && !programEndRequested())
         runGuarded([&] { OnButtonClick(col, row); });
 }
 

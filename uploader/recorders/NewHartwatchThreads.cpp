@@ -2,6 +2,8 @@
 
 #include "shell/common/TCommon.h"
 
+#include <utility>
+
 TNewHartwatchReader::TNewHartwatchReader(Hw2Api& api) : NewHartwatchDevice(api) {}
 
 TNewHartwatchReader::~TNewHartwatchReader() {
@@ -88,4 +90,18 @@ void TNewMultiHartwatchWriter::Execute() {
         if (!device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial))
             ++failureCount;
     }
+}
+
+TNewHartwatchEraser::TNewHartwatchEraser(Hw2Api& api, int deviceIndex, QString expectedSerial)
+    : api_(api), deviceIndex_(deviceIndex), expectedSerial_(std::move(expectedSerial)) {}
+
+TNewHartwatchEraser::~TNewHartwatchEraser() {
+    terminate();
+    waitFor();
+}
+
+void TNewHartwatchEraser::Execute() {
+    erased = NewHartwatchDevice(api_).deleteAllMeasurements(deviceIndex_, expectedSerial_);
+    if (OnFinished)
+        OnFinished();
 }

@@ -3,6 +3,7 @@
 #include "platform/vcl/Thread.h"
 #include "recorders/NewHartwatchDevice.h"
 
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -76,4 +77,25 @@ protected:
 
 private:
     Hw2Api& api_;
+};
+
+// Erases the recorder at deviceIndex when it still carries expectedSerial, as
+// NewHartwatchDevice::deleteAllMeasurements does, so that a recorder that does not answer holds
+// this worker for the driver's time-out instead of its caller. OnFinished runs on the worker once
+// `erased` holds the outcome. Ends in state 2.
+class TNewHartwatchEraser : public vcl::Thread {
+public:
+    TNewHartwatchEraser(Hw2Api& api, int deviceIndex, QString expectedSerial);
+    ~TNewHartwatchEraser() override;
+
+    std::atomic<bool> erased{false};
+    std::function<void()> OnFinished;
+
+protected:
+    void Execute() override;
+
+private:
+    Hw2Api& api_;
+    const int deviceIndex_;
+    const QString expectedSerial_;
 };

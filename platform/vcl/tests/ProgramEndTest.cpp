@@ -1,7 +1,10 @@
 #include "platform/vcl/ProgramEnd.h"
 
+#include "platform/vcl/Button.h"
 #include "platform/vcl/Form.h"
+#include "platform/vcl/MenuItem.h"
 #include "platform/vcl/Prompts.h"
+#include "platform/vcl/StringGrid.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -52,6 +55,27 @@ TEST(ProgramEnd, ModalWindowsAnswerEndedOnceTheEndIsRequested) {
     EXPECT_FALSE(later.isVisible());
     EXPECT_EQ(later.ends, 1);
     EXPECT_EQ(answering.asked, 0);
+}
+
+// Once the end is requested no button, menu item or grid button starts a handler: a click that
+// arrives during the end starts no flow in any window.
+TEST(ProgramEnd, ClicksStartNothingOnceTheEndIsRequested) {
+    vcl::requestProgramEnd();
+    int handled = 0;
+    vcl::Button button;
+    button.OnClick = [&](QObject*) { ++handled; };
+    vcl::MenuItem item;
+    item.OnClick = [&](QObject*) { ++handled; };
+    vcl::StringGrid grid;
+    grid.setColCount(1);
+    grid.setRowCount(2);
+    grid.addButton(0, 1, 50, 18, QStringLiteral("Open..."), Qt::AlignHCenter);
+    grid.OnButtonClick = [&](int, int) { ++handled; };
+
+    button.click();
+    item.trigger();
+    grid.clickButton(0, 1);
+    EXPECT_EQ(handled, 0);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "platform/vcl/ProgramName.h"
 #include "program/mainwindow/EndDeadline.h"
 #include "program/mainwindow/FirstRun.h"
-#include "program/mainwindow/TFormMain.h"
 #include "program/mainwindow/TerminationSignals.h"
 #include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
@@ -23,7 +22,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 
@@ -56,24 +54,13 @@ void endOnRequest(EndDeadline& deadline) {
     QCoreApplication::exit(0);
 }
 
-// Once the windows exist a termination signal ends the program in order; before, while the
-// first-run questions wait for their answers, it ends the program as it would by default.
-void endOnTerminationSignal(int signal, EndDeadline& deadline) {
-    if (FormMain) {
-        endOnRequest(deadline);
-        return;
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
 // The platform's request to quit (the session ends) ends the program as SIGTERM does; out of the
 // program's own application object (tests) Qt's handling stays.
 class QuitRequestScope {
 public:
     explicit QuitRequestScope(EndDeadline& deadline) : application_(qobject_cast<vcl::Application*>(qApp)) {
         if (application_)
-            application_->setOnQuitRequest([&deadline] { endOnTerminationSignal(SIGTERM, deadline); });
+            application_->setOnQuitRequest([&deadline] { endOnRequest(deadline); });
     }
     ~QuitRequestScope() {
         if (application_)
@@ -208,7 +195,8 @@ int askApplicationLanguage() {
     return box.getSelectedIndex();
 }
 
-// The chosen index is stored whichever button closed the box, so the question is asked once.
+// The chosen index is stored whichever button closed the box, so the question is asked once; the
+// program's end is no answer, and the next start asks again.
 void askMeasurementUnits() {
     if (dbApi().getInt(unitsKey, -1) != -1)
         return;
@@ -218,8 +206,23 @@ void askMeasurementUnits() {
     box.setTitleId(QStringLiteral("form_options_text22"));
     box.setButtons(DialogButtons::OkCancel);
     box.setIcon(DialogIcon::Question);
-    box.showModal();
-    dbApi().setInt(unitsKey, box.getSelectedIndex());
+    if (box.showModal() != vcl::mrEnded)
+        dbApi().setInt(unitsKey, box.getSelectedIndex());
+}
+
+// A stored language index outside the list would leave every text empty; it is asked again
+// instead. The program's end is no answer: nothing is stored for it.
+bool askFirstRunQuestions(TLocalizationHandler& texts) {
+    int languageIndex = dbApi().getInt(languageKey, -1);
+    if (TLocalizationHandler::indexToLanguage(languageIndex) < 0) {
+        languageIndex = askApplicationLanguage();
+        if (vcl::programEndRequested())
+            return false;
+        dbApi().setInt(languageKey, languageIndex);
+    }
+    texts.setLanguage(TLocalizationHandler::indexToLanguage(languageIndex));
+    askMeasurementUnits();
+    return !vcl::programEndRequested();
 }
 
 void endAfterDatabaseConnectionLost() {
@@ -249,27 +252,20 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
         !checkInstallRegistry(settings) || !checkRequiredFiles(settings) ||
         !checkDataFolderWritable(settings) || !openLocalDatabase(settings))
         return -1;
+    // From the first-run questions on, a termination signal ends the program in order.
     EndDeadline deadline(endTime);
-    const TerminationSignals terminationSignals(
-        [&deadline](int signal) { endOnTerminationSignal(signal, deadline); });
+    const TerminationSignals terminationSignals([&deadline](int) { endOnRequest(deadline); });
     const QuitRequestScope quitRequests(deadline);
 
-    // A stored index outside the list would leave every text empty; it is asked again instead.
-    int languageIndex = dbApi().getInt(languageKey, -1);
-    if (TLocalizationHandler::indexToLanguage(languageIndex) < 0) {
-        languageIndex = askApplicationLanguage();
-        dbApi().setInt(languageKey, languageIndex);
-    }
-    texts.setLanguage(TLocalizationHandler::indexToLanguage(languageIndex));
-    askMeasurementUnits();
-
-    try {
-        program.initializeWebServices();
-        program.createWindows();
-        texts.updateAllCaptions();
-        program.runMessageLoop();
-    } catch (...) {
-        vcl::reportException(std::current_exception());
+    if (askFirstRunQuestions(texts)) {
+        try {
+            program.initializeWebServices();
+            program.createWindows();
+            texts.updateAllCaptions();
+            program.runMessageLoop();
+        } catch (...) {
+            vcl::reportException(std::current_exception());
+        }
     }
     program.finalizeWebServices();
     program.destroyWindows();

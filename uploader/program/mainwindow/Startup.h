@@ -8,6 +8,7 @@
 #include <optional>
 
 class SingleInstanceLock;
+class TLocalizationHandler;
 
 // Where start-up looks. The program uses standard(); tests point it at a temporary installation.
 struct StartupSettings {
@@ -61,6 +62,8 @@ bool checkDataFolderWritable(const StartupSettings& settings);
 bool openLocalDatabase(const StartupSettings& settings);
 int askApplicationLanguage();
 void askMeasurementUnits();
+// Asks the language and the units where none is stored; false when the program's end came instead.
+bool askFirstRunQuestions(TLocalizationHandler& texts);
 
 // Shows the lost-connection box of the options database and ends the process with code 1.
 [[noreturn]] void endAfterDatabaseConnectionLost();

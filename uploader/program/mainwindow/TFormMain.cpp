@@ -3,6 +3,7 @@
 #include "platform/core/ShellOpener.h"
 #include "platform/vcl/Cursor.h"
 #include "platform/vcl/Design.h"
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/UiThread.h"
 #include "shell/common/TCommon.h"
@@ -490,7 +491,8 @@ void TFormMain::deviceFound() {
     updateDeviceLabels();
     const std::function<void()> action = std::move(pendingDeviceAction);
     pendingDeviceAction = nullptr;
-    if (action)
+    // A search that ends after the program was asked to end starts no flow.
+    if (action && !vcl::programEndRequested())
         action();
 }
 
@@ -614,6 +616,10 @@ void TFormMain::searchConfigurableDevices() {
         FormProgress->close();
         restoreAfterDeviceSearch();
     };
+    if (vcl::programEndRequested()) {
+        endSearch();
+        return;
+    }
     try {
         if (neighbours_.newHartwatchConf->connectDevice()) {
             endSearch();

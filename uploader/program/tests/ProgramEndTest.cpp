@@ -3,6 +3,7 @@
 // and the single-instance lock released by the program itself) while its workers can stop, by
 // force at the deadline when the shutdown hangs; a new start then runs.
 #include "program/mainwindow/EndDeadline.h"
+#include "shell/options/DBApi.h"
 #include "testsupport/ProgramInstallation.h"
 #include "testsupport/SimulatedRecorders.h"
 
@@ -67,6 +68,20 @@ protected:
         return text.mid(from, text.indexOf(u'\n', from) - from).split(u';', Qt::SkipEmptyParts);
     }
 
+    // The program ended in order: 0, no forced end, and after its own shutdown neither the options
+    // database nor the single-instance lock was still open.
+    static void expectOrderlyEnd(const QProcess& program, const QByteArray& errors,
+                                 const ProgramInstallation& where) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        EXPECT_FALSE(errors.contains(forcedEndWarning)) << errors.toStdString();
+        const std::optional<QStringList> open = openAtTheEnd(errors);
+        ASSERT_TRUE(open) << "no orderly shutdown: " << errors.toStdString();
+        EXPECT_FALSE(open->contains(where.database())) << "the options database is still open";
+        EXPECT_FALSE(open->contains(where.filePath(QStringLiteral("Data/uploader.lock"))))
+            << "the single-instance lock is still held";
+    }
+
     // A new start gets past the single-instance lock to its main window, and ends on a signal.
     void expectANewStartRuns() {
         QProcess next;
@@ -88,8 +103,6 @@ protected:
 TEST_F(ProgramEnd, EndsInOrderWhenAskedWhileAWindowReadsTheRecorders) {
     hw2.addRecorder("HW00000000C1", {1001});
     hw2.addRecorder("HW00000000C2", {1001});
-    const QString database = installation.database();
-    const QString lock = installation.filePath(QStringLiteral("Data/uploader.lock"));
 
     for (const Request request : {Request{"SIGTERM", SIGTERM}, Request{"SIGINT", SIGINT},
                                   Request{"SIGHUP", SIGHUP}, Request{"the session's end", 0}}) {
@@ -97,14 +110,59 @@ TEST_F(ProgramEnd, EndsInOrderWhenAskedWhileAWindowReadsTheRecorders) {
         QProcess program;
         const QByteArray errors = endWhileLoading(program, request);
 
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-        EXPECT_FALSE(errors.contains(forcedEndWarning)) << errors.toStdString();
-        const std::optional<QStringList> open = openAtTheEnd(errors);
-        ASSERT_TRUE(open) << "no orderly shutdown: " << errors.toStdString();
-        EXPECT_FALSE(open->contains(database)) << "the options database is still open";
-        EXPECT_FALSE(open->contains(lock)) << "the single-instance lock is still held";
+        expectOrderlyEnd(program, errors, installation);
         expectANewStartRuns();
+    }
+}
+
+// The stored value of an option, -1 when there is none.
+int storedOption(const QString& database, const QString& key) {
+    DBApi options;
+    options.open(database);
+    const int value = options.getInt(key, -1);
+    options.close();
+    return value;
+}
+
+// A first start asks the language, then the measurement units, before any window exists; a
+// termination signal while either box is open ends the program in order, and the question it did
+// not answer is stored as unanswered, to be asked again.
+TEST_F(ProgramEnd, EndsInOrderWhenSignalledAtAFirstStartQuestion) {
+    struct Question {
+        const char* name;
+        bool languageStored;
+        const char* boxText;
+        const char* option;
+    };
+    const Question questions[] = {
+        {"language", false, "Select language", "ApplicationLanguage"},
+        {"units", true, "[Measurement units] Select measurement units to be used.", "MeasurementUnits"},
+    };
+    const QString language = QStringLiteral("ApplicationLanguage");
+    for (const Question& question : questions) {
+        SCOPED_TRACE(question.name);
+        ProgramInstallation firstStart{QStringLiteral(UPLOADER_BINARY)};
+        if (question.languageStored) {
+            DBApi options;
+            options.open(firstStart.database());
+            options.setInt(language, 1);
+            options.close();
+        }
+        QProcess program;
+        // The boxes are reported, not answered: the question stays open.
+        firstStart.prepare(program, {{QStringLiteral("ZEREDIRA_UI_SCRIPT_BOXES"), QString()}});
+        program.start();
+        ASSERT_TRUE(program.waitForStarted());
+        QByteArray errors;
+        ASSERT_TRUE(ProgramInstallation::waitForError(program, QString::fromLatin1(question.boxText), errors))
+            << errors.toStdString();
+        ::kill(program.processId(), SIGTERM);
+        EXPECT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
+        errors += program.readAllStandardError();
+
+        expectOrderlyEnd(program, errors, firstStart);
+        EXPECT_EQ(storedOption(firstStart.database(), QString::fromLatin1(question.option)), -1);
+        EXPECT_EQ(storedOption(firstStart.database(), language), question.languageStored ? 1 : -1);
     }
 }
 

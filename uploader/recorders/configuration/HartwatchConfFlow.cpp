@@ -1,5 +1,7 @@
 #include "recorders/configuration/HartwatchConfFlow.h"
 
+#include "platform/vcl/ProgramEnd.h"
+
 #include <QtGlobal>
 #include <exception>
 
@@ -33,7 +35,8 @@ bool HartwatchConfFlow::connectDevice(HartwatchDevice* reader) {
         bool loaded = false;
         if (found) {
             environment_.processMessages();
-            loaded = loadSettings();
+            // The events that ran may have brought the program's end: the recorder is not read.
+            loaded = !vcl::programEndRequested() && loadSettings();
         }
         environment_.processMessages();
         if (found && loaded)

@@ -1,5 +1,7 @@
 #include "recorders/configuration/NewHartwatchConfFirmware.h"
 
+#include "platform/vcl/ProgramEnd.h"
+
 namespace hw2conf {
 
 namespace {
@@ -18,6 +20,9 @@ bool isUpgradeNeeded(NewHartwatchDevice& device, const std::function<void()>& be
     for (int index = 0; index < count; ++index) {
         if (beforeEach)
             beforeEach();
+        // The events that ran may have brought the program's end: no recorder is asked after it.
+        if (vcl::programEndRequested())
+            return false;
         NewHartwatchInfo info;
         if (device.getDeviceStatus(index, info) &&
             firmwareNeedsUpgrade(info.firmwareMajor, info.firmwareMinor))

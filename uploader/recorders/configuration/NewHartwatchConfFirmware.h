@@ -15,7 +15,8 @@ inline constexpr char firmwareUpgradePage[] = "https://www.havelmoor.example/har
 bool firmwareNeedsUpgrade(int major, int minor);
 
 // True when any connected recorder whose status can be read needs the upgrade; `beforeEach`
-// runs before each recorder is asked (the window lets pending events run there).
+// runs before each recorder is asked (the window lets pending events run there). Once the
+// program's end is requested no further recorder is asked.
 bool isUpgradeNeeded(NewHartwatchDevice& device, const std::function<void()>& beforeEach = {});
 
 } // namespace hw2conf

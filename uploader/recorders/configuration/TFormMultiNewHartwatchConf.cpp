@@ -1,6 +1,7 @@
 #include "recorders/configuration/TFormMultiNewHartwatchConf.h"
 
 #include "platform/vcl/Design.h"
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/TInteger.h"
 #include "platform/vcl/Timer.h"
@@ -99,7 +100,10 @@ void TFormMultiNewHartwatchConf::FormShow() {
     loadDevices();
 }
 
+// Once the program is ending no reading pass starts: the window's loop has ended already.
 void TFormMultiNewHartwatchConf::loadDevices() {
+    if (vcl::programEndRequested())
+        return;
     reader_.reset();
     reader_.reset(new TNewMultiHartwatchReader(*environment_.api));
     reader_->start();

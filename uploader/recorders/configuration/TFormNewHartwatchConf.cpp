@@ -266,8 +266,8 @@ void TFormNewHartwatchConf::ButtonAdvSettingsClick() {
     advanced->setDevice(&reader(), deviceIndex_);
     if (!advanced->loadSettings())
         return;
-    advanced->showModal();
-    if (advanced->restored)
+    // Once the program is ending the recorder is not read again.
+    if (advanced->showModal() != vcl::mrEnded && advanced->restored)
         readDevice();
 }
 

@@ -22,7 +22,7 @@ zeredira_add_test(reading_streamed_backups_tests LABELS tsan
 
 # What the list windows of both generations share: the log grid, and the reader windows' boxes,
 # views and options.
-add_library(reading_list_windows STATIC LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
+add_library(reading_list_windows STATIC InputPause.cpp LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
 target_link_libraries(reading_list_windows PUBLIC reading_hw2_logic uploader_controls uploader_options)
 
 # The windows.
@@ -36,6 +36,12 @@ set_target_properties(reading_hw2 PROPERTIES AUTOMOC ON)
 
 zeredira_add_test(reading_hw2_window_tests NO_MAIN LONG SHARDS 4
   SOURCES tests/NewHartwatchReaderWindowTest.cpp tests/MeasurementSelectionWindowTest.cpp
+  LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
+       test_support_service)
+
+# The end request lasts for the rest of the process: a process of its own.
+zeredira_add_test(reading_hw2_end_request_tests NO_MAIN
+  SOURCES tests/NewHartwatchReaderEndRequestTest.cpp
   LIBS reading_hw2 test_support_widgets test_support_texts test_support_options test_support_recorders
        test_support_service)
 

@@ -8,6 +8,7 @@
 #include "platform/vcl/UiThread.h"
 #include "recorders/DBApiMergeOptions.h"
 #include "recorders/reading/Hw2Detection.h"
+#include "recorders/reading/InputPause.h"
 #include "recorders/reading/LogGrid.h"
 #include "recorders/reading/ReaderBoxes.h"
 #include "recorders/reading/ReaderWindowParts.h"
@@ -18,6 +19,7 @@
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProgressBar>
 
 TFormNewHartwatchReader* FormNewHartwatchReader = nullptr;
@@ -141,11 +143,40 @@ bool TFormNewHartwatchReader::deleteLogs() {
     if (!HVMCheckBoxDeleteLogs->isChecked())
         return true;
     // Only what a finished read took from this very recorder may go.
-    const bool erased = readFinished_ && !facts_.serial.isEmpty() &&
-                        NewHartwatchDevice(api()).deleteAllMeasurements(0, facts_.serial);
+    const bool erased = readFinished_ && !facts_.serial.isEmpty() && eraseReadRecorder();
+    // No box shows during the program's end: the wait above lets the end request in first.
     if (!erased)
         informationBox(QStringLiteral("form_hartwatch_reader_erase_refused"));
     return erased;
+}
+
+// The erase runs on a worker, so a recorder that does not answer holds the worker for the
+// driver's time-out while the user-interface thread goes on (painting, queued calls, the end
+// request); the program's windows take no input meanwhile. When the program's end stops the wait
+// first, the worker is left to finish and its answer is dropped.
+bool TFormNewHartwatchReader::eraseReadRecorder() {
+    eraser_.reset(new TNewHartwatchEraser(api(), 0, facts_.serial));
+    eraser_->OnFinished = [this] { vcl::postToUiThread([this] { eraseAnswered(); }, this); };
+    eraseAnswered_ = false;
+    QEventLoop wait;
+    {
+        const reading::InputPause pause;
+        eraseWait_ = &wait;
+        eraser_->start();
+        wait.exec();
+        eraseWait_ = nullptr;
+    }
+    if (!eraseAnswered_)
+        return false;
+    const bool erased = eraser_->erased;
+    eraser_.reset();
+    return erased;
+}
+
+void TFormNewHartwatchReader::eraseAnswered() {
+    eraseAnswered_ = true;
+    if (eraseWait_)
+        eraseWait_->quit();
 }
 
 // --- Showing ---------------------------------------------------------------------------------------

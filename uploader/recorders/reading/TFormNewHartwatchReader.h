@@ -13,6 +13,7 @@
 #include <memory>
 
 class DBApi;
+class QEventLoop;
 class MergeOptions;
 class QProgressBar;
 class THVMButton;
@@ -112,6 +113,8 @@ private:
     bool warningWithOption(const QString& messageId);
     MergeAnswer askMerge(TDateTime limit);
     Hw2Api& api();
+    bool eraseReadRecorder();
+    void eraseAnswered();
 
     Environment environment_;
     reading::ReaderViewControls views_;
@@ -121,6 +124,10 @@ private:
     // Outlives the exporter, which may wait on it.
     std::unique_ptr<StreamedBackups> streamed_;
     std::unique_ptr<ThreadedSdfExporter, vcl::ThreadDeleter> exporter_;
+    // The last erase; one left running by the program's end is waited for when the window goes.
+    std::unique_ptr<TNewHartwatchEraser> eraser_;
+    QEventLoop* eraseWait_ = nullptr;
+    bool eraseAnswered_ = false;
     std::size_t logsHandedOver_ = 0;
     QString backupFolder_;
     std::vector<NewHartwatchLog> logs_;

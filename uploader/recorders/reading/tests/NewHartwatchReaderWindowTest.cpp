@@ -1,154 +1,6 @@
-#include "files/SdfExportPass.h"
-#include "files/SdfReader.h"
-#include "platform/vcl/StringGrid.h"
-#include "platform/vcl/UiThread.h"
-#include "recorders/DBApiMergeOptions.h"
-#include "recorders/reading/TFormNewHartwatchReader.h"
-#include "shell/common/TCommon.h"
-#include "shell/controls/LocalizedControls.h"
-#include "shell/controls/MessageBoxScript.h"
-#include "shell/options/DBApi.h"
-#include "testsupport/Languages.h"
-#include "testsupport/OptionsDatabaseFixture.h"
-#include "testsupport/ServerHeaders.h"
-#include "testsupport/SimulatedRecorders.h"
-#include "testsupport/TextFit.h"
-#include "testsupport/Waiting.h"
-#include "testsupport/Windows.h"
-#include "webservice/ServerRecords.h"
+#include "NewHartwatchReaderWindowFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTableWidget>
-#include <QTemporaryDir>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-using Stage = TFormNewHartwatchReader::Stage;
 using testing::ElementsAre;
-
-namespace {
-
-constexpr int biasEastOfUtc = -120;
-
-std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
-    values.erase(std::remove(values.begin(), values.end(), 0), values.end());
-    return values;
-}
-
-HW2_DeviceTime clock(int hour, int minute, int second = 0) {
-    return HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, std::uint8_t(second), std::uint8_t(minute)};
-}
-
-TDateTime at(int hour, int minute, int second = 0) {
-    return TDateTime::encode(2024, 3, 5, hour, minute, second);
-}
-
-// A measurement of 2024-03-05 listed from start to end, with about `beats` beats of 800 ms and
-// 14-bit acceleration every 20 ms.
-hw2sim::Measurement measurement(std::uint32_t id, HW2_DeviceTime start, HW2_DeviceTime end, int beats = 200) {
-    hw2sim::RecordingPlan plan;
-    plan.beats = beats;
-    plan.fourteenBit = true;
-    hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
-    m.start = start;
-    m.end = end;
-    return m;
-}
-
-using Headers = testsupport::ServerHeaders;
-
-class NewHartwatchReaderWindowTest : public testsupport::OptionsDatabaseFixture {
-protected:
-    void SetUp() override {
-        OptionsDatabaseFixture::SetUp();
-        testsupport::useEnglishTexts();
-        db.open(path);
-        ASSERT_TRUE(backups.isValid());
-        TFormNewHartwatchReader::Environment environment;
-        environment.api = &hw2Driver();
-        environment.options = &db;
-        environment.mergeOptions = &mergeOptions;
-        environment.standardBias = [] { return biasEastOfUtc; };
-        environment.isValidStart = [](TDateTime start) { return common().isValidStartTime(start); };
-        environment.backupFolder = [this](const QString&, std::int64_t) { return backupFolder; };
-        window.setEnvironment(environment);
-    }
-
-    std::shared_ptr<hw2sim::Recorder> recorder(const std::vector<hw2sim::Measurement>& measurements,
-                                               const std::string& serial = "HW1234ABCDEF") {
-        auto r = sim.simulator.addRecorder(serial);
-        for (const hw2sim::Measurement& m : measurements)
-            r->addMeasurement(m);
-        return r;
-    }
-
-    // Runs the step inside the window's modal show once it has reached the stage.
-    void whenAt(Stage stage, std::function<void()> step) {
-        vcl::postToUiThread([this, stage, step] {
-            const bool reached =
-                testsupport::waitUntil([&] { return window.isVisible() && window.stage() == stage; });
-            EXPECT_TRUE(reached) << "stage " << int(stage) << " not reached";
-            if (reached)
-                step();
-        });
-    }
-
-    reading::ReadOutcome readOnline(const Headers& headers,
-                                    const QString& userName = QStringLiteral("Aino")) {
-        EXPECT_EQ(window.detectDevice(), MeasurementsFound);
-        reading::ReadRequest request;
-        request.userName = userName;
-        request.userId = 42;
-        request.headers = &headers.list;
-        request.checkLoaded = true;
-        return window.read(request);
-    }
-
-    reading::ReadOutcome readOffline() {
-        EXPECT_EQ(window.detectDevice(), MeasurementsFound);
-        return window.read({});
-    }
-
-    QStringList shownMessages() const {
-        QStringList lines;
-        for (const auto& box : boxes.shown())
-            lines += box.lines.join(u' ');
-        return lines;
-    }
-
-    // Two logs of 160 s of beats; the second starts four minutes after the first ends.
-    std::shared_ptr<hw2sim::Recorder> mergeableRecorder() {
-        auto source = recorder(
-            {measurement(1, clock(8, 0), clock(8, 3)), measurement(2, clock(8, 7, 0), clock(8, 10))});
-        const auto ms = source->measurements();
-        const std::int64_t first = rrSum(withoutZeros(ms[0].expected.beats));
-        hw2sim::Measurement second = ms[1];
-        const TDateTime secondStart = TDateTime::fromMilliseconds(at(8, 0).toMilliseconds() + first + 240000);
-        const DateTimeFields f = secondStart.decode();
-        second.start =
-            HW2_DeviceTime{24, 5, 3, std::uint8_t(f.hour), 2, std::uint8_t(f.second), std::uint8_t(f.minute)};
-        sim.simulator.removeRecorder("HW1234ABCDEF");
-        return recorder({ms[0], second});
-    }
-
-    QStringList backupFiles() const { return QDir(backupFolder).entryList(QDir::Files); }
-
-    SimulatedHw2Recorders sim;
-    DBApi db;
-    DBApiMergeOptions mergeOptions{db};
-    QTemporaryDir backups;
-    QString backupFolder = backups.path();
-    MessageBoxScript boxes;
-    vcl::ScopedPrompts answering{boxes};
-    TFormNewHartwatchReader window;
-};
-
-QString english(const char* id) {
-    return testsupport::englishText(id);
-}
-
-} // namespace
 
 TEST_F(NewHartwatchReaderWindowTest, DetectionOutcomes) {
     struct Case {
@@ -493,6 +345,36 @@ TEST_F(NewHartwatchReaderWindowTest, SwappedRecorderIsNotErased) {
     auto other = recorder({measurement(5, clock(8, 0), clock(9, 0))}, "HW9999999999");
     EXPECT_FALSE(window.deleteLogs());
     EXPECT_EQ(other->measurements().size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
+}
+
+// A recorder that does not answer the erase holds the driver for its time-out, not the
+// user-interface thread: a call queued meanwhile runs while the erase is pending, the program's
+// windows take no input until it ends, and the refusal is reported once the driver gives up.
+TEST_F(NewHartwatchReaderWindowTest, SilentRecorderDoesNotHoldTheWindowsDuringTheErase) {
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    ASSERT_EQ(readOffline().result, 1);
+    silenceAtTheErase(*source);
+    QWidget caller; // the window whose flow asked for the erase
+    caller.show();
+    bool erasing = true;
+    bool ranWhileErasing = false;
+    bool callerTookInput = true;
+    QObject context;
+    vcl::postToUiThread(
+        [&] {
+            ranWhileErasing = testsupport::waitUntil([&] { return eraseSent(*source); }) && erasing;
+            callerTookInput = caller.isEnabled();
+        },
+        &context);
+
+    EXPECT_FALSE(window.deleteLogs());
+    erasing = false;
+    EXPECT_TRUE(ranWhileErasing);
+    EXPECT_FALSE(callerTookInput);
+    EXPECT_TRUE(caller.isEnabled());
+    EXPECT_EQ(source->measurements().size(), 1u);
     EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
 }
 

@@ -1,0 +1,23 @@
+#include "recorders/reading/InputPause.h"
+
+#include <QApplication>
+
+namespace reading {
+
+InputPause::InputPause() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->isEnabled()) {
+            window->setEnabled(false);
+            paused_.emplace_back(window);
+        }
+    }
+}
+
+InputPause::~InputPause() {
+    for (const QPointer<QWidget>& window : paused_) {
+        if (window)
+            window->setEnabled(true);
+    }
+}
+
+} // namespace reading

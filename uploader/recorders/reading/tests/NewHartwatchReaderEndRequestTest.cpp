@@ -1,0 +1,31 @@
+#include "NewHartwatchReaderWindowFixture.h"
+#include "platform/vcl/ProgramEnd.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The program is asked to end (a termination signal) while a recorder that does not answer is
+// being erased: the wait ends at once, no box tells of the refused erase, and the worker is left
+// to finish. The request lasts for the rest of the process, hence an executable of its own.
+TEST_F(NewHartwatchReaderWindowTest, EndRequestDuringASilentEraseShowsNoBox) {
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    ASSERT_EQ(readOffline().result, 1);
+    silenceAtTheErase(*source);
+    QObject context;
+    vcl::postToUiThread(
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return eraseSent(*source); }));
+            vcl::requestProgramEnd();
+            QCoreApplication::exit(0);
+        },
+        &context);
+
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_TRUE(vcl::programEndRequested());
+    EXPECT_TRUE(boxes.shown().empty()) << shownMessages().join(u'\n').toStdString();
+    EXPECT_EQ(source->measurements().size(), 1u);
+}
+
+} // namespace
