@@ -5,18 +5,38 @@
   const TO_PAGE = "havelmoor-plugin/answer";
   const toPage = (message) => window.postMessage({ ...message, channel: TO_PAGE }, window.location.origin);
 
-  // A host that ended (killed, crashed) is started anew by the next call.
-  let port = null;
-  const connect = () => {
-    const own = chrome.runtime.connect({ name: "havelmoor-plugin" });
-    own.onMessage.addListener((message) => toPage(message));
-    own.onDisconnect.addListener(() => {
-      if (port === own) port = null;
-      toPage({ type: "disconnected" });
-    });
-    port = own;
+  // The port in use. When a port ends (its host killed or crashed, or the page put into the
+  // back/forward cache), the page is told once; the next call opens a new port and starts a new host.
+  let current = null;
+  const end = (link) => {
+    if (current === link) current = null;
+    if (link.ended) return;
+    link.ended = true;
+    toPage({ type: "disconnected" });
   };
-  connect();
+  const connect = () => {
+    const link = { port: chrome.runtime.connect({ name: "havelmoor-plugin" }), ended: false };
+    link.port.onMessage.addListener((message) => toPage(message));
+    link.port.onDisconnect.addListener(() => end(link));
+    return link;
+  };
+  current = connect();
+
+  // The browser closes the port of a page it keeps in its back/forward cache without telling the
+  // page. The port is let go when the page is hidden (so its host ends), and its calls are failed
+  // when the page is shown again.
+  let hidden = null;
+  window.addEventListener("pagehide", (event) => {
+    if (!event.persisted || current === null) return;
+    hidden = current;
+    current = null;
+    hidden.port.disconnect();
+  });
+  window.addEventListener("pageshow", (event) => {
+    if (!event.persisted || hidden === null) return;
+    end(hidden);
+    hidden = null;
+  });
 
   window.addEventListener("message", (event) => {
     const message = event.data;
@@ -25,9 +45,9 @@
     // will not carry (its message over the browser's size limit) is refused as the host refuses
     // one.
     if (message.type === "call") {
-      if (port === null) connect();
+      current ??= connect();
       try {
-        port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+        current.port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
       } catch {
         toPage({ type: "refused", id: message.id });
       }

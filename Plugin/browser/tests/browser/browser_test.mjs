@@ -170,6 +170,48 @@ async function killDuringCall(context) {
   await page.close();
 }
 
+// Runs in the page: one call, resolving with {ok, value}, or with {silent: true} when no answer
+// came within `giveUpMs` (so that a call never answered fails the test instead of hanging it).
+function pageCall({ member, args = [], giveUpMs = 60000 }) {
+  return new Promise((resolve) => {
+    const giveUp = setTimeout(() => resolve({ silent: true }), giveUpMs);
+    const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
+    window.havelmoorUploaderPlugin[member](...args, answer(true), answer(false));
+  });
+}
+
+const answeredOnceWithError = (answers) => answers.successes === 0 && JSON.stringify(answers.errors) === "[{}]";
+
+// Back to a page the browser kept in its back/forward cache, idle or with a call in flight when it
+// was left, another origin in between: the call in flight gets its error answer once, and the calls
+// after Back are answered.
+async function backToCachedPage(context) {
+  for (const inFlight of [false, true]) {
+    const name = inFlight ? "with a call in flight" : "idle";
+    await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+    const page = await openPage(context);
+    await page.evaluate(pageCall, { member: "getDeviceCount" });
+    if (inFlight) {
+      await page.evaluate(startLongRead, STALLING);
+      await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
+    }
+    await page.goto(`http://localhost:${port}/`);
+    await page.goBack({ waitUntil: "commit" });
+    await page.waitForFunction(() => window.shownFromCache?.length === 2, null, { timeout: 20000 });
+    const shown = await page.evaluate(() => window.shownFromCache);
+    check(shown[1] === true, `${name}: Back shows the page from the back/forward cache (${JSON.stringify(shown)})`);
+    const after = await page.evaluate(pageCall, { member: "getDeviceCount" });
+    check(after.ok && after.value?.deviceCount === RECORDERS, `${name}: a call after Back is answered (${JSON.stringify(after)})`);
+    const again = await page.evaluate(pageCall, { member: "getDeviceList" });
+    check(again.ok && again.value?.length === RECORDERS, `${name}: the next call is answered too (${JSON.stringify(again)?.slice(0, 200)})`);
+    if (inFlight) {
+      const read = await page.evaluate(() => window.longRead);
+      check(answeredOnceWithError(read), `the call in flight when the page was left is answered once on its error callback (${JSON.stringify(read)})`);
+    }
+    await page.close();
+  }
+}
+
 // Runs in the page: the series of a measurement without beats, and the stream header of a
 // series with values.
 async function pageSeriesForm({ emptySerial, readerSerial }) {
@@ -418,6 +460,7 @@ async function main() {
 
   await closeDuringCall(context);
   await killDuringCall(context);
+  await backToCachedPage(context);
 
   const other = await context.newPage();
   await other.goto(`http://localhost:${port}/`);
