@@ -85,11 +85,13 @@
 
   const send = (message) => window.postMessage({ channel: TO_EXTENSION, ...message }, window.location.origin);
 
+  // Each answer is delivered as a task of its own, so a callback that throws harms no other call.
   const settle = (id, success, value) => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    (success ? call.onSuccess : call.onError).call(undefined, value);
+    const callback = success ? call.onSuccess : call.onError;
+    queueMicrotask(() => callback.call(undefined, value));
   };
 
   // A message too large for one native message comes as pieces of its JSON text, in order.

@@ -180,7 +180,65 @@ function pageCall({ member, args = [], giveUpMs = 60000 }) {
   });
 }
 
+// Runs in the page: resolves once every message the page posted before has been handled, so the
+// calls made before have gone on to the extension.
+function pageMessagesHandled() {
+  return new Promise((resolve) => {
+    const fence = `fence-${Math.random()}`;
+    const seen = (event) => {
+      if (event.data !== fence) return;
+      window.removeEventListener("message", seen);
+      resolve();
+    };
+    window.addEventListener("message", seen);
+    window.postMessage(fence, window.location.origin);
+  });
+}
+
+// Runs in the page: `count` getDeviceCount calls, each noting its answers in window.waiting; the
+// first one's error callback throws after noting its answer.
+function pageWaitingCalls(count) {
+  window.waiting = Array.from({ length: count }, () => ({ successes: 0, errors: [] }));
+  window.waiting.forEach((answers, i) => window.havelmoorUploaderPlugin.getDeviceCount(
+    () => { answers.successes += 1; },
+    (value) => {
+      answers.errors.push(value);
+      if (i === 0) throw new Error("a page callback that throws");
+    }));
+}
+
 const answeredOnceWithError = (answers) => answers.successes === 0 && JSON.stringify(answers.errors) === "[{}]";
+
+// A host of its own for a fresh page, stopped so that the page's calls wait: the page and the
+// host's process id.
+async function pageWithStoppedHost(context) {
+  await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+  const page = await openPage(context);
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const host = hosts().find((h) => !h.ended && running(h.pid));
+  if (!check(host !== undefined, "a host serves the page")) return { page };
+  process.kill(host.pid, "SIGSTOP");
+  return { page, host };
+}
+
+// Three calls wait when the host ends; the first one's error callback throws: the other two still
+// get their error answer once, and the next call is answered.
+async function throwingErrorCallback(context) {
+  const { page, host } = await pageWithStoppedHost(context);
+  if (!host) return;
+  await page.evaluate(pageWaitingCalls, 3);
+  await page.evaluate(pageMessagesHandled);
+  process.kill(host.pid, "SIGKILL");
+  await page.waitForFunction(() => window.waiting[0].errors.length > 0, null, { timeout: 20000 });
+  const next = await page.evaluate(pageCall, { member: "getDeviceCount" });
+  // A second answer to any would come by the time a further call is answered.
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const waiting = await page.evaluate(() => window.waiting);
+  check(waiting.every(answeredOnceWithError),
+    `three waiting calls, the first error callback throwing: each answered once on its error callback (${JSON.stringify(waiting)})`);
+  check(next.ok && next.value?.deviceCount === RECORDERS, `the call after them is answered (${JSON.stringify(next)})`);
+  await page.close();
+}
 
 // Back to a page the browser kept in its back/forward cache, idle or with a call in flight when it
 // was left, another origin in between: the call in flight gets its error answer once, and the calls
@@ -460,6 +518,7 @@ async function main() {
 
   await closeDuringCall(context);
   await killDuringCall(context);
+  await throwingErrorCallback(context);
   await backToCachedPage(context);
 
   const other = await context.newPage();
