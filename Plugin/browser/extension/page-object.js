@@ -109,10 +109,10 @@
     } else if (message.type === "refused") {
       settle(message.id, false, {});
     } else if (message.type === "disconnected") {
-      // The host ended: every call still waiting gets its error answer; the next call starts a
-      // new host.
+      // A host ended: the calls it was carrying get their error answer; a call already sent to
+      // the next host waits for that host's answer.
       pieces = [];
-      for (const id of [...pending.keys()]) settle(id, false, {});
+      for (const id of message.ids) settle(id, false, {});
     }
   };
 

@@ -5,18 +5,22 @@
   const TO_PAGE = "havelmoor-plugin/answer";
   const toPage = (message) => window.postMessage({ ...message, channel: TO_PAGE }, window.location.origin);
 
-  // The port in use. When a port ends (its host killed or crashed, or the page put into the
-  // back/forward cache), the page is told once; the next call opens a new port and starts a new host.
+  // The port in use, with the ids of the calls sent on it. When a port ends (its host killed or
+  // crashed, or the page put into the back/forward cache), the page fails only the calls that port
+  // carried, once; the next call opens a new port and starts a new host.
   let current = null;
   const end = (link) => {
     if (current === link) current = null;
     if (link.ended) return;
     link.ended = true;
-    toPage({ type: "disconnected" });
+    toPage({ type: "disconnected", ids: [...link.calls] });
   };
   const connect = () => {
-    const link = { port: chrome.runtime.connect({ name: "havelmoor-plugin" }), ended: false };
-    link.port.onMessage.addListener((message) => toPage(message));
+    const link = { port: chrome.runtime.connect({ name: "havelmoor-plugin" }), calls: new Set(), ended: false };
+    link.port.onMessage.addListener((message) => {
+      if (message.type === "answer" || message.type === "refused") link.calls.delete(message.id);
+      toPage(message);
+    });
     link.port.onDisconnect.addListener(() => end(link));
     return link;
   };
@@ -48,6 +52,7 @@
       current ??= connect();
       try {
         current.port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+        current.calls.add(message.id);
       } catch {
         toPage({ type: "refused", id: message.id });
       }

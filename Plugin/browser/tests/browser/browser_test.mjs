@@ -209,11 +209,31 @@ function pageWaitingCalls(count) {
 
 const answeredOnceWithError = (answers) => answers.successes === 0 && JSON.stringify(answers.errors) === "[{}]";
 
-// A host of its own for a fresh page, stopped so that the page's calls wait: the page and the
-// host's process id.
+// Runs in the page before any other script: the first listener the page's object adds to the
+// window runs window.beforePageObject(event) first, if the page set it.
+function hookBeforePageObject() {
+  const add = EventTarget.prototype.addEventListener;
+  let hooked = false;
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if (this === window && !hooked) {
+      hooked = true;
+      const pageObjectListener = listener;
+      listener = (event) => {
+        window.beforePageObject?.(event);
+        pageObjectListener(event);
+      };
+    }
+    return add.call(this, type, listener, options);
+  };
+}
+
+// A host of its own for a fresh page (with the hook before the page's object), stopped so that
+// the page's calls wait: the page and the host's process id.
 async function pageWithStoppedHost(context) {
   await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
-  const page = await openPage(context);
+  const page = await context.newPage();
+  await page.addInitScript(hookBeforePageObject);
+  await page.goto(`http://127.0.0.1:${port}/`);
   await page.evaluate(pageCall, { member: "getDeviceCount" });
   const host = hosts().find((h) => !h.ended && running(h.pid));
   if (!check(host !== undefined, "a host serves the page")) return { page };
@@ -237,6 +257,37 @@ async function throwingErrorCallback(context) {
   check(waiting.every(answeredOnceWithError),
     `three waiting calls, the first error callback throwing: each answered once on its error callback (${JSON.stringify(waiting)})`);
   check(next.ok && next.value?.deviceCount === RECORDERS, `the call after them is answered (${JSON.stringify(next)})`);
+  await page.close();
+}
+
+// A call made while the host's end reaches the page goes to a new host and gets that host's
+// answer; only the call the ended host carried fails.
+async function callDuringDisconnect(context) {
+  const { page, host } = await pageWithStoppedHost(context);
+  if (!host) return;
+  await page.evaluate(() => {
+    const plugin = window.havelmoorUploaderPlugin;
+    const record = () => ({ successes: 0, errors: [], values: [] });
+    const call = (answers) => plugin.getDeviceCount((value) => { answers.successes += 1; answers.values.push(value); },
+      (value) => { answers.errors.push(value); });
+    window.carried = record();
+    call(window.carried);
+    // A call made just before the page's object hears of the end.
+    window.beforePageObject = (event) => {
+      if (window.during || event.data?.channel !== "havelmoor-plugin/answer" || event.data.type !== "disconnected") return;
+      window.during = record();
+      call(window.during);
+    };
+  });
+  await page.evaluate(pageMessagesHandled);
+  process.kill(host.pid, "SIGKILL");
+  await page.waitForFunction(() => window.carried.errors.length > 0 &&
+    window.during && window.during.successes + window.during.errors.length > 0, null, { timeout: 20000 });
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const { carried, during } = await page.evaluate(() => ({ carried: window.carried, during: window.during }));
+  check(answeredOnceWithError(carried), `the call the ended host carried fails once (${JSON.stringify(carried)})`);
+  check(during.successes === 1 && during.errors.length === 0 && during.values[0]?.deviceCount === RECORDERS,
+    `a call sent while the host's end reaches the page is answered by the new host (${JSON.stringify(during)})`);
   await page.close();
 }
 
@@ -519,6 +570,7 @@ async function main() {
   await closeDuringCall(context);
   await killDuringCall(context);
   await throwingErrorCallback(context);
+  await callDuringDisconnect(context);
   await backToCachedPage(context);
 
   const other = await context.newPage();
