@@ -3,7 +3,9 @@
 (() => {
   const TO_EXTENSION = "havelmoor-plugin/request";
   const TO_PAGE = "havelmoor-plugin/answer";
-  const toPage = (message) => window.postMessage({ ...message, channel: TO_PAGE }, window.location.origin);
+  // Each message to the page goes as its JSON text on an event of the window (see page-object.js).
+  const toPageText = (text) => window.dispatchEvent(new CustomEvent(TO_PAGE, { detail: text }));
+  const toPage = (message) => toPageText(JSON.stringify(message));
 
   // The port in use, with the ids of the calls sent on it. When a port ends (its host killed or
   // crashed, or the page put into the back/forward cache), the page fails only the calls that port
@@ -15,9 +17,20 @@
     link.ended = true;
     toPage({ type: "disconnected", ids: [...link.calls] });
   };
+  // A message too large for one native message comes as pieces of its JSON text, in order; they
+  // are joined once, unread, and the page parses the whole text.
   const connect = () => {
     const link = { port: chrome.runtime.connect({ name: "havelmoor-plugin" }), calls: new Set(), ended: false };
+    let pieces = [];
     link.port.onMessage.addListener((message) => {
+      if (message.type === "piece") {
+        pieces.push(message.text);
+        if (!message.last) return;
+        const text = pieces.join("");
+        pieces = [];
+        toPageText(text);
+        return;
+      }
       if (message.type === "answer" || message.type === "refused") link.calls.delete(message.id);
       toPage(message);
     });
@@ -42,9 +55,9 @@
     hidden = null;
   });
 
-  window.addEventListener("message", (event) => {
-    const message = event.data;
-    if (event.source !== window || !message || message.channel !== TO_EXTENSION) return;
+  window.addEventListener(TO_EXTENSION, (event) => {
+    if (typeof event.detail !== "string") return;
+    const message = JSON.parse(event.detail);
     // Only the fields of a call go on; the origin is the browser's to tell. A call the browser
     // will not carry (its message over the browser's size limit) is refused as the host refuses
     // one.

@@ -274,7 +274,7 @@ async function callDuringDisconnect(context) {
     call(window.carried);
     // A call made just before the page's object hears of the end.
     window.beforePageObject = (event) => {
-      if (window.during || event.data?.channel !== "havelmoor-plugin/answer" || event.data.type !== "disconnected") return;
+      if (window.during || event.type !== "havelmoor-plugin/answer" || JSON.parse(event.detail).type !== "disconnected") return;
       window.during = record();
       call(window.during);
     };
