@@ -304,9 +304,11 @@ async function backToCachedPage(context) {
       await page.evaluate(startLongRead, STALLING);
       await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
     }
+    await page.evaluate(() => { window.left = true; });
     await page.goto(`http://localhost:${port}/`);
     await page.goBack({ waitUntil: "commit" });
-    await page.waitForFunction(() => window.shownFromCache?.length === 2, null, { timeout: 20000 });
+    // Shown again from the cache, or (which fails below) loaded anew.
+    await page.waitForFunction(() => window.shownFromCache?.length === (window.left ? 2 : 1), null, { timeout: 20000 });
     const shown = await page.evaluate(() => window.shownFromCache);
     check(shown[1] === true, `${name}: Back shows the page from the back/forward cache (${JSON.stringify(shown)})`);
     const after = await page.evaluate(pageCall, { member: "getDeviceCount" });
