@@ -65,14 +65,32 @@ remove_recorded() {
   done
 }
 
+# Whether the host registration at $1 is one this prefix's install wrote: an install with another
+# prefix since then has put its own in its place.
+is_own_registration() {
+  local path=$1 own
+  for own in "$share_dir"/native-messaging-hosts/*/"$host_name.json"; do
+    if cmp -s -- "$path" "$own"; then
+      return 0
+    fi
+  done
+  return 1
+}
+
 uninstall() {
   if [ ! -f "$record" ]; then
     echo "nothing to uninstall: no record at $record" >&2
     return 1
   fi
-  local list
+  local list kind path
   list=$(mktemp)
-  cp -- "$record" "$list"
+  while IFS=' ' read -r kind path; do
+    if [ "$kind" = f ] && [ "${path#"$prefix"/}" = "$path" ] && [ -e "$path" ] && ! is_own_registration "$path"; then
+      echo "kept $path: it registers the host of another install" >&2
+    else
+      echo "$kind $path"
+    fi
+  done <"$record" >"$list"
   remove_recorded "$list"
   rm -f -- "$list"
   echo "uninstalled from $prefix"

@@ -83,41 +83,33 @@
   const pending = new Map();
   let nextId = 1;
 
-  const send = (message) => window.postMessage({ channel: TO_EXTENSION, ...message }, window.location.origin);
+  // The relay beside the page and the page object speak by events on the window, each carrying
+  // one message as JSON text; a posted message would be copied for every listener of the window.
+  const send = (message) => window.dispatchEvent(new CustomEvent(TO_EXTENSION, { detail: JSON.stringify(message) }));
 
+  // Each answer is delivered as a task of its own, so a callback that throws harms no other call.
   const settle = (id, success, value) => {
     const call = pending.get(id);
     if (!call) return;
     pending.delete(id);
-    (success ? call.onSuccess : call.onError).call(undefined, value);
+    const callback = success ? call.onSuccess : call.onError;
+    queueMicrotask(() => callback.call(undefined, value));
   };
 
-  // A message too large for one native message comes as pieces of its JSON text, in order.
-  let pieces = [];
-
   const receive = (message) => {
-    if (message.type === "piece") {
-      pieces.push(message.text);
-      if (!message.last) return;
-      const text = pieces.join("");
-      pieces = [];
-      receive(JSON.parse(text));
-    } else if (message.type === "answer") {
+    if (message.type === "answer") {
       settle(message.id, message.outcome === "success", message.value);
     } else if (message.type === "refused") {
       settle(message.id, false, {});
     } else if (message.type === "disconnected") {
-      // The host ended: every call still waiting gets its error answer; the next call starts a
-      // new host.
-      pieces = [];
-      for (const id of [...pending.keys()]) settle(id, false, {});
+      // A host ended: the calls it was carrying get their error answer; a call already sent to
+      // the next host waits for that host's answer.
+      for (const id of message.ids) settle(id, false, {});
     }
   };
 
-  window.addEventListener("message", (event) => {
-    const message = event.data;
-    if (event.source !== window || !message || message.channel !== TO_PAGE) return;
-    receive(message);
+  window.addEventListener(TO_PAGE, (event) => {
+    if (typeof event.detail === "string") receive(JSON.parse(event.detail));
   });
 
   const invalidArguments = () => new TypeError("Invalid arguments");

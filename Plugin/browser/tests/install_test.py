@@ -233,6 +233,29 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         return [f"{name}: {p}" for p in problems]
 
 
+def two_prefixes(name):
+    """Installs with the default prefix, then with another one, whose host manifests take the place
+    of the first's; uninstalling the first removes its own files and leaves the second registered
+    and whole."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        second = os.path.join(home.home, "opt", "zeredira")
+        for prefix in (home.prefix, second):
+            done = install(home.home, prefix, home.env)
+            if done.returncode != 0:
+                return [f"{name}: install into {prefix} failed: {done.stdout.decode(errors='replace')}"]
+        with open(home.record, encoding="utf-8") as f:
+            first_files = [line.split(" ", 1)[1] for line in f.read().splitlines()
+                           if line.startswith(f"f {home.prefix}/")]
+        done = install(home.home, home.prefix, home.env, "--uninstall")
+        problems = [] if done.returncode == 0 else [f"uninstall failed: {done.stdout.decode(errors='replace')}"]
+        left = [path for path in first_files if os.path.lexists(path)]
+        if left:
+            problems.append(f"the uninstalled prefix left {left}")
+        problems += check_install(home.home, second, os.path.join(home.home, ".config"))
+        return [f"{name}: {p}" for p in problems]
+
+
 class Home:
     """A temporary home (and the folder the script stages in) holding a previous install that differs
     from a new one in every file's contents, in a file the new one does not have and in a
@@ -263,6 +286,33 @@ class Home:
         write(extra, "previous")
         with open(self.record, "w", encoding="utf-8") as f:
             f.write("\n".join(lines + [f"d {os.path.dirname(extra)}", f"f {extra}"]) + "\n")
+
+
+def restore(root, tree):
+    """Makes the tree under root exactly the snapshot again, whatever a run left there."""
+    for name in os.listdir(root):
+        path = os.path.join(root, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            for folder, dirs, _ in os.walk(path):
+                for d in dirs:
+                    os.chmod(os.path.join(folder, d), 0o700)
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+    folders = sorted(p for p in tree if p.endswith("/"))
+    for folder in folders:
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+    for path, entry in tree.items():
+        if path.endswith("/"):
+            continue
+        if entry[0] == "link":
+            os.symlink(entry[1], os.path.join(root, path))
+        else:
+            with open(os.path.join(root, path), "wb") as f:
+                f.write(entry[1])
+            os.chmod(os.path.join(root, path), entry[0])
+    for folder in reversed(folders):
+        os.chmod(os.path.join(root, folder), tree[folder])
 
 
 def reinstall_states(home):
@@ -410,7 +460,7 @@ def sweep_failures(home, previous, new):
     try:
         _, calls = stand_ins.run(home, 0, "none")
         problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
-        home.make_previous()
+        restore(home.root, previous)
         if len(calls) <= len(STEPS):
             problems.append(f"the re-install made only these changes: {calls}")
         print(f"failing {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
@@ -422,8 +472,7 @@ def sweep_failures(home, previous, new):
             if done.returncode != 1 or f"install failed while {STEPS[command]}" not in output or \
                     "the previous install is as it was" not in output:
                 problems.append(f"{name}: exit status {done.returncode}, message {output!r}")
-            if done.returncode == 0:
-                home.make_previous()
+            restore(home.root, previous)
         return problems
     finally:
         stand_ins.remove()
@@ -439,7 +488,7 @@ def sweep_interrupts(home, previous, new):
     try:
         _, calls = stand_ins.run(home, 0, "none")
         problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
-        home.make_previous()
+        restore(home.root, previous)
         actions = ["INT-run", "TERM-die", "TERM-run", "INT-die"]
         print(f"interrupting {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
         for turn, (at, command) in enumerate(moments(calls)):
@@ -448,8 +497,8 @@ def sweep_interrupts(home, previous, new):
             output = done.stdout.decode(errors="replace")
             name = f"SIG{action} at {command} (change {at})"
             after = snapshot(home.root)
+            restore(home.root, previous)
             if after == new and done.returncode == 0:
-                home.make_previous()
                 continue
             problems += compare(name, previous, after)
             status = 128 + getattr(signal, "SIG" + action.split("-")[0])
@@ -485,7 +534,8 @@ def run_reinstall_case(name, run):
 
 TABLES = {
     "installs": [(run_case, *case) for case in CASES] +
-                [(run_reinstall_case, *case) for case in REINSTALL_OBSTACLE_CASES],
+                [(run_reinstall_case, *case) for case in REINSTALL_OBSTACLE_CASES] +
+                [(two_prefixes, "two prefixes: uninstalling one leaves the other")],
     "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES],
 }
 run_table(TABLES[TABLE], lambda run, *case: run(*case))

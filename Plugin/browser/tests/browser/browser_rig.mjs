@@ -14,9 +14,12 @@ export const BROWSER_NOT_STARTED = 3;
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The page every path serves: its head script notes what the page's object shows before any
-// other script of the page runs, at DOMContentLoaded and at load.
+// other script of the page runs, at DOMContentLoaded and at load, and whether each showing of the
+// page came from the back/forward cache.
 const PAGE = `<!doctype html><html><head><title>test page</title><script>
 window.seenVersion = { head: window.havelmoorUploaderPlugin?.version };
+window.shownFromCache = [];
+window.addEventListener("pageshow", (event) => window.shownFromCache.push(event.persisted));
 document.addEventListener("DOMContentLoaded", () => { window.seenVersion.ready = window.havelmoorUploaderPlugin?.version; });
 window.addEventListener("load", () => { window.seenVersion.load = window.havelmoorUploaderPlugin?.version; });
 </script></head><body><p>page</p></body></html>`;
@@ -99,7 +102,8 @@ export class Rig {
     try {
       const context = await chromium.launchPersistentContext(profile, {
         executablePath: "/usr/bin/chromium", headless: false,
-        ignoreDefaultArgs: ["--disable-extensions", "--headless"],
+        // The driver turns the back/forward cache off; the pages need it as users have it.
+        ignoreDefaultArgs: ["--disable-extensions", "--headless", "--disable-back-forward-cache"],
         args: ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
           "--disable-background-networking", "--disable-component-update", "--disable-sync",
           `--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`],

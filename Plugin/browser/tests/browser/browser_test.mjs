@@ -170,6 +170,159 @@ async function killDuringCall(context) {
   await page.close();
 }
 
+// Runs in the page: one call, resolving with {ok, value}, or with {silent: true} when no answer
+// came within `giveUpMs` (so that a call never answered fails the test instead of hanging it).
+function pageCall({ member, args = [], giveUpMs = 60000 }) {
+  return new Promise((resolve) => {
+    const giveUp = setTimeout(() => resolve({ silent: true }), giveUpMs);
+    const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
+    window.havelmoorUploaderPlugin[member](...args, answer(true), answer(false));
+  });
+}
+
+// Runs in the page: resolves once every message the page posted before has been handled, so the
+// calls made before have gone on to the extension.
+function pageMessagesHandled() {
+  return new Promise((resolve) => {
+    const fence = `fence-${Math.random()}`;
+    const seen = (event) => {
+      if (event.data !== fence) return;
+      window.removeEventListener("message", seen);
+      resolve();
+    };
+    window.addEventListener("message", seen);
+    window.postMessage(fence, window.location.origin);
+  });
+}
+
+// Runs in the page: `count` getDeviceCount calls, each noting its answers in window.waiting; the
+// first one's error callback throws after noting its answer.
+function pageWaitingCalls(count) {
+  window.waiting = Array.from({ length: count }, () => ({ successes: 0, errors: [] }));
+  window.waiting.forEach((answers, i) => window.havelmoorUploaderPlugin.getDeviceCount(
+    () => { answers.successes += 1; },
+    (value) => {
+      answers.errors.push(value);
+      if (i === 0) throw new Error("a page callback that throws");
+    }));
+}
+
+const answeredOnceWithError = (answers) => answers.successes === 0 && JSON.stringify(answers.errors) === "[{}]";
+
+// Runs in the page before any other script: the first listener the page's object adds to the
+// window runs window.beforePageObject(event) first, if the page set it.
+function hookBeforePageObject() {
+  const add = EventTarget.prototype.addEventListener;
+  let hooked = false;
+  EventTarget.prototype.addEventListener = function (type, listener, options) {
+    if (this === window && !hooked) {
+      hooked = true;
+      const pageObjectListener = listener;
+      listener = (event) => {
+        window.beforePageObject?.(event);
+        pageObjectListener(event);
+      };
+    }
+    return add.call(this, type, listener, options);
+  };
+}
+
+// A host of its own for a fresh page (with the hook before the page's object), stopped so that
+// the page's calls wait: the page and the host's process id.
+async function pageWithStoppedHost(context) {
+  await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+  const page = await context.newPage();
+  await page.addInitScript(hookBeforePageObject);
+  await page.goto(`http://127.0.0.1:${port}/`);
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const host = hosts().find((h) => !h.ended && running(h.pid));
+  if (!check(host !== undefined, "a host serves the page")) return { page };
+  process.kill(host.pid, "SIGSTOP");
+  return { page, host };
+}
+
+// Three calls wait when the host ends; the first one's error callback throws: the other two still
+// get their error answer once, and the next call is answered.
+async function throwingErrorCallback(context) {
+  const { page, host } = await pageWithStoppedHost(context);
+  if (!host) return;
+  await page.evaluate(pageWaitingCalls, 3);
+  await page.evaluate(pageMessagesHandled);
+  process.kill(host.pid, "SIGKILL");
+  await page.waitForFunction(() => window.waiting[0].errors.length > 0, null, { timeout: 20000 });
+  const next = await page.evaluate(pageCall, { member: "getDeviceCount" });
+  // A second answer to any would come by the time a further call is answered.
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const waiting = await page.evaluate(() => window.waiting);
+  check(waiting.every(answeredOnceWithError),
+    `three waiting calls, the first error callback throwing: each answered once on its error callback (${JSON.stringify(waiting)})`);
+  check(next.ok && next.value?.deviceCount === RECORDERS, `the call after them is answered (${JSON.stringify(next)})`);
+  await page.close();
+}
+
+// A call made while the host's end reaches the page goes to a new host and gets that host's
+// answer; only the call the ended host carried fails.
+async function callDuringDisconnect(context) {
+  const { page, host } = await pageWithStoppedHost(context);
+  if (!host) return;
+  await page.evaluate(() => {
+    const plugin = window.havelmoorUploaderPlugin;
+    const record = () => ({ successes: 0, errors: [], values: [] });
+    const call = (answers) => plugin.getDeviceCount((value) => { answers.successes += 1; answers.values.push(value); },
+      (value) => { answers.errors.push(value); });
+    window.carried = record();
+    call(window.carried);
+    // A call made just before the page's object hears of the end.
+    window.beforePageObject = (event) => {
+      if (window.during || event.type !== "havelmoor-plugin/answer" || JSON.parse(event.detail).type !== "disconnected") return;
+      window.during = record();
+      call(window.during);
+    };
+  });
+  await page.evaluate(pageMessagesHandled);
+  process.kill(host.pid, "SIGKILL");
+  await page.waitForFunction(() => window.carried.errors.length > 0 &&
+    window.during && window.during.successes + window.during.errors.length > 0, null, { timeout: 20000 });
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const { carried, during } = await page.evaluate(() => ({ carried: window.carried, during: window.during }));
+  check(answeredOnceWithError(carried), `the call the ended host carried fails once (${JSON.stringify(carried)})`);
+  check(during.successes === 1 && during.errors.length === 0 && during.values[0]?.deviceCount === RECORDERS,
+    `a call sent while the host's end reaches the page is answered by the new host (${JSON.stringify(during)})`);
+  await page.close();
+}
+
+// Back to a page the browser kept in its back/forward cache, idle or with a call in flight when it
+// was left, another origin in between: the call in flight gets its error answer once, and the calls
+// after Back are answered.
+async function backToCachedPage(context) {
+  for (const inFlight of [false, true]) {
+    const name = inFlight ? "with a call in flight" : "idle";
+    await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+    const page = await openPage(context);
+    await page.evaluate(pageCall, { member: "getDeviceCount" });
+    if (inFlight) {
+      await page.evaluate(startLongRead, STALLING);
+      await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
+    }
+    await page.evaluate(() => { window.left = true; });
+    await page.goto(`http://localhost:${port}/`);
+    await page.goBack({ waitUntil: "commit" });
+    // Shown again from the cache, or (which fails below) loaded anew.
+    await page.waitForFunction(() => window.shownFromCache?.length === (window.left ? 2 : 1), null, { timeout: 20000 });
+    const shown = await page.evaluate(() => window.shownFromCache);
+    check(shown[1] === true, `${name}: Back shows the page from the back/forward cache (${JSON.stringify(shown)})`);
+    const after = await page.evaluate(pageCall, { member: "getDeviceCount" });
+    check(after.ok && after.value?.deviceCount === RECORDERS, `${name}: a call after Back is answered (${JSON.stringify(after)})`);
+    const again = await page.evaluate(pageCall, { member: "getDeviceList" });
+    check(again.ok && again.value?.length === RECORDERS, `${name}: the next call is answered too (${JSON.stringify(again)?.slice(0, 200)})`);
+    if (inFlight) {
+      const read = await page.evaluate(() => window.longRead);
+      check(answeredOnceWithError(read), `the call in flight when the page was left is answered once on its error callback (${JSON.stringify(read)})`);
+    }
+    await page.close();
+  }
+}
+
 // Runs in the page: the series of a measurement without beats, and the stream header of a
 // series with values.
 async function pageSeriesForm({ emptySerial, readerSerial }) {
@@ -418,6 +571,9 @@ async function main() {
 
   await closeDuringCall(context);
   await killDuringCall(context);
+  await throwingErrorCallback(context);
+  await callDuringDisconnect(context);
+  await backToCachedPage(context);
 
   const other = await context.newPage();
   await other.goto(`http://localhost:${port}/`);
