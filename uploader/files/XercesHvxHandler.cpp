@@ -2,13 +2,13 @@
 
 #include "files/MeasurementLimits.h"
 #include "files/NumberReading.h"
+#include "files/SeriesRoom.h"
 #include "shell/common/TCommon.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -680,26 +680,9 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     }
 }
 
-namespace {
-
-// A series of tens of megabytes is written once from start to end: in large pages the system
-// maps it with a few hundred faults instead of one per 4 KiB page.
-template <typename Series> void reserveSeries(Series& series, std::size_t capacity) {
-    series.reserve(capacity);
-    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(series.data() + series.size());
-    const auto end = reinterpret_cast<std::uintptr_t>(series.data() + series.capacity());
-    const std::uintptr_t alignedBegin = (begin + largePage - 1) & ~(largePage - 1);
-    const std::uintptr_t alignedEnd = end & ~(largePage - 1);
-    if (alignedEnd > alignedBegin)
-        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-}
-
-} // namespace
-
-// The series grows to about the measurement's length over the sample interval, as far as read so
-// far: reserved once, it is never copied while the text streams in. Without both there is nothing
-// to go by.
+// The series gets room for every sample the document can hold, whatever the measurement's length
+// says, so that it is never copied while the text streams in; only what is written is backed by
+// memory, and at the text's end the pages past the samples are given back.
 void XercesHvxHandler::beginAcceleration() {
     accelerationOpen_ = true;
     accelerationParser_.begin();
@@ -707,16 +690,13 @@ void XercesHvxHandler::beginAcceleration() {
                                : valueRangeBits_ == sixteenBitRange ? acc16_->size()
                                                                     : 0;
     samplesBeforeText_ = stored;
-    if (rrSum_ <= 0 || sampleRate_ <= 0.0 || documentBytes_ == 0)
+    if (!personAccepted_ || documentBytes_ == 0)
         return;
-    const double expected = double(rrSum_) / 1000.0 / sampleRate_;
-    const double documentCanHold = double(documentBytes_ / shortestSampleText);
-    const double wanted = std::min(expected + expected / 64 + 4096, documentCanHold);
-    const std::size_t capacity = stored + std::size_t(wanted);
+    const std::size_t capacity = std::max(stored, std::size_t(documentBytes_ / shortestSampleText));
     if (valueRangeBits_ == eightBitRange)
-        reserveSeries(*acc8_, capacity);
+        seriesroom::reserve(*acc8_, capacity);
     else if (valueRangeBits_ == sixteenBitRange)
-        reserveSeries(*acc16_, capacity);
+        seriesroom::reserve(*acc16_, capacity);
 }
 
 // Samples after the text's last ";" or line feed do not count.
@@ -725,6 +705,7 @@ void XercesHvxHandler::endAcceleration() {
     accelerationOpen_ = false;
     auto takeBack = [&](auto& samples) {
         samples.resize(std::max(samplesBeforeText_, samples.size() - std::min(notCounted, samples.size())));
+        seriesroom::releaseUnwritten(samples);
     };
     if (valueRangeBits_ == eightBitRange)
         takeBack(*acc8_);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+// Room for a series of tens of megabytes written once from start to end, reserved ahead for as
+// many values as it may reach so that it is never copied while it grows. The system backs the
+// room with memory only where a value is written: reserving more than is written costs address
+// space, not memory.
+namespace seriesroom {
+
+// Gives the advice for the whole units of unitBytes between the values held and the room's end.
+template <typename T> void adviseRoom(std::vector<T>& series, std::uintptr_t unitBytes, int advice) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(series.data() + series.size());
+    const auto end = reinterpret_cast<std::uintptr_t>(series.data() + series.capacity());
+    const std::uintptr_t alignedBegin = (begin + unitBytes - 1) & ~(unitBytes - 1);
+    const std::uintptr_t alignedEnd = end & ~(unitBytes - 1);
+    if (alignedEnd > alignedBegin)
+        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, advice);
+}
+
+// Reserves room for capacity values; the room past the values held is mapped in large pages, so
+// that writing it takes a few hundred faults instead of one per 4 KiB page.
+template <typename T> void reserve(std::vector<T>& series, std::size_t capacity) {
+    series.reserve(capacity);
+    adviseRoom(series, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+}
+
+// Gives the memory of the whole pages past the values held back to the system (the large page
+// the last value was written into is backed in full); the room stays reserved.
+template <typename T> void releaseUnwritten(std::vector<T>& series) {
+    static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    adviseRoom(series, page, MADV_DONTNEED);
+}
+
+} // namespace seriesroom
