@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -23,9 +24,14 @@ template <typename T> void adviseRoom(std::vector<T>& series, std::uintptr_t uni
 }
 
 // Reserves room for capacity values; the room past the values held is mapped in large pages, so
-// that writing it takes a few hundred faults instead of one per 4 KiB page.
+// that writing it takes a few hundred faults instead of one per 4 KiB page. When the system
+// refuses that much address space, the series keeps the room it has and grows as values come.
 template <typename T> void reserve(std::vector<T>& series, std::size_t capacity) {
-    series.reserve(capacity);
+    try {
+        series.reserve(capacity);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     adviseRoom(series, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
 }
 
