@@ -521,6 +521,12 @@ void XercesHvxHandler::resetMeasurement() {
     currentMarker_ = HvxMarker();
     currentNote_ = HvxNote();
     currentPeriod_ = HvxPeriod();
+    // A receiver may keep the series; the room past its samples is given back once, here, since
+    // giving it back after each of a measurement's texts would split the large page being written.
+    if (acc8_)
+        seriesroom::releaseUnwritten(*acc8_);
+    if (acc16_)
+        seriesroom::releaseUnwritten(*acc16_);
     rr_.reset();
     speed_.reset();
     altitude_.reset();
@@ -682,7 +688,7 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
 
 // The series gets room for every sample the document can hold, whatever the measurement's length
 // says, so that it is never copied while the text streams in; only what is written is backed by
-// memory, and at the text's end the pages past the samples are given back.
+// memory, and the pages past the samples are given back when the next measurement starts.
 void XercesHvxHandler::beginAcceleration() {
     accelerationOpen_ = true;
     accelerationParser_.begin();
@@ -705,7 +711,6 @@ void XercesHvxHandler::endAcceleration() {
     accelerationOpen_ = false;
     auto takeBack = [&](auto& samples) {
         samples.resize(std::max(samplesBeforeText_, samples.size() - std::min(notCounted, samples.size())));
-        seriesroom::releaseUnwritten(samples);
     };
     if (valueRangeBits_ == eightBitRange)
         takeBack(*acc8_);
