@@ -242,6 +242,8 @@ constexpr std::int32_t eightBitRange = 8;
 constexpr std::int32_t sixteenBitRange = 16;
 // The shortest text of one sample: "0,0,0;".
 constexpr std::uint64_t shortestSampleText = 6;
+// The shortest element of one RR interval without a gap: "<RR>1</RR>".
+constexpr std::uint64_t shortestRrText = 10;
 // Work between two questions whether to stop, in elements or blocks of text characters: often
 // enough to stop within microseconds, rarely enough to cost nothing beside the parse.
 constexpr unsigned workPerStopCheck = 256;
@@ -521,8 +523,10 @@ void XercesHvxHandler::resetMeasurement() {
     currentMarker_ = HvxMarker();
     currentNote_ = HvxNote();
     currentPeriod_ = HvxPeriod();
-    // A receiver may keep the series; the room past its samples is given back once, here, since
-    // giving it back after each of a measurement's texts would split the large page being written.
+    // A receiver may keep the series; the room past their values is given back once, here, since
+    // giving it back after each Acceleration text would split the large page being written.
+    if (rr_)
+        seriesroom::releaseUnwritten(*rr_);
     if (acc8_)
         seriesroom::releaseUnwritten(*acc8_);
     if (acc16_)
@@ -646,10 +650,15 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
     }
 }
 
+// The RR series gets room for as many intervals as the document can hold at its first value, so
+// that it is never copied while it grows; a gap of many entries may still outgrow it.
 void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
     if (!value)
         return;
+    if (rr_->capacity() == 0 && documentBytes_ > 0)
+        seriesroom::reserve(*rr_, std::size_t(std::min<std::uint64_t>(documentBytes_ / shortestRrText,
+                                                                      measurementlimits::maxRrEntriesPerFile)));
     if (*value > 0 && *value < 65535 && rrEntriesInFile_ < measurementlimits::maxRrEntriesPerFile) {
         // An ordinary beat, the common case by far.
         rr_->push_back(std::uint16_t(*value));

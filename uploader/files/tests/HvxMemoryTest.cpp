@@ -279,12 +279,16 @@ std::string sampleText(std::size_t from, std::size_t to) {
     return text;
 }
 
-// One measurement of samples at 25 Hz beside beats of 800 ms that cover beatShare of their time;
-// the samples' text is split into Acceleration elements before the sample numbers given.
+// Beats of 800 ms that cover beatShare of the time of samples at 25 Hz.
+std::size_t beatsBeside(std::size_t samples, double beatShare) {
+    return std::size_t(double(samples) * 0.04 / 0.8 * beatShare);
+}
+
+// One measurement of samples at 25 Hz and the beats beside them; the samples' text is split into
+// Acceleration elements before the sample numbers given.
 std::string seriesMeasurement(int bits, std::size_t samples, double beatShare, std::vector<std::size_t> cuts) {
     std::string text = "<Measurement>";
-    const auto beats = std::size_t(double(samples) * 0.04 / 0.8 * beatShare);
-    for (std::size_t i = 0; i < beats; ++i)
+    for (std::size_t i = 0; i < beatsBeside(samples, beatShare); ++i)
         text += "<RR>800</RR>";
     text += "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>" + std::to_string(bits) +
             "</ValueRangeBits><Gscale>4</Gscale>";
@@ -307,7 +311,7 @@ template <typename Sample> void expectEverySample(const std::vector<Sample>& ser
     }
 }
 
-TEST(HvxSeries, EverySampleIsReadWhateverTimeTheBeatsCover) {
+TEST(HvxSeries, EveryBeatAndSampleIsReadWhateverTimeTheBeatsCover) {
     struct Case {
         const char* what;
         int bits;
@@ -338,15 +342,18 @@ TEST(HvxSeries, EverySampleIsReadWhateverTimeTheBeatsCover) {
         ASSERT_EQ(file.write(document.data(), qint64(document.size())), qint64(document.size()));
         file.close();
         pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+        std::vector<IBI_VECTOR> rr;
         std::vector<ACC_8BIT_VECTOR> acc8;
         std::vector<ACC_16BIT_VECTOR> acc16;
         pass.OnMeasurementRead = [&] {
+            rr.push_back(pass.handler.rr());
             acc8.push_back(pass.handler.acc8());
             acc16.push_back(pass.handler.acc16());
         };
         ASSERT_EQ(pass.run({}), HvxReadPass::Done) << pass.errorText().toStdString();
         ASSERT_EQ(acc8.size(), 2u);
         for (std::size_t m = 0; m < acc8.size(); ++m) {
+            EXPECT_EQ(*rr[m], std::vector<std::uint16_t>(beatsBeside(c.samples, c.beatShare), 800));
             if (c.bits == 8) {
                 expectEverySample(*acc8[m], c.samples);
                 EXPECT_TRUE(acc16[m]->empty());
