@@ -23,23 +23,34 @@ template <typename T> void adviseRoom(std::vector<T>& series, std::uintptr_t uni
         ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, advice);
 }
 
-// Reserves room for capacity values; the room past the values held is mapped in large pages, so
-// that writing it takes a few hundred faults instead of one per 4 KiB page. When the system
-// refuses that much address space, the series keeps the room it has and grows as values come.
-template <typename T> void reserve(std::vector<T>& series, std::size_t capacity) {
+// The pages the room is written in: large ones for a series of tens of megabytes, so that
+// writing it takes a few hundred faults instead of one per 4 KiB page; small ones for a series that
+// may fill only a part of one large page.
+enum class Pages { Small, Large };
+
+inline std::uintptr_t smallPageBytes() {
+    static const auto bytes = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
+// Reserves room for capacity values. When the system refuses that much address space, the series
+// keeps the room it has and grows as values come.
+template <typename T> void reserve(std::vector<T>& series, std::size_t capacity, Pages pages) {
     try {
         series.reserve(capacity);
     } catch (const std::bad_alloc&) {
         return;
     }
-    adviseRoom(series, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+    if (pages == Pages::Large)
+        adviseRoom(series, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
+    else
+        adviseRoom(series, smallPageBytes(), MADV_NOHUGEPAGE);
 }
 
 // Gives the memory of the whole pages past the values held back to the system (the large page
 // the last value was written into is backed in full); the room stays reserved.
 template <typename T> void releaseUnwritten(std::vector<T>& series) {
-    static const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    adviseRoom(series, page, MADV_DONTNEED);
+    adviseRoom(series, smallPageBytes(), MADV_DONTNEED);
 }
 
 } // namespace seriesroom

@@ -657,8 +657,10 @@ void XercesHvxHandler::addRr(std::u16string_view text) {
     if (!value)
         return;
     if (rr_->capacity() == 0 && documentBytes_ > 0)
-        seriesroom::reserve(*rr_, std::size_t(std::min<std::uint64_t>(documentBytes_ / shortestRrText,
-                                                                      measurementlimits::maxRrEntriesPerFile)));
+        seriesroom::reserve(*rr_,
+                            std::size_t(std::min<std::uint64_t>(documentBytes_ / shortestRrText,
+                                                                measurementlimits::maxRrEntriesPerFile)),
+                            seriesroom::Pages::Small);
     if (*value > 0 && *value < 65535 && rrEntriesInFile_ < measurementlimits::maxRrEntriesPerFile) {
         // An ordinary beat, the common case by far.
         rr_->push_back(std::uint16_t(*value));
@@ -709,9 +711,9 @@ void XercesHvxHandler::beginAcceleration() {
         return;
     const std::size_t capacity = std::max(stored, std::size_t(documentBytes_ / shortestSampleText));
     if (valueRangeBits_ == eightBitRange)
-        seriesroom::reserve(*acc8_, capacity);
+        seriesroom::reserve(*acc8_, capacity, seriesroom::Pages::Large);
     else if (valueRangeBits_ == sixteenBitRange)
-        seriesroom::reserve(*acc16_, capacity);
+        seriesroom::reserve(*acc16_, capacity, seriesroom::Pages::Large);
 }
 
 // Samples after the text's last ";" or line feed do not count.
