@@ -1,9 +1,8 @@
-// Measurement files: parsing an element-dense data.xml (a day of RR, one element per beat) and a
-// text-dense one (a day, and a week, of RR with 16-bit accelerometer samples at 50 Hz), read and refused, and
-// writing a day of acceleration CSV with its archive. Each parse is timed beside a bare SAX pass of
-// the same parser over the same file in the same run, and its heap peak is set beside the bytes of
-// the series it decoded; both ratios are printed. Reports MB/s of file text and the peak resident
-// memory each run reached.
+// Measurement files: the HVX import of six shapes of data.xml (a day of RR, one element per beat;
+// a day and a week of RR with 16-bit accelerometer samples at 50 Hz; each with beats that cover the
+// samples' time and with beats 7 % short of it), set beside a bare SAX2 pass of the same parser over
+// the same file in the same run: CPU time and peak memory, as ratios. Also the bounded input against
+// the library's file source, and writing a day of acceleration CSV with its archive.
 #include "counting_handler.h"
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
@@ -16,14 +15,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
 
 namespace {
 
@@ -43,46 +47,77 @@ const char* xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Hvx><Person>
                       "<StartTime>07:05:30</StartTime></MeasurementInfo>\n";
 const char* xmlTail = "</Measurement></Person></Hvx>\n";
 
-void writeRrElements(std::ostream& out, int days = 1) {
-    for (int i = 0; i < beatsPerDay * days; ++i)
-        out << "<RR>" << 650 + i % 301 << "</RR>\n";
+// Whether the beats add up to the samples' time, or to 22.2 h of each 24 h of samples.
+enum class Beats { Matching, Short };
+
+// One data.xml: days of RR (800 ms on average), with 16-bit samples at 50 Hz over the same days or
+// without samples.
+struct Shape {
+    int days;
+    bool acceleration;
+    Beats beats;
+
+    std::string name() const {
+        const std::string span = days == 1 ? "a day" : days == 7 ? "a week" : std::to_string(days) + " days";
+        return span + (acceleration ? " of 50 Hz acceleration" : " of RR") +
+               (beats == Beats::Short ? ", beats 7 % short" : ", matching beats");
+    }
+};
+
+int beatsOf(const Shape& shape) {
+    const int beats = beatsPerDay * shape.days;
+    return shape.beats == Beats::Short ? int(std::int64_t(beats) * 222 / 240) : beats;
 }
 
-QString writeDayOfRr() {
-    const QString path = workFolder().filePath("rr.xml");
+QString writeShape(const Shape& shape) {
+    const QString path = workFolder().filePath(QStringLiteral("%1d-%2-%3.xml")
+                                                   .arg(shape.days)
+                                                   .arg(shape.acceleration ? "acc" : "rr")
+                                                   .arg(shape.beats == Beats::Short ? "short" : "matching"));
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
     out << xmlHead;
-    writeRrElements(out);
+    for (int i = 0; i < beatsOf(shape); ++i)
+        out << "<RR>" << 650 + i % 301 << "</RR>\n";
+    if (shape.acceleration) {
+        out << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
+            << "<Gscale>4</Gscale><Acceleration>";
+        for (int i = 0; i < samplesPerDay * shape.days; ++i)
+            out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
+        out << "</Acceleration></AccelerationData>";
+    }
     out << xmlTail;
     return path;
 }
 
-QString writeAcceleration(int days) {
-    const QString path = workFolder().filePath(QStringLiteral("acc-%1.xml").arg(days));
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-    out << xmlHead;
-    writeRrElements(out, days);
-    out << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
-        << "<Gscale>4</Gscale><Acceleration>";
-    for (int i = 0; i < samplesPerDay * days; ++i)
-        out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
-    out << "</Acceleration></AccelerationData>" << xmlTail;
-    return path;
+// Each shape's file, written once per program.
+const QString& fileOf(const Shape& shape) {
+    static std::map<std::string, QString> files;
+    auto found = files.find(shape.name());
+    if (found == files.end())
+        found = files.emplace(shape.name(), writeShape(shape)).first;
+    return found->second;
 }
 
 const QString& dayOfRr() {
-    static const QString path = writeDayOfRr();
-    return path;
-}
-
-const QString& weekOfAcceleration() {
-    static const QString path = writeAcceleration(7);
-    return path;
+    return fileOf({1, false, Beats::Matching});
 }
 
 const QString& dayOfAcceleration() {
-    static const QString path = writeAcceleration(1);
-    return path;
+    return fileOf({1, true, Beats::Matching});
+}
+
+std::uint64_t statusKb(const char* wanted) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == wanted) {
+            std::uint64_t kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
 }
 
 // Peak resident memory from the kernel's high-water mark, which each run resets first.
@@ -91,17 +126,7 @@ void resetPeakMemory() {
 }
 
 double peakMemoryMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kb = 0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
+    return double(statusKb("VmHWM:")) / 1024.0;
 }
 
 void reportFile(benchmark::State& state, qint64 bytes, double peakMb) {
@@ -116,7 +141,34 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Which input the bare pass reads through: the program's own source, whose stream bounds every
+// What one run took: CPU time, and the most memory it held beyond what was held before it, as
+// the kernel counts it (resident pages) and as the heap counts it (blocks taken, whether backed by
+// memory or only reserved).
+struct RunCost {
+    double seconds = 0;
+    std::uint64_t residentBytes = 0;
+    std::size_t heapBytes = 0;
+};
+
+// Free heap memory goes back to the system first, so that what the run takes is fresh memory in
+// every round, as in a program's first import.
+template <typename Run> RunCost measured(Run run) {
+    ::malloc_trim(0);
+    const std::uint64_t residentBefore = statusKb("VmRSS:") * 1024;
+    const std::size_t liveBefore = heappeak::liveBytes();
+    resetPeakMemory();
+    heappeak::resetPeak();
+    const double start = threadCpuSeconds();
+    run();
+    RunCost cost;
+    cost.seconds = threadCpuSeconds() - start;
+    cost.heapBytes = heappeak::peakBytes() - liveBefore;
+    const std::uint64_t residentPeak = statusKb("VmHWM:") * 1024;
+    cost.residentBytes = residentPeak > residentBefore ? residentPeak - residentBefore : 0;
+    return cost;
+}
+
+// Which input the bounded pass is set beside: the program's own source, whose stream bounds every
 // markup construct, or the library's plain file source.
 enum class BareInput { Bounded, LibraryFile };
 
@@ -141,6 +193,18 @@ double barePassSeconds(const QString& path, std::size_t& heapPeak, BareInput inp
     return seconds;
 }
 
+// The baseline of the import: the library's reader as its factory makes it (not validating, as
+// the import's is not), an empty handler and the library's own file source.
+RunCost bareXercesPass(const QString& path) {
+    xercessetup::ensureInitialized();
+    xercesc::DefaultHandler handler;
+    const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    xercesc::LocalFileInputSource source(path.toStdU16String().c_str());
+    return measured([&] { reader->parse(source); });
+}
+
 // Bytes of the series a measurement holds.
 std::size_t seriesBytes(const XercesHvxHandler& h) {
     return h.rr()->size() * sizeof(std::uint16_t) + h.acc8()->size() * sizeof(AccData8bit) +
@@ -154,56 +218,64 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Each iteration times the bare pass (the library's own file source, no bounds) and the import over
-// the same file, in turns of order, on the thread's CPU clock; the ratio printed is the median of the
-// iterations' ratios, so that load from elsewhere on the machine cancels out as far as it can.
-void parse(benchmark::State& state, const QString& path, bool accept) {
-    const qint64 size = QFileInfo(path).size();
-    double peak = 0;
+// Each iteration is one pair: the import and the bare pass over the same file, in turns of order,
+// on the thread's CPU clock. The ratio printed is that of the medians, beside the range of the
+// pairs' own ratios; memory is the import's peak against the series it read plus the bare pass's
+// peak (the parser's own buffers).
+void importAgainstBare(benchmark::State& state, const Shape& shape, bool accept = true) {
+    const QString& path = fileOf(shape);
     std::vector<double> importSeconds;
     std::vector<double> bareSeconds;
     std::vector<double> ratios;
-    std::size_t heapPeak = 0;
-    std::size_t bareHeapPeak = 0;
+    RunCost importPeak;
+    RunCost barePeak;
     std::size_t series = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool bareFirst = ratios.size() % 2 == 0;
-        double bare = bareFirst ? barePassSeconds(path, bareHeapPeak, BareInput::LibraryFile) : 0;
-        resetPeakMemory();
-        state.ResumeTiming();
-        const double start = threadCpuSeconds();
-        const std::size_t liveBefore = heappeak::liveBytes();
-        heappeak::resetPeak();
-        {
+    double peak = 0;
+    auto import = [&] {
+        return measured([&] {
             HvxReadPass pass;
             pass.xmlPath = path;
             pass.OnPersonBgRead = [accept](bool& answer) { answer = accept; };
             pass.OnMeasurementRead = [&] { series = std::max(series, seriesBytes(pass.handler)); };
             if (pass.run(WorkerHooks{}) != HvxReadPass::Done)
                 state.SkipWithError("parse failed");
-        }
-        const double import = threadCpuSeconds() - start;
-        heapPeak = std::max(heapPeak, heappeak::peakBytes() - liveBefore);
+        });
+    };
+    for (auto _ : state) {
+        const bool bareFirst = ratios.size() % 2 == 0;
+        const RunCost bareFirstCost = bareFirst ? bareXercesPass(path) : RunCost{};
+        const RunCost importCost = import();
         peak = std::max(peak, peakMemoryMb());
-        state.PauseTiming();
-        if (!bareFirst)
-            bare = barePassSeconds(path, bareHeapPeak, BareInput::LibraryFile);
-        state.ResumeTiming();
-        importSeconds.push_back(import);
-        bareSeconds.push_back(bare);
-        ratios.push_back(import / bare);
+        const RunCost bareCost = bareFirst ? bareFirstCost : bareXercesPass(path);
+        state.SetIterationTime(importCost.seconds);
+        importSeconds.push_back(importCost.seconds);
+        bareSeconds.push_back(bareCost.seconds);
+        ratios.push_back(importCost.seconds / bareCost.seconds);
+        importPeak.residentBytes = std::max(importPeak.residentBytes, importCost.residentBytes);
+        importPeak.heapBytes = std::max(importPeak.heapBytes, importCost.heapBytes);
+        barePeak.residentBytes = std::max(barePeak.residentBytes, bareCost.residentBytes);
+        barePeak.heapBytes = std::max(barePeak.heapBytes, bareCost.heapBytes);
     }
-    reportFile(state, size, peak);
+    const double ratio = median(importSeconds) / median(bareSeconds);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    const double residentRatio = double(importPeak.residentBytes) / double(series + barePeak.residentBytes);
+    const double heapRatio = double(importPeak.heapBytes) / double(series + barePeak.heapBytes);
+    reportFile(state, QFileInfo(path).size(), peak);
     state.counters["import_ms"] = median(importSeconds) * 1e3;
     state.counters["bare_pass_ms"] = median(bareSeconds) * 1e3;
-    state.counters["import_vs_bare"] = median(ratios);
-    state.counters["heap_peak_MB"] = double(heapPeak) / 1e6;
-    state.counters["bare_heap_peak_MB"] = double(bareHeapPeak) / 1e6;
-    if (series > 0) {
-        state.counters["series_MB"] = double(series) / 1e6;
-        state.counters["heap_peak_vs_series"] = double(heapPeak) / double(series);
-    }
+    state.counters["import_vs_bare"] = ratio;
+    state.counters["series_MB"] = double(series) / 1e6;
+    state.counters["resident_vs_series_parser"] = residentRatio;
+    state.counters["heap_vs_series_parser"] = heapRatio;
+    std::printf("HVX import vs bare Xerces SAX2, %s%s: CPU %.2fx (%zu pairs, rounds %.2f-%.2f; %.0f ms "
+                "against %.0f ms); peak resident %.1f MB against series %.1f MB + parser %.1f MB: "
+                "%.2fx; heap blocks, reserved room included, %.1f MB against %.1f MB + %.1f MB: %.2fx\n",
+                shape.name().c_str(), accept ? "" : ", person refused", ratio, ratios.size(), *lowest,
+                *highest, median(importSeconds) * 1e3, median(bareSeconds) * 1e3,
+                double(importPeak.residentBytes) / 1e6, double(series) / 1e6,
+                double(barePeak.residentBytes) / 1e6, residentRatio, double(importPeak.heapBytes) / 1e6,
+                double(series) / 1e6, double(barePeak.heapBytes) / 1e6, heapRatio);
+    std::fflush(stdout);
 }
 
 // The bounded input against the library's own file source, the same bare pass over both, in
@@ -233,26 +305,29 @@ void BM_BoundedInputDayOfAcceleration(benchmark::State& state) {
 }
 BENCHMARK(BM_BoundedInputDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-void BM_ParseDayOfRr(benchmark::State& state) {
-    parse(state, dayOfRr(), true);
+void BM_ImportDayOfRr(benchmark::State& state, Beats beats) {
+    importAgainstBare(state, {1, false, beats});
 }
-BENCHMARK(BM_ParseDayOfRr)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
-void BM_ParseDayOfAcceleration(benchmark::State& state) {
-    parse(state, dayOfAcceleration(), true);
+void BM_ImportDayOfAcceleration(benchmark::State& state, Beats beats) {
+    importAgainstBare(state, {1, true, beats});
 }
-BENCHMARK(BM_ParseDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // A series of 180 MB: its pages are new to every import.
-void BM_ParseWeekOfAcceleration(benchmark::State& state) {
-    parse(state, weekOfAcceleration(), true);
+void BM_ImportWeekOfAcceleration(benchmark::State& state, Beats beats) {
+    importAgainstBare(state, {7, true, beats});
 }
-BENCHMARK(BM_ParseWeekOfAcceleration)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ScanDayOfAccelerationRefused(benchmark::State& state) {
-    parse(state, dayOfAcceleration(), false);
+    importAgainstBare(state, {1, true, Beats::Matching}, false);
 }
-BENCHMARK(BM_ScanDayOfAccelerationRefused)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ScanDayOfAccelerationRefused)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_WriteDayOfCsv(benchmark::State& state) {
     CSVExporter csv;

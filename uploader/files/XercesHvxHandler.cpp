@@ -2,13 +2,13 @@
 
 #include "files/MeasurementLimits.h"
 #include "files/NumberReading.h"
+#include "files/SeriesRoom.h"
 #include "shell/common/TCommon.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -242,6 +242,8 @@ constexpr std::int32_t eightBitRange = 8;
 constexpr std::int32_t sixteenBitRange = 16;
 // The shortest text of one sample: "0,0,0;".
 constexpr std::uint64_t shortestSampleText = 6;
+// The shortest element of one RR interval without a gap: "<RR>1</RR>".
+constexpr std::uint64_t shortestRrText = 10;
 // Work between two questions whether to stop, in elements or blocks of text characters: often
 // enough to stop within microseconds, rarely enough to cost nothing beside the parse.
 constexpr unsigned workPerStopCheck = 256;
@@ -521,6 +523,14 @@ void XercesHvxHandler::resetMeasurement() {
     currentMarker_ = HvxMarker();
     currentNote_ = HvxNote();
     currentPeriod_ = HvxPeriod();
+    // A receiver may keep the series; the room past their values is given back once, here, since
+    // giving it back after each Acceleration text would split the large page being written.
+    if (rr_)
+        seriesroom::releaseUnwritten(*rr_);
+    if (acc8_)
+        seriesroom::releaseUnwritten(*acc8_);
+    if (acc16_)
+        seriesroom::releaseUnwritten(*acc16_);
     rr_.reset();
     speed_.reset();
     altitude_.reset();
@@ -640,10 +650,17 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
     }
 }
 
+// The RR series gets room for as many intervals as the document can hold at its first value, so
+// that it is never copied while it grows; a gap of many entries may still outgrow it.
 void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
     if (!value)
         return;
+    if (rr_->capacity() == 0 && documentBytes_ > 0)
+        seriesroom::reserve(*rr_,
+                            std::size_t(std::min<std::uint64_t>(documentBytes_ / shortestRrText,
+                                                                measurementlimits::maxRrEntriesPerFile)),
+                            seriesroom::Pages::Small);
     if (*value > 0 && *value < 65535 && rrEntriesInFile_ < measurementlimits::maxRrEntriesPerFile) {
         // An ordinary beat, the common case by far.
         rr_->push_back(std::uint16_t(*value));
@@ -680,26 +697,9 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     }
 }
 
-namespace {
-
-// A series of tens of megabytes is written once from start to end: in large pages the system
-// maps it with a few hundred faults instead of one per 4 KiB page.
-template <typename Series> void reserveSeries(Series& series, std::size_t capacity) {
-    series.reserve(capacity);
-    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(series.data() + series.size());
-    const auto end = reinterpret_cast<std::uintptr_t>(series.data() + series.capacity());
-    const std::uintptr_t alignedBegin = (begin + largePage - 1) & ~(largePage - 1);
-    const std::uintptr_t alignedEnd = end & ~(largePage - 1);
-    if (alignedEnd > alignedBegin)
-        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
-}
-
-} // namespace
-
-// The series grows to about the measurement's length over the sample interval, as far as read so
-// far: reserved once, it is never copied while the text streams in. Without both there is nothing
-// to go by.
+// The series gets room for every sample the document can hold, whatever the measurement's length
+// says, so that it is never copied while the text streams in; only what is written is backed by
+// memory, and the pages past the samples are given back when the next measurement starts.
 void XercesHvxHandler::beginAcceleration() {
     accelerationOpen_ = true;
     accelerationParser_.begin();
@@ -707,16 +707,13 @@ void XercesHvxHandler::beginAcceleration() {
                                : valueRangeBits_ == sixteenBitRange ? acc16_->size()
                                                                     : 0;
     samplesBeforeText_ = stored;
-    if (rrSum_ <= 0 || sampleRate_ <= 0.0 || documentBytes_ == 0)
+    if (!personAccepted_ || documentBytes_ == 0)
         return;
-    const double expected = double(rrSum_) / 1000.0 / sampleRate_;
-    const double documentCanHold = double(documentBytes_ / shortestSampleText);
-    const double wanted = std::min(expected + expected / 64 + 4096, documentCanHold);
-    const std::size_t capacity = stored + std::size_t(wanted);
+    const std::size_t capacity = std::max(stored, std::size_t(documentBytes_ / shortestSampleText));
     if (valueRangeBits_ == eightBitRange)
-        reserveSeries(*acc8_, capacity);
+        seriesroom::reserve(*acc8_, capacity, seriesroom::Pages::Large);
     else if (valueRangeBits_ == sixteenBitRange)
-        reserveSeries(*acc16_, capacity);
+        seriesroom::reserve(*acc16_, capacity, seriesroom::Pages::Large);
 }
 
 // Samples after the text's last ";" or line feed do not count.

@@ -42,8 +42,9 @@ public:
 // gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
 // longer than any recording or a file of more RR entries than the per-file bound. A series value
 // (RR, speed, altitude, cadence) too long to be a number is dropped as it arrives. Acceleration
-// text streams through a parser of its own, into series reserved from the measurement's length
-// and sample interval. Series, markers, notes and periods are taken only inside a Measurement.
+// text streams through a parser of its own, into series with room for every sample the document
+// can hold, backed by memory only where written. Series, markers, notes and periods are taken
+// only inside a Measurement.
 //
 // The names and namespace declarations the parser reports are counted as they arrive
 // (XmlNameBounds): the first one past its bound ends the parse with XmlBoundExceeded.

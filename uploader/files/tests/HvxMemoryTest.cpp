@@ -1,11 +1,13 @@
 // Peak memory of HVX readings over files whose one construct is tens of megabytes while the
 // archive stays small: at most twice the series read plus 64 MB, and a message naming the cause.
+// And the acceleration series read whole whatever time the beats beside them cover.
 #include "files/HvxReadPass.h"
 #include "testsupport/HeapPeak.h"
 #include "testsupport/HvxSeriesBytes.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -259,6 +261,107 @@ TEST(HvxMemory, NamespaceDeclarationsApartByXml11SpacesAreBounded) {
         EXPECT_EQ(reading.status, HvxReadPass::Failed);
         EXPECT_EQ(reading.errorText, shape.reason);
         expectWithinTheBound(reading, shape.what);
+    }
+}
+
+// The value of one axis of sample i, 16 bits wide and both signs; an 8-bit series keeps its low
+// byte.
+std::int32_t axisValue(std::size_t i, int axis) {
+    const std::int32_t spans[] = {4001, 601, 30001};
+    return std::int32_t((i * (37 + 11 * std::size_t(axis))) % std::size_t(spans[axis])) - spans[axis] / 2;
+}
+
+std::string sampleText(std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i)
+        text += std::to_string(axisValue(i, 0)) + ',' + std::to_string(axisValue(i, 1)) + ',' +
+                std::to_string(axisValue(i, 2)) + (i % 2 ? ";\n" : ";");
+    return text;
+}
+
+// Beats of 800 ms that cover beatShare of the time of samples at 25 Hz.
+std::size_t beatsBeside(std::size_t samples, double beatShare) {
+    return std::size_t(double(samples) * 0.04 / 0.8 * beatShare);
+}
+
+// One measurement of samples at 25 Hz and the beats beside them; the samples' text is split into
+// Acceleration elements before the sample numbers given.
+std::string seriesMeasurement(int bits, std::size_t samples, double beatShare, std::vector<std::size_t> cuts) {
+    std::string text = "<Measurement>";
+    for (std::size_t i = 0; i < beatsBeside(samples, beatShare); ++i)
+        text += "<RR>800</RR>";
+    text += "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>" + std::to_string(bits) +
+            "</ValueRangeBits><Gscale>4</Gscale>";
+    std::size_t from = 0;
+    cuts.push_back(samples);
+    for (const std::size_t cut : cuts) {
+        text += "<Acceleration>" + sampleText(from, cut) + "</Acceleration>";
+        from = cut;
+    }
+    return text + "</AccelerationData></Measurement>";
+}
+
+template <typename Sample> void expectEverySample(const std::vector<Sample>& series, std::size_t samples) {
+    ASSERT_EQ(series.size(), samples);
+    using Axis = decltype(Sample::x);
+    for (std::size_t i = 0; i < samples; ++i) {
+        const Sample& s = series[i];
+        if (s.x != Axis(axisValue(i, 0)) || s.y != Axis(axisValue(i, 1)) || s.z != Axis(axisValue(i, 2)))
+            FAIL() << "sample " << i << " reads " << int(s.x) << "," << int(s.y) << "," << int(s.z);
+    }
+}
+
+TEST(HvxSeries, EveryBeatAndSampleIsReadWhateverTimeTheBeatsCover) {
+    struct Case {
+        const char* what;
+        int bits;
+        std::size_t samples;
+        double beatShare;
+        std::vector<std::size_t> cuts;
+    } cases[] = {
+        {"beats 7 % short", 16, 100'000, 22.2 / 24.0, {}},
+        {"beats 7 % short, 8-bit", 8, 100'000, 22.2 / 24.0, {}},
+        {"matching beats", 16, 100'000, 1.0, {}},
+        {"no beats", 16, 100'000, 0.0, {}},
+        {"beats twice as long", 8, 100'000, 2.0, {}},
+        {"beats 7 % short, three texts", 16, 100'000, 22.2 / 24.0, {1, 60'000}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same measurement twice: each gets a series of its own.
+        const std::string measurement = seriesMeasurement(c.bits, c.samples, c.beatShare, c.cuts);
+        const std::string document = "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname>"
+                                     "</PersonBackgroundInfo>" +
+                                     measurement + measurement + "</Person></Hvx>";
+        HvxReadPass pass;
+        pass.xmlPath = dir.filePath("data.xml");
+        QFile file(pass.xmlPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(document.data(), qint64(document.size())), qint64(document.size()));
+        file.close();
+        pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+        std::vector<IBI_VECTOR> rr;
+        std::vector<ACC_8BIT_VECTOR> acc8;
+        std::vector<ACC_16BIT_VECTOR> acc16;
+        pass.OnMeasurementRead = [&] {
+            rr.push_back(pass.handler.rr());
+            acc8.push_back(pass.handler.acc8());
+            acc16.push_back(pass.handler.acc16());
+        };
+        ASSERT_EQ(pass.run({}), HvxReadPass::Done) << pass.errorText().toStdString();
+        ASSERT_EQ(acc8.size(), 2u);
+        for (std::size_t m = 0; m < acc8.size(); ++m) {
+            EXPECT_EQ(*rr[m], std::vector<std::uint16_t>(beatsBeside(c.samples, c.beatShare), 800));
+            if (c.bits == 8) {
+                expectEverySample(*acc8[m], c.samples);
+                EXPECT_TRUE(acc16[m]->empty());
+            } else {
+                expectEverySample(*acc16[m], c.samples);
+                EXPECT_TRUE(acc8[m]->empty());
+            }
+        }
     }
 }
 
