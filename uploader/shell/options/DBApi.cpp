@@ -3,6 +3,8 @@
 #include "shell/common/NumberText.h"
 #include "shell/options/KeychainSecretStore.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString proxyPasswordKey = QStringLiteral("ProxyPassword");
@@ -45,6 +47,12 @@ QString DBApi::readOption(const QString& key) {
         if (secret && !secret->isEmpty())
             return *secret;
     }
+    if (heldWrites_) {
+        const auto held = std::find_if(heldWrites_->rbegin(), heldWrites_->rend(),
+                                       [&key](const auto& write) { return write.first == key; });
+        if (held != heldWrites_->rend())
+            return held->second;
+    }
     return options_.read(key).value_or(QString());
 }
 
@@ -53,10 +61,30 @@ QString DBApi::readOption(const QString& key) {
 void DBApi::writeOption(const QString& key, const QString& value) {
     if (key == proxyPasswordKey && secretStore().isAvailable()) {
         if (secretStore().write(key, value) && !options_.read(key).value_or(QString()).isEmpty())
-            options_.write(key, QString());
+            storeRow(key, QString());
         return;
     }
-    options_.write(key, value);
+    storeRow(key, value);
+}
+
+void DBApi::storeRow(const QString& key, const QString& value) {
+    if (heldWrites_)
+        heldWrites_->emplace_back(key, value);
+    else
+        options_.write(key, value);
+}
+
+void DBApi::holdWrites() {
+    heldWrites_.emplace();
+}
+
+void DBApi::storeHeldWrites() {
+    if (!heldWrites_)
+        return;
+    const auto writes = std::move(*heldWrites_);
+    heldWrites_.reset();
+    if (!writes.empty())
+        options_.writeAll(writes);
 }
 
 QString DBApi::getString(const QString& key, const QString& defaultValue) {
