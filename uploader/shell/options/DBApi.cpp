@@ -42,6 +42,8 @@ SecretStore& DBApi::secretStore() {
 // The proxy password reads from the keyring first; a row left from a time without keyring still
 // counts.
 QString DBApi::readOption(const QString& key) {
+    if (key == proxyPasswordKey && heldSecret_)
+        return *heldSecret_;
     if (key == proxyPasswordKey && secretStore().isAvailable()) {
         const std::optional<QString> secret = secretStore().read(key);
         if (secret && !secret->isEmpty())
@@ -56,22 +58,26 @@ QString DBApi::readOption(const QString& key) {
     return options_.read(key).value_or(QString());
 }
 
-// With a keyring the proxy password never stays in its row: a stored copy is blanked once the
-// keyring holds the new one.
 void DBApi::writeOption(const QString& key, const QString& value) {
     if (key == proxyPasswordKey && secretStore().isAvailable()) {
-        if (secretStore().write(key, value) && !options_.read(key).value_or(QString()).isEmpty())
-            storeRow(key, QString());
+        if (heldWrites_)
+            heldSecret_ = value;
+        else
+            storeSecret(value);
         return;
     }
-    storeRow(key, value);
-}
-
-void DBApi::storeRow(const QString& key, const QString& value) {
     if (heldWrites_)
         heldWrites_->emplace_back(key, value);
     else
         options_.write(key, value);
+}
+
+// With a keyring the proxy password never stays in its row: a stored copy is blanked once the
+// keyring holds the new one.
+void DBApi::storeSecret(const QString& value) {
+    if (secretStore().write(proxyPasswordKey, value) &&
+        !options_.read(proxyPasswordKey).value_or(QString()).isEmpty())
+        options_.write(proxyPasswordKey, QString());
 }
 
 void DBApi::holdWrites() {
@@ -83,8 +89,12 @@ void DBApi::storeHeldWrites() {
         return;
     const auto writes = std::move(*heldWrites_);
     heldWrites_.reset();
-    if (!writes.empty())
-        options_.writeAll(writes);
+    const std::optional<QString> secret = std::exchange(heldSecret_, std::nullopt);
+    // The keyring, outside the transaction, follows only a save that was stored.
+    if (!writes.empty() && !options_.writeAll(writes))
+        return;
+    if (secret)
+        storeSecret(*secret);
 }
 
 QString DBApi::getString(const QString& key, const QString& defaultValue) {

@@ -53,12 +53,13 @@ public:
 private:
     QString readOption(const QString& key);
     void writeOption(const QString& key, const QString& value);
-    void storeRow(const QString& key, const QString& value);
+    void storeSecret(const QString& value);
     SecretStore& secretStore();
 
     OptionStore options_;
     std::shared_ptr<SecretStore> secrets_;
     std::optional<std::vector<std::pair<QString, QString>>> heldWrites_;
+    std::optional<QString> heldSecret_; // the proxy password held for the keyring
 };
 
 // The program's one instance.

@@ -397,6 +397,21 @@ TEST_F(ProxyPasswordTest, FailedKeyringWriteKeepsTheStoredPassword) {
     EXPECT_TRUE(rows().empty());
 }
 
+TEST_F(ProxyPasswordTest, AHeldPasswordReachesTheKeyringOnlyWithItsStoredSave) {
+    db.setString(proxyPassword, QStringLiteral("old"));
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "stored save" : "failed save");
+        db.holdWrites();
+        db.setString(key, saved ? QStringLiteral("fits") : QString(9000, QChar(u'x')));
+        db.setString(proxyPassword, QStringLiteral("new"));
+        EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("new")) << "a held write reads back";
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), QStringLiteral("old"));
+        db.storeHeldWrites();
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), saved ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_EQ(rows().count("ProxyPassword"), 0u);
+    }
+}
+
 TEST_F(ProxyPasswordTest, OtherKeysNeverReachTheKeyring) {
     db.setString(QStringLiteral("ProxyUsername"), QStringLiteral("user"));
     EXPECT_TRUE(keyring->secrets.isEmpty());
