@@ -226,45 +226,54 @@ TEST_F(CommandsTest, UnknownIdOrRefusedRequestLeavesTheRecordAndSendsNoStartRequ
 }
 
 TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
-    setTimeouts({300, 300}); // stalls end in a time-out; every case here fails anyway
     HW2_DeviceStatus status{};
     HW2_DeviceSettings settings{};
     HW2_MeasurementData untouched{11, 22, 33, nullptr, nullptr, nullptr};
+    // A stall ends in a time-out: its row shortens the one wait it tests. Every row opens the
+    // recorder at the ordinary time-outs, so a slow open is never mistaken for the fault.
+    const Timeouts ordinary{};
+    const Timeouts shortCommand{300, ordinary.streamMs};
+    const Timeouts shortStream{ordinary.commandMs, 300};
     struct Case {
         const char* name;
         std::function<void(hw2sim::Faults&)> fault;
-        std::function<int()> call;
+        std::function<int(Device)> call;
+        Timeouts timeouts;
     };
     HW2_MeasurementData data = untouched;
     // A failed list leaves the caller's pointer as it was: a value the driver never hands out.
     HW2_MeasurementInfo callersEntry{};
     HW2_MeasurementInfo* const callersList = &callersEntry;
     HW2_MeasurementInfo* infos = callersList;
-    const auto download = [&] { return getMeasurementData(openDeviceByIndex(0), 77, &data); };
-    const auto list = [&] { return getMeasurementInfos(openDeviceByIndex(0), &infos); };
+    const auto download = [&](Device device) { return getMeasurementData(std::move(device), 77, &data); };
+    const auto list = [&](Device device) { return getMeasurementInfos(std::move(device), &infos); };
+    const auto readStatus = [&](Device device) { return getDeviceStatus(std::move(device), &status); };
+    const auto readSettings = [&](Device device) { return getDeviceSettings(std::move(device), &settings); };
+    const auto writeSettings = [&](Device device) { return setDeviceSettings(std::move(device), &settings); };
     const Case cases[] = {
-        {"oversized length: status", [](auto& f) { f.oversizedLength = true; },
-         [&] { return getDeviceStatus(openDeviceByIndex(0), &status); }},
-        {"oversized length: settings", [](auto& f) { f.oversizedLength = true; },
-         [&] { return getDeviceSettings(openDeviceByIndex(0), &settings); }},
-        {"oversized length: list", [](auto& f) { f.oversizedLength = true; }, list},
+        {"oversized length: status", [](auto& f) { f.oversizedLength = true; }, readStatus, ordinary},
+        {"oversized length: settings", [](auto& f) { f.oversizedLength = true; }, readSettings, ordinary},
+        {"oversized length: list", [](auto& f) { f.oversizedLength = true; }, list, ordinary},
         {"settings reply with the wrong first byte: read", [](auto& f) { f.settingsWrongFirstByte = true; },
-         [&] { return getDeviceSettings(openDeviceByIndex(0), &settings); }},
+         readSettings, ordinary},
         {"settings reply with the wrong first byte: write", [](auto& f) { f.settingsWrongFirstByte = true; },
-         [&] { return setDeviceSettings(openDeviceByIndex(0), &settings); }},
-        {"list that never ends", [](auto& f) { f.endlessList = true; }, list},
-        {"list refused after its start", [](auto& f) { f.refuse.insert(0x83); }, list},
-        {"stream without its end block", [](auto& f) { f.omitEndBlock = true; }, download},
-        {"stream cut after two blocks", [](auto& f) { f.cutStreamAfterBlocks = 2; }, download},
-        {"stall in the stream", [](auto& f) { f.stallOn = '7'; }, download},
-        {"stall on status", [](auto& f) { f.stallOn = 'f'; },
-         [&] { return getDeviceStatus(openDeviceByIndex(0), &status); }},
-        {"stall during the list", [](auto& f) { f.stallOn = 0x83; }, list},
+         writeSettings, ordinary},
+        {"list that never ends", [](auto& f) { f.endlessList = true; }, list, ordinary},
+        {"list refused after its start", [](auto& f) { f.refuse.insert(0x83); }, list, ordinary},
+        {"stream without its end block", [](auto& f) { f.omitEndBlock = true; }, download, shortStream},
+        {"stream cut after two blocks", [](auto& f) { f.cutStreamAfterBlocks = 2; }, download, shortStream},
+        {"stall in the stream", [](auto& f) { f.stallOn = '7'; }, download, shortStream},
+        {"stall on status", [](auto& f) { f.stallOn = 'f'; }, readStatus, shortCommand},
+        {"stall during the list", [](auto& f) { f.stallOn = 0x83; }, list, shortCommand},
     };
     for (const Case& c : cases) {
         setFaults(c.fault);
         recorder->clearReceived();
-        EXPECT_EQ(c.call(), 0) << c.name;
+        Device device = openDeviceByIndex(0);
+        ASSERT_TRUE(device) << c.name;
+        setTimeouts(c.timeouts);
+        EXPECT_EQ(c.call(std::move(device)), 0) << c.name;
+        setTimeouts(ordinary);
         EXPECT_EQ(0, std::memcmp(&data, &untouched, sizeof data)) << c.name;
         EXPECT_EQ(infos, callersList) << c.name;
         const auto sent = commandBytes();
@@ -272,7 +281,9 @@ TEST_F(CommandsTest, FaultsFailTheOperationAndNeverReportPartialData) {
     }
     setFaults([](auto& f) { f.endlessList = true; });
     recorder->clearReceived();
-    list();
+    Device device = openDeviceByIndex(0);
+    ASSERT_TRUE(device);
+    list(std::move(device));
     EXPECT_LE(recorder->received().size(), 1100u) << "the list loop is bounded";
 }
 

@@ -33,6 +33,11 @@ struct Connection {
 // within a few milliseconds; a wrong time-out misses on every attempt.
 constexpr int kAttempts = 3;
 
+// The reply window: the real one for the cases that test it, a widened one for the others, whose
+// recorder shares a busy machine's processors with the driver.
+constexpr int kRealWindow = 1;
+constexpr int kWidenedWindow = 20;
+
 Faults with(void (*change)(Faults&)) {
     Faults faults;
     change(faults);
@@ -44,6 +49,7 @@ struct ReplyCase {
     Faults faults;
     int result;
     std::string value; // the item's value (skip 2, trim 3) when the read succeeds
+    int replyPatience = kWidenedWindow;
 };
 
 TEST(Framing, RepliesAtRealTimeouts) {
@@ -53,24 +59,24 @@ TEST(Framing, RepliesAtRealTimeouts) {
              f.markerDelayMs = 40;
              f.replyDelayMs = 90;
          }),
-         step::ok, "20"},
+         step::ok, "20", kRealWindow},
         {"first byte after 110 ms", with([](Faults& f) {
              f.markerDelayMs = 40;
              f.replyDelayMs = 110;
          }),
-         step::noFirstByte, ""},
+         step::noFirstByte, "", kRealWindow},
         {"one pause in the body", with([](Faults& f) { f.bodyPauses = 1; }), step::ok, "20"},
         {"two pauses in the body", with([](Faults& f) { f.bodyPauses = 2; }), step::stalled, ""},
         {"noise and a broken marker first", with([](Faults& f) { f.noise = "x\x01<A<<AB"; }), step::ok, "20"},
-        {"marker after 110 ms", with([](Faults& f) { f.markerDelayMs = 110; }), step::ok, "20"},
-        {"silence", with([](Faults& f) { f.silent = true; }), step::noFirstByte, ""},
+        {"marker after 110 ms", with([](Faults& f) { f.markerDelayMs = 110; }), step::ok, "20", kRealWindow},
+        {"silence", with([](Faults& f) { f.silent = true; }), step::noFirstByte, "", kRealWindow},
     };
     for (const ReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
         int result = -1;
         char value[32] = {};
         for (int attempt = 0; attempt < kAttempts && result != c.result; ++attempt) {
-            Connection connection(c.faults);
+            Connection connection(c.faults, c.replyPatience);
             ASSERT_TRUE(connection.port);
             Link link = connection.link();
             ASSERT_EQ(sendCode(link, "CG3\r"), step::ok);
@@ -124,7 +130,7 @@ TEST(Framing, ReplyPatienceIsAWholeNumberFromOneToAHundred) {
 TEST(Framing, ReplyLongerThanItsDestinationFailsAndTheNextOneIsRead) {
     Faults faults;
     faults.replyBodies["CG1"] = "1:" + std::string(300, 'n');
-    Connection connection(faults);
+    Connection connection(faults, kWidenedWindow);
     Link link = connection.link();
     ASSERT_EQ(sendCode(link, "CG1\r"), step::ok);
     char name[36];
@@ -144,6 +150,7 @@ struct DataCase {
     std::size_t bufferSize;
     int result;
     std::size_t length;
+    int replyPatience = kWidenedWindow;
 };
 
 TEST(Framing, DataBlocksAtRealTimeouts) {
@@ -163,7 +170,7 @@ TEST(Framing, DataBlocksAtRealTimeouts) {
         {"larger than the buffer", "CGD001", with([](Faults& f) { f.dataHeader = "SIZE9999998"; }), 64,
          step::tooLong, 0},
         {"exactly the buffer", "CGD001", {}, 8, step::ok, 8},
-        {"silence", "CGD001", with([](Faults& f) { f.silent = true; }), 64, step::noFirstByte, 0},
+        {"silence", "CGD001", with([](Faults& f) { f.silent = true; }), 64, step::noFirstByte, 0, kRealWindow},
     };
     hmoorsim::RecorderState state;
     state.measurements.resize(2);
@@ -174,7 +181,7 @@ TEST(Framing, DataBlocksAtRealTimeouts) {
         std::vector<std::uint8_t> buffer;
         std::size_t length = 99;
         for (int attempt = 0; attempt < kAttempts && result != c.result; ++attempt) {
-            Connection connection(c.faults);
+            Connection connection(c.faults, c.replyPatience);
             connection.recorder.setState(state);
             Link link = connection.link();
             ASSERT_EQ(sendString(link, c.command), step::ok);
@@ -195,7 +202,7 @@ TEST(Framing, DataBlocksAtRealTimeouts) {
 }
 
 TEST(Framing, ClockCommandTextOnTheWire) {
-    Connection connection;
+    Connection connection({}, kWidenedWindow);
     Link link = connection.link();
     const std::int32_t clock[7] = {3, 5, 9, 2, 3, 1, 14}; // 09:05:03 on Sunday 2 March 2014
     std::string digits;

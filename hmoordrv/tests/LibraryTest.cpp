@@ -91,6 +91,8 @@ TEST(Library, LoadsDiscoversWorksAndClosesOnUnload) {
     const std::string ports = first.portPath() + ":" + silent.portPath() + ":" + second.portPath();
     ASSERT_EQ(setenv("HMOORDRV_PORTS", ports.c_str(), 1), 0);
     ASSERT_EQ(setenv("HMOORDRV_WAIT_SCALE", "0.001", 1), 0);
+    // The simulated recorders share the machine's processors with the driver.
+    ASSERT_EQ(setenv("HMOORDRV_REPLY_PATIENCE", "20", 1), 0);
 
     void* library = dlopen(HMOORDRV_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();

@@ -2,9 +2,8 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -14,9 +13,9 @@ constexpr std::size_t bufferSize = 64 * 1024;
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString& path)
-    : targetPath_(QFile::encodeName(path).toStdString()), partPath_(targetPath_ + ".XXXXXX"),
-      buffer_(bufferSize, '\0') {
-    fd_ = ::mkstemp(partPath_.data());
+    : part_(QFile::encodeName(path).toStdString()), buffer_(bufferSize, '\0') {
+    if (part_.valid())
+        fd_ = ::open(part_.path().c_str(), O_WRONLY | O_CLOEXEC);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -65,11 +64,7 @@ bool AtomicFileWriter::commit() {
         return false;
     const bool written = flush() && ::close(fd_) == 0;
     fd_ = -1;
-    if (!written || std::rename(partPath_.c_str(), targetPath_.c_str()) != 0) {
-        ::unlink(partPath_.c_str());
-        return false;
-    }
-    return true;
+    return written && part_.moveIntoPlace();
 }
 
 void AtomicFileWriter::discard() {
@@ -77,5 +72,4 @@ void AtomicFileWriter::discard() {
         return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(partPath_.c_str());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/PartFile.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -29,9 +31,8 @@ private:
     bool flush();
     void discard();
 
-    std::string targetPath_;
-    std::string partPath_;
-    int fd_ = -1;
+    PartFile part_;
+    int fd_ = -1; // the part, open for writing
     std::string buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <sched.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,14 +146,10 @@ private:
 
 ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& entryName,
                                std::uint64_t sizeHint)
-    : archivePath_(QFile::encodeName(archivePath).toStdString()), partPath_(archivePath_ + ".XXXXXX"),
-      piece_(PieceDeflater::pieceSize) {
-    const int part = ::mkstemp(partPath_.data());
-    if (part < 0)
+    : part_(QFile::encodeName(archivePath).toStdString()), piece_(PieceDeflater::pieceSize) {
+    if (!part_.valid())
         return;
-    ::close(part);
-    partMade_ = true;
-    zipFile archive = zipOpen64(partPath_.c_str(), APPEND_STATUS_CREATE);
+    zipFile archive = zipOpen64(part_.path().c_str(), APPEND_STATUS_CREATE);
     zip_fileinfo info{};
     info.tmz_date = zipentry::localDate(std::time(nullptr));
     const unsigned long flags = zipentry::nameFlags(entryName);
@@ -175,8 +170,6 @@ ZipEntryWriter::~ZipEntryWriter() {
     workers_.reset();
     if (archive_)
         zipClose(static_cast<zipFile>(archive_), nullptr);
-    if (partMade_)
-        ::unlink(partPath_.c_str());
 }
 
 void ZipEntryWriter::write(std::string_view bytes) {
@@ -221,7 +214,5 @@ bool ZipEntryWriter::commit() {
     archive_ = nullptr;
     ok = zipCloseFileInZipRaw64(archive, textSize, crc) == ZIP_OK && ok;
     ok = zipClose(archive, nullptr) == ZIP_OK && ok;
-    ok = ok && ::rename(partPath_.c_str(), archivePath_.c_str()) == 0;
-    partMade_ = !ok;
-    return ok;
+    return ok && part_.moveIntoPlace();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/PartFile.h"
 #include "files/ZipEntryFacts.h"
 
 #include <QString>
@@ -39,11 +40,9 @@ private:
 
     void handOver(bool last);
 
-    std::string archivePath_;
-    std::string partPath_;
+    PartFile part_;
     void* archive_ = nullptr;
     std::unique_ptr<Workers> workers_;
     std::vector<char> piece_;
     std::size_t used_ = 0;
-    bool partMade_ = false;
 };

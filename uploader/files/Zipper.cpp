@@ -1,5 +1,6 @@
 #include "files/Zipper.h"
 
+#include "files/PartFile.h"
 #include "files/ZipEntryFacts.h"
 
 #include <algorithm>
@@ -407,17 +408,13 @@ int zipSingleFile(const std::string& folder, const std::string& fileName, const 
         return 0;
 
     // The archive is written beside its final name and moved there only when complete.
-    std::string partPath = archivePath + ".XXXXXX";
-    const Fd part(::mkstemp(partPath.data()));
+    PartFile part(archivePath);
     if (!part.valid())
         return 0;
     bool ok = false;
-    if (zipFile archive = zipOpen64(partPath.c_str(), APPEND_STATUS_CREATE)) {
+    if (zipFile archive = zipOpen64(part.path().c_str(), APPEND_STATUS_CREATE)) {
         ok = addFileToZip(archive, fileName, source.get());
         ok = zipClose(archive, nullptr) == ZIP_OK && ok;
     }
-    ok = ok && ::rename(partPath.c_str(), archivePath.c_str()) == 0;
-    if (!ok)
-        ::unlink(partPath.c_str());
-    return ok ? 1 : 0;
+    return ok && part.moveIntoPlace() ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "program/DesktopProgram.h"
 
+#include "files/BackupPartSweep.h"
 #include "program/mainwindow/TFormMain.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ void DesktopProgram::initializeWebServices() {
 }
 
 void DesktopProgram::createWindows() {
+    // Before any window can write there again.
+    removeAbandonedBackupParts();
     windows_.createAll();
 }
 

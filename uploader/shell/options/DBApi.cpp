@@ -3,6 +3,8 @@
 #include "shell/common/NumberText.h"
 #include "shell/options/KeychainSecretStore.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString proxyPasswordKey = QStringLiteral("ProxyPassword");
@@ -40,23 +42,59 @@ SecretStore& DBApi::secretStore() {
 // The proxy password reads from the keyring first; a row left from a time without keyring still
 // counts.
 QString DBApi::readOption(const QString& key) {
+    if (key == proxyPasswordKey && heldSecret_)
+        return *heldSecret_;
     if (key == proxyPasswordKey && secretStore().isAvailable()) {
         const std::optional<QString> secret = secretStore().read(key);
         if (secret && !secret->isEmpty())
             return *secret;
     }
+    if (heldWrites_) {
+        const auto held = std::find_if(heldWrites_->rbegin(), heldWrites_->rend(),
+                                       [&key](const auto& write) { return write.first == key; });
+        if (held != heldWrites_->rend())
+            return held->second;
+    }
     return options_.read(key).value_or(QString());
+}
+
+void DBApi::writeOption(const QString& key, const QString& value) {
+    if (key == proxyPasswordKey && secretStore().isAvailable()) {
+        if (heldWrites_)
+            heldSecret_ = value;
+        else
+            storeSecret(value);
+        return;
+    }
+    if (heldWrites_)
+        heldWrites_->emplace_back(key, value);
+    else
+        options_.write(key, value);
 }
 
 // With a keyring the proxy password never stays in its row: a stored copy is blanked once the
 // keyring holds the new one.
-void DBApi::writeOption(const QString& key, const QString& value) {
-    if (key == proxyPasswordKey && secretStore().isAvailable()) {
-        if (secretStore().write(key, value) && !options_.read(key).value_or(QString()).isEmpty())
-            options_.write(key, QString());
+void DBApi::storeSecret(const QString& value) {
+    if (secretStore().write(proxyPasswordKey, value) &&
+        !options_.read(proxyPasswordKey).value_or(QString()).isEmpty())
+        options_.write(proxyPasswordKey, QString());
+}
+
+void DBApi::holdWrites() {
+    heldWrites_.emplace();
+}
+
+void DBApi::storeHeldWrites() {
+    if (!heldWrites_)
         return;
-    }
-    options_.write(key, value);
+    const auto writes = std::move(*heldWrites_);
+    heldWrites_.reset();
+    const std::optional<QString> secret = std::exchange(heldSecret_, std::nullopt);
+    // The keyring, outside the transaction, follows only a save that was stored.
+    if (!writes.empty() && !options_.writeAll(writes))
+        return;
+    if (secret)
+        storeSecret(*secret);
 }
 
 QString DBApi::getString(const QString& key, const QString& defaultValue) {

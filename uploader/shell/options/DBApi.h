@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Typed access to the program's options. Every getter takes the caller's default, which it returns
 // for a key without a row, an empty stored text, a stored text that does not convert, and a failed
@@ -36,6 +39,11 @@ public:
     void setFloat(const QString& key, double value);
     void setBool(const QString& key, bool value);
 
+    // The writes from holdWrites() to storeHeldWrites() go to the database together, in one
+    // transaction: all of them or, when one fails, none. Reads in between see the held values.
+    void holdWrites();
+    void storeHeldWrites();
+
     // Runs when a lost database connection cannot be re-established and is expected to end the
     // process; by default a message goes to stderr and the process exits with code 1.
     void setConnectionLostHandler(std::function<void()> handler);
@@ -45,10 +53,13 @@ public:
 private:
     QString readOption(const QString& key);
     void writeOption(const QString& key, const QString& value);
+    void storeSecret(const QString& value);
     SecretStore& secretStore();
 
     OptionStore options_;
     std::shared_ptr<SecretStore> secrets_;
+    std::optional<std::vector<std::pair<QString, QString>>> heldWrites_;
+    std::optional<QString> heldSecret_; // the proxy password held for the keyring
 };
 
 // The program's one instance.

@@ -11,6 +11,7 @@
 namespace firebird {
 
 static_assert(std::is_same_v<isc_db_handle, unsigned int>, "Connection keeps the handle as unsigned int");
+static_assert(std::is_same_v<isc_tr_handle, unsigned int>, "Connection passes transactions as unsigned int");
 
 namespace {
 
@@ -238,11 +239,64 @@ void Connection::execute(const std::string& sql, const std::vector<std::string>&
     run(sql, parameters, false);
 }
 
+void Connection::executeEach(const std::string& sql,
+                             const std::vector<std::vector<std::string>>& parameterLists) {
+    Statement& statement = preparedWhenAttached(sql);
+    isc_tr_handle transaction = begin(false);
+    try {
+        for (const auto& parameters : parameterLists)
+            runIn(transaction, statement, sql, parameters);
+        commit(transaction, sql);
+    } catch (...) {
+        rollback(transaction);
+        throw;
+    }
+}
+
 std::vector<Row> Connection::run(const std::string& sql, const std::vector<std::string>& parameters,
                                  bool readOnly) {
+    Statement& statement = preparedWhenAttached(sql);
+    isc_tr_handle transaction = begin(readOnly);
+    try {
+        std::vector<Row> rows = runIn(transaction, statement, sql, parameters);
+        commit(transaction, sql);
+        return rows;
+    } catch (...) {
+        rollback(transaction);
+        throw;
+    }
+}
+
+Connection::Statement& Connection::preparedWhenAttached(const std::string& sql) {
     if (handle_ == 0)
         throw Error("The database is not open", true);
-    Statement& statement = prepared(sql);
+    return prepared(sql);
+}
+
+isc_tr_handle Connection::begin(bool readOnly) {
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle database = handle_;
+    isc_tr_handle transaction = 0;
+    const std::string& options = readOnly ? readTransaction : writeTransaction;
+    isc_start_transaction(status, &transaction, 1, &database, short(options.size()), options.data());
+    check(status, "Cannot start a transaction");
+    return transaction;
+}
+
+void Connection::commit(isc_tr_handle& transaction, const std::string& sql) {
+    ISC_STATUS_ARRAY status{};
+    isc_commit_transaction(status, &transaction);
+    check(status, "Statement \"" + sql + "\" failed");
+}
+
+void Connection::rollback(isc_tr_handle& transaction) noexcept {
+    ISC_STATUS_ARRAY ignored{};
+    if (transaction != 0)
+        isc_rollback_transaction(ignored, &transaction);
+}
+
+std::vector<Row> Connection::runIn(isc_tr_handle& transaction, Statement& statement, const std::string& sql,
+                                   const std::vector<std::string>& parameters) {
     if (std::size_t(statement.input.area->sqld) != parameters.size())
         throw Error("Statement \"" + sql + "\" takes " + std::to_string(statement.input.area->sqld) +
                         " parameters, not " + std::to_string(parameters.size()),
@@ -267,12 +321,6 @@ std::vector<Row> Connection::run(const std::string& sql, const std::vector<std::
     }
 
     ISC_STATUS_ARRAY status{};
-    isc_db_handle database = handle_;
-    isc_tr_handle transaction = 0;
-    const std::string& options = readOnly ? readTransaction : writeTransaction;
-    isc_start_transaction(status, &transaction, 1, &database, short(options.size()), options.data());
-    check(status, "Cannot start a transaction");
-
     XSQLDA* output = statement.output.area;
     std::vector<Row> rows;
     isc_dsql_execute(status, &transaction, &statement.handle, dialect, statement.input.area);
@@ -299,15 +347,7 @@ std::vector<Row> Connection::run(const std::string& sql, const std::vector<std::
         ISC_STATUS_ARRAY ignored{};
         isc_dsql_free_statement(ignored, &statement.handle, DSQL_close);
     }
-    if (!failed(status))
-        isc_commit_transaction(status, &transaction);
-    if (failed(status)) {
-        const Error error = toError("Statement \"" + sql + "\" failed", status);
-        ISC_STATUS_ARRAY ignored{};
-        if (transaction != 0)
-            isc_rollback_transaction(ignored, &transaction);
-        throw error;
-    }
+    check(status, "Statement \"" + sql + "\" failed");
     return rows;
 }
 

@@ -25,7 +25,7 @@ using Row = std::vector<std::optional<std::string>>; // text columns; nullopt is
 
 // One attachment to a local database file through the embedded engine, as user SYSDBA without a
 // password (the embedded engine trusts the file's permissions) and with the UTF8 character set.
-// Statements take text parameters only, are prepared once per attachment and each runs in a
+// Statements take text parameters only, are prepared once per attachment and each call runs in a
 // transaction of its own. Not thread-safe.
 class Connection {
 public:
@@ -44,11 +44,22 @@ public:
     // Rows of a statement whose columns are all CHAR or VARCHAR.
     std::vector<Row> query(const std::string& sql, const std::vector<std::string>& parameters);
     void execute(const std::string& sql, const std::vector<std::string>& parameters = {});
+    // Runs the statement once for each parameter list, all in one transaction: when one run
+    // fails, none of them stays.
+    void executeEach(const std::string& sql, const std::vector<std::vector<std::string>>& parameterLists);
 
 private:
     struct Statement;
     Statement& prepared(const std::string& sql);
     std::vector<Row> run(const std::string& sql, const std::vector<std::string>& parameters, bool readOnly);
+    // The statement's rows, run inside an open transaction; throws on failure and leaves the
+    // transaction to the caller.
+    std::vector<Row> runIn(unsigned int& transaction, Statement& statement, const std::string& sql,
+                           const std::vector<std::string>& parameters);
+    unsigned int begin(bool readOnly);
+    void commit(unsigned int& transaction, const std::string& sql);
+    static void rollback(unsigned int& transaction) noexcept;
+    Statement& preparedWhenAttached(const std::string& sql);
     void connect(const std::string& path, bool createFile);
 
     unsigned int handle_ = 0;

@@ -42,6 +42,14 @@ bool OptionStore::write(const QString& key, const QString& value) {
     return runStatement([&] { connection_.execute(storeValue, {key.toStdString(), value.toStdString()}); });
 }
 
+bool OptionStore::writeAll(const std::vector<std::pair<QString, QString>>& values) {
+    std::vector<std::vector<std::string>> parameterLists;
+    parameterLists.reserve(values.size());
+    for (const auto& [key, value] : values)
+        parameterLists.push_back({key.toStdString(), value.toStdString()});
+    return runStatement([&] { connection_.executeEach(storeValue, parameterLists); });
+}
+
 // A statement that fails because the attachment is gone runs once more on a new one.
 template <typename Statement> bool OptionStore::runStatement(Statement&& statement) {
     for (int attempt = 0; attempt < 2; ++attempt) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The rows of the options table on the one database connection. Each read or write is one short
 // transaction with the key and the value as statement parameters. A statement that fails (missing
@@ -25,6 +27,8 @@ public:
     std::optional<QString> read(const QString& key);
     // Inserts or updates the row of key; false when the write was dropped.
     bool write(const QString& key, const QString& value);
+    // Writes every pair (key, value) in one transaction; false when they were all dropped.
+    bool writeAll(const std::vector<std::pair<QString, QString>>& values);
 
     // Called when a lost connection cannot be re-established; it is expected to end the process.
     // The default writes the reason to stderr and exits with code 1. An empty handler restores it.

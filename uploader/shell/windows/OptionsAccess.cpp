@@ -34,6 +34,14 @@ void DBApiOptions::setBool(const QString& key, bool value) {
     db_.setBool(key, value);
 }
 
+void DBApiOptions::holdWrites() {
+    db_.holdWrites();
+}
+
+void DBApiOptions::storeHeldWrites() {
+    db_.storeHeldWrites();
+}
+
 OptionsAccess& programOptions() {
     static DBApiOptions options(dbApi());
     return options;

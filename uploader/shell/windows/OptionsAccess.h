@@ -17,6 +17,10 @@ public:
     virtual void setInt(const QString& key, int value) = 0;
     virtual void setFloat(const QString& key, double value) = 0;
     virtual void setBool(const QString& key, bool value) = 0;
+
+    // The writes between these two calls are stored together: all of them or none.
+    virtual void holdWrites() = 0;
+    virtual void storeHeldWrites() = 0;
 };
 
 class DBApi;
@@ -35,6 +39,9 @@ public:
     void setInt(const QString& key, int value) override;
     void setFloat(const QString& key, double value) override;
     void setBool(const QString& key, bool value) override;
+
+    void holdWrites() override;
+    void storeHeldWrites() override;
 
 private:
     DBApi& db_;

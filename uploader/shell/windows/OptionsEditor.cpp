@@ -77,6 +77,8 @@ QString OptionsEditor::apply(const OptionValues& values) {
     if (!refused.isEmpty())
         return refused;
 
+    // One OK is one save: every key below or, when one cannot be written, none.
+    options_.holdWrites();
     if (values.languageIndex != options_.getInt(QStringLiteral("ApplicationLanguage"), 0)) {
         environment_.switchLanguage(values.languageIndex);
         options_.setInt(QStringLiteral("ApplicationLanguage"), values.languageIndex);
@@ -102,6 +104,7 @@ QString OptionsEditor::apply(const OptionValues& values) {
     options_.setString(QStringLiteral("ProxyPort"), values.proxyPort);
     options_.setString(QStringLiteral("ProxyUsername"), values.proxyUsername);
     options_.setString(QStringLiteral("ProxyPassword"), values.proxyPassword);
+    options_.storeHeldWrites();
     return {};
 }
 

@@ -45,8 +45,8 @@ protected:
     std::shared_ptr<hw2sim::Recorder> plugUnnormalised(const std::string& id) {
         auto recorder = plug(id);
         hw2sim::SettingsBlock block = recorder->settings();
-        block[battAlarmByte] = 2;
-        block[accEnabledByte] = 2;
+        for (int i : flagBytes)
+            block[i] = 2;
         recorder->setSettings(block);
         EXPECT_NE(normalised(block), block);
         return recorder;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <gmock/gmock.h>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,6 +247,43 @@ TEST_F(DBApiTest, TooLongValueIsDroppedAndTheOldOneKept) {
     EXPECT_EQ(db.getString(key, {}), QStringLiteral("kept"));
 }
 
+// Held writes are one transaction: a failure after the first key keeps every key as it was.
+TEST_F(DBApiTest, HeldWritesAreStoredAllTogetherOrNotAtAll) {
+    const QString first = QStringLiteral("First");
+    const QString second = QStringLiteral("Second");
+    const QString third = QStringLiteral("Third");
+    const struct {
+        const char* name;
+        QString secondValue;
+        std::map<std::string, std::string> stored;
+    } cases[] = {
+        {"every key stored", QStringLiteral("2"), {{"First", "1"}, {"Second", "2"}, {"Third", "3"}}},
+        {"second key too long", QString(9000, QChar(u'x')), {{"First", "old"}, {"Second", "old"}, {"Third", "old"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& k : {first, second, third})
+            db.setString(k, QStringLiteral("old"));
+        db.holdWrites();
+        db.setString(first, QStringLiteral("1"));
+        db.setString(second, c.secondValue);
+        db.setString(third, QStringLiteral("3"));
+        EXPECT_EQ(db.getString(third, {}), QStringLiteral("3")) << "a held write reads back";
+        EXPECT_EQ(rows().at("First"), "old") << "nothing stored before the end";
+        db.storeHeldWrites();
+        EXPECT_EQ(rows(), c.stored);
+    }
+}
+
+TEST_F(DBApiTest, HeldWritesGoToANewAttachmentWhenTheirsWasDropped) {
+    db.holdWrites();
+    db.setString(key, QStringLiteral("held"));
+    ASSERT_TRUE(dropOtherAttachments());
+    db.storeHeldWrites();
+    EXPECT_THAT(rows(), ElementsAre(Pair("SomeOption", "held")));
+    EXPECT_EQ(connectionLostCalls, 0);
+}
+
 TEST_F(DBApiTest, NothingIsReadOrWrittenWhenClosed) {
     db.setString(key, QStringLiteral("stored"));
     db.close();
@@ -357,6 +395,21 @@ TEST_F(ProxyPasswordTest, FailedKeyringWriteKeepsTheStoredPassword) {
     keyring->failing = false;
     EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("kept"));
     EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(ProxyPasswordTest, AHeldPasswordReachesTheKeyringOnlyWithItsStoredSave) {
+    db.setString(proxyPassword, QStringLiteral("old"));
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "stored save" : "failed save");
+        db.holdWrites();
+        db.setString(key, saved ? QStringLiteral("fits") : QString(9000, QChar(u'x')));
+        db.setString(proxyPassword, QStringLiteral("new"));
+        EXPECT_EQ(db.getString(proxyPassword, {}), QStringLiteral("new")) << "a held write reads back";
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), QStringLiteral("old"));
+        db.storeHeldWrites();
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), saved ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_EQ(rows().count("ProxyPassword"), 0u);
+    }
 }
 
 TEST_F(ProxyPasswordTest, OtherKeysNeverReachTheKeyring) {

@@ -35,6 +35,10 @@ public:
         store(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     }
 
+    // Every write is kept at once.
+    void holdWrites() override {}
+    void storeHeldWrites() override {}
+
     void store(const QString& key, const QString& value) {
         rows[key] = value;
         log << key + u'=' + value;

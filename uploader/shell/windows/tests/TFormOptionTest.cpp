@@ -11,12 +11,14 @@
 #include "shell/options/OptionsDatabase.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/Languages.h"
+#include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/SecretStores.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,6 +202,56 @@ TEST(OptionWindowStore, ProxyPasswordGoesToTheSecretStoreAndNotToTheTable) {
               QStringLiteral("<none>"));
     EXPECT_EQ(db.getString(QStringLiteral("ProxyPort"), QString()), QStringLiteral("3128"));
     db.close();
+}
+
+// The window over a real options database, with a second connection that looks at its rows.
+class OptionWindowSaveTest : public testsupport::OptionsDatabaseFixture {
+protected:
+    void SetUp() override {
+        testsupport::OptionsDatabaseFixture::SetUp();
+        db.setSecretStore(std::make_shared<testsupport::NoKeyring>());
+        db.open(path);
+        db.setString(QStringLiteral("PersonalFileSystemRootDir"), folder.path());
+    }
+    void TearDown() override { db.close(); }
+
+    // Shows the window, lets edit change it and clicks OK.
+    void save(const std::function<void(TFormOption&)>& edit) {
+        TFormOption form;
+        form.setOptions(options);
+        form.show();
+        edit(form);
+        form.ButtonOK->click();
+        EXPECT_FALSE(form.isVisible());
+    }
+
+    DBApi db;
+    DBApiOptions options{db};
+};
+
+TEST_F(OptionWindowSaveTest, OneOkStoresAllOfItsKeysOrNone) {
+    save([](TFormOption& form) { form.EditProxyUsername->setText(QStringLiteral("joe")); });
+    const auto before = rows();
+    ASSERT_EQ(before.at("ProxyUsername"), "joe");
+
+    const auto editSeveral = [](const QString& password) {
+        return [password](TFormOption& form) {
+            pick(form.RGMeasurementUnit, 1);
+            form.EditProxyAddress->setText(QStringLiteral("proxy.example"));
+            form.EditProxyPort->setText(QStringLiteral("3128"));
+            form.EditProxyUsername->setText(QStringLiteral("ann"));
+            form.EditProxyPassword->setText(password);
+        };
+    };
+    // Longer than its column: the last key of the save cannot be stored.
+    save(editSeveral(QString(9000, QChar(u'x'))));
+    EXPECT_EQ(rows(), before);
+
+    save(editSeveral(QStringLiteral("s3cret")));
+    const auto after = rows();
+    EXPECT_EQ(after.at("MeasurementUnits"), "1");
+    EXPECT_EQ(after.at("ProxyUsername"), "ann");
+    EXPECT_EQ(after.at("ProxyPassword"), "s3cret");
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// A new file beside a target, written in full and then moved to the target's name. Its name
+// (the target's name, ".part-" and six random letters or digits) and a lock held while it is
+// written let a later sweep tell a part that a killed process left from one still being written.
+class PartFile {
+public:
+    // Creates the part, first removing the abandoned parts in the target's folder.
+    explicit PartFile(const std::string& targetPath);
+    ~PartFile();
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool valid() const { return lock_ >= 0; }
+    const std::string& path() const { return path_; }
+
+    // Renames the part to the target. False when it fails; the part is then removed.
+    bool moveIntoPlace();
+
+private:
+    std::string targetPath_;
+    std::string path_;
+    int lock_ = -1; // open on the part, locked, until the part is moved or removed
+};
+
+// Removes the parts in folder whose writer is gone: files named as a PartFile names its part that
+// no live writer holds locked. Other files, links and parts still being written stay.
+void removeAbandonedPartFiles(const std::string& folder);
