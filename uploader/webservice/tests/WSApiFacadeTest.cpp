@@ -424,9 +424,10 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
         EXPECT_EQ(serverTime, TDateTime(5.0)) << row.name;
         EXPECT_EQ(offset, 5) << row.name;
         EXPECT_FALSE(WSApi::lastError().isEmpty()) << row.name;
-        if (row.errorStart)
+        if (row.errorStart) {
             EXPECT_TRUE(WSApi::lastError().startsWith(QString::fromLatin1(row.errorStart)))
                 << row.name << ": " << WSApi::lastError().toStdString();
+        }
         EXPECT_TRUE(WSApi::lastRequestLeft()) << row.name;
         // The next call runs normally on a fresh or kept connection.
         loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);
