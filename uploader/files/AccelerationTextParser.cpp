@@ -42,9 +42,11 @@ bool readPiece(const char16_t* from, const char16_t* to, std::int32_t& value) {
         return false;
     if (length > std::ptrdiff_t(textscan::maxDigitsValued))
         return readLongPiece(negative, digits, to, value);
-    const textscan::DigitRun run = textscan::digits(digits);
-    value = negative ? -std::int32_t(run.value) : std::int32_t(run.value);
-    return std::ptrdiff_t(run.count) == length;
+    std::uint32_t magnitude;
+    if (!textscan::digitsOfLength(digits, unsigned(length), magnitude))
+        return false;
+    value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
+    return true;
 }
 
 } // namespace
