@@ -42,9 +42,11 @@ bool readPiece(const char16_t* from, const char16_t* to, std::int32_t& value) {
         return false;
     if (length > std::ptrdiff_t(textscan::maxDigitsValued))
         return readLongPiece(negative, digits, to, value);
-    const textscan::DigitRun run = textscan::digits(digits);
-    value = negative ? -std::int32_t(run.value) : std::int32_t(run.value);
-    return std::ptrdiff_t(run.count) == length;
+    std::uint32_t magnitude;
+    if (!textscan::digitsOfLength(digits, unsigned(length), magnitude))
+        return false;
+    value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
+    return true;
 }
 
 } // namespace
@@ -78,7 +80,7 @@ inline void AccelerationTextParser::endSeparator(Row& row, char16_t separator) {
     }
 }
 
-// The hot loop of an HVX import: the separators of sixteen characters found at once and the
+// The hot loop of an HVX import: the separators of sixty-four characters found at once and the
 // pieces between them read whole; a piece that a block loop cannot finish (one begun in an earlier
 // piece of text, or near the end of this one) a character at a time.
 void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
@@ -93,19 +95,26 @@ void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
     }
 }
 
-// Reads every piece that ends in a block of blockSize characters, as long as the text holds the
-// block and what a piece's digits may read past it; returns where the first unread piece starts.
-// The state lives in locals meanwhile.
+// Reads every piece that ends in a run of blocksAtOnce blocks of blockSize characters, as long as
+// the text holds the run and what a piece's digits may read past it; returns where the first
+// unread piece starts. The state lives in locals meanwhile.
 const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const char16_t* end) {
+    constexpr std::ptrdiff_t blockSize = textscan::blockSize;
+    constexpr std::ptrdiff_t blocksAtOnce = 4;
     constexpr std::ptrdiff_t readsPast = 1 + textscan::maxDigitsValued + 1;
     Row row = row_;
     std::size_t held = heldCount_;
     bool started = textStarted_;
     const char16_t* piece = at;
-    for (const char16_t* block = at; end - block >= std::ptrdiff_t(textscan::blockSize) + readsPast;
-         block += textscan::blockSize) {
-        for (std::uint32_t mask = textscan::separators(block); mask != 0; mask &= mask - 1) {
-            const char16_t* const separator = block + __builtin_ctz(mask);
+    for (const char16_t* block = at; end - block >= blocksAtOnce * blockSize + readsPast;
+         block += blocksAtOnce * blockSize) {
+        // The separators of several blocks in one mask: the loop over them ends less often, and
+        // its end, which varies with the text, is guessed wrong less often.
+        std::uint64_t mask = 0;
+        for (std::ptrdiff_t k = 0; k < blocksAtOnce; ++k)
+            mask |= std::uint64_t(textscan::separators(block + k * blockSize)) << (k * blockSize);
+        for (; mask != 0; mask &= mask - 1) {
+            const char16_t* const separator = block + __builtin_ctzll(mask);
             std::int32_t value;
             if (separator == piece) {
                 // An empty piece (";" and a line feed in a row); a separator that opens the text

@@ -41,52 +41,42 @@ inline std::uint32_t separators(const char16_t* text) {
 #endif
 }
 
-// The run of decimal digits at the start of a text: how many (up to 8, or 9 for "more") and, up
-// to 8, their value.
-struct DigitRun {
-    unsigned count;
-    std::uint32_t value;
-};
+// The most digits read at once; a longer run is read a digit at a time.
 constexpr unsigned maxDigitsValued = 8;
 
-// Reads at most maxDigitsValued + 1 characters.
-inline DigitRun digitsPlain(const char16_t* text) {
-    DigitRun run{0, 0};
-    for (unsigned digit; run.count <= maxDigitsValued && (digit = unsigned(text[run.count]) - u'0') <= 9;
-         ++run.count)
-        run.value = run.value * 10 + digit;
-    return run;
+// Whether the first `length` characters at text (1 to maxDigitsValued) are all decimal digits,
+// and if so their value. The wide form reads exactly maxDigitsValued characters.
+inline bool digitsOfLengthPlain(const char16_t* text, unsigned length, std::uint32_t& value) {
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned digit = unsigned(text[i]) - u'0';
+        if (digit > 9)
+            return false;
+        sum = sum * 10 + digit;
+    }
+    value = sum;
+    return true;
 }
 
-// Reads exactly maxDigitsValued characters, and one more after a run of that many digits.
-inline DigitRun digits(const char16_t* text) {
+// The same without a branch on the characters: the length is known from the separators.
+inline bool digitsOfLength(const char16_t* text, unsigned length, std::uint32_t& value) {
 #if defined(TEXTSCAN_SSE2)
     const __m128i values =
         _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi16(u'0'));
-    // A lane holds a digit when, taken unsigned, it is at most 9.
     const __m128i isDigit = _mm_cmpeq_epi16(_mm_subs_epu16(values, _mm_set1_epi16(9)), _mm_setzero_si128());
-    const unsigned notDigit = ~unsigned(_mm_movemask_epi8(isDigit)) & 0xffffu;
-    if (notDigit == 0)
-        return digitsPlain(text);
-    const unsigned count = unsigned(__builtin_ctz(notDigit)) / 2;
-    if (count == 0)
-        return {0, 0};
-    if (count <= 4) {
-        // The four first 16-bit lanes, moved up so that the missing leading digits read 0; then
-        // pairs and all four combined by multiplication.
-        std::uint64_t lanes = std::uint64_t(_mm_cvtsi128_si64(values)) << (16 * (4 - count));
-        lanes = (lanes * 10 + (lanes >> 16)) & 0x0000ffff0000ffffULL;
-        return {count, std::uint32_t((lanes * (1 + (100ULL << 32))) >> 32)};
-    }
+    const unsigned wanted = (1u << (2 * length)) - 1;
+    if ((unsigned(_mm_movemask_epi8(isDigit)) & wanted) != wanted)
+        return false;
     // The digits as bytes, the first lowest, moved up so that the missing leading ones read 0; then
     // pairs, fours and all eight combined by multiplication.
     std::uint64_t bytes = std::uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(values, values)));
-    bytes <<= 8 * (8 - count);
+    bytes <<= 8 * (maxDigitsValued - length);
     bytes = (bytes * 2561) >> 8;
     bytes = ((bytes & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
-    return {count, std::uint32_t(((bytes & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32)};
+    value = std::uint32_t(((bytes & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32);
+    return true;
 #else
-    return digitsPlain(text);
+    return digitsOfLengthPlain(text, length, value);
 #endif
 }
 

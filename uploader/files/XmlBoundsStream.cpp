@@ -58,6 +58,11 @@ std::size_t distanceTo(const std::uint8_t* bytes, std::size_t count, std::uint8_
     return found ? std::size_t(static_cast<const std::uint8_t*>(found) - bytes) : count;
 }
 
+// Outside quotes, what ends a plain run in a tag: its end or a quote.
+bool endsTagRun(std::uint8_t c) {
+    return c == greaterThan || c == '"' || c == '\'';
+}
+
 std::string lengthText(std::size_t bound) {
     return std::to_string(bound) + " characters";
 }
@@ -231,14 +236,18 @@ bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bo
                 beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
                 last_ = bytes[i + run - 1];
                 i += run;
-                continue;
+                // A run ends at a unit that matters, or at the end of a bound or of the bytes.
+                if (i == count)
+                    break;
             }
-            unit(bytes[i]);
-            if (cutBefore_) {
-                out_.insert(out_.end(), bytes + copied, bytes + i);
-                emitAscii(cdataCut);
-                copied = i;
-                cutBefore_ = false;
+            if (!openedOrClosedTag(bytes[i])) {
+                unit(bytes[i]);
+                if (cutBefore_) {
+                    out_.insert(out_.end(), bytes + copied, bytes + i);
+                    emitAscii(cdataCut);
+                    copied = i;
+                    cutBefore_ = false;
+                }
             }
             ++i;
         }
@@ -249,6 +258,27 @@ bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bo
     if (inPlace && out_.empty())
         return true;
     out_.insert(out_.end(), bytes + copied, bytes + count);
+    return false;
+}
+
+// The commonest units of markup go straight to their state, as unit() would take them: the "<"
+// in text, the unit after it that opens a tag, and the ">" that ends a tag outside quotes. Each
+// opens a construct, so the units before it are not kept.
+bool XmlBoundsStream::openedOrClosedTag(std::uint8_t c) {
+    if (bomUnits_ != 0)
+        return false;
+    if (state_ == State::Text && c == lessThan) {
+        enter(State::LessThan);
+        return true;
+    }
+    if (state_ == State::LessThan && c != '!' && c != '?') {
+        afterLessThan(c);
+        return true;
+    }
+    if (state_ == State::Tag && c == greaterThan && quote_ == 0) {
+        inTag(c);
+        return true;
+    }
     return false;
 }
 
@@ -281,9 +311,15 @@ std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t cou
         if (quote_ != 0) {
             run = distanceTo(bytes, count, std::uint8_t(quote_));
         } else {
-            run = distanceTo(bytes, count, greaterThan);
-            run = distanceTo(bytes, run, '"');
-            run = distanceTo(bytes, run, '\'');
+            // Most tags are a few characters: those are read here, longer ones by memchr.
+            const std::size_t shortRun = std::min<std::size_t>(count, 16);
+            while (run < shortRun && !endsTagRun(bytes[run]))
+                ++run;
+            if (run == shortRun && run < count) {
+                run += distanceTo(bytes + run, count - run, greaterThan);
+                run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '"');
+                run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '\'');
+            }
         }
         length_ += run;
     } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
@@ -397,7 +433,7 @@ void XmlBoundsStream::inTag(std::uint32_t c) {
         if (depth_ > 0)
             --depth_;
     } else if (last_ != '/' && ++depth_ > bounds_.depth) {
-        refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
+        refuseDepth();
     }
     leaveConstruct();
 }
@@ -502,7 +538,16 @@ void XmlBoundsStream::enter(State state) {
 
 void XmlBoundsStream::countAgainst(std::size_t bound, const char* what) {
     if (++length_ > bound)
-        refuse(std::string("The file holds ") + what + lengthText(bound));
+        refuseLength(bound, what);
+}
+
+// The refusals of the commonest checks are made apart, so that the checks stay small.
+void XmlBoundsStream::refuseLength(std::size_t bound, const char* what) const {
+    refuse(std::string("The file holds ") + what + lengthText(bound));
+}
+
+void XmlBoundsStream::refuseDepth() const {
+    refuse("The file holds elements nested deeper than " + std::to_string(bounds_.depth) + " levels");
 }
 
 void XmlBoundsStream::refuse(const std::string& why) const {

@@ -55,6 +55,7 @@ private:
     bool feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace = false);
     void wideUnit(std::uint32_t c, const std::uint8_t* raw);
     std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
+    bool openedOrClosedTag(std::uint8_t c);
     void unit(std::uint32_t c);
     void afterLessThan(std::uint32_t c);
     void afterBang(std::uint32_t c);
@@ -69,6 +70,8 @@ private:
     void leaveConstruct();
     void countAgainst(std::size_t bound, const char* what);
     [[noreturn]] void refuse(const std::string& why) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void refuseLength(std::size_t bound, const char* what) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void refuseDepth() const;
 
     std::unique_ptr<xercesc::BinInputStream> source_;
     XmlBounds bounds_;

@@ -114,11 +114,14 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
         text.resize(32, u'#');
         SCOPED_TRACE(std::string(shown.begin(), shown.end()));
         EXPECT_EQ(textscan::separators(text.data()), textscan::separatorsPlain(text.data()));
-        const textscan::DigitRun wide = textscan::digits(text.data());
-        const textscan::DigitRun plain = textscan::digitsPlain(text.data());
-        EXPECT_EQ(wide.count, plain.count);
-        if (plain.count <= textscan::maxDigitsValued) {
-            EXPECT_EQ(wide.value, plain.value);
+        for (unsigned length = 1; length <= textscan::maxDigitsValued; ++length) {
+            std::uint32_t wideValue = 0;
+            std::uint32_t plainValue = 0;
+            const bool wide = textscan::digitsOfLength(text.data(), length, wideValue);
+            EXPECT_EQ(wide, textscan::digitsOfLengthPlain(text.data(), length, plainValue)) << length;
+            if (wide) {
+                EXPECT_EQ(wideValue, plainValue) << length;
+            }
         }
     }
 }
