@@ -194,11 +194,13 @@ double barePassSeconds(const QString& path, std::size_t& heapPeak, BareInput inp
 }
 
 // The baseline of the import: the library's reader as its factory makes it (not validating, as
-// the import's is not), an empty handler and the library's own file source.
+// the import's is not), without the schema processing the import turns off too, which costs the
+// library's reader work at every element; an empty handler and the library's own file source.
 RunCost bareXercesPass(const QString& path) {
     xercessetup::ensureInitialized();
     xercesc::DefaultHandler handler;
     const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     xercesc::LocalFileInputSource source(path.toStdU16String().c_str());

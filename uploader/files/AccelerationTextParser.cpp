@@ -60,11 +60,14 @@ void AccelerationTextParser::begin() {
 
 // The third value of a row makes a sample.
 inline void AccelerationTextParser::accept(Row& row, std::int32_t value, std::size_t& held) {
-    row.values[row.valueCount++] = value;
-    if (row.valueCount < 3)
+    if (row.valueCount < 2) {
+        row.older = row.newer;
+        row.newer = value;
+        ++row.valueCount;
         return;
+    }
     row.valueCount = 0;
-    held_[held++] = {row.values[0], row.values[1], row.values[2]};
+    held_[held++] = {row.older, row.newer, value};
     ++row.samplesSinceLineEnd;
     if (held == held_.size()) {
         heldCount_ = held;
@@ -114,7 +117,7 @@ const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const cha
         for (std::ptrdiff_t k = 0; k < blocksAtOnce; ++k)
             mask |= std::uint64_t(textscan::separators(block + k * blockSize)) << (k * blockSize);
         for (; mask != 0; mask &= mask - 1) {
-            const char16_t* const separator = block + __builtin_ctzll(mask);
+            const char16_t* const separator = block + textscan::lowestSetBit(mask);
             std::int32_t value;
             if (separator == piece) {
                 // An empty piece (";" and a line feed in a row); a separator that opens the text

@@ -44,7 +44,10 @@ private:
     // The triple being gathered, and the samples made since the text's last ";" or line feed.
     struct Row {
         int valueCount = 0;
-        std::int32_t values[3] = {};
+        // The row's values so far, the last one newer: two named values stay in registers where
+        // an array indexed by the count would not.
+        std::int32_t older = 0;
+        std::int32_t newer = 0;
         std::size_t samplesSinceLineEnd = 0;
         bool sawLineEnd = false;
     };

@@ -15,6 +15,7 @@
 namespace {
 
 const QString dataXmlName = QStringLiteral("data.xml");
+constexpr XMLSize_t textPieceCharacters = XMLSize_t(1) << 16;
 
 } // namespace
 
@@ -114,6 +115,9 @@ void HvxReadPass::parseFile() {
     const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
+    // Text comes to the handler in pieces of this many characters, small enough to be read back
+    // from the processor's cache; a day of acceleration is one text of seventy million.
+    reader->setInputBufferSize(textPieceCharacters);
     const std::unique_ptr<xercesc::InputSource> source =
         xercessetup::openFileSource(xmlPath, [this] { return hooks_->isTerminated(); });
     if (!source)

@@ -27,8 +27,14 @@ template <class Char> constexpr bool isInteger(std::basic_string_view<Char> text
     return true;
 }
 
-// A decimal integer with an optional "+" or "-" that fits 32 bits.
-template <class Char> std::optional<std::int32_t> readInt32(std::basic_string_view<Char> text) {
+namespace detail {
+
+// Stands for text that does not read: no 32-bit value is this.
+constexpr std::int64_t unreadable = std::int64_t(1) << 32;
+
+// The value readInt32 reads, or unreadable. A plain integer comes back in a register, where an
+// optional may make a round trip through memory that costs more than reading a short number.
+template <class Char> std::int64_t int32OrUnreadable(std::basic_string_view<Char> text) {
     bool negative = false;
     std::size_t i = 0;
     if (!text.empty() && (text[0] == Char('-') || text[0] == Char('+'))) {
@@ -36,18 +42,28 @@ template <class Char> std::optional<std::int32_t> readInt32(std::basic_string_vi
         i = 1;
     }
     if (i == text.size())
-        return std::nullopt;
+        return unreadable;
     const std::int64_t limit = negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min())
                                         : std::int64_t(std::numeric_limits<std::int32_t>::max());
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         if (!isAsciiDigit(text[i]))
-            return std::nullopt;
+            return unreadable;
         magnitude = magnitude * 10 + (text[i] - Char('0'));
         if (magnitude > limit)
-            return std::nullopt;
+            return unreadable;
     }
-    return std::int32_t(negative ? -magnitude : magnitude);
+    return negative ? -magnitude : magnitude;
+}
+
+} // namespace detail
+
+// A decimal integer with an optional "+" or "-" that fits 32 bits.
+template <class Char> std::optional<std::int32_t> readInt32(std::basic_string_view<Char> text) {
+    const std::int64_t value = detail::int32OrUnreadable(text);
+    if (value == detail::unreadable)
+        return std::nullopt;
+    return std::int32_t(value);
 }
 
 // An integer, or two integers around one decimal mark ("." or ","): "1.5", "1,5", "-2" and "15"

@@ -29,15 +29,29 @@ inline std::uint32_t separatorsPlain(const char16_t* text) {
 
 inline std::uint32_t separators(const char16_t* text) {
 #if defined(TEXTSCAN_SSE2)
-    auto halfMask = [](const char16_t* at) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chars, _mm_set1_epi16(u',')),
-                                         _mm_cmpeq_epi16(chars, _mm_set1_epi16(u';'))),
-                            _mm_cmpeq_epi16(chars, _mm_set1_epi16(u'\n')));
-    };
-    return std::uint32_t(_mm_movemask_epi8(_mm_packs_epi16(halfMask(text), halfMask(text + 8))));
+    // The characters as bytes first: one beyond a byte's range becomes 0 or 255, never a
+    // separator, and sixteen bytes are compared at once.
+    const __m128i bytes = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 8)));
+    const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+    return std::uint32_t(_mm_movemask_epi8(found));
 #else
     return separatorsPlain(text);
+#endif
+}
+
+// The index of the lowest bit set in a mask that is not zero. On x86-64 as tzcnt, which a
+// processor without it runs as bsf with the same result for such a mask; where tzcnt exists it is
+// the cheaper of the two, and the loops over separator masks take one per piece.
+inline unsigned lowestSetBit(std::uint64_t mask) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    std::uint64_t index;
+    asm("rep bsf %1, %0" : "=r"(index) : "r"(mask) : "cc");
+    return unsigned(index);
+#else
+    return unsigned(__builtin_ctzll(mask));
 #endif
 }
 

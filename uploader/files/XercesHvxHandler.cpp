@@ -735,8 +735,11 @@ void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples,
     // Xerces may hand over a long text at once; its samples come out here in batches.
     countWork(workPerStopCheck);
     auto append = [&](auto& series, auto convert) {
+        const std::size_t stored = series.size();
+        series.resize(stored + count);
+        auto* const added = series.data() + stored;
         for (std::size_t i = 0; i < count; ++i)
-            series.push_back(convert(samples[i]));
+            added[i] = convert(samples[i]);
     };
     if (valueRangeBits_ == eightBitRange)
         append(*acc8_, [](const AccelerationTextParser::Sample& s) {

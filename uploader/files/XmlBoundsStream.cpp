@@ -63,6 +63,35 @@ bool endsTagRun(std::uint8_t c) {
     return c == greaterThan || c == '"' || c == '\'';
 }
 
+// How many units of text come before the next "<" or "&".
+std::size_t textRun(const std::uint8_t* bytes, std::size_t count) {
+    // Most runs between tags are a few characters: those are read here, longer ones by memchr.
+    const std::size_t shortRun = std::min<std::size_t>(count, 16);
+    std::size_t run = 0;
+    while (run < shortRun && bytes[run] != lessThan && bytes[run] != '&')
+        ++run;
+    if (run == shortRun && run < count) {
+        run += distanceTo(bytes + run, count - run, lessThan);
+        run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '&');
+    }
+    return run;
+}
+
+// How many units of a tag outside quotes come before its end or a quote.
+std::size_t tagRun(const std::uint8_t* bytes, std::size_t count) {
+    // Most tags are a few characters: those are read here, longer ones by memchr.
+    const std::size_t shortRun = std::min<std::size_t>(count, 16);
+    std::size_t run = 0;
+    while (run < shortRun && !endsTagRun(bytes[run]))
+        ++run;
+    if (run == shortRun && run < count) {
+        run += distanceTo(bytes + run, count - run, greaterThan);
+        run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '"');
+        run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '\'');
+    }
+    return run;
+}
+
 std::string lengthText(std::size_t bound) {
     return std::to_string(bound) + " characters";
 }
@@ -90,24 +119,16 @@ XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxT
     // Comments and instructions reach no handler: the stream is what sees the parser go on.
     if (position_ > 0 && stopRequested_ && stopRequested_())
         throw XmlReadingStopped();
-    // 8-bit text is read straight into the parser's buffer; it is copied only when a CDATA section
-    // is cut in it or a bound is passed.
-    if (outBegin_ == out_.size() && encodingKnown_ && width_ == 1 && pendingRaw_.empty() &&
+    // 8-bit text is read straight into the parser's buffer, from the first read on; it is copied
+    // only when a CDATA section is cut in it or a bound is passed.
+    if (outBegin_ == out_.size() && (!encodingKnown_ || width_ == 1) && pendingRaw_.empty() &&
         refusal_.empty() && !sourceEnded_) {
         out_.clear();
         outBegin_ = 0;
         const XMLSize_t got = source_->readBytes(toFill, maxToRead);
-        if (got == 0) {
-            sourceEnded_ = true;
-            return 0;
-        }
-        try {
-            if (feedBytes(toFill, got, true)) {
-                position_ += got;
-                return got;
-            }
-        } catch (const XmlBoundExceeded& refusal) {
-            refusal_ = refusal.what();
+        if (take(toFill, got, true)) {
+            position_ += got;
+            return got;
         }
     }
     while (outBegin_ == out_.size()) {
@@ -118,27 +139,7 @@ XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxT
         if (sourceEnded_)
             return 0;
         in_.resize(readSize);
-        const XMLSize_t got = source_->readBytes(in_.data(), in_.size());
-        if (got == 0) {
-            sourceEnded_ = true;
-            // A short document, or a unit cut short at the end: the parser judges what is left.
-            try {
-                if (!encodingKnown_)
-                    detectEncoding();
-            } catch (const XmlBoundExceeded& refusal) {
-                refusal_ = refusal.what();
-            }
-            out_.insert(out_.end(), pendingRaw_.begin(), pendingRaw_.end());
-            pendingRaw_.clear();
-        } else {
-            try {
-                feed(in_.data(), got);
-            } catch (const XmlBoundExceeded& refusal) {
-                refusal_ = refusal.what();
-                if (position_ == 0 && out_.empty())
-                    out_.assign(in_.begin(), in_.begin() + std::min<std::size_t>(got, signatureBytes));
-            }
-        }
+        take(in_.data(), source_->readBytes(in_.data(), in_.size()), false);
     }
     const std::size_t count = std::min<std::size_t>(maxToRead, out_.size() - outBegin_);
     std::memcpy(toFill, out_.data() + outBegin_, count);
@@ -147,20 +148,45 @@ XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxT
     return count;
 }
 
-// Tells the encoding as the parser does from the first bytes; a forced encoding wins.
-bool XmlBoundsStream::detectEncoding() {
+// Takes what one read of the source gave: the end of the input, or bytes that go on through
+// out_, or in place (see feed).
+bool XmlBoundsStream::take(const std::uint8_t* bytes, std::size_t got, bool inPlace) {
+    if (got == 0) {
+        sourceEnded_ = true;
+        // A short document, or a unit cut short at the end: the parser judges what is left.
+        try {
+            if (!encodingKnown_)
+                detectEncoding(pendingRaw_.data(), pendingRaw_.size());
+        } catch (const XmlBoundExceeded& refusal) {
+            refusal_ = refusal.what();
+        }
+        out_.insert(out_.end(), pendingRaw_.begin(), pendingRaw_.end());
+        pendingRaw_.clear();
+        return false;
+    }
+    try {
+        return feed(bytes, got, inPlace);
+    } catch (const XmlBoundExceeded& refusal) {
+        refusal_ = refusal.what();
+        if (position_ == 0 && out_.empty())
+            out_.assign(bytes, bytes + std::min<std::size_t>(got, signatureBytes));
+    }
+    return false;
+}
+
+// Tells the encoding as the parser does from the first bytes (as many as are available, up to
+// four); a forced encoding wins.
+void XmlBoundsStream::detectEncoding(const std::uint8_t* first, std::size_t available) {
     encodingKnown_ = true;
     if (!forcedEncoding_.empty()) {
         if (!keepsAscii(forcedEncoding_))
             refuse("The encoding \"" + forcedEncoding_ + "\" is not supported");
-        return true;
+        return;
     }
-    std::uint8_t b[signatureBytes] = {0xAA, 0xAA, 0xAA, 0xAA};
-    std::copy_n(pendingRaw_.begin(), std::min(pendingRaw_.size(), signatureBytes), b);
     const auto starts = [&](std::initializer_list<int> bytes) {
         std::size_t i = 0;
         for (const int value : bytes) {
-            if (i >= pendingRaw_.size() || b[i] != value)
+            if (i >= available || first[i] != value)
                 return false;
             ++i;
         }
@@ -183,25 +209,30 @@ bool XmlBoundsStream::detectEncoding() {
     }
     if (width_ > 1 && (starts({0xFE, 0xFF}) || starts({0xFF, 0xFE}) || starts({0x00, 0x00, 0xFE, 0xFF})))
         bomUnits_ = 1;
-    return true;
 }
 
-void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
+// In place: 8-bit bytes stay where they are when nothing is added to them, and the answer is true;
+// otherwise what goes on is in out_.
+bool XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count, bool inPlace) {
     if (!encodingKnown_) {
-        pendingRaw_.insert(pendingRaw_.end(), bytes, bytes + count);
-        if (pendingRaw_.size() < signatureBytes)
-            return;
-        detectEncoding();
-        std::vector<std::uint8_t> first;
-        first.swap(pendingRaw_);
-        feed(first.data(), first.size());
-        return;
+        if (pendingRaw_.empty() && count >= signatureBytes) {
+            detectEncoding(bytes, count);
+        } else {
+            pendingRaw_.insert(pendingRaw_.end(), bytes, bytes + count);
+            if (pendingRaw_.size() < signatureBytes)
+                return false;
+            detectEncoding(pendingRaw_.data(), pendingRaw_.size());
+            std::vector<std::uint8_t> first;
+            first.swap(pendingRaw_);
+            feed(first.data(), first.size(), false);
+            return false;
+        }
     }
+    if (width_ == 1 && inPlace)
+        return feedBytes(bytes, count, true);
     out_.reserve(out_.size() + count + 64);
-    if (width_ == 1) {
-        feedBytes(bytes, count);
-        return;
-    }
+    if (width_ == 1)
+        return feedBytes(bytes, count);
     std::size_t i = 0;
     while (!pendingRaw_.empty() && i < count) {
         pendingRaw_.push_back(bytes[i++]);
@@ -222,6 +253,7 @@ void XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count) {
         wideUnit(c, bytes + i);
     }
     pendingRaw_.insert(pendingRaw_.end(), bytes + i, bytes + count);
+    return false;
 }
 
 // Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them. In place:
@@ -231,23 +263,16 @@ bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bo
     std::size_t i = 0;
     try {
         while (i < count) {
-            const std::size_t run = plainRun(bytes + i, count - i);
-            if (run > 0) {
-                beforeLast_ = run > 1 ? bytes[i + run - 2] : last_;
-                last_ = bytes[i + run - 1];
-                i += run;
-                // A run ends at a unit that matters, or at the end of a bound or of the bytes.
-                if (i == count)
-                    break;
-            }
-            if (!openedOrClosedTag(bytes[i])) {
-                unit(bytes[i]);
-                if (cutBefore_) {
-                    out_.insert(out_.end(), bytes + copied, bytes + i);
-                    emitAscii(cdataCut);
-                    copied = i;
-                    cutBefore_ = false;
-                }
+            // A run ends at a unit that matters, or at the end of a bound or of the bytes.
+            i += plainRun(bytes + i, count - i);
+            if (i == count)
+                break;
+            unit(bytes[i]);
+            if (cutBefore_) {
+                out_.insert(out_.end(), bytes + copied, bytes + i);
+                emitAscii(cdataCut);
+                copied = i;
+                cutBefore_ = false;
             }
             ++i;
         }
@@ -261,27 +286,6 @@ bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bo
     return false;
 }
 
-// The commonest units of markup go straight to their state, as unit() would take them: the "<"
-// in text, the unit after it that opens a tag, and the ">" that ends a tag outside quotes. Each
-// opens a construct, so the units before it are not kept.
-bool XmlBoundsStream::openedOrClosedTag(std::uint8_t c) {
-    if (bomUnits_ != 0)
-        return false;
-    if (state_ == State::Text && c == lessThan) {
-        enter(State::LessThan);
-        return true;
-    }
-    if (state_ == State::LessThan && c != '!' && c != '?') {
-        afterLessThan(c);
-        return true;
-    }
-    if (state_ == State::Tag && c == greaterThan && quote_ == 0) {
-        inTag(c);
-        return true;
-    }
-    return false;
-}
-
 void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
     unit(c);
     if (cutBefore_) {
@@ -291,43 +295,88 @@ void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
     out_.insert(out_.end(), raw, raw + width_);
 }
 
-// How many of the next 8-bit units change nothing but the construct's length: text up to the
-// next "<" or "&", a tag up to its next quote or end, or CDATA up to the next "]", each short of
-// its bound.
+// How many of the next 8-bit units go on as unit() would take them, read here in one loop with
+// no check that could fail: text up to the next "&", the "<" and first unit of a tag, an unquoted
+// tag up to its ">" and that ">" while the tag and depth bounds hold, a quoted value up to its
+// quote, and CDATA up to the next "]", each short of its bound. Any other unit takes unit().
 std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t run = 0;
-    if (state_ == State::Text && bomUnits_ == 0) {
-        // Most runs between tags are a few characters: those are read here, longer ones by memchr.
-        const std::size_t shortRun = std::min<std::size_t>(count, 16);
-        while (run < shortRun && bytes[run] != lessThan && bytes[run] != '&')
-            ++run;
-        if (run == shortRun && run < count) {
-            run += distanceTo(bytes + run, count - run, lessThan);
-            run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '&');
-        }
-    } else if (state_ == State::Tag && length_ + 1 < bounds_.tag) {
-        // Within the bound only quotes and the tag's end matter.
-        count = std::min(count, bounds_.tag - length_ - 1);
-        if (quote_ != 0) {
-            run = distanceTo(bytes, count, std::uint8_t(quote_));
+    if (bomUnits_ != 0)
+        return 0;
+    State state = state_;
+    std::size_t length = length_;
+    std::size_t depth = depth_;
+    std::uint32_t last = last_;
+    std::uint32_t beforeLast = beforeLast_;
+    bool endTag = endTag_;
+    std::size_t i = 0;
+    // The units passed are the last of the construct.
+    const auto pass = [&](std::size_t run) {
+        if (run == 0)
+            return;
+        beforeLast = run > 1 ? bytes[i + run - 2] : last;
+        last = bytes[i + run - 1];
+        i += run;
+    };
+    // The unit at i opens a construct: it is not part of its text.
+    const auto enterAt = [&](State entered) {
+        state = entered;
+        length = 0;
+        last = 0;
+        beforeLast = 0;
+        ++i;
+    };
+    while (i < count) {
+        if (state == State::Text) {
+            pass(textRun(bytes + i, count - i));
+            if (i == count || bytes[i] != lessThan)
+                break;
+            enterAt(State::LessThan);
+        } else if (state == State::LessThan) {
+            // "<!", "<?", "<>" and a quote after "<" take unit().
+            const std::uint8_t c = bytes[i];
+            if (c == '!' || c == '?' || endsTagRun(c) || bounds_.tag < 2)
+                break;
+            atStart_ = false;
+            endTag = c == '/';
+            enterAt(State::Tag);
+            length = 2; // "<" and this unit
+        } else if (state == State::Tag && quote_ == 0) {
+            // Within the bound only quotes and the tag's end matter.
+            const std::size_t room = bounds_.tag > length ? bounds_.tag - length : 0;
+            const std::size_t run = tagRun(bytes + i, std::min(count - i, room));
+            length += run;
+            pass(run);
+            if (i == count || run == room || bytes[i] != greaterThan)
+                break;
+            if (!endTag && last != '/' && depth >= bounds_.depth)
+                break; // unit() refuses the element
+            if (endTag)
+                depth -= depth > 0 ? 1 : 0;
+            else if (last != '/')
+                ++depth;
+            enterAt(depth > 0 ? State::Text : State::Outside);
         } else {
-            // Most tags are a few characters: those are read here, longer ones by memchr.
-            const std::size_t shortRun = std::min<std::size_t>(count, 16);
-            while (run < shortRun && !endsTagRun(bytes[run]))
-                ++run;
-            if (run == shortRun && run < count) {
-                run += distanceTo(bytes + run, count - run, greaterThan);
-                run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '"');
-                run = shortRun + distanceTo(bytes + shortRun, run - shortRun, '\'');
+            if (state == State::Tag && length + 1 < bounds_.tag) {
+                const std::size_t room = std::min(count - i, bounds_.tag - length - 1);
+                const std::size_t run = distanceTo(bytes + i, room, std::uint8_t(quote_));
+                length += run;
+                pass(run);
+            } else if (state == State::Cdata && last != ']' && length + 1 < bounds_.cdataPiece) {
+                const std::size_t room = std::min(count - i, bounds_.cdataPiece - length - 1);
+                const std::size_t run = distanceTo(bytes + i, room, ']');
+                length += run;
+                pass(run);
             }
+            break;
         }
-        length_ += run;
-    } else if (state_ == State::Cdata && last_ != ']' && length_ + 1 < bounds_.cdataPiece) {
-        count = std::min(count, bounds_.cdataPiece - length_ - 1);
-        run = distanceTo(bytes, count, ']');
-        length_ += run;
     }
-    return run;
+    state_ = state;
+    length_ = length;
+    depth_ = depth;
+    last_ = last;
+    beforeLast_ = beforeLast;
+    endTag_ = endTag;
+    return i;
 }
 
 void XmlBoundsStream::unit(std::uint32_t c) {

@@ -50,12 +50,12 @@ public:
 private:
     enum class State : std::uint8_t;
 
-    bool detectEncoding();
-    void feed(const std::uint8_t* bytes, std::size_t count);
+    bool take(const std::uint8_t* bytes, std::size_t got, bool inPlace);
+    void detectEncoding(const std::uint8_t* first, std::size_t available);
+    bool feed(const std::uint8_t* bytes, std::size_t count, bool inPlace);
     bool feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace = false);
     void wideUnit(std::uint32_t c, const std::uint8_t* raw);
     std::size_t plainRun(const std::uint8_t* bytes, std::size_t count);
-    bool openedOrClosedTag(std::uint8_t c);
     void unit(std::uint32_t c);
     void afterLessThan(std::uint32_t c);
     void afterBang(std::uint32_t c);

@@ -30,11 +30,18 @@ const XMLCh* const urisFirst[] = {xercesc::XMLUni::fgZeroLenString, xercesc::XML
                                   xercesc::XMLUni::fgXMLURIName, xercesc::XMLUni::fgXMLNSURIName,
                                   xercesc::SchemaSymbols::fgURI_XSI};
 
-// Whether the key of an element, its kind and its name, holds the name: compared as bytes, since
-// a name may run to a tag's length and is compared for every element.
+// Whether the key of an element, its kind and its name, holds the name. It is asked for every
+// element: a short name is compared here, a long one (up to a tag's length) as bytes.
 bool isKeyOf(const std::u16string& key, std::u16string_view name) {
-    return key.size() == name.size() + 1 &&
-           std::memcmp(key.data() + 1, name.data(), name.size() * sizeof(char16_t)) == 0;
+    constexpr std::size_t shortName = 16;
+    if (key.size() != name.size() + 1)
+        return false;
+    if (name.size() > shortName)
+        return std::memcmp(key.data() + 1, name.data(), name.size() * sizeof(char16_t)) == 0;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (key[i + 1] != name[i])
+            return false;
+    return true;
 }
 
 } // namespace
@@ -106,13 +113,14 @@ void XmlNameBounds::startElement(std::u16string_view qualifiedName, const xerces
         notePrefix(qualifiedName);
     }
     const std::uint32_t element = lastElement_->second.number;
-    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+    const XMLSize_t attributeCount = attributes.getLength();
+    for (XMLSize_t i = 0; i < attributeCount; ++i) {
         const std::u16string_view name = attributes.getQName(i);
         note(Kind::Attribute, name, element);
         notePrefix(name);
     }
     // No bucket can hold more than a tag's attributes.
-    if (attributes.getLength() + pendingPrefixes_.size() > bounds_.attributesPerBucket)
+    if (attributeCount + pendingPrefixes_.size() > bounds_.attributesPerBucket)
         fileTagAttributes(attributes);
     const std::size_t declarations = pendingPrefixes_.size();
     declarationsOpen_.push_back(declarations);

@@ -98,7 +98,7 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
     std::vector<std::u16string> texts = {u"0;",      u"7,",  u"12\n",       u"999;",       u"1234,",
                                          u"12345;",  u"-8,", u"99999999;",  u"123456789,", u"00000000000001;",
                                          u";",       u"",    u"x1;",        u"1x;",        u"\u0660\u0661;",
-                                         u"\uff10;", u"/:;", u"4294967295;"};
+                                         u"\uff10;", u"/:;", u"4294967295;", u"\uff0c\u812c\u012c\u013b\u010a,"};
     std::uint32_t state = 7;
     const char16_t alphabet[] = u"0123456789,;\n- x\u0130";
     for (int i = 0; i < 20000; ++i) {
@@ -124,6 +124,15 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
             }
         }
     }
+}
+
+TEST(TextScan, LowestSetBitOfMasks) {
+    const struct {
+        std::uint64_t mask;
+        unsigned index;
+    } cases[] = {{1, 0}, {0xf0, 4}, {0x8000000000000001ULL, 0}, {0x8000000000000000ULL, 63}, {0x0000000100000000ULL, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(textscan::lowestSetBit(c.mask), c.index) << std::hex << c.mask;
 }
 
 // Collects what the parser hands out.

@@ -54,15 +54,20 @@ struct Passed {
     std::string output;
 };
 
+// How the input reaches the stream: a few bytes a read, so that units and constructs arrive
+// split, or all of it in one read, so that one read runs through many constructs.
+enum class Reads { Trickle, Whole };
+
 Passed passThrough(const std::string& input, const std::string& forcedEncoding = {},
-                   const XmlBounds& bounds = smallBounds()) {
+                   const XmlBounds& bounds = smallBounds(), Reads reads = Reads::Trickle) {
     xercessetup::ensureInitialized();
-    XmlBoundsStream stream(std::make_unique<TrickleStream>(input), forcedEncoding, bounds);
+    const std::size_t piece = reads == Reads::Trickle ? 3 : input.size() + 1;
+    XmlBoundsStream stream(std::make_unique<TrickleStream>(input, piece), forcedEncoding, bounds);
     Passed passed;
     try {
-        XMLByte buffer[5];
-        while (const XMLSize_t count = stream.readBytes(buffer, sizeof buffer))
-            passed.output.append(reinterpret_cast<const char*>(buffer), count);
+        std::vector<XMLByte> buffer(reads == Reads::Trickle ? 5 : piece);
+        while (const XMLSize_t count = stream.readBytes(buffer.data(), buffer.size()))
+            passed.output.append(reinterpret_cast<const char*>(buffer.data()), count);
     } catch (const XmlBoundExceeded& refusal) {
         passed.refusal = refusal.what();
     }
@@ -83,6 +88,10 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
          "The file holds an element tag longer than 16 characters"},
         {"'>' inside an attribute value", "<a x=\">" + longer + "\"/>", "an element tag longer than 16"},
         {"element name", "<" + longer + "/>", "an element tag longer than 16"},
+        {"tag of 16 characters", "<a><" + std::string(13, 'b') + "/></a>", ""},
+        {"tag of 17 characters", "<a><" + std::string(14, 'b') + "/></a>", "an element tag longer than 16"},
+        {"end tag of 17 characters", "<a></" + std::string(14, 'a') + "></a>",
+         "an element tag longer than 16"},
         {"end tag", "<a></" + longer + ">", "an element tag longer than 16"},
         {"comment", "<a><!--" + longer + "--></a>", "The file holds a comment longer than 16 characters"},
         {"comment whose end is not \"->\"", "<a><!--->" + longer + "--></a>", "a comment longer than 16"},
@@ -94,6 +103,7 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
         {"text after the root", "<a/>" + std::string(20, '\n'), "text outside the root element"},
         {"nesting", "<a><a><a><a>", "The file holds elements nested deeper than 3 levels"},
         {"siblings are no nesting", "<a><b/><b></b><b/><b></b></a>", ""},
+        {"empty element at the deepest level", "<a><a><a><b/><b /></a></a></a>", ""},
         {"document type", "<!DOCTYPE a []><a/>",
          "The file holds a document type declaration; measurement files have none"},
         {"markup declaration in the content", "<a><!ENTITY x \"y\"></a>", "document type declaration"},
@@ -132,14 +142,16 @@ TEST(XmlBoundsStream, RefusesEachConstructPastItsBound) {
         {"UCS-4 instruction", wideText("<a><?p " + longer + "?></a>", 4, true),
          "a processing instruction longer than 16"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Passed passed = passThrough(c.input);
-        if (*c.refusal == '\0') {
-            EXPECT_EQ(passed.refusal, "");
-            EXPECT_EQ(passed.output, c.input);
-        } else {
-            EXPECT_NE(passed.refusal.find(c.refusal), std::string::npos) << passed.refusal;
+    for (const Reads reads : {Reads::Trickle, Reads::Whole}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (reads == Reads::Trickle ? ", trickled" : ", in one read"));
+            const Passed passed = passThrough(c.input, {}, smallBounds(), reads);
+            if (*c.refusal == '\0') {
+                EXPECT_EQ(passed.refusal, "");
+                EXPECT_EQ(passed.output, c.input);
+            } else {
+                EXPECT_NE(passed.refusal.find(c.refusal), std::string::npos) << passed.refusal;
+            }
         }
     }
 }

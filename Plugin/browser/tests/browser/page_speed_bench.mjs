@@ -1,4 +1,5 @@
-// How long getRrData of a day of irregular, real-shaped data (8-bit and 14-bit samples at 50 Hz)
+// How long getRrData of a day of irregular, real-shaped data and of a regular day (8-bit and 14-bit
+// samples at 50 Hz)
 // takes through the page (page object, extension, browser, native host, plug-in library, driver,
 // simulator) against the native host alone, spoken to over its standard input and output as the
 // browser speaks to it. Each path's time runs from the call to the answer as an object; the paths
@@ -18,9 +19,13 @@ const MEASUREMENT = 1;
 const START = 1394010422000;
 // About 670 ms a beat at the simulator's moderate activity.
 const beats = Math.round((hours * 3600 * 1000) / 670);
+// The noisy (irregular) days are the hard case: their answers hardly compress. The regular days
+// repeat a short pattern and give small answers.
 const DAYS = [
-  { name: "8-bit", serial: "HWDAY0000008", width: 8 },
-  { name: "14-bit", serial: "HWDAY0000014", width: 14 },
+  { name: "8-bit", serial: "HWDAY0000008", width: 8, shape: "irregular" },
+  { name: "14-bit", serial: "HWDAY0000014", width: 14, shape: "irregular" },
+  { name: "8-bit", serial: "HWREG0000008", width: 8, shape: "regular" },
+  { name: "14-bit", serial: "HWREG0000014", width: 14, shape: "regular" },
 ];
 
 // The native host alone: one page opened, then one call; resolves with the answer's size.
@@ -46,6 +51,7 @@ class HostAlone {
       const length = this.buffer.readUInt32LE(0);
       if (this.buffer.length < 4 + length) return;
       let message = JSON.parse(this.buffer.subarray(4, 4 + length).toString());
+      message.bytes = length;
       this.buffer = this.buffer.subarray(4 + length);
       if (message.type === "piece") {
         this.pieces += message.text;
@@ -99,7 +105,7 @@ async function main() {
   try {
     const socket = path.join(rig.work, "hw2.sock");
     const config = DAYS.map((d) =>
-      `recorder ${d.serial}\nmeasurement id=${MEASUREMENT} beats=${beats} rr=800 width=${d.width} shape=irregular seed=${d.width}\n`).join("");
+      `recorder ${d.serial}\nmeasurement id=${MEASUREMENT} beats=${beats} rr=800 width=${d.width} shape=${d.shape} seed=${d.width}\n`).join("");
     await rig.startSimulator(simulatorPath, { socket, config });
     process.env.HW2_SIMULATOR_SOCKET = socket;
     process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
@@ -129,8 +135,8 @@ async function main() {
       const pairs = alone.map((t, i) => throughPage[i].ms / t.ms).sort((x, y) => x - y);
       const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
       failed ||= !ok;
-      console.log(`${day.name} samples, ${hours} h, ${beats} beats, ${runs} runs each: host alone ${(a / 1000).toFixed(2)} s ` +
-        `(${(alone[0].bytes / 1e6).toFixed(1)} MB of JSON), through the page ${(p / 1000).toFixed(2)} s, ` +
+      console.log(`${day.name} samples, ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each: host alone ${(a / 1000).toFixed(2)} s ` +
+        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON), through the page ${(p / 1000).toFixed(2)} s, ` +
         `ratio of medians ${(p / a).toFixed(2)}, pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}, ` +
         `load average ${load()}${ok ? "" : " (a call failed)"}`);
     }
