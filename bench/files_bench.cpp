@@ -243,6 +243,15 @@ void importAgainstBare(benchmark::State& state, const Shape& shape, bool accept 
                 state.SkipWithError("parse failed");
         });
     };
+    // The first import of the process also sets up what every later one shares (the library's
+    // and the program's first allocations); that is no import's own memory, so it is done once
+    // before the first shape is measured.
+    static const bool warmedUp = [&] {
+        import();
+        bareXercesPass(path);
+        return true;
+    }();
+    (void)warmedUp;
     for (auto _ : state) {
         const bool bareFirst = ratios.size() % 2 == 0;
         const RunCost bareFirstCost = bareFirst ? bareXercesPass(path) : RunCost{};
