@@ -13,40 +13,43 @@ bool fitsInt32(std::int64_t value) {
            value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// What a piece that is no value reads as.
+constexpr std::int64_t noValue = std::numeric_limits<std::int64_t>::min();
+
 // A piece of nine digits or more, leading zeros among them: one at a time, the magnitude held below
 // the point where no 32-bit value is left.
-[[gnu::noinline]] bool readLongPiece(bool negative, const char16_t* digits, const char16_t* to,
-                                     std::int32_t& value) {
+[[gnu::noinline]] std::int64_t readLongPiece(bool negative, const char16_t* digits, const char16_t* to) {
     std::int64_t magnitude = 0;
     for (const char16_t* p = digits; p != to; ++p) {
         const unsigned digit = unsigned(*p) - u'0';
         if (digit > 9)
-            return false;
+            return noValue;
         if (magnitude < int32Overflow)
             magnitude = magnitude * 10 + digit;
     }
     const std::int64_t signedValue = negative ? -magnitude : magnitude;
-    if (!fitsInt32(signedValue))
-        return false;
-    value = std::int32_t(signedValue);
-    return true;
+    return fitsInt32(signedValue) ? signedValue : noValue;
 }
 
-// The value of the piece from `from` up to the separator at `to`, when it is an optional "-"
-// followed by one or more digits within 32 bits.
-bool readPiece(const char16_t* from, const char16_t* to, std::int32_t& value) {
+// The value of the piece from `from` up to the separator at `to` when it is an optional "-"
+// followed by one or more digits within 32 bits, otherwise noValue. The text from `readable` on
+// may be read.
+std::int64_t readPiece(const char16_t* readable, const char16_t* from, const char16_t* to) {
     const bool negative = from != to && *from == u'-';
     const char16_t* const digits = from + (negative ? 1 : 0);
     const std::ptrdiff_t length = to - digits;
     if (length <= 0)
-        return false;
+        return noValue;
     if (length > std::ptrdiff_t(textscan::maxDigitsValued))
-        return readLongPiece(negative, digits, to, value);
+        return readLongPiece(negative, digits, to);
+    // The digits read as they end at the separator, unless that would read before the text.
     std::uint32_t magnitude;
-    if (!textscan::digitsOfLength(digits, unsigned(length), magnitude))
-        return false;
-    value = negative ? -std::int32_t(magnitude) : std::int32_t(magnitude);
-    return true;
+    const bool isNumber = to - readable >= std::ptrdiff_t(textscan::maxDigitsValued)
+                              ? textscan::digitsEndingAt(to, unsigned(length), magnitude)
+                              : textscan::digitsOfLength(digits, unsigned(length), magnitude);
+    if (!isNumber)
+        return noValue;
+    return negative ? -std::int64_t(magnitude) : std::int64_t(magnitude);
 }
 
 } // namespace
@@ -118,14 +121,13 @@ const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const cha
             mask |= std::uint64_t(textscan::separators(block + k * blockSize)) << (k * blockSize);
         for (; mask != 0; mask &= mask - 1) {
             const char16_t* const separator = block + textscan::lowestSetBit(mask);
-            std::int32_t value;
             if (separator == piece) {
                 // An empty piece (";" and a line feed in a row); a separator that opens the text
                 // ends no piece.
                 if (started)
                     row.valueCount = 0;
-            } else if (readPiece(piece, separator, value)) {
-                accept(row, value, held);
+            } else if (const std::int64_t value = readPiece(at, piece, separator); value != noValue) {
+                accept(row, std::int32_t(value), held);
             } else {
                 row.valueCount = 0; // no triple can hold this piece: the walk goes on after it
             }

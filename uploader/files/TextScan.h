@@ -94,4 +94,39 @@ inline bool digitsOfLength(const char16_t* text, unsigned length, std::uint32_t&
 #endif
 }
 
+// The same for the `length` characters (1 to maxDigitsValued) that end at `end`, reading the
+// maxDigitsValued characters before `end`. Read right-aligned, the digits take fixed weights: pairs,
+// fours and all eight are combined by multiply-adds, with no shift by the length.
+inline bool digitsEndingAt(const char16_t* end, unsigned length, std::uint32_t& value) {
+#if defined(TEXTSCAN_SSE2)
+    alignas(16) static constexpr std::uint16_t lastLanes[maxDigitsValued + 1][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0xffff},
+        {0, 0, 0, 0, 0, 0, 0xffff, 0xffff},
+        {0, 0, 0, 0, 0, 0xffff, 0xffff, 0xffff},
+        {0, 0, 0, 0, 0xffff, 0xffff, 0xffff, 0xffff},
+        {0, 0, 0, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff},
+        {0, 0, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff},
+        {0, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff},
+        {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff},
+    };
+    const __m128i digits = _mm_and_si128(
+        _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(end - maxDigitsValued)),
+                      _mm_set1_epi16(u'0')),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(lastLanes[length])));
+    const __m128i beyondNine = _mm_subs_epu16(digits, _mm_set1_epi16(9));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyondNine, _mm_setzero_si128())) != 0xffff)
+        return false;
+    const __m128i pairs = _mm_madd_epi16(digits, _mm_setr_epi16(10, 1, 10, 1, 10, 1, 10, 1));
+    const __m128i fours = _mm_madd_epi16(_mm_packs_epi32(pairs, pairs),
+                                         _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
+    const __m128i eight = _mm_madd_epi16(_mm_packs_epi32(fours, fours),
+                                         _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    value = std::uint32_t(_mm_cvtsi128_si32(eight));
+    return true;
+#else
+    return digitsOfLengthPlain(end - length, length, value);
+#endif
+}
+
 } // namespace textscan

@@ -122,6 +122,16 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
             if (wide) {
                 EXPECT_EQ(wideValue, plainValue) << length;
             }
+            // Read back from where the digits end, with what lies before them in the lanes.
+            for (unsigned end = textscan::maxDigitsValued; end <= 16; ++end) {
+                std::uint32_t endingValue = 0;
+                const bool ending = textscan::digitsEndingAt(text.data() + end, length, endingValue);
+                EXPECT_EQ(ending, textscan::digitsOfLengthPlain(text.data() + end - length, length, plainValue))
+                    << length << " " << end;
+                if (ending) {
+                    EXPECT_EQ(endingValue, plainValue) << length << " " << end;
+                }
+            }
         }
     }
 }
@@ -210,6 +220,46 @@ TEST(AccelerationText, LongTexts) {
     EXPECT_EQ(parseAcceleration({terminated + u"7,8,9"}), expected);
     EXPECT_EQ(parseAcceleration({terminated.substr(0, 7000), terminated.substr(7000)}), expected);
     EXPECT_EQ(parseAcceleration({commasOnly}), expected);
+}
+
+// Long texts read in large pieces, which the block loop takes, give what a character at a time
+// gives: random rows of values, now and then junk, long digit runs, a "-" alone, the 32-bit limits
+// and characters beyond a byte, cut anywhere.
+TEST(AccelerationText, BlocksReadAsCharactersDo) {
+    const std::u16string values[] = {u"0",        u"7",        u"-12",        u"1234",       u"-1050",
+                                     u"12345678", u"99999999", u"123456789",  u"-100000000", u"2147483647",
+                                     u"-2147483648", u"0000000000042"};
+    const std::u16string junk[] = {u"2147483648", u"-", u"", u"x", u"1x", u"--1", u"\uff10", u"\u0130", u"\u812c"};
+    const std::u16string lineEnds[] = {u";", u"\n", u";\n", u"\uff0c", u"\u812c;"};
+    std::uint32_t state = 11;
+    auto next = [&state](std::size_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    std::size_t samples = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::u16string text;
+        while (text.size() < 3000) {
+            for (int k = 0; k < 3; ++k) {
+                text += next(8) == 0 ? junk[next(std::size(junk))] : values[next(std::size(values))];
+                text += k < 2 && next(8) != 0 ? u"," : lineEnds[next(std::size(lineEnds))];
+            }
+        }
+        std::vector<std::u16string> characters, pieces;
+        for (char16_t c : text)
+            characters.push_back(std::u16string(1, c));
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t length = 1 + next(700);
+            pieces.push_back(text.substr(at, length));
+            at += length;
+        }
+        const auto expected = parseAcceleration(characters);
+        samples += expected.size();
+        SCOPED_TRACE(round);
+        EXPECT_EQ(parseAcceleration({text}), expected);
+        EXPECT_EQ(parseAcceleration(pieces), expected);
+    }
+    EXPECT_GT(samples, 40u * 30u); // most rows are whole
 }
 
 TEST(AccelerationText, NothingCarriesIntoTheNextText) {
