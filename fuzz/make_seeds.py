@@ -180,6 +180,9 @@ def acceleration_text_seeds():
     write(t, "triples", b"\x03" + b"1,2,3;4,5,6\n7,8,9")
     write(t, "separators-and-junk", b"\x00" + b";;1,,2,3;-,x,4;5;6,\n-2147483648,2147483647,2147483648;")
     write(t, "short-pieces", b"\x0f" + b"12;-34;56\n78,90,12,34")
+    # Long enough for the window readers: rows they read whole, then a row they may not.
+    write(t, "long-rows", b"\x07" + b"".join(b"%d,-%d,%d;\n" % (i, i * 7, 1000 + i) for i in range(30)) +
+          b"1,-,3;\n" + b"".join(b"-%d,%d,%d\n" % (i, i, i) for i in range(30)))
 
 
 # SDF and acceleration CSV ---------------------------------------------------------------------

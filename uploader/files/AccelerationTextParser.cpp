@@ -1,5 +1,6 @@
 #include "files/AccelerationTextParser.h"
 
+#include "files/RegularRows.h"
 #include "files/TextScan.h"
 
 #include <limits>
@@ -54,6 +55,11 @@ std::int64_t readPiece(const char16_t* readable, const char16_t* from, const cha
 
 } // namespace
 
+AccelerationTextParser::AccelerationTextParser(SampleSink sink, RowReading reading)
+    : sink_(std::move(sink)) {
+    wideRows_ = reading == RowReading::Widest && regularrows::available();
+}
+
 void AccelerationTextParser::begin() {
     piece_ = Piece();
     row_ = Row();
@@ -70,7 +76,11 @@ inline void AccelerationTextParser::accept(Row& row, std::int32_t value, std::si
         return;
     }
     row.valueCount = 0;
-    held_[held++] = {row.older, row.newer, value};
+    store(row, {row.older, row.newer, value}, held);
+}
+
+inline void AccelerationTextParser::store(Row& row, const Sample& sample, std::size_t& held) {
+    held_[held++] = sample;
     ++row.samplesSinceLineEnd;
     if (held == held_.size()) {
         heldCount_ = held;
@@ -86,9 +96,9 @@ inline void AccelerationTextParser::endSeparator(Row& row, char16_t separator) {
     }
 }
 
-// The hot loop of an HVX import: the separators of sixty-four characters found at once and the
-// pieces between them read whole; a piece that a block loop cannot finish (one begun in an earlier
-// piece of text, or near the end of this one) a character at a time.
+// The hot loop of an HVX import: rows and pieces read whole from windows of sixty-four characters;
+// a piece that the window loop cannot finish (one begun in an earlier piece of text, or near the
+// end of this one) a character at a time.
 void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
     const char16_t* const end = text + length;
     while (text != end) {
@@ -101,40 +111,194 @@ void AccelerationTextParser::feed(const char16_t* text, std::size_t length) {
     }
 }
 
-// Reads every piece that ends in a run of blocksAtOnce blocks of blockSize characters, as long as
-// the text holds the run and what a piece's digits may read past it; returns where the first
-// unread piece starts. The state lives in locals meanwhile.
+namespace {
+
+constexpr std::ptrdiff_t windowSize = 64;
+constexpr std::uint64_t lastBit = std::uint64_t(1) << (windowSize - 1);
+
+// What 64 characters are, bit i for the character at i.
+struct Window {
+    std::uint64_t separators = 0;
+    std::uint64_t lineEnds = 0;
+    std::uint64_t minus = 0;
+    // Characters a row read whole may not hold: any but digits, separators and "-", and a "-"
+    // that does not open a piece. A "-" without digits after it makes a value of no digits.
+    std::uint64_t trouble = 0;
+};
+
+// Whether the character before a window is a separator.
+struct WindowCarry {
+    std::uint64_t separator = 1;
+};
+
+Window readWindow(const char16_t* text, WindowCarry& carry) {
+    std::uint64_t digits = 0;
+    Window window;
+    for (std::ptrdiff_t k = 0; k < windowSize / std::ptrdiff_t(textscan::blockSize); ++k) {
+        const textscan::Kinds kinds = textscan::kinds(text + k * textscan::blockSize);
+        const unsigned shift = unsigned(k) * textscan::blockSize;
+        window.separators |= std::uint64_t(kinds.separators) << shift;
+        window.lineEnds |= std::uint64_t(kinds.lineEnds) << shift;
+        window.minus |= std::uint64_t(kinds.minus) << shift;
+        digits |= std::uint64_t(kinds.digits) << shift;
+    }
+    const std::uint64_t afterSeparator = (window.separators << 1) | carry.separator;
+    window.trouble = ~(digits | window.separators | window.minus) | (window.minus & ~afterSeparator);
+    carry.separator = window.separators >> (windowSize - 1);
+    return window;
+}
+
+// The window `offset` characters into the first of two windows side by side.
+inline Window windowFrom(const Window& low, const Window& high, unsigned offset) {
+    using textscan::bitsFrom;
+    return {bitsFrom(low.separators, high.separators, offset), bitsFrom(low.lineEnds, high.lineEnds, offset),
+            bitsFrom(low.minus, high.minus, offset), bitsFrom(low.trouble, high.trouble, offset)};
+}
+
+// The index of the lowest bit set in `mask`, or of the window's last bit when that is lower or
+// the mask is empty.
+inline unsigned lowestSetBitOrLast(std::uint64_t mask) {
+    return textscan::lowestSetBit(mask | lastBit);
+}
+
+// Reads at once the rows at the start of a window of text that a walk piece by piece would take
+// as whole samples: separators, then three values each ended by one separator, each value an
+// optional "-" and 1 to maxDigitsValued digits, nothing else, the row ending before the window's
+// last character. Each row goes to take(values, lineEndBefore, lineEndAfter): whether a ";" or line
+// feed comes before the third value, and whether one follows it before the next row. Returns how
+// many characters were read; none when the first row is not such a row.
+template <typename Take>
+inline std::ptrdiff_t readRows(const char16_t* text, const Window& window, Take&& take) {
+    const std::uint64_t pieceStarts = ~window.separators;
+    // No row reaches the first trouble.
+    const unsigned limit = lowestSetBitOrLast(window.trouble);
+    unsigned start = lowestSetBitOrLast(pieceStarts);
+    std::uint64_t lineEndsBefore = window.lineEnds & ((std::uint64_t(1) << start) - 1);
+    std::ptrdiff_t read = 0;
+    for (;;) {
+        const std::uint64_t first = window.separators & (~std::uint64_t(0) << start);
+        const std::uint64_t second = first & (first - 1);
+        const std::uint64_t third = second & (second - 1);
+        if (third == 0)
+            break;
+        const unsigned end1 = textscan::lowestSetBit(first);
+        const unsigned end2 = textscan::lowestSetBit(second);
+        const unsigned end3 = textscan::lowestSetBit(third);
+        if (end3 >= limit)
+            break;
+        const bool negative[3] = {((window.minus >> start) & 1) != 0, ((window.minus >> (end1 + 1)) & 1) != 0,
+                                  ((window.minus >> (end2 + 1)) & 1) != 0};
+        const unsigned lengths[3] = {end1 - start - negative[0], end2 - end1 - 1 - negative[1],
+                                     end3 - end2 - 1 - negative[2]};
+        // An empty value wraps below zero.
+        if (((lengths[0] - 1) | (lengths[1] - 1) | (lengths[2] - 1)) >= textscan::maxDigitsValued)
+            break;
+        const char16_t* const ends[3] = {text + end1, text + end2, text + end3};
+        std::int32_t values[3];
+        textscan::threeValues(ends, lengths, negative, values);
+        const unsigned next = lowestSetBitOrLast(pieceStarts & (~std::uint64_t(1) << end3));
+        lineEndsBefore |= window.lineEnds & (std::uint64_t(1) << end1 | std::uint64_t(1) << end2);
+        take(values, lineEndsBefore != 0,
+             (window.lineEnds & ((std::uint64_t(1) << next) - (std::uint64_t(1) << end3))) != 0);
+        lineEndsBefore = 0;
+        start = next;
+        read = next;
+    }
+    return read;
+}
+
+} // namespace
+
+// Reads every piece that starts in a run of whole windows of the text, with room past them for
+// what a piece's digits may read; returns where the first unread piece starts. Rows of three values
+// are read whole where they can be, any other piece by itself. The state lives in locals meanwhile.
 const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const char16_t* end) {
-    constexpr std::ptrdiff_t blockSize = textscan::blockSize;
-    constexpr std::ptrdiff_t blocksAtOnce = 4;
     constexpr std::ptrdiff_t readsPast = 1 + textscan::maxDigitsValued + 1;
+    constexpr std::ptrdiff_t needed = 2 * windowSize + readsPast;
+    if (end - at < needed)
+        return at;
     Row row = row_;
     std::size_t held = heldCount_;
     bool started = textStarted_;
     const char16_t* piece = at;
-    for (const char16_t* block = at; end - block >= blocksAtOnce * blockSize + readsPast;
-         block += blocksAtOnce * blockSize) {
-        // The separators of several blocks in one mask: the loop over them ends less often, and
-        // its end, which varies with the text, is guessed wrong less often.
-        std::uint64_t mask = 0;
-        for (std::ptrdiff_t k = 0; k < blocksAtOnce; ++k)
-            mask |= std::uint64_t(textscan::separators(block + k * blockSize)) << (k * blockSize);
-        for (; mask != 0; mask &= mask - 1) {
-            const char16_t* const separator = block + textscan::lowestSetBit(mask);
-            if (separator == piece) {
-                // An empty piece (";" and a line feed in a row); a separator that opens the text
-                // ends no piece.
-                if (started)
-                    row.valueCount = 0;
-            } else if (const std::int64_t value = readPiece(at, piece, separator); value != noValue) {
-                accept(row, std::int32_t(value), held);
+    const char16_t* base = at;
+    WindowCarry carry;
+    Window low = readWindow(base, carry);
+    Window high = readWindow(base + windowSize, carry);
+    // Where the wide reader is tried next: not again within a window of where it read nothing.
+    const char16_t* wideFrom = wideRows_ ? piece : end;
+    for (;;) {
+        if (row.valueCount == 0 && piece >= wideFrom) {
+            const regularrows::Run run =
+                regularrows::read(piece, std::size_t(end - piece),
+                                  reinterpret_cast<std::int32_t*>(held_.data() + held), held_.size() - held);
+            if (run.characters == 0) {
+                wideFrom = piece + windowSize;
             } else {
-                row.valueCount = 0; // no triple can hold this piece: the walk goes on after it
+                held += run.rows;
+                row.samplesSinceLineEnd =
+                    run.lineEnd ? run.rowsAfterLineEnd : row.samplesSinceLineEnd + run.rows;
+                row.sawLineEnd = row.sawLineEnd || run.lineEnd;
+                started = true;
+                piece += run.characters;
+                if (held == held_.size()) {
+                    heldCount_ = held;
+                    flush();
+                    held = 0;
+                }
+                if (piece - base >= windowSize) {
+                    // The wide reader stops after a separator: the windows start over there.
+                    base = piece;
+                    if (end - base < needed)
+                        break;
+                    carry = WindowCarry();
+                    low = readWindow(base, carry);
+                    high = readWindow(base + windowSize, carry);
+                }
+                continue;
             }
-            started = true;
-            endSeparator(row, *separator);
-            piece = separator + 1;
         }
+        if (piece - base >= windowSize) {
+            base += windowSize;
+            if (end - base < needed)
+                break;
+            low = high;
+            high = readWindow(base + windowSize, carry);
+            continue;
+        }
+        const Window window = windowFrom(low, high, unsigned(piece - base));
+        // Rows read whole read the digits before each separator: not before the text.
+        if (row.valueCount == 0 && piece - at >= std::ptrdiff_t(textscan::maxDigitsValued)) {
+            const std::ptrdiff_t read = readRows(
+                piece, window, [&](const std::int32_t* values, bool lineEndBefore, bool lineEndAfter) {
+                    if (lineEndBefore)
+                        endSeparator(row, u';');
+                    store(row, {values[0], values[1], values[2]}, held);
+                    if (lineEndAfter)
+                        endSeparator(row, u';');
+                });
+            if (read > 0) {
+                piece += read;
+                started = true;
+                continue;
+            }
+        }
+        if (window.separators == 0)
+            break; // a piece longer than a window: read a character at a time
+        const char16_t* const separator = piece + textscan::lowestSetBit(window.separators);
+        if (separator == piece) {
+            // An empty piece (";" and a line feed in a row); a separator that opens the text
+            // ends no piece.
+            if (started)
+                row.valueCount = 0;
+        } else if (const std::int64_t value = readPiece(at, piece, separator); value != noValue) {
+            accept(row, std::int32_t(value), held);
+        } else {
+            row.valueCount = 0; // no triple can hold this piece: the walk goes on after it
+        }
+        started = true;
+        endSeparator(row, *separator);
+        piece = separator + 1;
     }
     row_ = row;
     heldCount_ = held;

@@ -23,7 +23,11 @@ public:
     using SampleSink = std::function<void(const Sample* samples, std::size_t count)>;
     static constexpr std::size_t maxSamplesHandedOut = 1024;
 
-    explicit AccelerationTextParser(SampleSink sink) : sink_(std::move(sink)) {}
+    // Whether rows may be read by the widest reader this processor has, or by the portable one
+    // alone; both give the same samples.
+    enum class RowReading { Widest, Portable };
+
+    explicit AccelerationTextParser(SampleSink sink, RowReading reading = RowReading::Widest);
 
     // Starts a new text; what an unfinished earlier text held back is dropped.
     void begin();
@@ -56,6 +60,7 @@ private:
     void readCharacter(char16_t c);
     void endPiece();
     void accept(Row& row, std::int32_t value, std::size_t& held);
+    void store(Row& row, const Sample& sample, std::size_t& held);
     static void endSeparator(Row& row, char16_t separator);
     void flush();
 
@@ -63,6 +68,7 @@ private:
     Piece piece_;
     Row row_;
     bool textStarted_ = false;
+    bool wideRows_ = false;
     std::array<Sample, maxSamplesHandedOut> held_{};
     std::size_t heldCount_ = 0;
 };

@@ -2,9 +2,11 @@
 #include "files/AccelerationTextParser.h"
 #include "files/HvxModel.h"
 #include "files/JournalCollector.h"
-#include "records/PersonalInfo.h"
+#include "files/RegularRows.h"
 #include "files/TextScan.h"
+#include "records/PersonalInfo.h"
 
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
@@ -95,10 +97,25 @@ TEST(HvxRecords, AcceptanceRules) {
 // The scans that read several characters at once agree with their plain forms, on hand-picked
 // texts and on random ones over the characters that matter.
 TEST(TextScan, WideScansAgreeWithThePlainOnes) {
-    std::vector<std::u16string> texts = {u"0;",      u"7,",  u"12\n",       u"999;",       u"1234,",
-                                         u"12345;",  u"-8,", u"99999999;",  u"123456789,", u"00000000000001;",
-                                         u";",       u"",    u"x1;",        u"1x;",        u"\u0660\u0661;",
-                                         u"\uff10;", u"/:;", u"4294967295;", u"\uff0c\u812c\u012c\u013b\u010a,"};
+    std::vector<std::u16string> texts = {u"0;",
+                                         u"7,",
+                                         u"12\n",
+                                         u"999;",
+                                         u"1234,",
+                                         u"12345;",
+                                         u"-8,",
+                                         u"99999999;",
+                                         u"123456789,",
+                                         u"00000000000001;",
+                                         u";",
+                                         u"",
+                                         u"x1;",
+                                         u"1x;",
+                                         u"\u0660\u0661;",
+                                         u"\uff10;",
+                                         u"/:;",
+                                         u"4294967295;",
+                                         u"\uff0c\u812c\u012c\u013b\u010a,"};
     std::uint32_t state = 7;
     const char16_t alphabet[] = u"0123456789,;\n- x\u0130";
     for (int i = 0; i < 20000; ++i) {
@@ -113,7 +130,12 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
         const std::u16string shown = text;
         text.resize(32, u'#');
         SCOPED_TRACE(std::string(shown.begin(), shown.end()));
-        EXPECT_EQ(textscan::separators(text.data()), textscan::separatorsPlain(text.data()));
+        const textscan::Kinds wideKinds = textscan::kinds(text.data());
+        const textscan::Kinds plainKinds = textscan::kindsPlain(text.data());
+        EXPECT_EQ(wideKinds.separators, plainKinds.separators);
+        EXPECT_EQ(wideKinds.lineEnds, plainKinds.lineEnds);
+        EXPECT_EQ(wideKinds.digits, plainKinds.digits);
+        EXPECT_EQ(wideKinds.minus, plainKinds.minus);
         for (unsigned length = 1; length <= textscan::maxDigitsValued; ++length) {
             std::uint32_t wideValue = 0;
             std::uint32_t plainValue = 0;
@@ -126,7 +148,8 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
             for (unsigned end = textscan::maxDigitsValued; end <= 16; ++end) {
                 std::uint32_t endingValue = 0;
                 const bool ending = textscan::digitsEndingAt(text.data() + end, length, endingValue);
-                EXPECT_EQ(ending, textscan::digitsOfLengthPlain(text.data() + end - length, length, plainValue))
+                EXPECT_EQ(ending,
+                          textscan::digitsOfLengthPlain(text.data() + end - length, length, plainValue))
                     << length << " " << end;
                 if (ending) {
                     EXPECT_EQ(endingValue, plainValue) << length << " " << end;
@@ -136,27 +159,74 @@ TEST(TextScan, WideScansAgreeWithThePlainOnes) {
     }
 }
 
+// Three values read at once, each right-aligned against its end with what lies before it in the
+// lanes, as one at a time reads them.
+TEST(TextScan, ThreeValuesAsOneAtATime) {
+    std::uint32_t state = 5;
+    auto next = [&state](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::u16string text;
+        for (int k = 0; k < 40; ++k)
+            text += char16_t(next(3) == 0 ? u"-,;x"[next(4)] : u'0' + next(10));
+        const char16_t* ends[3];
+        unsigned lengths[3];
+        bool negative[3];
+        for (int k = 0; k < 3; ++k) {
+            lengths[k] = 1 + next(textscan::maxDigitsValued);
+            const std::size_t end = 8 + next(32);
+            negative[k] = next(2) == 0;
+            for (std::size_t at = end - lengths[k]; at < end; ++at)
+                text[at] = char16_t(u'0' + next(10));
+            ends[k] = text.data() + end;
+        }
+        std::int32_t wide[3], plain[3];
+        textscan::threeValues(ends, lengths, negative, wide);
+        textscan::threeValuesPlain(ends, lengths, negative, plain);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        EXPECT_EQ(std::vector<std::int32_t>(wide, wide + 3), std::vector<std::int32_t>(plain, plain + 3));
+    }
+}
+
 TEST(TextScan, LowestSetBitOfMasks) {
     const struct {
         std::uint64_t mask;
         unsigned index;
-    } cases[] = {{1, 0}, {0xf0, 4}, {0x8000000000000001ULL, 0}, {0x8000000000000000ULL, 63}, {0x0000000100000000ULL, 32}};
+    } cases[] = {{1, 0},
+                 {0xf0, 4},
+                 {0x8000000000000001ULL, 0},
+                 {0x8000000000000000ULL, 63},
+                 {0x0000000100000000ULL, 32}};
     for (const auto& c : cases)
         EXPECT_EQ(textscan::lowestSetBit(c.mask), c.index) << std::hex << c.mask;
+    const std::uint64_t low = 0x8000000000000fa1ULL;
+    const std::uint64_t high = 0x0123456789abcdefULL;
+    for (unsigned offset = 0; offset < 64; ++offset) {
+        const unsigned __int128 both = (unsigned __int128)(high) << 64 | low;
+        EXPECT_EQ(textscan::bitsFrom(low, high, offset), std::uint64_t(both >> offset)) << offset;
+    }
 }
 
+using RowReading = AccelerationTextParser::RowReading;
+
 // Collects what the parser hands out.
-AccelerationTextParser collectingParser(std::vector<std::array<int, 3>>& samples) {
-    return AccelerationTextParser([&samples](const AccelerationTextParser::Sample* s, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            samples.push_back({s[i].x, s[i].y, s[i].z});
-    });
+AccelerationTextParser collectingParser(std::vector<std::array<int, 3>>& samples,
+                                        RowReading reading = RowReading::Widest) {
+    return AccelerationTextParser(
+        [&samples](const AccelerationTextParser::Sample* s, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                samples.push_back({s[i].x, s[i].y, s[i].z});
+        },
+        reading);
 }
 
 // The samples that count: those after the text's last ";" or line feed are taken back.
-std::vector<std::array<int, 3>> parseAcceleration(const std::vector<std::u16string>& pieces) {
+std::vector<std::array<int, 3>> parseAcceleration(const std::vector<std::u16string>& pieces,
+                                                  RowReading reading = RowReading::Widest) {
     std::vector<std::array<int, 3>> samples;
-    AccelerationTextParser parser = collectingParser(samples);
+    AccelerationTextParser parser = collectingParser(samples, reading);
     parser.begin();
     for (const auto& piece : pieces)
         parser.feed(piece.data(), piece.size());
@@ -217,49 +287,137 @@ TEST(AccelerationText, LongTexts) {
         commasOnly += v + u"," + v + u"," + v + u",";
         expected.push_back({-(i % 10), -(i % 10), -(i % 10)});
     }
-    EXPECT_EQ(parseAcceleration({terminated + u"7,8,9"}), expected);
-    EXPECT_EQ(parseAcceleration({terminated.substr(0, 7000), terminated.substr(7000)}), expected);
-    EXPECT_EQ(parseAcceleration({commasOnly}), expected);
+    for (const RowReading reading : {RowReading::Widest, RowReading::Portable}) {
+        EXPECT_EQ(parseAcceleration({terminated + u"7,8,9"}, reading), expected);
+        EXPECT_EQ(parseAcceleration({terminated.substr(0, 7000), terminated.substr(7000)}, reading),
+                  expected);
+        EXPECT_EQ(parseAcceleration({commasOnly}, reading), expected);
+    }
 }
 
-// Long texts read in large pieces, which the block loop takes, give what a character at a time
-// gives: random rows of values, now and then junk, long digit runs, a "-" alone, the 32-bit limits
-// and characters beyond a byte, cut anywhere.
+// Long texts read in large pieces, which the block loops take, give what a character at a time
+// gives, cut anywhere and whichever rows reader runs. Three kinds of text: rows of all sorts of
+// values with junk now and then (long digit runs, a "-" alone, the 32-bit limits, characters
+// beyond a byte, line ends inside rows); rows of short values with a little of the same junk and
+// now and then a value too many or too few; and long lines of short values, rarely ended.
 TEST(AccelerationText, BlocksReadAsCharactersDo) {
-    const std::u16string values[] = {u"0",        u"7",        u"-12",        u"1234",       u"-1050",
-                                     u"12345678", u"99999999", u"123456789",  u"-100000000", u"2147483647",
-                                     u"-2147483648", u"0000000000042"};
-    const std::u16string junk[] = {u"2147483648", u"-", u"", u"x", u"1x", u"--1", u"\uff10", u"\u0130", u"\u812c"};
-    const std::u16string lineEnds[] = {u";", u"\n", u";\n", u"\uff0c", u"\u812c;"};
+    struct Kind {
+        std::vector<std::u16string> values;
+        unsigned junkOneIn;
+        unsigned lineEndInRowOneIn;
+        std::vector<std::u16string> rowEnds;
+    };
+    const std::vector<std::u16string> shortValues = {
+        u"0", u"7", u"-12", u"1234", u"-1050", u"32767", u"-32768", u"99999999", u"-9999999", u"-12345678"};
+    const Kind kinds[] = {
+        {{u"0", u"7", u"-12", u"1234", u"-1050", u"12345678", u"99999999", u"123456789", u"-100000000",
+          u"2147483647", u"-2147483648", u"0000000000042"},
+         8,
+         8,
+         {u";", u"\n", u";\n", u"\uff0c", u"\u812c;"}},
+        {shortValues, 60, 60, {u";\n", u"\n", u";", u",\n", u"\n\n", u";\n;"}},
+        {shortValues, 200, 1000, {u",", u",", u",", u",", u",", u",", u",", u",", u",", u";"}},
+    };
+    const std::u16string junk[] = {u"2147483648", u"-",      u"",       u"x",   u"1x", u"--1",
+                                   u"\uff10",     u"\u0130", u"\u812c", u"5,6", u"1-2"};
     std::uint32_t state = 11;
     auto next = [&state](std::size_t bound) {
         state = state * 1103515245u + 12345u;
         return (state >> 8) % bound;
     };
-    std::size_t samples = 0;
-    for (int round = 0; round < 40; ++round) {
-        std::u16string text;
-        while (text.size() < 3000) {
-            for (int k = 0; k < 3; ++k) {
-                text += next(8) == 0 ? junk[next(std::size(junk))] : values[next(std::size(values))];
-                text += k < 2 && next(8) != 0 ? u"," : lineEnds[next(std::size(lineEnds))];
+    for (const Kind& kind : kinds) {
+        std::size_t samples = 0;
+        for (int round = 0; round < 40; ++round) {
+            std::u16string text;
+            while (text.size() < 3000) {
+                for (int k = 0; k < 3; ++k) {
+                    text += next(kind.junkOneIn) == 0 ? junk[next(std::size(junk))]
+                                                      : kind.values[next(kind.values.size())];
+                    text += k < 2 && next(kind.lineEndInRowOneIn) != 0
+                                ? u","
+                                : kind.rowEnds[next(kind.rowEnds.size())];
+                }
+            }
+            std::vector<std::u16string> characters, pieces;
+            for (char16_t c : text)
+                characters.push_back(std::u16string(1, c));
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t length = 1 + next(700);
+                pieces.push_back(text.substr(at, length));
+                at += length;
+            }
+            const auto expected = parseAcceleration(characters);
+            samples += expected.size();
+            SCOPED_TRACE(std::to_string(&kind - kinds) + " " + std::to_string(round));
+            for (const RowReading reading : {RowReading::Widest, RowReading::Portable}) {
+                EXPECT_EQ(parseAcceleration({text}, reading), expected);
+                EXPECT_EQ(parseAcceleration(pieces, reading), expected);
             }
         }
-        std::vector<std::u16string> characters, pieces;
-        for (char16_t c : text)
-            characters.push_back(std::u16string(1, c));
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t length = 1 + next(700);
-            pieces.push_back(text.substr(at, length));
-            at += length;
-        }
-        const auto expected = parseAcceleration(characters);
-        samples += expected.size();
-        SCOPED_TRACE(round);
-        EXPECT_EQ(parseAcceleration({text}), expected);
-        EXPECT_EQ(parseAcceleration(pieces), expected);
+        EXPECT_GT(samples, 40u * 30u); // most rows are whole
     }
-    EXPECT_GT(samples, 40u * 30u); // most rows are whole
+}
+
+// The wide rows reader reads what the walk piece by piece reads, and stops at the first row it may
+// not read whole: the rows it read and whether their last ones come after a line end are checked
+// against the walk over the same characters, and nothing is written past those rows.
+TEST(RegularRows, ReadsRowsAsTheWalkDoesAndStopsAtOthers) {
+    if (!regularrows::available())
+        GTEST_SKIP() << "this processor has no 512-bit byte permutes";
+    auto repeat = [](const std::u16string& row, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i)
+            text += row;
+        return text;
+    };
+    const std::u16string regular = repeat(u"12,-345,6789;\n", 40);
+    const std::size_t any = std::size_t(-1);
+    const struct Case {
+        const char* what;
+        std::u16string text;
+        std::size_t maxRows;
+        std::size_t rows; // `any` for some
+    } cases[] = {
+        {"regular rows", regular, 100, any},
+        {"line feeds alone, widest values", repeat(u"-2147483,99999999,-0\n", 30), 100, any},
+        {"a ';' after each value", repeat(u"1;-2;3;\n", 40), 100, any},
+        {"no line ends", repeat(u"1,22,-333,", 60), 100, any},
+        {"line ends before the first row", u";\n\n" + regular, 100, any},
+        {"as many rows as there is room for", regular, 2, 2},
+        {"junk in the first row", u"1,x,3;\n" + regular, 100, 0},
+        {"an empty piece in the first row", u"1,,3;\n" + regular, 100, 0},
+        {"nine digits", u"123456789,1,2;\n" + regular, 100, 0},
+        {"a value too many", u"1,2,3,4;\n" + regular, 100, 0},
+        {"a '-' alone", u"-,1,2;\n" + regular, 100, 0},
+        {"a '-' inside a value", u"1-2,3,4;\n" + regular, 100, 0},
+        {"a digit beyond a byte", u"1,2,\u0133;\n" + regular, 100, 0},
+        {"a separator beyond a byte", u"1\uff0c2,3,4;\n" + regular, 100, 0},
+        {"too short to read", regular.substr(0, 100), 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int32_t> values(3 * 100 + 16, 0x5a5a5a5a);
+        const regularrows::Run run =
+            regularrows::read(c.text.data(), c.text.size(), values.data(), c.maxRows);
+        if (c.rows == any) {
+            EXPECT_GT(run.rows, 0u);
+        } else {
+            EXPECT_EQ(run.rows, c.rows);
+        }
+        EXPECT_EQ(run.characters == 0, run.rows == 0);
+        std::vector<std::array<int, 3>> walked;
+        AccelerationTextParser walk = collectingParser(walked, RowReading::Portable);
+        walk.begin();
+        walk.feed(c.text.data(), run.characters);
+        const std::size_t notCounted = walk.finish();
+        std::vector<std::array<int, 3>> read;
+        for (std::size_t i = 0; i < run.rows; ++i)
+            read.push_back({values[3 * i], values[3 * i + 1], values[3 * i + 2]});
+        EXPECT_EQ(read, walked);
+        EXPECT_EQ(notCounted, run.lineEnd ? run.rowsAfterLineEnd : 0);
+        EXPECT_TRUE(std::all_of(values.begin() + std::ptrdiff_t(3 * run.rows), values.end(),
+                                [](std::int32_t v) { return v == 0x5a5a5a5a; }));
+    }
 }
 
 TEST(AccelerationText, NothingCarriesIntoTheNextText) {
