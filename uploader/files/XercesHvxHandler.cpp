@@ -328,8 +328,11 @@ void XercesHvxHandler::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri)
     nameBounds_.startPrefixMapping(prefix ? prefix : u"", uri ? uri : u"");
 }
 
-void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh* qName,
-                                    const xercesc::Attributes& attributes) {
+// The functions every element of a document passes through are marked hot, here, in the bounded
+// stream and in the name bounds: the compiler keeps them together, so that an element-dense
+// document (a day of RR is a hundred thousand elements) runs through a few pages of code.
+[[gnu::hot]] void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const XMLCh* qName,
+                                                 const xercesc::Attributes& attributes) {
     nameBounds_.startElement(qName, attributes);
     countWork(1);
     routeText();
@@ -372,7 +375,7 @@ void XercesHvxHandler::startElement(const XMLCh*, const XMLCh* localName, const 
         beginAcceleration();
 }
 
-void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
+[[gnu::hot]] void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
     nameBounds_.endElement();
     if (elementStack_.empty())
         return;
@@ -420,7 +423,7 @@ void XercesHvxHandler::endElement(const XMLCh*, const XMLCh*, const XMLCh*) {
     }
 }
 
-void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
+[[gnu::hot]] void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
     countWork(1 + length / charactersPerWork);
     if (!personAccepted_ || elementStack_.empty())
         return;
@@ -431,7 +434,8 @@ void XercesHvxHandler::characters(const XMLCh* chars, XMLSize_t length) {
         gatherText(chars, length, current);
 }
 
-void XercesHvxHandler::gatherText(const XMLCh* chars, XMLSize_t length, const OpenElement& element) {
+[[gnu::hot]] void XercesHvxHandler::gatherText(const XMLCh* chars, XMLSize_t length,
+                                               const OpenElement& element) {
     if (isSeriesValue(element.route)) {
         textTooLong_ = textTooLong_ || text_.size() + length > measurementlimits::maxSeriesValueLength;
         if (!textTooLong_)
@@ -452,7 +456,7 @@ void XercesHvxHandler::error(const xercesc::SAXParseException&) {}
 
 void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
 
-void XercesHvxHandler::routeText() {
+[[gnu::hot]] void XercesHvxHandler::routeText() {
     if (textTooLong_) {
         textTooLong_ = false;
         text_.clear();
@@ -652,7 +656,7 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 
 // The RR series gets room for as many intervals as the document can hold at its first value, so
 // that it is never copied while it grows; a gap of many entries may still outgrow it.
-void XercesHvxHandler::addRr(std::u16string_view text) {
+[[gnu::hot]] void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
     if (!value)
         return;

@@ -115,7 +115,7 @@ bool XmlBoundsStream::keepsAscii(const std::string& encodingName) {
 // A refusal is thrown on the read after the one that handed on what came before it, and a stop
 // only after the first read: the parser makes its reader with the first read, and an exception
 // out of that one would leak its parts.
-XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
+[[gnu::hot]] XMLSize_t XmlBoundsStream::readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) {
     // Comments and instructions reach no handler: the stream is what sees the parser go on.
     if (position_ > 0 && stopRequested_ && stopRequested_())
         throw XmlReadingStopped();
@@ -258,7 +258,7 @@ bool XmlBoundsStream::feed(const std::uint8_t* bytes, std::size_t count, bool in
 
 // Bytes go on in stretches, not one by one: only a cut of a CDATA section adds to them. In place:
 // the bytes stay where they are when nothing is cut, and the answer is true.
-bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace) {
+[[gnu::hot]] bool XmlBoundsStream::feedBytes(const std::uint8_t* bytes, std::size_t count, bool inPlace) {
     std::size_t copied = 0;
     std::size_t i = 0;
     try {
@@ -299,7 +299,7 @@ void XmlBoundsStream::wideUnit(std::uint32_t c, const std::uint8_t* raw) {
 // no check that could fail: text up to the next "&", the "<" and first unit of a tag, an unquoted
 // tag up to its ">" and that ">" while the tag and depth bounds hold, a quoted value up to its
 // quote, and CDATA up to the next "]", each short of its bound. Any other unit takes unit().
-std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
+[[gnu::hot]] std::size_t XmlBoundsStream::plainRun(const std::uint8_t* bytes, std::size_t count) {
     if (bomUnits_ != 0)
         return 0;
     State state = state_;

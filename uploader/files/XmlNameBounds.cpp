@@ -104,7 +104,8 @@ void XmlNameBounds::startPrefixMapping(std::u16string_view prefix, std::u16strin
 }
 
 // Most elements repeat the name of the one before: that one is not looked up again.
-void XmlNameBounds::startElement(std::u16string_view qualifiedName, const xercesc::Attributes& attributes) {
+[[gnu::hot]] void XmlNameBounds::startElement(std::u16string_view qualifiedName,
+                                              const xercesc::Attributes& attributes) {
     if (!lastElement_ || !isKeyOf(lastElement_->first, qualifiedName)) {
         const auto [element, added] = note(Kind::Element, qualifiedName);
         lastElement_ = element;
@@ -130,7 +131,7 @@ void XmlNameBounds::startElement(std::u16string_view qualifiedName, const xerces
     pendingPrefixes_.clear();
 }
 
-void XmlNameBounds::endElement() {
+[[gnu::hot]] void XmlNameBounds::endElement() {
     if (declarationsOpen_.empty())
         return;
     const std::size_t declarations = declarationsOpen_.back();
