@@ -5,6 +5,7 @@
 #include "files/RegularRows.h"
 #include "files/TextScan.h"
 #include "records/PersonalInfo.h"
+#include "testsupport/CannotRunHere.h"
 
 #include <algorithm>
 #include <array>
@@ -363,7 +364,7 @@ TEST(AccelerationText, BlocksReadAsCharactersDo) {
 // against the walk over the same characters, and nothing is written past those rows.
 TEST(RegularRows, ReadsRowsAsTheWalkDoesAndStopsAtOthers) {
     if (!regularrows::available())
-        GTEST_SKIP() << "this processor has no 512-bit byte permutes";
+        CANNOT_RUN_HERE("this processor has no 512-bit byte permutes (AVX-512 VBMI2)");
     auto repeat = [](const std::u16string& row, int times) {
         std::u16string text;
         for (int i = 0; i < times; ++i)
