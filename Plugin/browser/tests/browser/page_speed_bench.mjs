@@ -12,7 +12,10 @@ import os from "node:os";
 import path from "node:path";
 import { Rig, BROWSER_NOT_STARTED, openPage } from "./browser_rig.mjs";
 
-const [hostPath, extensionSource, simulatorPath, hoursText = "24", runsText = "7"] = process.argv.slice(2);
+const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7"] = process.argv.slice(2);
+// The browser starts the host from its manifest, which needs the host's absolute path.
+const [hostPath, extensionSource, simulatorPath] =
+  [hostArgument, extensionArgument, simulatorArgument].map((p) => path.resolve(p));
 const hours = Number(hoursText);
 const runs = Math.max(5, Number(runsText));
 const MEASUREMENT = 1;
