@@ -56,9 +56,7 @@ std::int64_t readPiece(const char16_t* readable, const char16_t* from, const cha
 } // namespace
 
 AccelerationTextParser::AccelerationTextParser(SampleSink sink, RowReading reading)
-    : sink_(std::move(sink)) {
-    wideRows_ = reading == RowReading::Widest && regularrows::available();
-}
+    : sink_(std::move(sink)), wideRows_(reading == RowReading::Widest && regularrows::available()) {}
 
 void AccelerationTextParser::begin() {
     piece_ = Piece();
@@ -82,6 +80,11 @@ inline void AccelerationTextParser::accept(Row& row, std::int32_t value, std::si
 inline void AccelerationTextParser::store(Row& row, const Sample& sample, std::size_t& held) {
     held_[held++] = sample;
     ++row.samplesSinceLineEnd;
+    flushWhenFull(held);
+}
+
+// Hands the held samples out once they fill the room; `held` counts them meanwhile.
+inline void AccelerationTextParser::flushWhenFull(std::size_t& held) {
     if (held == held_.size()) {
         heldCount_ = held;
         flush();
@@ -241,11 +244,7 @@ const char16_t* AccelerationTextParser::readBlocks(const char16_t* at, const cha
                 row.sawLineEnd = row.sawLineEnd || run.lineEnd;
                 started = true;
                 piece += run.characters;
-                if (held == held_.size()) {
-                    heldCount_ = held;
-                    flush();
-                    held = 0;
-                }
+                flushWhenFull(held);
                 if (piece - base >= windowSize) {
                     // The wide reader stops after a separator: the windows start over there.
                     base = piece;

@@ -61,6 +61,7 @@ private:
     void endPiece();
     void accept(Row& row, std::int32_t value, std::size_t& held);
     void store(Row& row, const Sample& sample, std::size_t& held);
+    void flushWhenFull(std::size_t& held);
     static void endSeparator(Row& row, char16_t separator);
     void flush();
 
