@@ -2,6 +2,7 @@
 
 #include "accounts/FormTexts.h"
 #include "accounts/ThreadedAccountServices.h"
+#include "platform/vcl/Button.h"
 #include "platform/vcl/Cursor.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
@@ -36,11 +37,14 @@ TFormResendCreds::TFormResendCreds(QWidget* owner)
     EditUsername->setObjectName(QStringLiteral("EditUsername"));
     EditUsername->setGeometry(88, 52, 154, 22);
 
-    ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
+    // The two captions are fixed, in every interface language.
+    ButtonOK = new vcl::Button(this);
+    ButtonOK->setText(QStringLiteral("OK"));
     ButtonOK->setGeometry(86, 82, 75, 25);
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
+    ButtonCancel = new vcl::Button(this);
+    ButtonCancel->setText(QStringLiteral("Cancel"));
     ButtonCancel->setGeometry(167, 82, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);

@@ -30,6 +30,9 @@ constexpr int columnPadding = 4;
 // Rows filled in per turn of the event loop: a turn stays well under what a user notices.
 constexpr std::size_t rowsPerTurn = 250;
 
+// The class name in the trace log's entry and exit lines.
+constexpr const char* traceName = "TFormUserSelection";
+
 QLineEdit* searchField(QWidget* box, int column, const char* labelId, const char* name) {
     const int left = 12 + column * 150;
     vcl::create<THVMLabel>(box, "", QRect(left, 44, 140, 17), QString::fromLatin1(labelId));
@@ -75,7 +78,10 @@ void TFormUserSelection::createControls() {
     }
     AdvStringGridUsers->setEditing(true);
     AdvStringGridUsers->setSortOnHeaderClick(true);
-    AdvStringGridUsers->OnCanEditCell = [](int col, int) { return col == SelectColumn; };
+    AdvStringGridUsers->OnCanEditCell = [this](int col, int) {
+        const HVMTrace trace(debug_, traceName, "AdvStringGridUsersCanEditCell");
+        return col == SelectColumn;
+    };
     AdvStringGridUsers->OnCheckBoxClick = [this](int col, int row, bool checked) {
         AdvStringGridUsersCheckBoxClick(col, row, checked);
     };
@@ -94,6 +100,7 @@ void TFormUserSelection::setEnvironment(Environment environment) {
 }
 
 void TFormUserSelection::FormShow() {
+    const HVMTrace trace(debug_, traceName, "FormShow");
     setWindowTitle(localizedText("form_search_user_text12"));
     refreshCaptions(this);
     for (int col = 0; col < ColumnCount; ++col)
@@ -119,6 +126,7 @@ void TFormUserSelection::FormClose() {
 }
 
 void TFormUserSelection::clearSearchFieldsAndResults() {
+    const HVMTrace trace(debug_, traceName, "clearSearchFieldsAndResults");
     cancelFill();
     TCommon::clearGrid(AdvStringGridUsers);
     for (QLineEdit* edit : {EditFirstname, EditLastname, EditUsername, EditEmail})
@@ -127,6 +135,7 @@ void TFormUserSelection::clearSearchFieldsAndResults() {
 }
 
 void TFormUserSelection::ButtonSearchClick() {
+    const HVMTrace trace(debug_, traceName, "ButtonSearchClick");
     cancelFill();
     TCommon::clearGrid(AdvStringGridUsers);
     search_.search({EditFirstname->text(), EditLastname->text(), EditUsername->text(), EditEmail->text()});
@@ -138,16 +147,20 @@ void TFormUserSelection::setSearching(bool searching) {
     ButtonAddUser->setEnabled(!searching);
 }
 
+// The log names the search's two endings as the dialog's continuations of the call.
 void TFormUserSelection::showUsers(const std::vector<User*>& users) {
+    const HVMTrace trace(debug_, traceName, "getUsersSucceed");
     fillAdvStringGridUsers(users);
 }
 
 void TFormUserSelection::showSearchFailed() {
+    const HVMTrace trace(debug_, traceName, "getUsersFailed");
     showMessageBox(QStringLiteral("form_main_message_web_service_error"),
                    QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
 }
 
 void TFormUserSelection::fillAdvStringGridUsers(const std::vector<User*>& users) {
+    const HVMTrace trace(debug_, traceName, "fillAdvStringGridUsers");
     cancelFill();
     TCommon::clearGrid(AdvStringGridUsers);
     fillRows_.reserve(users.size());
@@ -206,6 +219,7 @@ void TFormUserSelection::cancelFill() {
 }
 
 void TFormUserSelection::AdvStringGridUsersCheckBoxClick(int, int row, bool checked) {
+    const HVMTrace trace(debug_, traceName, "AdvStringGridUsersCheckBoxClick");
     vcl::StringGrid& grid = *AdvStringGridUsers;
     for (int r = 1; r < grid.rowCount(); ++r) {
         if (grid.hasCheckBox(SelectColumn, r))
@@ -218,6 +232,11 @@ void TFormUserSelection::AdvStringGridUsersCheckBoxClick(int, int row, bool chec
     }
     search_.select(static_cast<std::size_t>(index->value));
     grid.setChecked(SelectColumn, row, true);
+}
+
+User* TFormUserSelection::getUserById(std::int64_t id) const {
+    const HVMTrace trace(debug_, traceName, "getUserById");
+    return search_.getUserById(id);
 }
 
 void TFormUserSelection::ButtonOKClick() {

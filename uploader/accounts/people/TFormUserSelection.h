@@ -3,6 +3,7 @@
 #include "accounts/people/PersonRow.h"
 #include "accounts/people/UserSearch.h"
 #include "platform/vcl/Form.h"
+#include "shell/common/HVMDebug.h"
 
 #include <functional>
 
@@ -41,11 +42,13 @@ public:
     int result = 2;
 
     std::int64_t selectedUserId() const { return search_.selectedUserId(); }
-    User* getUserById(std::int64_t id) const { return search_.getUserById(id); }
+    User* getUserById(std::int64_t id) const;
     const std::vector<User*>& users() const { return search_.users(); }
     // A search runs, or the list of the last one is still being filled in.
     bool searching() const { return search_.searching() || filling(); }
     bool filling() const { return fillNext_ < fillOrder_.size(); }
+    // Entry and exit lines of the dialog's steps; disabled unless the build or a test enables it.
+    HVMDebug& traceLog() { return debug_; }
 
     THVMGroupBox* GroupBoxSearch;
     THVMLabel* LabelSearchInstruction;
@@ -85,6 +88,7 @@ private:
     void showSearchFailed() override;
 
     Environment environment_;
+    HVMDebug debug_;
     UserSearch search_;
     // A long list goes into the grid a part per turn of the event loop, already in name order, so
     // the dialog keeps answering; a new search or a close drops the parts still to come.

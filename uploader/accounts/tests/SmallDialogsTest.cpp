@@ -211,15 +211,15 @@ protected:
     QString result = QStringLiteral("Success");
 };
 
-TEST_F(ResendDialog, EveryTextInTheChosenLanguageAndTheFieldApartFromItsCaption) {
+TEST_F(ResendDialog, TextsInTheChosenLanguageButtonsFixedAndTheFieldApartFromItsCaption) {
     for (const testsupport::Language& language : testsupport::languages()) {
         SCOPED_TRACE(language.code);
         testsupport::useLanguage(language.slot);
         dialog.close();
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), localizedText(QStringLiteral("form_resend_credentials_text7")));
-        EXPECT_EQ(dialog.ButtonOK->text(), localizedText(QStringLiteral("gen_button_ok")));
-        EXPECT_EQ(dialog.ButtonCancel->text(), localizedText(QStringLiteral("gen_button_cancel")));
+        EXPECT_EQ(dialog.ButtonOK->text(), QStringLiteral("OK"));
+        EXPECT_EQ(dialog.ButtonCancel->text(), QStringLiteral("Cancel"));
         EXPECT_EQ(dialog.LabelInfo->text(), localizedText(QStringLiteral("form_resend_credentials_text1")));
         const int captionEnd =
             dialog.LabelUsername->x() +

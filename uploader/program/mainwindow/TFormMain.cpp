@@ -39,18 +39,9 @@ constexpr int labelOffset = 5;
 const QString proRole = QStringLiteral("PRO");
 
 // Entry and exit lines of a method in the window's trace log.
-class MethodTrace {
+class MethodTrace : public HVMTrace {
 public:
-    MethodTrace(const HVMDebug& log, const char* method) : log_(log), method_(method) {
-        log_.write(QStringLiteral("Entering TFormMain::") + QLatin1String(method_));
-    }
-    ~MethodTrace() { log_.write(QStringLiteral("Leaving TFormMain::") + QLatin1String(method_)); }
-    MethodTrace(const MethodTrace&) = delete;
-    MethodTrace& operator=(const MethodTrace&) = delete;
-
-private:
-    const HVMDebug& log_;
-    const char* method_;
+    MethodTrace(const HVMDebug& log, const char* method) : HVMTrace(log, "TFormMain", method) {}
 };
 
 // Placed by a QRect, or by a QPoint when it sizes itself.

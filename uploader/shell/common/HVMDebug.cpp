@@ -50,3 +50,22 @@ void HVMDebug::write(const QString& text) const {
         return;
     file.write(standardTimeText() + " --- " + text.toUtf8() + '\n');
 }
+
+HVMTrace::HVMTrace(const HVMDebug& log, const char* className, const char* method)
+    : log_(log), className_(className), method_(method) {
+    write("Entering ");
+}
+
+HVMTrace::~HVMTrace() {
+    write("Leaving ");
+}
+
+void HVMTrace::write(const char* verb) const {
+    if (!log_.isEnabled())
+        return;
+    QString line = QLatin1String(verb);
+    line += QLatin1String(className_);
+    line += QLatin1String("::");
+    line += QLatin1String(method_);
+    log_.write(line);
+}

@@ -24,3 +24,19 @@ private:
     bool enabled_;
     QString logPath_;
 };
+
+// Writes "Entering Class::method" to the log at once and "Leaving Class::method" when it goes.
+class HVMTrace {
+public:
+    HVMTrace(const HVMDebug& log, const char* className, const char* method);
+    ~HVMTrace();
+    HVMTrace(const HVMTrace&) = delete;
+    HVMTrace& operator=(const HVMTrace&) = delete;
+
+private:
+    void write(const char* verb) const;
+
+    const HVMDebug& log_;
+    const char* className_;
+    const char* method_;
+};

@@ -56,6 +56,8 @@ template <class T> struct Owned {
 namespace {
 
 const QString prepareDevicesTitle = QStringLiteral("form_prepare_devices_text1");
+// The service's error box is the main window's: it carries the program's title.
+const QString serviceErrorTitle = QStringLiteral("form_main_message_title");
 constexpr int panelWidth = 826, panelHeight = 387;
 constexpr int boxWidth = 818, boxHeight = 378;
 
@@ -373,7 +375,7 @@ void TFormPrepareDevices::loadSpecialists() {
 
 void TFormPrepareDevices::chainFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), prepareDevicesTitle,
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"), serviceErrorTitle,
                    DialogIcon::Error, true);
     showPage(SelectionPage);
     if (isVisible())
@@ -382,7 +384,7 @@ void TFormPrepareDevices::chainFailed() {
 
 void TFormPrepareDevices::callFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), prepareDevicesTitle,
+    showMessageBox(QStringLiteral("form_main_message_web_service_error"), serviceErrorTitle,
                    DialogIcon::Error, true);
 }
 

@@ -12,7 +12,9 @@
 #include "webservice/ThreadedWSApi.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -275,6 +277,32 @@ TEST_F(PeopleDialogs, SearchIsDisabledWhileItRunsAndALateAnswerIsDropped) {
     showSelection();
     EXPECT_EQ(selection.users().size(), 2u);
     EXPECT_TRUE(selection.ButtonSearch->isEnabled());
+}
+
+TEST_F(PeopleDialogs, TracedStepsWriteTheirEntryAndExitLines) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString logPath = folder.filePath(QStringLiteral("trace.log"));
+    selection.traceLog() = HVMDebug(logPath);
+    selection.traceLog().setEnabled(true);
+    showSelection();
+    selection.AdvStringGridUsers->clickCheckBox(0, 1);
+    ASSERT_NE(selection.getUserById(selection.selectedUserId()), nullptr);
+    loop.service.script("getUsers", analysis::Outcome(analysis::Outcome::ServerFault),
+                        ThreadOperation::maxAttempts);
+    searchAgain();
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const char* step : {"FormShow", "clearSearchFieldsAndResults", "ButtonSearchClick",
+                             "getUsersSucceed", "fillAdvStringGridUsers", "AdvStringGridUsersCanEditCell",
+                             "AdvStringGridUsersCheckBoxClick", "getUserById", "getUsersFailed"}) {
+        SCOPED_TRACE(step);
+        const QString name = QStringLiteral("TFormUserSelection::") + QLatin1String(step) + u'\n';
+        const qsizetype entered = text.indexOf(QStringLiteral(" --- Entering ") + name);
+        EXPECT_GE(entered, 0);
+        EXPECT_GT(text.indexOf(QStringLiteral(" --- Leaving ") + name, entered), entered);
+    }
 }
 
 TEST_F(PeopleDialogs, AddPersonButtonFollowsEachShow) {

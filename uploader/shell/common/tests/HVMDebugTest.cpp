@@ -38,6 +38,25 @@ TEST(HVMDebug, EnabledAppendsTimeStampedLinesInOrder) {
     EXPECT_EQ(lines[0].indexOf(" --- "), 24);
 }
 
+TEST(HVMDebug, TraceWritesEntryThenExitAroundItsScope) {
+    QTemporaryDir dir;
+    HVMDebug debug(dir.filePath("HVMDebug.log"));
+    debug.setEnabled(true);
+    {
+        const HVMTrace outer(debug, "TFormUserSelection", "FormShow");
+        const HVMTrace inner(debug, "TFormUserSelection", "ButtonSearchClick");
+    }
+    QFile log(dir.filePath("HVMDebug.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList texts;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        texts << line.mid(line.indexOf(" --- ") + 5);
+    EXPECT_EQ(texts, (QStringList{"Entering TFormUserSelection::FormShow",
+                                  "Entering TFormUserSelection::ButtonSearchClick",
+                                  "Leaving TFormUserSelection::ButtonSearchClick",
+                                  "Leaving TFormUserSelection::FormShow"}));
+}
+
 TEST(HVMDebug, AnUnwritableLogIsPassedOver) {
     QTemporaryDir dir;
     HVMDebug debug(dir.filePath("missing/HVMDebug.log"));

@@ -169,7 +169,21 @@ TEST_F(ChooserTest, LoadFailureClosesTheChooser) {
     chooser.show();
     ASSERT_TRUE(testsupport::waitUntil([this] { return !chooser.isVisible(); }));
     EXPECT_EQ(prompts.messages(), QStringList{localizedText("form_main_message_web_service_error")});
+    EXPECT_EQ(prompts.shown().front().title, localizedText("form_main_message_title"));
     EXPECT_EQ(chooser.result, 2);
+}
+
+TEST_F(ChooserTest, FailedSearchShowsTheMainWindowsServiceErrorAndStaysOpen) {
+    showChooser();
+    failEveryTry("getGroupAssessments");
+    prompts.push({vcl::mrOk});
+    QTest::mouseClick(chooser.ButtonSearchGroups, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !prompts.shown().empty(); }));
+    EXPECT_EQ(prompts.messages(), QStringList{localizedText("form_main_message_web_service_error")});
+    EXPECT_EQ(prompts.shown().front().title, localizedText("form_main_message_title"));
+    EXPECT_EQ(prompts.shown().front().icon, DialogIcon::Error);
+    EXPECT_TRUE(chooser.isVisible());
+    chooser.close();
 }
 
 } // namespace
