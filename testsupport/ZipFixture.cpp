@@ -86,15 +86,15 @@ bool writeRepeatingZip(const QString& path, const std::string& name, const QByte
         powerLength *= 2;
     }
     crc = std::uint32_t(crc32_combine64(crc, crcOf(tail), z_off64_t(tail.size())));
-    const std::uint64_t textSize = std::uint64_t(head.size()) + std::uint64_t(repeated.size()) * times +
-                                   std::uint64_t(tail.size());
+    const std::uint64_t textSize =
+        std::uint64_t(head.size()) + std::uint64_t(repeated.size()) * times + std::uint64_t(tail.size());
 
     zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
     if (!archive)
         return false;
     zip_fileinfo info{};
-    bool ok = zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      9, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
+    bool ok = zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, 9, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
                                       textSize >= 0xffffffffu) == ZIP_OK;
     const auto write = [&](const QByteArray& bytes) {
         ok = ok && zipWriteInFileInZip(archive, bytes.constData(), unsigned(bytes.size())) == ZIP_OK;

@@ -262,8 +262,9 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
         return ArchiveRefusal::DamagedEntry;
     Fd file(::openat(parent.get(), path->bareName.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    ArchiveRefusal refusal = file.valid() ? copyEntryData(archive, file.get(), info.uncompressed_size, budget, stop)
-                                          : ArchiveRefusal::WriteFailed;
+    ArchiveRefusal refusal = file.valid()
+                                 ? copyEntryData(archive, file.get(), info.uncompressed_size, budget, stop)
+                                 : ArchiveRefusal::WriteFailed;
     // Closing the entry checks its CRC once it was read to the end.
     const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;
     if (refusal == ArchiveRefusal::None && !closed)

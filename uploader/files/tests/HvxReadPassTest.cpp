@@ -353,8 +353,9 @@ double processCpuSeconds() {
 // ends the reading within half a second of CPU, and no data.xml is left.
 TEST_F(HvxReading, TerminateRequestStopsTheUnzip) {
     const QByteArray beats = QByteArray::fromStdString(testsupport::repeatedText("<RR>800</RR>", 87381));
-    const QByteArray head = "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>"
-                            "<Measurement>";
+    const QByteArray head =
+        "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>"
+        "<Measurement>";
     const std::uint64_t times = (std::uint64_t(1000) << 20) / std::uint64_t(beats.size());
     ASSERT_TRUE(testsupport::writeRepeatingZip(archive(), "data.xml", head, beats, times,
                                                "</Measurement></Person></Hvx>"));
