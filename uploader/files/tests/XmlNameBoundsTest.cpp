@@ -182,17 +182,19 @@ TEST(XmlNameBounds, BoundsNamespaceDeclarationsHoweverSeparated) {
     }
 }
 
+// The refusals of a bucket of the parser's tables holding too many names.
+const char* const elements =
+    "The file holds more than 12 element names that the XML parser files under one hash";
+const char* const attributes =
+    "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
+const char* const prefixes =
+    "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
+const char* const uris =
+    "The file holds more than 12 namespace URIs that the XML parser files under one hash";
+
 // The parser's tables of names: a bucket holds at most 12 names (24 attribute names of one tag),
 // however the names were chosen, and names as files hold them are read.
 TEST(XmlNameBounds, RefusesNamesSharingTheParsersHashBuckets) {
-    const char* const elements =
-        "The file holds more than 12 element names that the XML parser files under one hash";
-    const char* const attributes =
-        "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
-    const char* const prefixes =
-        "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
-    const char* const uris =
-        "The file holds more than 12 namespace URIs that the XML parser files under one hash";
     // Names whose hashes differ but fall in one bucket once the element table has grown to 1,919
     // buckets, after 720 names.
     std::string sharingOnlyGrown;
@@ -291,14 +293,6 @@ std::string eachOf(const std::vector<std::string>& names,
 // grown (at three quarters full to 2n + 1; attributes at four a bucket to 8n + 1), and again at the
 // first size in the next document.
 TEST(XmlNameBounds, CountsBucketsAtTheParsersTableSizes) {
-    const char* const elements =
-        "The file holds more than 12 element names that the XML parser files under one hash";
-    const char* const attributes =
-        "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
-    const char* const prefixes =
-        "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
-    const char* const uris =
-        "The file holds more than 12 namespace URIs that the XML parser files under one hash";
     const auto element = [](auto& n) { return "<" + n + "/>"; };
     const auto attribute = [](auto& n) { return " " + n + "=''"; };
     const auto prefix = [](auto& n) { return "<" + n + ":a xmlns:" + n + "='u'/>"; };
