@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
@@ -40,6 +41,70 @@ bool writeZip(const QString& path, const std::string& name, const QByteArray& da
     entry.name = name;
     entry.data = data;
     return writeZip(path, {entry});
+}
+
+namespace {
+
+// A raw deflate stream of its own for text: ended by a sync flush (not final, on a byte boundary) or
+// as the final block. Streams like it joined in order make one stream of their texts.
+QByteArray deflatedAlone(const QByteArray& text, bool last) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(text.size())) + 16), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool ok = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return ok ? out : QByteArray();
+}
+
+std::uint32_t crcOf(const QByteArray& text) {
+    return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.constData()), uInt(text.size())));
+}
+
+} // namespace
+
+bool writeRepeatingZip(const QString& path, const std::string& name, const QByteArray& head,
+                       const QByteArray& repeated, std::uint64_t times, const QByteArray& tail) {
+    const QByteArray parts[] = {deflatedAlone(head, false), deflatedAlone(repeated, false),
+                                deflatedAlone(tail, true)};
+    if (std::any_of(std::begin(parts), std::end(parts), [](const QByteArray& p) { return p.isEmpty(); }))
+        return false;
+    // The CRC of the repeats, by doubling.
+    std::uint32_t crc = crcOf(head);
+    std::uint32_t power = crcOf(repeated);
+    std::uint64_t powerLength = std::uint64_t(repeated.size());
+    for (std::uint64_t left = times; left > 0; left >>= 1) {
+        if (left & 1)
+            crc = std::uint32_t(crc32_combine64(crc, power, z_off64_t(powerLength)));
+        power = std::uint32_t(crc32_combine64(power, power, z_off64_t(powerLength)));
+        powerLength *= 2;
+    }
+    crc = std::uint32_t(crc32_combine64(crc, crcOf(tail), z_off64_t(tail.size())));
+    const std::uint64_t textSize =
+        std::uint64_t(head.size()) + std::uint64_t(repeated.size()) * times + std::uint64_t(tail.size());
+
+    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!archive)
+        return false;
+    zip_fileinfo info{};
+    bool ok = zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, 9, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0,
+                                      textSize >= 0xffffffffu) == ZIP_OK;
+    const auto write = [&](const QByteArray& bytes) {
+        ok = ok && zipWriteInFileInZip(archive, bytes.constData(), unsigned(bytes.size())) == ZIP_OK;
+    };
+    write(parts[0]);
+    for (std::uint64_t i = 0; i < times && ok; ++i)
+        write(parts[1]);
+    write(parts[2]);
+    ok = ok && zipCloseFileInZipRaw64(archive, textSize, crc) == ZIP_OK;
+    return zipClose(archive, nullptr) == ZIP_OK && ok;
 }
 
 QByteArray readFile(const QString& path) {

@@ -26,6 +26,11 @@ bool writeZip(const QString& path, const std::vector<ZipEntryPlan>& entries);
 // Convenience: one deflated entry.
 bool writeZip(const QString& path, const std::string& name, const QByteArray& data);
 
+// One deflated entry whose text is head, then repeated `times` times, then tail: each part is
+// deflated once, so an archive of a few hundred kilobytes can hold gigabytes of text.
+bool writeRepeatingZip(const QString& path, const std::string& name, const QByteArray& head,
+                       const QByteArray& repeated, std::uint64_t times, const QByteArray& tail);
+
 // Flips every bit of the byte at the first occurrence of needle in the file.
 bool flipByteAt(const QString& path, const QByteArray& needle);
 

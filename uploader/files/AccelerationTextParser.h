@@ -37,6 +37,9 @@ public:
     // caller's to take back.
     std::size_t finish();
 
+    // Whether rows are read by the wide reader (RegularRows) here.
+    bool readsWideRows() const { return wideRows_; }
+
 private:
     // The piece being read a character at a time.
     struct Piece {

@@ -32,6 +32,8 @@ std::string archiveRefusalText(ArchiveRefusal refusal, const std::string& entryN
         return entry + " is damaged: its checksum does not match";
     case ArchiveRefusal::WriteFailed:
         return entry + " could not be written to the disk";
+    case ArchiveRefusal::Stopped:
+        return "The extraction was stopped";
     }
     return {};
 }

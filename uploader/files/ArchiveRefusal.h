@@ -18,6 +18,7 @@ enum class ArchiveRefusal {
     DamagedEntry,
     BadCrc,
     WriteFailed,
+    Stopped, // the reader asked to stop
 };
 
 // A sentence for the user and the log, naming the entry where one is concerned.

@@ -52,9 +52,14 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
     archiveRefusal_ = ArchiveRefusal::None;
     status_ = Running;
     if (!archivePath.isEmpty()) {
-        const UnzipResult unzipped = extractWantedEntry(QFile::encodeName(archivePath).toStdString(),
-                                                        QFile::encodeName(extractDir).toStdString(),
-                                                        {dataXmlName.toStdString(), true}, unzipLimits);
+        // The stop is asked as data.xml is written: an archive may hold a gigabyte of it.
+        const UnzipResult unzipped = extractWantedEntry(
+            QFile::encodeName(archivePath).toStdString(), QFile::encodeName(extractDir).toStdString(),
+            {dataXmlName.toStdString(), true}, unzipLimits, [&hooks] { return hooks.isTerminated(); });
+        if (unzipped.refusal == ArchiveRefusal::Stopped) {
+            status_ = Terminated;
+            return status_;
+        }
         if (!unzipped.ok()) {
             refuseArchive(unzipped.refusal, unzipped.entryName);
             return status_;

@@ -17,7 +17,7 @@
 // parses data.xml and hands the handler's
 // notifications to the window on the user-interface thread. Inside a notification the window may
 // hold() the reading and release() it later (from a server call's completion); a terminate request
-// ends a hold as well.
+// ends a hold as well, and the unzip (leaving no data.xml).
 class HvxReadPass {
 public:
     enum Status : int { Created = 0, Running = 1, Done = 2, Failed = 3, Terminated = 4 };

@@ -3,6 +3,7 @@
 #include "files/TextScan.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define REGULARROWS_WIDE 1
@@ -10,6 +11,16 @@
 #endif
 
 namespace regularrows {
+
+namespace {
+
+std::atomic<bool> reportedAbsent{false};
+
+} // namespace
+
+void reportAbsent() {
+    reportedAbsent.store(true, std::memory_order_relaxed);
+}
 
 #if defined(REGULARROWS_WIDE)
 
@@ -191,7 +202,7 @@ bool available() {
                                   __builtin_cpu_supports("avx512vbmi") &&
                                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") &&
                                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return supported;
+    return supported && !reportedAbsent.load(std::memory_order_relaxed);
 }
 
 Run read(const char16_t* text, std::size_t length, std::int32_t* values, std::size_t maxRows) {

@@ -17,8 +17,12 @@ struct Run {
     std::size_t rowsAfterLineEnd = 0;
 };
 
-// Whether this processor and system run read().
+// Whether this processor and system run read(), and no test has reported the reader absent.
 bool available();
+
+// For tests: from now on available() answers false, as on a processor without the permutes. The
+// program never calls it.
+void reportAbsent();
 
 // Reads the rows at `text`, which starts a piece of a row that holds no values yet, as a walk piece
 // by piece would: each row is separators, then three values each ended by one separator, each value

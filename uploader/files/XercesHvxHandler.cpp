@@ -405,6 +405,7 @@ void XercesHvxHandler::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri)
     case Name::Measurement:
         if (measurementDepth_ > 0)
             --measurementDepth_;
+        giveBackSeriesRoom();
         if (onMeasurementRead)
             onMeasurementRead();
         stopIfRequested();
@@ -517,6 +518,17 @@ void XercesHvxHandler::resetPerson() {
     person_.reset();
 }
 
+// A receiver may keep the series; the room past their values is given back once the measurement
+// ends, not after each Acceleration text, which would split the large page being written.
+void XercesHvxHandler::giveBackSeriesRoom() {
+    if (rr_)
+        seriesroom::releaseUnwritten(*rr_);
+    if (acc8_)
+        seriesroom::releaseUnwritten(*acc8_);
+    if (acc16_)
+        seriesroom::releaseUnwritten(*acc16_);
+}
+
 void XercesHvxHandler::resetMeasurement() {
     measurementStart_ = TDateTime();
     rrSum_ = 0;
@@ -527,14 +539,8 @@ void XercesHvxHandler::resetMeasurement() {
     currentMarker_ = HvxMarker();
     currentNote_ = HvxNote();
     currentPeriod_ = HvxPeriod();
-    // A receiver may keep the series; the room past their values is given back once, here, since
-    // giving it back after each Acceleration text would split the large page being written.
-    if (rr_)
-        seriesroom::releaseUnwritten(*rr_);
-    if (acc8_)
-        seriesroom::releaseUnwritten(*acc8_);
-    if (acc16_)
-        seriesroom::releaseUnwritten(*acc16_);
+    // Also for a measurement that never ended.
+    giveBackSeriesRoom();
     rr_.reset();
     speed_.reset();
     altitude_.reset();

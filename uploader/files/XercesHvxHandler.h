@@ -124,6 +124,7 @@ private:
     void routeText();
 
     void resetPerson();
+    void giveBackSeriesRoom();
     void resetMeasurement();
     void setPersonField(HvxPerson& target, Name field, std::u16string_view text);
     void setMeasurementInfo(Name field, std::u16string_view text);

@@ -185,10 +185,13 @@ bool isWanted(const EntryPath& path, const WantedEntry& wanted) {
     });
 }
 
-ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget) {
+ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize, ExtractionBudget& budget,
+                             const StopCheck& stop) {
     std::array<char, transferBufferSize> buffer;
     std::uint64_t copied = 0;
     for (;;) {
+        if (stop && stop())
+            return ArchiveRefusal::Stopped;
         const int read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()));
         if (read == 0)
             return ArchiveRefusal::None;
@@ -217,7 +220,7 @@ bool expandsTooFar(const unz_file_info64& info, const UnzipLimits& limits) {
 // not it (or one was written already); on failure nothing of it stays.
 ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimits& limits,
                                    ExtractionBudget& budget, std::string& entryName,
-                                   const WantedEntry* wanted, bool& wantedDone) {
+                                   const WantedEntry* wanted, bool& wantedDone, const StopCheck& stop) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return ArchiveRefusal::DamagedDirectory;
@@ -259,8 +262,9 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
         return ArchiveRefusal::DamagedEntry;
     Fd file(::openat(parent.get(), path->bareName.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    ArchiveRefusal refusal = file.valid() ? copyEntryData(archive, file.get(), info.uncompressed_size, budget)
-                                          : ArchiveRefusal::WriteFailed;
+    ArchiveRefusal refusal = file.valid()
+                                 ? copyEntryData(archive, file.get(), info.uncompressed_size, budget, stop)
+                                 : ArchiveRefusal::WriteFailed;
     // Closing the entry checks its CRC once it was read to the end.
     const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;
     if (refusal == ArchiveRefusal::None && !closed)
@@ -277,7 +281,7 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
 }
 
 UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limits, ExtractionBudget budget,
-                           const WantedEntry* wanted) {
+                           const WantedEntry* wanted, const StopCheck& stop) {
     UnzipResult result;
     unz_global_info64 global{};
     if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
@@ -298,7 +302,7 @@ UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limit
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         result.entryName.clear();
         result.refusal =
-            extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone);
+            extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone, stop);
         if (!result.ok())
             return result;
         if (i + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK) {
@@ -365,7 +369,7 @@ bool isEmptyArchive(const std::string& archivePath) {
 }
 
 UnzipResult extractFrom(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits,
-                        const WantedEntry* wanted) {
+                        const WantedEntry* wanted, const StopCheck& stop) {
     UnzipResult result;
     const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
@@ -378,7 +382,7 @@ UnzipResult extractFrom(const std::string& archivePath, const std::string& folde
             result.refusal = ArchiveRefusal::NotAZip;
         return result;
     }
-    result = extractEntries(archive, root.get(), limits, budgetFor(archivePath, limits), wanted);
+    result = extractEntries(archive, root.get(), limits, budgetFor(archivePath, limits), wanted, stop);
     unzClose(archive);
     return result;
 }
@@ -386,13 +390,13 @@ UnzipResult extractFrom(const std::string& archivePath, const std::string& folde
 } // namespace
 
 UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
-                           const UnzipLimits& limits) {
-    return extractFrom(archivePath, folder, limits, nullptr);
+                           const UnzipLimits& limits, const StopCheck& stop) {
+    return extractFrom(archivePath, folder, limits, nullptr, stop);
 }
 
 UnzipResult extractWantedEntry(const std::string& archivePath, const std::string& folder,
-                               const WantedEntry& wanted, const UnzipLimits& limits) {
-    return extractFrom(archivePath, folder, limits, &wanted);
+                               const WantedEntry& wanted, const UnzipLimits& limits, const StopCheck& stop) {
+    return extractFrom(archivePath, folder, limits, &wanted, stop);
 }
 
 int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits) {

@@ -3,6 +3,7 @@
 #include "files/ArchiveRefusal.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The program's two archive routines on minizip. Paths are native 8-bit (UTF-8) paths; the
@@ -21,6 +22,10 @@ struct UnzipLimits {
     std::uint64_t maxArchiveRatio = 200;
 };
 
+// Asked while an entry is written, at every 16 KiB of it: true ends the extraction with the
+// refusal Stopped, and the entry's file is removed.
+using StopCheck = std::function<bool()>;
+
 // Why an extraction stopped: one kind per refusal, with the entry it stopped at.
 struct UnzipResult {
     ArchiveRefusal refusal = ArchiveRefusal::None;
@@ -35,7 +40,7 @@ struct UnzipResult {
 // past the limits, the total written included. Links are never made: every entry becomes a plain file or
 // folder, and no existing link is followed.
 UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
-                           const UnzipLimits& limits = {});
+                           const UnzipLimits& limits = {}, const StopCheck& stop = {});
 
 // The one entry a reader of an archive wants: a file at the archive's top (no folder part).
 struct WantedEntry {
@@ -47,7 +52,8 @@ struct WantedEntry {
 // in the archive; every other entry is only checked as extractArchive checks it. Nothing is
 // extracted and nothing refused when no entry matches.
 UnzipResult extractWantedEntry(const std::string& archivePath, const std::string& folder,
-                               const WantedEntry& wanted, const UnzipLimits& limits = {});
+                               const WantedEntry& wanted, const UnzipLimits& limits = {},
+                               const StopCheck& stop = {});
 
 // extractArchive's answer as 1 when every entry was extracted, 0 otherwise.
 int unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits = {});

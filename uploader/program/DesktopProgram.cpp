@@ -1,6 +1,7 @@
 #include "program/DesktopProgram.h"
 
 #include "files/BackupPartSweep.h"
+#include "program/ProgramSingleFlows.h"
 #include "program/mainwindow/TFormMain.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ void DesktopProgram::initializeWebServices() {
 
 void DesktopProgram::createWindows() {
     // Before any window can write there again.
-    removeAbandonedBackupParts();
+    removeAbandonedParts({singleflows::savedOfflineFolder()});
     windows_.createAll();
 }
 

@@ -1,13 +1,13 @@
 #include "program/ProgramSingleFlows.h"
 
 #include "platform/vcl/Prompts.h"
+#include "program/mainwindow/TFormMain.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
 #include "shell/common/TCommon.h"
 #include "shell/common/TextWithValue.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/controls/TFormProgress.h"
-#include "program/mainwindow/TFormMain.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/FrontStart.h"
@@ -113,6 +113,10 @@ void SingleUserUploadFlow::setOnFinished(mainwindow::Closure closure) {
 
 void SingleUserUploadFlow::start() {
     handler_->start();
+}
+
+QString savedOfflineFolder() {
+    return dbApi().getString(offlineSaveDirKey, QString());
 }
 
 struct OfflineSaveFlow::Parts {

@@ -2,6 +2,7 @@
 
 #include "program/mainwindow/MainWindowNeighbours.h"
 
+#include <QString>
 #include <memory>
 
 class TOfflineHandler;
@@ -11,6 +12,9 @@ class TSingleUserHandler;
 // the main window's message routines, the shared progress window, the service front and the
 // options; the main window starts them as device flows.
 namespace singleflows {
+
+// The folder the offline save last wrote into; empty before the first save.
+QString savedOfflineFolder();
 
 class SingleUserUploadFlow : public mainwindow::DeviceFlow {
 public:

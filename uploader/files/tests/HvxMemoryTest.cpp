@@ -3,7 +3,9 @@
 // And the acceleration series read whole whatever time the beats beside them cover.
 #include "files/HvxReadPass.h"
 #include "testsupport/HeapPeak.h"
+#include "testsupport/HvxFixtures.h"
 #include "testsupport/HvxSeriesBytes.h"
+#include "testsupport/ResidentMemory.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -286,7 +289,8 @@ std::size_t beatsBeside(std::size_t samples, double beatShare) {
 
 // One measurement of samples at 25 Hz and the beats beside them; the samples' text is split into
 // Acceleration elements before the sample numbers given.
-std::string seriesMeasurement(int bits, std::size_t samples, double beatShare, std::vector<std::size_t> cuts) {
+std::string seriesMeasurement(int bits, std::size_t samples, double beatShare,
+                              std::vector<std::size_t> cuts) {
     std::string text = "<Measurement>";
     for (std::size_t i = 0; i < beatsBeside(samples, beatShare); ++i)
         text += "<RR>800</RR>";
@@ -361,6 +365,61 @@ TEST(HvxSeries, EveryBeatAndSampleIsReadWhateverTimeTheBeatsCover) {
                 expectEverySample(*acc16[m], c.samples);
                 EXPECT_TRUE(acc8[m]->empty());
             }
+        }
+    }
+}
+
+// The series of an import are written once into room reserved for them: never copied while they
+// grow, so an import's resident peak is about its series (a copy would hold the series one and a
+// half times); and the room past their values is given back once a measurement ends, so that a
+// receiver that keeps a series keeps its values alone. Peak resident memory as the kernel counts it:
+// the heap counts the room reserved, not what backs it.
+TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
+    // Rows of the shortest text there is: the room reserved is about the series. The kept ones are
+    // more than a large page each.
+    const std::size_t samples = 2'000'000;
+    const std::size_t keptSamples = 400'000;
+    const std::string rows = testsupport::repeatedText("1,2,3;", int(samples));
+    const auto measurement = [&](std::size_t count) {
+        return "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits><Acceleration>" +
+               rows.substr(0, 6 * count) + "</Acceleration></AccelerationData></Measurement>";
+    };
+    const std::string person =
+        "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>";
+    struct Case {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"one long measurement", person + measurement(samples) + "</Person></Hvx>"},
+        {"measurements kept", person + measurement(keptSamples) + measurement(keptSamples) +
+                                  measurement(keptSamples) + "</Person></Hvx>"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HvxReadPass pass;
+        pass.xmlPath = dir.filePath("data.xml");
+        ASSERT_TRUE(testsupport::writeFile(pass.xmlPath, QByteArray::fromStdString(c.document)));
+        pass.OnPersonBgRead = [](bool& accept) { accept = true; };
+        std::vector<ACC_16BIT_VECTOR> kept;
+        std::uint64_t series = 0;
+        pass.OnMeasurementRead = [&] {
+            kept.push_back(pass.handler.acc16());
+            series += testsupport::hvxSeriesBytes(pass.handler);
+        };
+        const std::uint64_t peak =
+            testsupport::residentPeakDuring([&] { ASSERT_EQ(pass.run({}), HvxReadPass::Done); });
+        // Beside the series: the parser's buffers and, in the sanitizer builds, the series' shadow.
+        EXPECT_LE(peak, series + series / 4 + (std::uint64_t(12) << 20)) << "series " << series;
+        std::printf("%-40s resident peak %6.1f MB, series %5.1f MB\n", c.what, double(peak) / 1e6,
+                    double(series) / 1e6);
+        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
+        for (const ACC_16BIT_VECTOR& acc : kept) {
+            const AccData16bit* end = acc->data() + acc->size();
+            EXPECT_LE(
+                testsupport::residentBytesOf(end, (acc->capacity() - acc->size()) * sizeof(AccData16bit)),
+                page);
         }
     }
 }

@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using testsupport::hvxDocument;
@@ -329,12 +333,56 @@ TEST_F(HvxReading, TerminateRequestStopsCommentsAndInstructions) {
     }
 }
 
+// A request from the start is seen as data.xml is written: nothing of it is left.
 TEST_F(HvxReading, TerminateRequestBeforeParsing) {
     writeHvx(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));
     hooks_.terminated = [] { return true; };
     EXPECT_EQ(run(), HvxReadPass::Terminated);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::NoError);
     EXPECT_TRUE(log_.empty());
-    EXPECT_TRUE(QFileInfo::exists(pass_.extractDir + "/data.xml"));
+    EXPECT_EQ(listTree(pass_.extractDir), std::vector<std::string>{});
+}
+
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A request 100 ms of CPU into the unzip of a data.xml of 1,000 MiB (an archive of two megabytes)
+// ends the reading within half a second of CPU, and no data.xml is left.
+TEST_F(HvxReading, TerminateRequestStopsTheUnzip) {
+    const QByteArray beats = QByteArray::fromStdString(testsupport::repeatedText("<RR>800</RR>", 87381));
+    const QByteArray head =
+        "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>"
+        "<Measurement>";
+    const std::uint64_t times = (std::uint64_t(1000) << 20) / std::uint64_t(beats.size());
+    ASSERT_TRUE(testsupport::writeRepeatingZip(archive(), "data.xml", head, beats, times,
+                                               "</Measurement></Person></Hvx>"));
+    ASSERT_LT(QFileInfo(archive()).size(), 4 << 20);
+    // Its text is far more repetitive than measurements: past the ratio bounds, not the size bound.
+    pass_.unzipLimits.maxCompressionRatio = pass_.unzipLimits.maxArchiveRatio = 1 << 20;
+    std::atomic<bool> terminate{false};
+    hooks_.terminated = [&] { return terminate.load(); };
+
+    std::atomic<int> status{-1};
+    std::thread reading([&] { status = run(); });
+    const std::string dataXml = QFile::encodeName(pass_.extractDir + "/data.xml").toStdString();
+    while (::access(dataXml.c_str(), F_OK) != 0 && status == -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double unzipBegan = processCpuSeconds();
+    while (processCpuSeconds() < unzipBegan + 0.1 && status == -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double requested = processCpuSeconds();
+    terminate = true;
+    reading.join();
+    const double ended = processCpuSeconds();
+
+    EXPECT_LT(ended - requested, 0.5);
+    EXPECT_EQ(status, HvxReadPass::Terminated);
+    EXPECT_EQ(pass_.errorKind(), HvxReadPass::NoError);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(listTree(pass_.extractDir), std::vector<std::string>{});
 }
 
 } // namespace

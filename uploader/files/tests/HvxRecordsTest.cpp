@@ -5,15 +5,27 @@
 #include "files/RegularRows.h"
 #include "files/TextScan.h"
 #include "records/PersonalInfo.h"
-#include "testsupport/CannotRunHere.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// ZEREDIRA_WIDE_ROWS=absent runs these tests as a processor without the wide rows reader would
+// (a CTest entry of its own), wherever they run.
+const bool wideRowsReportedAbsent = [] {
+    const char* absent = std::getenv("ZEREDIRA_WIDE_ROWS");
+    if (!absent || std::string_view(absent) != "absent")
+        return false;
+    regularrows::reportAbsent();
+    return true;
+}();
 
 TEST(HvxPerson, DefaultsAndRanges) {
     HvxPerson person;
@@ -361,10 +373,9 @@ TEST(AccelerationText, BlocksReadAsCharactersDo) {
 
 // The wide rows reader reads what the walk piece by piece reads, and stops at the first row it may
 // not read whole: the rows it read and whether their last ones come after a line end are checked
-// against the walk over the same characters, and nothing is written past those rows.
+// against the walk over the same characters, and nothing is written past those rows. Where it
+// cannot run, the parser does not choose it and reads every row of the same texts as the walk.
 TEST(RegularRows, ReadsRowsAsTheWalkDoesAndStopsAtOthers) {
-    if (!regularrows::available())
-        CANNOT_RUN_HERE("this processor has no 512-bit byte permutes (AVX-512 VBMI2)");
     auto repeat = [](const std::u16string& row, int times) {
         std::u16string text;
         for (int i = 0; i < times; ++i)
@@ -372,6 +383,8 @@ TEST(RegularRows, ReadsRowsAsTheWalkDoesAndStopsAtOthers) {
         return text;
     };
     const std::u16string regular = repeat(u"12,-345,6789;\n", 40);
+    // Five rows of 63 characters: what follows ends the first block of 64.
+    const std::u16string firstBlock = u"1,2,3;\n" + repeat(u"12,-345,6789;\n", 4);
     const std::size_t any = std::size_t(-1);
     const struct Case {
         const char* what;
@@ -393,8 +406,30 @@ TEST(RegularRows, ReadsRowsAsTheWalkDoesAndStopsAtOthers) {
         {"a '-' inside a value", u"1-2,3,4;\n" + regular, 100, 0},
         {"a digit beyond a byte", u"1,2,\u0133;\n" + regular, 100, 0},
         {"a separator beyond a byte", u"1\uff0c2,3,4;\n" + regular, 100, 0},
+        {"a blank between values", u"1 2,3,4;\n" + regular, 100, 0},
+        {"a '-' ending a block, a ',' starting the next", firstBlock + u"-,1,2;\n" + regular, 100, 5},
+        {"a blank ending a block", firstBlock + u" 1,2,3;\n" + regular, 100, 5},
+        {"a blank starting a block", firstBlock + u"1 2,3,4;\n" + regular, 100, 5},
         {"too short to read", regular.substr(0, 100), 100, 0},
     };
+    if (!regularrows::available()) {
+        std::vector<std::array<int, 3>> unused;
+        EXPECT_FALSE(collectingParser(unused, RowReading::Widest).readsWideRows());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<std::u16string> characters;
+            for (const char16_t character : c.text)
+                characters.push_back(std::u16string(1, character));
+            EXPECT_EQ(parseAcceleration({c.text}), parseAcceleration(characters));
+        }
+        if (!wideRowsReportedAbsent)
+            std::printf("this processor has no 512-bit byte permutes (AVX-512 VBMI2): only the portable rows "
+                        "reader ran\n");
+        return;
+    }
+    std::vector<std::array<int, 3>> unused;
+    EXPECT_TRUE(collectingParser(unused, RowReading::Widest).readsWideRows());
+    EXPECT_FALSE(collectingParser(unused, RowReading::Portable).readsWideRows());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::int32_t> values(3 * 100 + 16, 0x5a5a5a5a);

@@ -1,7 +1,8 @@
 // Parts left by a writer that was killed: what the next start and the next write in the folder
 // remove, and what they must leave.
-#include "files/BackupPartSweep.h"
 #include "files/PartFile.h"
+
+#include "files/BackupPartSweep.h"
 #include "files/ZipEntryWriter.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/TemporaryFolder.h"
@@ -56,15 +57,27 @@ bool isPart(const std::string& name) {
 
 } // namespace
 
+// The start sweeps every folder the program writes to: the users' backup folders, the files root
+// (where the multi-device offline save writes by default) and a folder the offline save used.
 TEST(PartFiles, APartLeftByAKilledWriterGoesAtTheNextStartOrWriteInItsFolder) {
+    enum class Where { UserBackups, FilesRoot, SavedFolder };
+    const auto start = [](const std::string& saved) { removeAbandonedParts({qt(saved)}); };
     struct Case {
         const char* name;
+        Where where;
         std::function<void(const std::string& folder)> next;
         std::vector<std::string> left;
     };
+    const testsupport::TemporaryFolder saved;
     const Case cases[] = {
-        {"the next start", [](const std::string&) { removeAbandonedBackupParts(); }, {}},
+        {"the next start, a user's backups", Where::UserBackups, [&](auto&) { start(saved.path()); }, {}},
+        {"the next start, the files root", Where::FilesRoot, [&](auto&) { start(saved.path()); }, {}},
+        {"the next start, the folder saved into",
+         Where::SavedFolder,
+         [&](auto&) { start(saved.path()); },
+         {}},
         {"the next archive written there",
+         Where::UserBackups,
          [](const std::string& folder) {
              ZipEntryWriter other(qt(folder + "/other.csv.zip"), "other.csv");
              other.write("0;1;2;3\r\n");
@@ -76,24 +89,29 @@ TEST(PartFiles, APartLeftByAKilledWriterGoesAtTheNextStartOrWriteInItsFolder) {
         SCOPED_TRACE(c.name);
         const testsupport::TemporaryFolder root;
         common().setFilesRootOption([&root] { return qt(root.path()); });
-        const QString backups = common().getUserBackupDir(QStringLiteral("Aino"), 7);
-        const std::string folder = QFile::encodeName(backups).toStdString();
+        const QString written = c.where == Where::UserBackups
+                                    ? common().getUserBackupDir(QStringLiteral("Aino"), 7)
+                                : c.where == Where::FilesRoot ? common().getFilesRootDir()
+                                                              : qt(saved.path());
+        const std::string folder = QFile::encodeName(written).toStdString();
         killWhileWriting(folder, "rows.csv.zip");
-        const auto leftByTheKill = listTree(backups);
+        const auto leftByTheKill = listTree(written);
         ASSERT_EQ(leftByTheKill.size(), 1u);
         EXPECT_TRUE(isPart(leftByTheKill[0])) << leftByTheKill[0];
         c.next(folder);
-        EXPECT_EQ(listTree(backups), c.left);
+        EXPECT_EQ(listTree(written), c.left);
         common().setFilesRootOption({});
     }
 }
 
+// Parts still being written, in the files root too, and files whose names only look like parts.
 TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
     const testsupport::TemporaryFolder folder;
     const std::string base = folder.path() + "/";
     PartFile live(base + "open.csv.zip");
     ASSERT_TRUE(live.valid());
-    const std::string notParts[] = {"notes.part-abc", "notes.part-abc-de", "notes.part-"};
+    const std::string notParts[] = {"notes.part-abc", "notes.part-abc-de", "notes.part-", "readings2024ab",
+                                    "readings.parts-2024ab"};
     for (const std::string& name : notParts)
         testsupport::writeFile(qt(base + name), "kept");
     testsupport::writeFile(qt(base + "target"), "kept");
@@ -102,6 +120,10 @@ TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
 
     const auto before = listTree(qt(folder.path()));
     removeAbandonedPartFiles(folder.path());
+    EXPECT_EQ(listTree(qt(folder.path())), before);
+    common().setFilesRootOption([&folder] { return qt(folder.path()); });
+    removeAbandonedParts();
+    common().setFilesRootOption({});
     EXPECT_EQ(listTree(qt(folder.path())), before);
 
     EXPECT_TRUE(live.moveIntoPlace());

@@ -6,20 +6,23 @@
 #include "files/XercesSetup.h"
 #include "testsupport/WideText.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 namespace {
 
-// The refusal, empty when the whole document was read.
-std::string refusalOf(const std::string& document, const char16_t* forcedEncoding = nullptr) {
+// The refusal of a document read by a reader made for it and the handler given, empty when the
+// whole document was read.
+std::string refusalWith(XercesHvxHandler& handler, const std::string& document,
+                        const char16_t* forcedEncoding = nullptr) {
     xercessetup::ensureInitialized();
     const xercessetup::ReaderPtr reader = xercessetup::createHardenedReader();
-    XercesHvxHandler handler;
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(document.data()), document.size(),
@@ -34,6 +37,11 @@ std::string refusalOf(const std::string& document, const char16_t* forcedEncodin
         return "parse error: " + xercessetup::toQString(exception.getMessage()).toStdString();
     }
     return {};
+}
+
+std::string refusalOf(const std::string& document, const char16_t* forcedEncoding = nullptr) {
+    XercesHvxHandler handler;
+    return refusalWith(handler, document, forcedEncoding);
 }
 
 // Elements one after another, each made from its number.
@@ -174,17 +182,19 @@ TEST(XmlNameBounds, BoundsNamespaceDeclarationsHoweverSeparated) {
     }
 }
 
+// The refusals of a bucket of the parser's tables holding too many names.
+const char* const elements =
+    "The file holds more than 12 element names that the XML parser files under one hash";
+const char* const attributes =
+    "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
+const char* const prefixes =
+    "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
+const char* const uris =
+    "The file holds more than 12 namespace URIs that the XML parser files under one hash";
+
 // The parser's tables of names: a bucket holds at most 12 names (24 attribute names of one tag),
 // however the names were chosen, and names as files hold them are read.
 TEST(XmlNameBounds, RefusesNamesSharingTheParsersHashBuckets) {
-    const char* const elements =
-        "The file holds more than 12 element names that the XML parser files under one hash";
-    const char* const attributes =
-        "The file holds more than 24 attribute names on one element that the XML parser files under one hash";
-    const char* const prefixes =
-        "The file holds more than 12 namespace prefixes that the XML parser files under one hash";
-    const char* const uris =
-        "The file holds more than 12 namespace URIs that the XML parser files under one hash";
     // Names whose hashes differ but fall in one bucket once the element table has grown to 1,919
     // buckets, after 720 names.
     std::string sharingOnlyGrown;
@@ -247,6 +257,96 @@ TEST(XmlNameBounds, RefusesNamesSharingTheParsersHashBuckets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(refusalOf(c.document), c.refusal);
+    }
+}
+
+// The first count names start + number (numbers from 0) whose hashes differ but fall in one bucket
+// of a table of the parser's size: a table of another size spreads them.
+std::vector<std::string> sharingBucketOf(std::size_t buckets, const std::string& start, std::size_t count) {
+    const auto hash = [](const std::string& name) {
+        return ParserHashTable::hashOf(std::u16string(name.begin(), name.end()));
+    };
+    const std::uint64_t bucket = hash(start + "0") % buckets;
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> hashes;
+    for (std::size_t i = 0; names.size() < count; ++i) {
+        const std::string name = start + std::to_string(i);
+        const std::uint64_t h = hash(name);
+        if (h % buckets == bucket && std::find(hashes.begin(), hashes.end(), h) == hashes.end()) {
+            names.push_back(name);
+            hashes.push_back(h);
+        }
+    }
+    return names;
+}
+
+std::string eachOf(const std::vector<std::string>& names,
+                   const std::function<std::string(const std::string&)>& make) {
+    std::string text;
+    for (const std::string& name : names)
+        text += make(name);
+    return text;
+}
+
+// Names whose hashes differ and that share a bucket only at the sizes the parser gives its tables:
+// when first made (element names 29 buckets, prefixes and URIs 109, one tag's attributes 7), once
+// grown (at three quarters full to 2n + 1; attributes at four a bucket to 8n + 1), and again at the
+// first size in the next document.
+TEST(XmlNameBounds, CountsBucketsAtTheParsersTableSizes) {
+    const auto element = [](auto& n) { return "<" + n + "/>"; };
+    const auto attribute = [](auto& n) { return " " + n + "=''"; };
+    const auto prefix = [](auto& n) { return "<" + n + ":a xmlns:" + n + "='u'/>"; };
+    const auto uri = [](auto& n) { return "<a xmlns='" + n + "'/>"; };
+    // Past three quarters of 109: the pools grow to 219 buckets. Past 28 attributes, one tag's table
+    // grows to 57.
+    const std::string grownPrefixes =
+        numbered(90, [](auto& i) { return "<q" + i + ":a xmlns:q" + i + "='u'/>"; });
+    const std::string grownUris = numbered(90, [](auto& i) { return "<a xmlns='v" + i + "'/>"; });
+    const std::string grownAttributes = numbered(29, [](auto& i) { return " b" + i + "=''"; });
+    struct Case {
+        const char* what;
+        std::string document;
+        const char* refusal;
+    } cases[] = {
+        {"element names", "<a>" + eachOf(sharingBucketOf(29, "e", 13), element) + "</a>", elements},
+        {"attribute names of one tag", "<a" + eachOf(sharingBucketOf(7, "x", 25), attribute) + "/>",
+         attributes},
+        {"namespace prefixes", "<a>" + eachOf(sharingBucketOf(109, "p", 13), prefix) + "</a>", prefixes},
+        {"namespace URIs", "<a>" + eachOf(sharingBucketOf(109, "u", 13), uri) + "</a>", uris},
+        {"namespace prefixes, grown",
+         "<a>" + grownPrefixes + eachOf(sharingBucketOf(219, "p", 13), prefix) + "</a>", prefixes},
+        {"namespace URIs, grown", "<a>" + grownUris + eachOf(sharingBucketOf(219, "u", 13), uri) + "</a>",
+         uris},
+        {"attribute names of one tag, grown",
+         "<a" + grownAttributes + eachOf(sharingBucketOf(57, "x", 25), attribute) + "/>", attributes},
+        {"element names, grown",
+         "<a>" + numbered(30, [](auto& i) { return "<n" + i + "/>"; }) +
+             eachOf(sharingBucketOf(59, "e", 13), element) + "</a>",
+         elements},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusalOf(c.document), c.refusal);
+    }
+
+    // A document that grew every table, then one whose names share buckets of the first sizes: the
+    // parser of each document starts its tables anew.
+    const std::string grewAll = "<a" + grownAttributes + ">" + grownPrefixes + grownUris +
+                                numbered(30, [](auto& i) { return "<n" + i + "/>"; }) + "</a>";
+    const Case next[] = {
+        {"element names in the next document", "<a>" + eachOf(sharingBucketOf(29, "e", 13), element) + "</a>",
+         elements},
+        {"attribute names in the next document", "<a" + eachOf(sharingBucketOf(7, "x", 25), attribute) + "/>",
+         attributes},
+        {"prefixes in the next document", "<a>" + eachOf(sharingBucketOf(109, "p", 13), prefix) + "</a>",
+         prefixes},
+        {"URIs in the next document", "<a>" + eachOf(sharingBucketOf(109, "u", 13), uri) + "</a>", uris},
+    };
+    for (const Case& c : next) {
+        SCOPED_TRACE(c.what);
+        XercesHvxHandler handler;
+        EXPECT_EQ(refusalWith(handler, grewAll), "");
+        EXPECT_EQ(refusalWith(handler, c.document), c.refusal);
     }
 }
 

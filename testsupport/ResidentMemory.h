@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Memory as the kernel counts it: pages backed by memory, whether or not the heap counts them.
+namespace testsupport {
+
+// The most resident memory of the process during work beyond what was resident when it began
+// (the kernel's high-water mark, reset first).
+std::uint64_t residentPeakDuring(const std::function<void()>& work);
+
+// The resident bytes of the whole small pages that [begin, begin + size) touches.
+std::uint64_t residentBytesOf(const void* begin, std::size_t size);
+
+} // namespace testsupport
