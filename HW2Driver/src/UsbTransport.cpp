@@ -2,6 +2,7 @@
 
 #include "DevicePath.h"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <libusb-1.0/libusb.h>
@@ -120,17 +121,24 @@ public:
         }
     }
 
+    // In the order of bus and device address: the order recorders were plugged in, the same from
+    // one call to the next (libusb's own list runs the other way).
     std::vector<DeviceEntry> enumerate() override {
-        std::vector<DeviceEntry> entries;
+        std::vector<std::pair<std::pair<int, int>, DeviceEntry>> found;
         forEachRecorder([&](libusb_device* device, const libusb_device_descriptor& descriptor) {
             std::string serial = sysfsSerial(device);
             if (serial.empty()) {
                 serial = descriptorSerial(device, descriptor.iSerialNumber);
             }
-            entries.push_back(
-                {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)});
+            found.push_back({{libusb_get_bus_number(device), libusb_get_device_address(device)},
+                             {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)}});
             return false;
         });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<DeviceEntry> entries;
+        for (auto& [place, entry] : found) {
+            entries.push_back(std::move(entry));
+        }
         return entries;
     }
 
