@@ -390,6 +390,11 @@ EmulatedUsbRecorders::~EmulatedUsbRecorders() {
     g_object_unref(testbed_);
 }
 
+EmulatedUsbRecorders& EmulatedUsbRecorders::ofThisProcess() {
+    static auto* bus = new EmulatedUsbRecorders;
+    return *bus;
+}
+
 bool EmulatedUsbRecorders::preloaded() {
     const char* preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "libumockdev-preload.so");

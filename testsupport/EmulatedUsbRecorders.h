@@ -52,6 +52,9 @@ public:
     EmulatedUsbRecorders(const EmulatedUsbRecorders&) = delete;
     EmulatedUsbRecorders& operator=(const EmulatedUsbRecorders&) = delete;
 
+    // The bus of this test process, made on the first call, which must come before the driver's
+    // first call. Never destroyed: neither is the driver's libusb context that watches it.
+    static EmulatedUsbRecorders& ofThisProcess();
     // Whether this process runs with umockdev's preload library.
     static bool preloaded();
 

@@ -18,13 +18,6 @@ template <typename Record> std::string bytesOf(const Record& record) {
 // USB bus of this test process.
 class UsbFixture : public ::testing::Test {
 protected:
-    // The bus outlives every test: the driver makes its libusb context once per process, so the bus
-    // must exist before the driver's first call. Never destroyed, as the driver's context is not.
-    static testsupport::EmulatedUsbRecorders& processBus() {
-        static auto* bus = new testsupport::EmulatedUsbRecorders;
-        return *bus;
-    }
-
     UsbFixture() { unsetenv("HW2_SIMULATOR_SOCKET"); }
     void TearDown() override { usb.unplugAll(); }
 
@@ -54,7 +47,8 @@ protected:
         return testsupport::waitUntil([&] { return listedSerials() == serials; });
     }
 
-    testsupport::EmulatedUsbRecorders& usb = processBus();
+    // First: the bus must exist before the driver's first call.
+    testsupport::EmulatedUsbRecorders& usb = testsupport::EmulatedUsbRecorders::ofThisProcess();
     hw2sim::Simulator simulator;
     DriverLibrary driver;
 };
