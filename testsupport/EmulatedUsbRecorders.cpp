@@ -122,11 +122,10 @@ struct EmulatedUsbRecorders::Device {
         switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
             UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
-            *reinterpret_cast<uint32_t*>(caps->data) = USBDEVFS_CAP_BULK_SCATTER_GATHER |
-                                                       USBDEVFS_CAP_BULK_CONTINUATION |
-                                                       USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
-                                                       USBDEVFS_CAP_REAP_AFTER_DISCONNECT |
-                                                       USBDEVFS_CAP_ZERO_PACKET;
+            *reinterpret_cast<uint32_t*>(caps->data) =
+                USBDEVFS_CAP_BULK_SCATTER_GATHER | USBDEVFS_CAP_BULK_CONTINUATION |
+                USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT |
+                USBDEVFS_CAP_ZERO_PACKET;
             g_object_unref(caps);
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
@@ -203,9 +202,10 @@ struct EmulatedUsbRecorders::Device {
         }
         const usbdevfs_urb& urb = urbOf(urbData);
         UMockdevIoctlData* buffer =
-            urb.buffer_length > 0 ? umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
-                                                                static_cast<size_t>(urb.buffer_length), nullptr)
-                                  : nullptr;
+            urb.buffer_length > 0
+                ? umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
+                                              static_cast<size_t>(urb.buffer_length), nullptr)
+                : nullptr;
         Urb pending{client, urbData, buffer};
         if (urb.type == USBDEVFS_URB_TYPE_CONTROL) {
             controlTransfer(pending);
@@ -348,7 +348,8 @@ struct EmulatedUsbRecorders::Device {
     }
 
     gboolean reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-        auto own = std::find_if(completed.begin(), completed.end(), [&](const Urb& u) { return u.client == client; });
+        auto own = std::find_if(completed.begin(), completed.end(),
+                                [&](const Urb& u) { return u.client == client; });
         if (own == completed.end()) {
             const bool waiting = std::any_of(waitingIn.begin(), waitingIn.end(),
                                              [&](const Urb& u) { return u.client == client; });
@@ -415,13 +416,14 @@ void EmulatedUsbRecorders::plugIn(std::shared_ptr<hw2sim::Recorder> recorder, Se
     if (!umockdev_testbed_attach_ioctl(testbed_, device->node.c_str(), device->handler, nullptr)) {
         throw std::runtime_error("cannot attach the ioctl handler of " + device->node);
     }
-    std::string text = "P: " + device->sysPath.substr(4) + "\nN: " + device->node.substr(5) +
-                       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + device->node +
-                       "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(address) +
-                       "\nE: ID_VENDOR_ID=2f4d\nE: ID_MODEL_ID=0004\nA: busnum=" + std::to_string(kBus) +
-                       "\\n\nA: devnum=" + std::to_string(address) + "\\n\nA: speed=12\\n\nA: dev=189:" +
-                       std::to_string(address - 1) + "\\n\nA: bConfigurationValue=1\\n\nA: idVendor=2f4d\\n\n" +
-                       "A: idProduct=0004\\n\n";
+    std::string text =
+        "P: " + device->sysPath.substr(4) + "\nN: " + device->node.substr(5) +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=" + device->node +
+        "\nE: BUSNUM=" + threeDigits(kBus) + "\nE: DEVNUM=" + threeDigits(address) +
+        "\nE: ID_VENDOR_ID=2f4d\nE: ID_MODEL_ID=0004\nA: busnum=" + std::to_string(kBus) +
+        "\\n\nA: devnum=" + std::to_string(address) +
+        "\\n\nA: speed=12\\n\nA: dev=189:" + std::to_string(address - 1) +
+        "\\n\nA: bConfigurationValue=1\\n\nA: idVendor=2f4d\\n\n" + "A: idProduct=0004\\n\n";
     if (serial == SerialSource::Sysfs) {
         text += "A: serial=" + device->serial + "\\n\n";
     }
@@ -514,7 +516,8 @@ void EmulatedUsbRecorders::openToOtherUsers() const {
         } else if (entry.is_directory()) {
             fs::permissions(entry.path(), readable);
         } else {
-            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read, fs::perm_options::add);
+            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read,
+                            fs::perm_options::add);
         }
     }
 }

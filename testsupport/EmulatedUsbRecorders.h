@@ -16,14 +16,14 @@ namespace testsupport {
 
 // What an emulated recorder's USB side does wrong; all off by default.
 struct UsbFaults {
-    bool stallIn = false;                  // bulk IN transfers end in a stall (EPIPE)
-    bool stallOut = false;                 // bulk OUT transfers end in a stall (EPIPE)
-    bool silentIn = false;                 // bulk IN transfers never complete
-    std::optional<size_t> cutPacketsTo;    // every IN packet arrives cut to this many bytes
-    bool overflowIn = false;               // the recorder sends more than a transfer asks (EOVERFLOW)
+    bool stallIn = false;                   // bulk IN transfers end in a stall (EPIPE)
+    bool stallOut = false;                  // bulk OUT transfers end in a stall (EPIPE)
+    bool silentIn = false;                  // bulk IN transfers never complete
+    std::optional<size_t> cutPacketsTo;     // every IN packet arrives cut to this many bytes
+    bool overflowIn = false;                // the recorder sends more than a transfer asks (EOVERFLOW)
     std::optional<size_t> goneAtStreamByte; // gone (ENODEV) before a data stream's packet passing this byte
-    bool claimBusy = false;                // claiming the interface fails (EBUSY)
-    bool stallControl = false;             // control requests (the string descriptors) stall
+    bool claimBusy = false;                 // claiming the interface fails (EBUSY)
+    bool stallControl = false;              // control requests (the string descriptors) stall
 };
 
 struct StreamSent {
@@ -33,8 +33,8 @@ struct StreamSent {
 
 // Where the driver can read an emulated recorder's serial.
 enum class SerialSource {
-    Sysfs,           // the sysfs attribute and the string descriptor, as the kernel shows a recorder
-    DescriptorOnly,  // only the string descriptor, which needs the device node opened
+    Sysfs,          // the sysfs attribute and the string descriptor, as the kernel shows a recorder
+    DescriptorOnly, // only the string descriptor, which needs the device node opened
 };
 
 // HW2 recorders on an emulated USB bus (umockdev): libusb finds them as plugged-in recorders, with

@@ -154,7 +154,8 @@ TEST_F(UsbEndToEndTest, PositionsFollowThePluggingOrderAndStay) {
     }
     ASSERT_TRUE(listsExactly({"hw0000000001", "hw0000000002", "hw0000000003"}));
     for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(listedSerials(), (std::vector<std::string>{"hw0000000001", "hw0000000002", "hw0000000003"}));
+        EXPECT_EQ(listedSerials(),
+                  (std::vector<std::string>{"hw0000000001", "hw0000000002", "hw0000000003"}));
         for (int index = 0; index < 3; ++index) {
             HW2_DeviceStatus status{};
             ASSERT_EQ(driver.HW2_getDeviceStatus(index, &status), 1);
@@ -175,7 +176,9 @@ TEST_F(UsbEndToEndTest, ARecorderWhoseSerialCannotBeReadKeepsItsPosition) {
     plugIn("HW00000SYSFS");
     plugIn("HW0000000DSC", testsupport::SerialSource::DescriptorOnly);
     plugIn("HW0000000NOS", testsupport::SerialSource::DescriptorOnly);
-    usb.setFaults("HW0000000NOS", {.stallControl = true});
+    testsupport::UsbFaults unreadableSerial;
+    unreadableSerial.stallControl = true;
+    usb.setFaults("HW0000000NOS", unreadableSerial);
     plugIn("HW000000LAST");
     ASSERT_TRUE(listsExactly({"hw00000sysfs", "hw0000000dsc", "", "hw000000last"}));
     EXPECT_EQ(driver.HW2_getDeviceCount(), 4);

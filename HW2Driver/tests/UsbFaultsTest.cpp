@@ -58,7 +58,8 @@ protected:
         ASSERT_EQ(driver.HW2_getMeasurementDataEx(kSerial, 7, &data), 1);
         int count = 0;
         const uint16_t* beats = hw2BeatIntervals(&data, &count);
-        EXPECT_EQ(std::vector<uint16_t>(beats, beats + count), recorder->measurements().front().expected.beats);
+        EXPECT_EQ(std::vector<uint16_t>(beats, beats + count),
+                  recorder->measurements().front().expected.beats);
         driver.HW2_freeMeasurementData(&data);
     }
 
@@ -67,7 +68,7 @@ protected:
 
 struct CommandFault {
     const char* name;
-    testsupport::UsbFaults faults;
+    void (*set)(testsupport::UsbFaults&);
     bool waitsForTimeout;
 };
 
@@ -76,16 +77,18 @@ struct CommandFault {
 // A command whose exchange fails: the status call returns 0 and leaves the record as it was.
 TEST_F(UsbFaultsTest, CommandFaults) {
     const CommandFault rows[] = {
-        {"stall on IN", {.stallIn = true}, false},
-        {"stall on OUT", {.stallOut = true}, false},
-        {"reply never comes", {.silentIn = true}, true},
-        {"short packet", {.cutPacketsTo = 10}, false},
-        {"overflow", {.overflowIn = true}, false},
-        {"claim refused", {.claimBusy = true}, false},
+        {"stall on IN", [](testsupport::UsbFaults& f) { f.stallIn = true; }, false},
+        {"stall on OUT", [](testsupport::UsbFaults& f) { f.stallOut = true; }, false},
+        {"reply never comes", [](testsupport::UsbFaults& f) { f.silentIn = true; }, true},
+        {"short packet", [](testsupport::UsbFaults& f) { f.cutPacketsTo = 10; }, false},
+        {"overflow", [](testsupport::UsbFaults& f) { f.overflowIn = true; }, false},
+        {"claim refused", [](testsupport::UsbFaults& f) { f.claimBusy = true; }, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        usb.setFaults(kId, row.faults);
+        testsupport::UsbFaults faults;
+        row.set(faults);
+        usb.setFaults(kId, faults);
         HW2_DeviceStatus status{};
         const auto [result, took] = timedStatus(status);
         EXPECT_EQ(result, 0);
@@ -110,10 +113,14 @@ TEST_F(UsbFaultsTest, RecorderGoneDuringADownload) {
     const struct {
         const char* name;
         size_t goneAt;
-    } rows[] = {{"at the start", 0}, {"in the middle", stream.bytes / 2}, {"before the end block", stream.bytes - stream.lastPacket}};
+    } rows[] = {{"at the start", 0},
+                {"in the middle", stream.bytes / 2},
+                {"before the end block", stream.bytes - stream.lastPacket}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        usb.setFaults(kId, {.goneAtStreamByte = row.goneAt});
+        testsupport::UsbFaults faults;
+        faults.goneAtStreamByte = row.goneAt;
+        usb.setFaults(kId, faults);
         HW2_MeasurementData data{};
         const auto start = Clock::now();
         EXPECT_EQ(driver.HW2_getMeasurementDataEx(kSerial, 7, &data), 0);

@@ -21,8 +21,9 @@ protected:
     UsbFixture() { unsetenv("HW2_SIMULATOR_SOCKET"); }
     void TearDown() override { usb.unplugAll(); }
 
-    std::shared_ptr<hw2sim::Recorder> plugIn(const std::string& instanceId,
-                                             testsupport::SerialSource serial = testsupport::SerialSource::Sysfs) {
+    std::shared_ptr<hw2sim::Recorder>
+    plugIn(const std::string& instanceId,
+           testsupport::SerialSource serial = testsupport::SerialSource::Sysfs) {
         auto recorder = simulator.recorder(instanceId);
         if (!recorder) {
             recorder = simulator.addRecorder(instanceId);

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", dlerror());
         return 2;
     }
-    auto* serialNumbers = reinterpret_cast<decltype(&HW2_getDeviceSerialNumbers)>(
-        dlsym(library, "HW2_getDeviceSerialNumbers"));
+    auto* serialNumbers =
+        reinterpret_cast<decltype(&HW2_getDeviceSerialNumbers)>(dlsym(library, "HW2_getDeviceSerialNumbers"));
     auto* statusBySerial =
         reinterpret_cast<decltype(&HW2_getDeviceStatusEx)>(dlsym(library, "HW2_getDeviceStatusEx"));
     if (!serialNumbers || !statusBySerial) {
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         HW2_DeviceStatus status{};
         const auto start = std::chrono::steady_clock::now();
         const int result = statusBySerial(argv[i], &status);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::printf("status %s %d %lld\n", argv[i], result, static_cast<long long>(ms.count()));
     }
     return 0;
