@@ -78,6 +78,9 @@ struct EmulatedUsbRecorders::Device {
     std::mutex mutex;
     UsbFaults faults;
     bool gone = false;
+    // A stalled endpoint stays halted, whoever opens the device, until the host clears it.
+    bool haltedIn = false;
+    bool haltedOut = false;
     UMockdevIoctlClient* claimedBy = nullptr; // referenced while it holds the claim
     std::deque<std::vector<uint8_t>> packets;
     std::function<bool(std::vector<uint8_t>&)> stream;
@@ -140,6 +143,7 @@ struct EmulatedUsbRecorders::Device {
             }
             return answer(client, gone ? ENODEV : 0);
         case USBDEVFS_CLEAR_HALT:
+            return answer(client, clearHalt(arg));
         case USBDEVFS_RESETEP:
             return answer(client, gone ? ENODEV : 0);
         case USBDEVFS_SUBMITURB:
@@ -189,6 +193,19 @@ struct EmulatedUsbRecorders::Device {
             packets.clear();
             stream = nullptr;
         }
+        return 0;
+    }
+
+    int clearHalt(UMockdevIoctlData* arg) {
+        if (gone) {
+            return ENODEV;
+        }
+        UMockdevIoctlData* endpoint = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+        if (!endpoint) {
+            return EFAULT;
+        }
+        (*reinterpret_cast<unsigned int*>(endpoint->data) & 0x80 ? haltedIn : haltedOut) = false;
+        g_object_unref(endpoint);
         return 0;
     }
 
@@ -244,7 +261,8 @@ struct EmulatedUsbRecorders::Device {
     }
 
     void bulkOut(Urb& urb) {
-        if (faults.stallOut) {
+        if (faults.stallOut || haltedOut) {
+            haltedOut = true;
             complete(urb, -EPIPE);
             return;
         }
@@ -290,7 +308,8 @@ struct EmulatedUsbRecorders::Device {
             Urb& urb = waitingIn.front();
             const size_t capacity = urb.buffer ? static_cast<size_t>(urb.buffer->data_len) : 0;
             int status = 1; // still waiting
-            if (faults.stallIn) {
+            if (faults.stallIn || haltedIn) {
+                haltedIn = true;
                 status = -EPIPE;
             }
             while (status == 1 && !faults.silentIn) {

@@ -16,8 +16,8 @@ namespace testsupport {
 
 // What an emulated recorder's USB side does wrong; all off by default.
 struct UsbFaults {
-    bool stallIn = false;                   // bulk IN transfers end in a stall (EPIPE)
-    bool stallOut = false;                  // bulk OUT transfers end in a stall (EPIPE)
+    bool stallIn = false;                   // bulk IN halts: transfers stall (EPIPE) until the halt is cleared
+    bool stallOut = false;                  // bulk OUT halts likewise
     bool silentIn = false;                  // bulk IN transfers never complete
     std::optional<size_t> cutPacketsTo;     // every IN packet arrives cut to this many bytes
     bool overflowIn = false;                // the recorder sends more than a transfer asks (EOVERFLOW)

@@ -67,6 +67,7 @@ public:
         int sent = 0;
         const int rc = libusb_bulk_transfer(handle_, pipes_.bulkOut, const_cast<uint8_t*>(data),
                                             static_cast<int>(size), &sent, static_cast<unsigned>(timeoutMs));
+        clearHaltAfter(rc, pipes_.bulkOut);
         return rc == 0 && static_cast<size_t>(sent) == size;
     }
 
@@ -75,6 +76,7 @@ public:
         const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
         const int rc = libusb_bulk_transfer(handle_, pipes_.bulkIn, buffer, length, &got,
                                             static_cast<unsigned>(timeoutMs));
+        clearHaltAfter(rc, pipes_.bulkIn);
         // libusb keeps what arrived before a time-out in `got`.
         received = got > 0 ? static_cast<size_t>(got) : 0;
         if (rc == 0) {
@@ -84,6 +86,13 @@ public:
     }
 
 private:
+    // A stalled pipe stays halted, for every later call too, until the host clears it.
+    void clearHaltAfter(int result, uint8_t pipe) {
+        if (result == LIBUSB_ERROR_PIPE) {
+            libusb_clear_halt(handle_, pipe);
+        }
+    }
+
     libusb_device_handle* handle_;
     RecorderPipes pipes_;
 };

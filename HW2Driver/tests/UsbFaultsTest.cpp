@@ -74,7 +74,8 @@ struct CommandFault {
 
 } // namespace
 
-// A command whose exchange fails: the status call returns 0 and leaves the record as it was.
+// A command whose exchange fails: the status call returns 0 and leaves the record as it was, and
+// the next call works: a stalled pipe stays halted until the driver clears it.
 TEST_F(UsbFaultsTest, CommandFaults) {
     const CommandFault rows[] = {
         {"stall on IN", [](testsupport::UsbFaults& f) { f.stallIn = true; }, false},
