@@ -139,8 +139,9 @@ public:
             if (serial.empty()) {
                 serial = descriptorSerial(device, descriptor.iSerialNumber);
             }
-            found.push_back({{libusb_get_bus_number(device), libusb_get_device_address(device)},
-                             {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)}});
+            found.push_back(
+                {{libusb_get_bus_number(device), libusb_get_device_address(device)},
+                 {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)}});
             return false;
         });
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
