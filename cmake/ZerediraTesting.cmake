@@ -29,6 +29,10 @@ include(PrecompiledHeaders)
 # recorder shares the busy machine's processors with the driver.
 set(ZEREDIRA_SIMULATED_HMOOR_WAITS HMOORDRV_WAIT_SCALE=0.001 HMOORDRV_REPLY_PATIENCE=20)
 
+# For tests of HW2 recorders on an emulated USB bus (testsupport/EmulatedUsbRecorders.h): umockdev's
+# preload library, through which libusb finds them.
+set(ZEREDIRA_HW2_OVER_USB LD_PRELOAD=libumockdev-preload.so.0)
+
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT;SHARDS"
     "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})

@@ -49,6 +49,9 @@ test_packages=(
   libclang-rt-14-dev llvm lld
   # independent SOAP peer of the web-service interoperability test (run as /usr/bin/python3)
   python3-zeep
+  # HW2 recorders on an emulated USB bus that the real libusb finds (the preload library and
+  # the testbed's library)
+  umockdev libumockdev-dev
   # the zip cross-check of the files tests, the private session bus of the keyring test
   unzip dbus-daemon
   # the X test platform

@@ -3,6 +3,12 @@
 #include "simulators/hmoor/PtyRecorder.h"
 #include "simulators/hw2/Simulator.h"
 
+#ifdef ZEREDIRA_HW2_OVER_USB
+#include "recorders/Hw2Api.h"
+#include "testsupport/EmulatedUsbRecorders.h"
+#include "testsupport/Waiting.h"
+#endif
+
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,23 +16,55 @@
 #include <string>
 #include <vector>
 
-// Simulated HW2 recorders that the linked HW2Driver reaches through its simulator socket.
+// Simulated HW2 recorders that the linked HW2Driver reaches through its simulator socket, or, in a
+// suite built with ZEREDIRA_HW2_OVER_USB (run with umockdev's preload library), over the real libusb
+// on the process's emulated USB bus.
 class SimulatedHw2Recorders {
 public:
     SimulatedHw2Recorders() {
+#ifdef ZEREDIRA_HW2_OVER_USB
+        unsetenv("HW2_SIMULATOR_SOCKET");
+#else
         EXPECT_TRUE(folder_.isValid());
         EXPECT_TRUE(simulator.start(folder_.filePath("hw2.sock").toStdString()));
         setenv("HW2_SIMULATOR_SOCKET", simulator.socketPath().c_str(), 1);
+#endif
     }
     ~SimulatedHw2Recorders() {
+#ifdef ZEREDIRA_HW2_OVER_USB
+        usb_.unplugAll();
+        EXPECT_TRUE(testsupport::waitUntil([] { return hw2Driver().getDeviceCount() == 0; }));
+#else
         unsetenv("HW2_SIMULATOR_SOCKET");
         simulator.stop();
+#endif
+    }
+
+    // A recorder without measurements, plugged in; over USB, once the driver lists it.
+    std::shared_ptr<hw2sim::Recorder> plugIn(const std::string& id) {
+        auto recorder = simulator.addRecorder(id);
+#ifdef ZEREDIRA_HW2_OVER_USB
+        usb_.plugIn(recorder);
+        const int plugged = static_cast<int>(simulator.recorders().size());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return hw2Driver().getDeviceCount() == plugged; }));
+#endif
+        return recorder;
+    }
+
+    // Unplugs it; over USB, once the driver no longer lists it.
+    void unplug(const std::string& id) {
+        simulator.removeRecorder(id);
+#ifdef ZEREDIRA_HW2_OVER_USB
+        usb_.unplug(id);
+        const int plugged = static_cast<int>(simulator.recorders().size());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return hw2Driver().getDeviceCount() == plugged; }));
+#endif
     }
 
     // A recorder with measurements of the given ids, alternately 14-bit and 8-bit samples.
     std::shared_ptr<hw2sim::Recorder>
     addRecorder(const std::string& id, std::vector<std::uint32_t> measurementIds, int beats = 120) {
-        auto recorder = simulator.addRecorder(id);
+        auto recorder = plugIn(id);
         bool fourteenBit = true;
         for (std::uint32_t measurementId : measurementIds) {
             hw2sim::RecordingPlan plan;
@@ -38,6 +76,13 @@ public:
         return recorder;
     }
 
+#ifdef ZEREDIRA_HW2_OVER_USB
+private:
+    // First: the bus must exist before the driver's first call.
+    testsupport::EmulatedUsbRecorders& usb_ = testsupport::EmulatedUsbRecorders::ofThisProcess();
+
+public:
+#endif
     hw2sim::Simulator simulator;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "DevicePath.h"
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <libusb-1.0/libusb.h>
@@ -66,6 +67,7 @@ public:
         int sent = 0;
         const int rc = libusb_bulk_transfer(handle_, pipes_.bulkOut, const_cast<uint8_t*>(data),
                                             static_cast<int>(size), &sent, static_cast<unsigned>(timeoutMs));
+        clearHaltAfter(rc, pipes_.bulkOut);
         return rc == 0 && static_cast<size_t>(sent) == size;
     }
 
@@ -74,6 +76,7 @@ public:
         const int length = capacity > INT_MAX ? INT_MAX : static_cast<int>(capacity);
         const int rc = libusb_bulk_transfer(handle_, pipes_.bulkIn, buffer, length, &got,
                                             static_cast<unsigned>(timeoutMs));
+        clearHaltAfter(rc, pipes_.bulkIn);
         // libusb keeps what arrived before a time-out in `got`.
         received = got > 0 ? static_cast<size_t>(got) : 0;
         if (rc == 0) {
@@ -83,6 +86,13 @@ public:
     }
 
 private:
+    // A stalled pipe stays halted, for every later call too, until the host clears it.
+    void clearHaltAfter(int result, uint8_t pipe) {
+        if (result == LIBUSB_ERROR_PIPE) {
+            libusb_clear_halt(handle_, pipe);
+        }
+    }
+
     libusb_device_handle* handle_;
     RecorderPipes pipes_;
 };
@@ -120,17 +130,25 @@ public:
         }
     }
 
+    // In the order of bus and device address: the order recorders were plugged in, the same from
+    // one call to the next (libusb's own list runs the other way).
     std::vector<DeviceEntry> enumerate() override {
-        std::vector<DeviceEntry> entries;
+        std::vector<std::pair<std::pair<int, int>, DeviceEntry>> found;
         forEachRecorder([&](libusb_device* device, const libusb_device_descriptor& descriptor) {
             std::string serial = sysfsSerial(device);
             if (serial.empty()) {
                 serial = descriptorSerial(device, descriptor.iSerialNumber);
             }
-            entries.push_back(
-                {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)});
+            found.push_back(
+                {{libusb_get_bus_number(device), libusb_get_device_address(device)},
+                 {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)}});
             return false;
         });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<DeviceEntry> entries;
+        for (auto& [place, entry] : found) {
+            entries.push_back(std::move(entry));
+        }
         return entries;
     }
 

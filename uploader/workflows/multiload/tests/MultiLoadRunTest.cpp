@@ -146,7 +146,7 @@ class MultiLoadRunTest : public testing::Test {
 protected:
     std::shared_ptr<hw2sim::Recorder> recorder(const std::string& serial,
                                                const std::vector<hw2sim::Measurement>& measurements) {
-        auto r = sim.simulator.addRecorder(serial);
+        auto r = sim.plugIn(serial);
         for (const hw2sim::Measurement& m : measurements)
             r->addMeasurement(m);
         return r;

@@ -123,13 +123,13 @@ TEST(DevicePreparatorTest, Hw2RecorderChangedAfterTheSearchIsNotErased) {
     ASSERT_EQ(p.preparator.serialNumber, "HW0000000001");
 
     // The recorder that was read is unplugged; another now answers at its position.
-    sim.simulator.removeRecorder("HW0000000001");
+    sim.unplug("HW0000000001");
     ASSERT_TRUE(p.prepare(common().now()));
     EXPECT_FALSE(p.preparator.prepared);
     EXPECT_EQ(other->measurements().size(), 1u);
 
     // Nothing answers at all: the clock is not set either.
-    sim.simulator.removeRecorder("HW0000000002");
+    sim.unplug("HW0000000002");
     ASSERT_TRUE(p.prepare(common().now()));
     EXPECT_EQ(p.events, std::vector<std::string>{"prepared"});
     EXPECT_FALSE(p.preparator.prepared);

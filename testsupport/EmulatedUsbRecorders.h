@@ -1,0 +1,87 @@
+#pragma once
+
+#include "simulators/hw2/Recorder.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace testsupport {
+
+// What an emulated recorder's USB side does wrong; all off by default.
+struct UsbFaults {
+    bool stallIn = false;                   // bulk IN halts: transfers stall (EPIPE) until the halt is cleared
+    bool stallOut = false;                  // bulk OUT halts likewise
+    bool silentIn = false;                  // bulk IN transfers never complete
+    std::optional<size_t> cutPacketsTo;     // every IN packet arrives cut to this many bytes
+    bool overflowIn = false;                // the recorder sends more than a transfer asks (EOVERFLOW)
+    std::optional<size_t> goneAtStreamByte; // gone (ENODEV) before a data stream's packet passing this byte
+    bool claimBusy = false;                 // claiming the interface fails (EBUSY)
+    bool stallControl = false;              // control requests (the string descriptors) stall
+};
+
+struct StreamSent {
+    size_t bytes = 0;
+    size_t lastPacket = 0; // the size of its last packet
+};
+
+// Where the driver can read an emulated recorder's serial.
+enum class SerialSource {
+    Sysfs,          // the sysfs attribute and the string descriptor, as the kernel shows a recorder
+    DescriptorOnly, // only the string descriptor, which needs the device node opened
+};
+
+// HW2 recorders on an emulated USB bus (umockdev): libusb finds them as plugged-in recorders, with
+// a recorder's descriptors, endpoints and serial, and the bulk transfers of each are served by a
+// simulated recorder, the same object a simulator socket may serve too.
+//
+// The process must run with umockdev's preload library (LD_PRELOAD=libumockdev-preload.so.0), and
+// the bus must exist before the driver's first call: the driver makes its libusb context once per
+// process. So one per test process. Device addresses grow with each recorder plugged in and are
+// never reused. Every member may be called from any thread.
+class EmulatedUsbRecorders {
+public:
+    EmulatedUsbRecorders();
+    ~EmulatedUsbRecorders();
+    EmulatedUsbRecorders(const EmulatedUsbRecorders&) = delete;
+    EmulatedUsbRecorders& operator=(const EmulatedUsbRecorders&) = delete;
+
+    // The bus of this test process, made on the first call, which must come before the driver's
+    // first call. Never destroyed: neither is the driver's libusb context that watches it.
+    static EmulatedUsbRecorders& ofThisProcess();
+    // Whether this process runs with umockdev's preload library.
+    static bool preloaded();
+
+    // Plugs in the recorder at the next address of bus 1; its serial is its instance id.
+    void plugIn(std::shared_ptr<hw2sim::Recorder> recorder, SerialSource serial = SerialSource::Sysfs);
+    void unplug(const std::string& instanceId);
+    void unplugAll();
+    void setFaults(const std::string& instanceId, const UsbFaults& faults);
+    // What the recorder sent of its last data stream.
+    StreamSent lastStream(const std::string& instanceId) const;
+
+    // The recorder's device node as the testbed holds it (a test may change its mode or remove it).
+    std::string nodeFile(const std::string& instanceId) const;
+    // The folder the preload library reads as the root (UMOCKDEV_DIR).
+    std::string rootDir() const;
+    // Lets another user's processes reach the bus: its folders, attributes and the nodes' sockets.
+    void openToOtherUsers() const;
+
+    struct Device;
+
+private:
+    UMockdevTestbed* testbed_ = nullptr;
+    std::string root_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<Device>> devices_;
+    std::vector<std::shared_ptr<Device>> unplugged_;
+    int nextAddress_ = 2; // 1 is the root hub's
+};
+
+} // namespace testsupport
