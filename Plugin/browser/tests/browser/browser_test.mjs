@@ -335,13 +335,13 @@ async function backToCachedPage(context) {
 const BLOB_DOCUMENT = "<!doctype html><title>made by the page</title><p>made by the page</p>";
 
 // Runs in a page: adds an iframe showing `src`, or a blob: document the page makes, with the
-// sandbox given; resolves once the frame has loaded.
+// sandbox given; resolves with the frame's index once it has loaded.
 function pageAddFrame({ src, blob, sandbox }) {
   return new Promise((resolve) => {
     const frame = document.createElement("iframe");
     if (sandbox !== undefined) frame.sandbox = sandbox;
     frame.src = blob ? URL.createObjectURL(new Blob([blob], { type: "text/html" })) : src;
-    frame.addEventListener("load", () => resolve(), { once: true });
+    frame.addEventListener("load", () => resolve(document.querySelectorAll("iframe").length - 1), { once: true });
     document.body.append(frame);
   });
 }
@@ -358,45 +358,55 @@ async function documentObject() {
   return { origin: self.origin, object: true, answer };
 }
 
-// (name, the top page's origin: "service" or "foreign", what is shown in it: a frame, or the
-//  page's own blob: document at the top, or nothing; whether the document gets a working object)
+// (name, the page's origin: the service's or another, the document: the page itself, a frame added
+//  to it, or its own blob: document at the top; whether the document gets a working object)
 const DOCUMENT_CASES = [
   ["the service page framed by itself", "service", { frame: { src: "service" } }, true],
-  ["the service page framed by another origin", "foreign", { frame: { src: "service" } }, true],
   ["a blob: frame the service page makes", "service", { frame: { blob: BLOB_DOCUMENT } }, true],
-  ["the service page's own blob: document at the top", "service", { blobAtTop: true }, true],
-  ["a page of another origin", "foreign", {}, false],
   ["a frame of another origin inside the service page", "service", { frame: { src: "foreign" } }, false],
-  ["a blob: frame a page of another origin makes", "foreign", { frame: { blob: BLOB_DOCUMENT } }, false],
   ["a data: frame of the service page (an opaque origin)", "service",
     { frame: { src: "data:text/html,<p>data</p>" } }, false],
   ["the service page in a sandboxed frame of itself (an opaque origin)", "service",
     { frame: { src: "service", sandbox: "allow-scripts" } }, false],
+  ["a page of another origin", "foreign", {}, false],
+  ["the service page framed by another origin", "foreign", { frame: { src: "service" } }, true],
+  ["a blob: frame a page of another origin makes", "foreign", { frame: { blob: BLOB_DOCUMENT } }, false],
+  ["the service page's own blob: document at the top", "service", { blobAtTop: true }, true],
 ];
 
+// The frames go into one page of each origin, all asked at once; a blob: document at the top has
+// a page of its own.
 async function documentsOfTheService(context) {
   const address = { service: `http://127.0.0.1:${port}/`, foreign: `http://localhost:${port}/` };
+  const pages = new Map();
+  const documents = [];
   for (const [name, top, shown, expected] of DOCUMENT_CASES) {
-    await until("every page's host ended after its page closed", hostsGone);
-    const page = await context.newPage();
-    await page.goto(address[top]);
+    const key = shown.blobAtTop ? name : top;
+    if (!pages.has(key)) {
+      pages.set(key, await context.newPage());
+      await pages.get(key).goto(address[top]);
+    }
+    const page = pages.get(key);
     let document = page;
     if (shown.frame) {
       const { src, ...frame } = shown.frame;
-      await page.evaluate(pageAddFrame, { ...frame, src: address[src] ?? src });
-      document = await (await page.$("iframe")).contentFrame();
+      const index = await page.evaluate(pageAddFrame, { ...frame, src: address[src] ?? src });
+      document = await (await page.$$("iframe"))[index].contentFrame();
     } else if (shown.blobAtTop) {
       await page.evaluate((blob) => {
         window.location.href = URL.createObjectURL(new Blob([blob], { type: "text/html" }));
       }, BLOB_DOCUMENT);
       await page.waitForURL(/^blob:/);
     }
-    const seen = await document.evaluate(documentObject);
-    const works = seen.object && seen.answer.ok && seen.answer.value?.deviceCount === RECORDERS;
-    check(expected ? works : !seen.object,
-      `${name}: ${expected ? "a working object" : "no object"} (${JSON.stringify(seen)})`);
-    await page.close();
+    documents.push({ name, expected, document });
   }
+  const seen = await Promise.all(documents.map(({ document }) => document.evaluate(documentObject)));
+  for (const [i, { name, expected }] of documents.entries()) {
+    const works = seen[i].object && seen[i].answer.ok && seen[i].answer.value?.deviceCount === RECORDERS;
+    check(expected ? works : !seen[i].object,
+      `${name}: ${expected ? "a working object" : "no object"} (${JSON.stringify(seen[i])})`);
+  }
+  for (const page of pages.values()) await page.close();
 }
 
 // The extension reloaded, as a browser updates it, while a page of the service has a call in
