@@ -233,17 +233,26 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         return [f"{name}: {p}" for p in problems]
 
 
+def install_both(home):
+    """Installs with the default prefix, then with another one, which takes the registrations over:
+    the second prefix, and what failed or None."""
+    second = os.path.join(home.home, "opt", "zeredira")
+    for prefix in (home.prefix, second):
+        done = install(home.home, prefix, home.env)
+        if done.returncode != 0:
+            return second, f"install into {prefix} failed: {done.stdout.decode(errors='replace')}"
+    return second, None
+
+
 def two_prefixes(name):
     """Installs with the default prefix, then with another one, whose host manifests take the place
     of the first's; uninstalling the first removes its own files and leaves the second registered
     and whole."""
     with tempfile.TemporaryDirectory() as root:
         home = Home(root)
-        second = os.path.join(home.home, "opt", "zeredira")
-        for prefix in (home.prefix, second):
-            done = install(home.home, prefix, home.env)
-            if done.returncode != 0:
-                return [f"{name}: install into {prefix} failed: {done.stdout.decode(errors='replace')}"]
+        second, failed = install_both(home)
+        if failed:
+            return [f"{name}: {failed}"]
         with open(home.record, encoding="utf-8") as f:
             first_files = [line.split(" ", 1)[1] for line in f.read().splitlines()
                            if line.startswith(f"f {home.prefix}/")]
@@ -303,11 +312,9 @@ def last_prefix_uninstalled(name):
     with tempfile.TemporaryDirectory() as root:
         home = Home(root)
         before = snapshot(root)
-        second = os.path.join(home.home, "opt", "zeredira")
-        for prefix in (home.prefix, second):
-            done = install(home.home, prefix, home.env)
-            if done.returncode != 0:
-                return [f"{name}: install into {prefix} failed: {done.stdout.decode(errors='replace')}"]
+        second, failed = install_both(home)
+        if failed:
+            return [f"{name}: {failed}"]
         done = install(home.home, second, home.env, "--uninstall")
         output = done.stdout.decode(errors="replace")
         problems = [] if done.returncode == 0 else [f"uninstall of the second failed: {output}"]
