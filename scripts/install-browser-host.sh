@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the browser plug-in's native messaging host, its plug-in library and driver, and the
 # browser extension for the current user, and registers the host with Chromium and Firefox; or,
-# with --uninstall, removes exactly what the install added.
+# with --uninstall, removes exactly what the install added. A registration naming another host
+# stays; one this install took over from an install still in place names that one again.
 #
 #   scripts/install-browser-host.sh [--prefix DIR] [--build-dir DIR] [--no-build]
 #   scripts/install-browser-host.sh --uninstall [--prefix DIR]
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build_dir=${2:?--build-dir needs a folder}; shift 2 ;;
     --no-build) build=no; shift ;;
     --uninstall) action=uninstall; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -47,6 +48,8 @@ share_dir="$prefix/share/havelmoor-plugin"
 record="$share_dir/installed-files"
 chromium_hosts="${XDG_CONFIG_HOME:-$HOME/.config}/chromium/NativeMessagingHosts"
 firefox_hosts="$HOME/.mozilla/native-messaging-hosts"
+host_relative=lib/havelmoor-plugin/havelmoor-plugin-host
+own_host="$prefix/$host_relative"
 
 # Removes the files a record lists, then the folders it lists that are empty by then, last made
 # first; a folder someone has put other files into stays.
@@ -65,32 +68,83 @@ remove_recorded() {
   done
 }
 
-# Whether the host registration at $1 is one this prefix's install wrote: an install with another
-# prefix since then has put its own in its place.
-is_own_registration() {
-  local path=$1 own
-  for own in "$share_dir"/native-messaging-hosts/*/"$host_name.json"; do
-    if cmp -s -- "$path" "$own"; then
-      return 0
-    fi
-  done
-  return 1
+# The host a registration names (its "path"), or nothing.
+registered_host() {
+  { tr '\n' ' ' <"$1" | sed -n 's/.*"path"[[:space:]]*:[[:space:]]*"\([^"]*\)".*/\1/p'; } 2>/dev/null || true
 }
 
+# Whether a recorded path is one of the browsers' registrations.
+is_registration() {
+  case "$1" in
+    "$share_dir"/*) return 1 ;;
+    */"$host_name.json") return 0 ;;
+    *) return 1 ;;
+  esac
+}
+
+# The browser whose registration is at $1.
+browser_of() {
+  case "$1" in
+    */NativeMessagingHosts/*) echo chromium ;;
+    *) echo firefox ;;
+  esac
+}
+
+# The record keeps, for each browser whose registration this install took over from an install
+# with another prefix, that install's own copy of its registration ("r BROWSER COPY").
+replaced_registration() {
+  sed -n "s/^r $1 //p" "$record"
+}
+
+# The install a registration stands for once this one is gone: the copy of the install this one
+# took the registration over from, while that install is still in place; else nothing.
+registration_to_restore() {
+  local copy host
+  copy=$(replaced_registration "$(browser_of "$1")")
+  if [ -n "$copy" ] && [ -f "$copy" ]; then
+    host=$(registered_host "$copy")
+    if [ -n "$host" ] && [ -x "$host" ]; then
+      echo "$copy"
+    fi
+  fi
+}
+
+# Each registration the record lists names this install's host (it is removed, or the install it
+# replaced registered again) or another's (it stays); other recorded paths are removed.
 uninstall() {
   if [ ! -f "$record" ]; then
     echo "nothing to uninstall: no record at $record" >&2
     return 1
   fi
-  local list kind path
+  local list kind path host copy restore=()
   list=$(mktemp)
   while IFS=' ' read -r kind path; do
-    if [ "$kind" = f ] && [ "${path#"$prefix"/}" = "$path" ] && [ -e "$path" ] && ! is_own_registration "$path"; then
-      echo "kept $path: it registers the host of another install" >&2
-    else
-      echo "$kind $path"
+    if [ "$kind" != f ] || ! is_registration "$path" || [ ! -e "$path" ]; then
+      [ "$kind" = r ] || echo "$kind $path"
+      continue
+    fi
+    host=$(registered_host "$path")
+    if [ "$host" != "$own_host" ]; then
+      echo "kept $path: it registers ${host:-no host}, not this install's $own_host" >&2
+      continue
+    fi
+    copy=$(registration_to_restore "$path")
+    if [ -n "$copy" ]; then
+      restore+=("$copy" "$path")
+      continue
+    fi
+    echo "f $path"
+    if ! cmp -s -- "$path" "$share_dir/native-messaging-hosts/$(browser_of "$path")/$host_name.json"; then
+      echo "removed $path though it was changed since the install: it registers this install's host" >&2
     fi
   done <"$record" >"$list"
+  set -- "${restore[@]}"
+  while [ $# -gt 0 ]; do
+    cp -- "$1" "$2.havelmoor-uninstall.$$"
+    mv -f -T -- "$2.havelmoor-uninstall.$$" "$2"
+    echo "registered again the install whose registration this one had replaced: $2 names $(registered_host "$2")" >&2
+    shift 2
+  done
   remove_recorded "$list"
   rm -f -- "$list"
   echo "uninstalled from $prefix"
@@ -232,7 +286,7 @@ make_folder() {
 # The record of the new install: its files, and the folders that it or the previous install made
 # and that still hold its files, parents first.
 write_record() {
-  local folder file
+  local folder file browser
   for folder in "${old_folders[@]}"; do
     if holds_target "$folder"; then
       new_folders+=("$folder")
@@ -244,7 +298,33 @@ write_record() {
     for file in "${targets[@]}"; do
       echo "f $file"
     done
+    for browser in chromium firefox; do
+      replaced_by_this_install "$browser"
+    done
   } >"$stage/record"
+}
+
+# The record line naming the copy of the install whose registration for the browser this install
+# takes over, so that uninstalling this one registers that one again; a re-install keeps the line
+# of the install it replaced before.
+replaced_by_this_install() {
+  local browser=$1 registration host other
+  registration="$chromium_hosts/$host_name.json"
+  [ "$browser" = chromium ] || registration="$firefox_hosts/$host_name.json"
+  [ -f "$registration" ] || return 0
+  host=$(registered_host "$registration")
+  if [ "$host" = "$own_host" ]; then
+    [ ! -f "$record" ] || sed -n "/^r $browser /p" "$record"
+    return 0
+  fi
+  case "$host" in
+    */"$host_relative") other=${host%/"$host_relative"} ;;
+    *) return 0 ;;
+  esac
+  if [ -f "$other/share/havelmoor-plugin/installed-files" ] &&
+    [ -f "$other/share/havelmoor-plugin/native-messaging-hosts/$browser/$host_name.json" ]; then
+    echo "r $browser $other/share/havelmoor-plugin/native-messaging-hosts/$browser/$host_name.json"
+  fi
 }
 
 install() {

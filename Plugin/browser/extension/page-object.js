@@ -8,6 +8,8 @@
 // sent, so neither callback runs. Like every scriptable object of the plug-in kit, the object
 // starts with the standard members toString, getAttribute, setAttribute, value and valid.
 (() => {
+  // An opaque document (data:, sandboxed) made by a page of the service is not the service's.
+  if (self.origin === "null") return;
   const TO_EXTENSION = "havelmoor-plugin/request";
   const TO_PAGE = "havelmoor-plugin/answer";
   const VERSION = "1.2.4.0";

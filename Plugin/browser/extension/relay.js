@@ -1,6 +1,10 @@
 // Runs beside the page with the extension's rights: relays the page object's messages to the
 // service worker over one port, which stands for this page's connection to the native host.
 (() => {
+  // The browser runs this script in the documents whose address, or whose creator's for a blob:,
+  // about: or data: document, is of the service. Such a document has that origin unless it is
+  // opaque (a data: document, a sandboxed frame): then it is no page of the service.
+  if (self.origin === "null") return;
   const TO_EXTENSION = "havelmoor-plugin/request";
   const TO_PAGE = "havelmoor-plugin/answer";
   // Each message to the page goes as its JSON text on an event of the window (see page-object.js).
@@ -17,10 +21,18 @@
     link.ended = true;
     toPage({ type: "disconnected", ids: [...link.calls] });
   };
+  // Null when the extension cannot give a port: once it is reloaded or updated, the scripts it
+  // left in this page have lost it for good.
   // A message too large for one native message comes as pieces of its JSON text, in order; they
   // are joined once, unread, and the page parses the whole text.
   const connect = () => {
-    const link = { port: chrome.runtime.connect({ name: "havelmoor-plugin" }), calls: new Set(), ended: false };
+    let port;
+    try {
+      port = chrome.runtime.connect({ name: "havelmoor-plugin" });
+    } catch {
+      return null;
+    }
+    const link = { port, calls: new Set(), ended: false };
     let pieces = [];
     link.port.onMessage.addListener((message) => {
       if (message.type === "piece") {
@@ -55,20 +67,24 @@
     hidden = null;
   });
 
+  // Only the fields of a call go on; the origin is the browser's to tell. False when the call
+  // cannot go: no port to be had, or a message the browser will not carry (over its size limit).
+  const sendCall = (message) => {
+    current ??= connect();
+    if (current === null) return false;
+    try {
+      current.port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+    } catch {
+      return false;
+    }
+    current.calls.add(message.id);
+    return true;
+  };
+
+  // A call that cannot go is refused at once, as the host refuses one.
   window.addEventListener(TO_EXTENSION, (event) => {
     if (typeof event.detail !== "string") return;
     const message = JSON.parse(event.detail);
-    // Only the fields of a call go on; the origin is the browser's to tell. A call the browser
-    // will not carry (its message over the browser's size limit) is refused as the host refuses
-    // one.
-    if (message.type === "call") {
-      current ??= connect();
-      try {
-        current.port.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
-        current.calls.add(message.id);
-      } catch {
-        toPage({ type: "refused", id: message.id });
-      }
-    }
+    if (message.type === "call" && !sendCall(message)) toPage({ type: "refused", id: message.id });
   });
 })();

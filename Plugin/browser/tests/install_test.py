@@ -233,26 +233,102 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         return [f"{name}: {p}" for p in problems]
 
 
+def install_both(home):
+    """Installs with the default prefix, then with another one, which takes the registrations over:
+    the second prefix, and what failed or None."""
+    second = os.path.join(home.home, "opt", "zeredira")
+    for prefix in (home.prefix, second):
+        done = install(home.home, prefix, home.env)
+        if done.returncode != 0:
+            return second, f"install into {prefix} failed: {done.stdout.decode(errors='replace')}"
+    return second, None
+
+
 def two_prefixes(name):
     """Installs with the default prefix, then with another one, whose host manifests take the place
     of the first's; uninstalling the first removes its own files and leaves the second registered
     and whole."""
     with tempfile.TemporaryDirectory() as root:
         home = Home(root)
-        second = os.path.join(home.home, "opt", "zeredira")
-        for prefix in (home.prefix, second):
-            done = install(home.home, prefix, home.env)
-            if done.returncode != 0:
-                return [f"{name}: install into {prefix} failed: {done.stdout.decode(errors='replace')}"]
+        second, failed = install_both(home)
+        if failed:
+            return [f"{name}: {failed}"]
         with open(home.record, encoding="utf-8") as f:
             first_files = [line.split(" ", 1)[1] for line in f.read().splitlines()
                            if line.startswith(f"f {home.prefix}/")]
         done = install(home.home, home.prefix, home.env, "--uninstall")
-        problems = [] if done.returncode == 0 else [f"uninstall failed: {done.stdout.decode(errors='replace')}"]
+        output = done.stdout.decode(errors="replace")
+        problems = [] if done.returncode == 0 else [f"uninstall failed: {output}"]
         left = [path for path in first_files if os.path.lexists(path)]
         if left:
             problems.append(f"the uninstalled prefix left {left}")
+        for path in registrations(home.home).values():
+            if f"kept {path}: it registers {host_of(second)}, not this install's {host_of(home.prefix)}" not in output:
+                problems.append(f"the uninstall did not say why it kept {path}: {output!r}")
         problems += check_install(home.home, second, os.path.join(home.home, ".config"))
+        return [f"{name}: {p}" for p in problems]
+
+
+def registrations(home):
+    """Where each browser reads the host's registration in the home (XDG_CONFIG_HOME unset)."""
+    return {"chromium": os.path.join(home, ".config", "chromium", "NativeMessagingHosts", HOST_NAME + ".json"),
+            "firefox": os.path.join(home, ".mozilla", "native-messaging-hosts", HOST_NAME + ".json")}
+
+
+def host_of(prefix):
+    return os.path.join(prefix, "lib", "havelmoor-plugin", "havelmoor-plugin-host")
+
+
+def edited_registration(name, browser):
+    """The user edits a registration after the install (another extension allowed, laid out anew);
+    it still names the installed host, so uninstalling removes it too, says so, and leaves the home
+    as it was before the install."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        before = snapshot(root)
+        done = install(home.home, home.prefix, home.env)
+        if done.returncode != 0:
+            return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
+        path = registrations(home.home)[browser]
+        with open(path, encoding="utf-8") as f:
+            manifest = json.load(f)
+        for key in ("allowed_origins", "allowed_extensions"):
+            if key in manifest:
+                manifest[key].append("another@example" if key == "allowed_extensions" else "chrome-extension://x/")
+        write(path, json.dumps(manifest, indent=4, sort_keys=True))
+        done = install(home.home, home.prefix, home.env, "--uninstall")
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after uninstall", before, snapshot(root))
+        if done.returncode != 0 or "kept" in output or \
+                f"removed {path} though it was changed since the install: it registers this install's host" not in output:
+            problems.append(f"exit status {done.returncode}, message {output!r}")
+        return [f"{name}: {p}" for p in problems]
+
+
+def last_prefix_uninstalled(name):
+    """Installs with the default prefix, then with another one, which takes the registrations over;
+    uninstalling the second registers the first again (it stays installed and usable), and
+    uninstalling the first then leaves the home as it was."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        before = snapshot(root)
+        second, failed = install_both(home)
+        if failed:
+            return [f"{name}: {failed}"]
+        done = install(home.home, second, home.env, "--uninstall")
+        output = done.stdout.decode(errors="replace")
+        problems = [] if done.returncode == 0 else [f"uninstall of the second failed: {output}"]
+        if os.path.lexists(second + "/lib") or os.path.lexists(second + "/share"):
+            problems.append(f"the second install left files in {second}")
+        for path in registrations(home.home).values():
+            if f"registered again the install whose registration this one had replaced: {path} names " \
+                    f"{host_of(home.prefix)}" not in output:
+                problems.append(f"the uninstall did not say that {path} names the first install again: {output!r}")
+        problems += check_install(home.home, home.prefix, os.path.join(home.home, ".config"))
+        done = install(home.home, home.prefix, home.env, "--uninstall")
+        if done.returncode != 0:
+            problems.append(f"uninstall of the first failed: {done.stdout.decode(errors='replace')}")
+        problems += compare("after both uninstalls", before, snapshot(root))
         return [f"{name}: {p}" for p in problems]
 
 
@@ -535,7 +611,10 @@ def run_reinstall_case(name, run):
 TABLES = {
     "installs": [(run_case, *case) for case in CASES] +
                 [(run_reinstall_case, *case) for case in REINSTALL_OBSTACLE_CASES] +
-                [(two_prefixes, "two prefixes: uninstalling one leaves the other")],
+                [(two_prefixes, "two prefixes: uninstalling one leaves the other")] +
+                [(edited_registration, f"{browser}'s registration edited, then uninstalled", browser)
+                 for browser in ("firefox", "chromium")] +
+                [(last_prefix_uninstalled, "two prefixes: uninstalling the last registers the first again")],
     "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES],
 }
 run_table(TABLES[TABLE], lambda run, *case: run(*case))

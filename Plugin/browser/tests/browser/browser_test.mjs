@@ -2,9 +2,12 @@
 // simulated HW2 recorders: an allowed loopback page sees `version` from its head script on, drives
 // a recorder and gets exactly its series as level-6 zlib streams, and gets a script error and no
 // answer for a call the plug-in cannot take, and the error answer once for a call too large for the
-// browser to carry; another origin cannot use the plug-in; a page closed
+// browser to carry; a page closed
 // during a call leaves no host behind, and a host killed during a call gives that call its error
-// answer (the empty map) once and is started anew by the next call.
+// answer (the empty map) once and is started anew by the next call. The service's page framed by
+// itself or another origin, and the blob: documents it makes, get a working object; documents of
+// another origin (opaque ones included), framed or not, get none. After the extension is reloaded
+// under a page, each of the page's calls, in flight or later, is answered once.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR
 import fs from "node:fs";
 import path from "node:path";
@@ -49,6 +52,9 @@ const hosts = () => {
   });
 };
 const running = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
+// Every host has ended. The browser may kill a host's watcher before it notes the end (a page
+// closed as soon as its host started, or the extension unloaded): such a host is gone too.
+const hostsGone = () => hosts().every((h) => h.ended || !running(h.pid));
 async function until(what, condition, ms = 20000) {
   for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (condition()) return true;
   failures.push(`${what} (waited ${ms} ms)`);
@@ -323,6 +329,136 @@ async function backToCachedPage(context) {
   }
 }
 
+// A page of the service shown in frames and making blob: documents, and documents of another
+// origin, framed or not: what each document finds as its object, and the answer to a call made
+// with it.
+const BLOB_DOCUMENT = "<!doctype html><title>made by the page</title><p>made by the page</p>";
+
+// Runs in a page: adds an iframe showing `src`, or a blob: document the page makes, with the
+// sandbox given; resolves with the frame's index once it has loaded.
+function pageAddFrame({ src, blob, sandbox }) {
+  return new Promise((resolve) => {
+    const frame = document.createElement("iframe");
+    if (sandbox !== undefined) frame.sandbox = sandbox;
+    frame.src = blob ? URL.createObjectURL(new Blob([blob], { type: "text/html" })) : src;
+    frame.addEventListener("load", () => resolve(document.querySelectorAll("iframe").length - 1), { once: true });
+    document.body.append(frame);
+  });
+}
+
+// Runs in a document: its origin, and whether it has the object, and if so its answer to a call.
+async function documentObject() {
+  const plugin = window.havelmoorUploaderPlugin;
+  if (plugin === undefined) return { origin: self.origin, object: false };
+  const answer = await new Promise((resolve) => {
+    const giveUp = setTimeout(() => resolve({ silent: true }), 20000);
+    const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
+    plugin.getDeviceCount(answer(true), answer(false));
+  });
+  return { origin: self.origin, object: true, answer };
+}
+
+// (name, the page's origin: the service's or another, the document: the page itself, a frame added
+//  to it, or its own blob: document at the top; whether the document gets a working object)
+const DOCUMENT_CASES = [
+  ["the service page framed by itself", "service", { frame: { src: "service" } }, true],
+  ["a blob: frame the service page makes", "service", { frame: { blob: BLOB_DOCUMENT } }, true],
+  ["a frame of another origin inside the service page", "service", { frame: { src: "foreign" } }, false],
+  ["a data: frame of the service page (an opaque origin)", "service",
+    { frame: { src: "data:text/html,<p>data</p>" } }, false],
+  ["the service page in a sandboxed frame of itself (an opaque origin)", "service",
+    { frame: { src: "service", sandbox: "allow-scripts" } }, false],
+  ["a page of another origin", "foreign", {}, false],
+  ["the service page framed by another origin", "foreign", { frame: { src: "service" } }, true],
+  ["a blob: frame a page of another origin makes", "foreign", { frame: { blob: BLOB_DOCUMENT } }, false],
+  ["the service page's own blob: document at the top", "service", { blobAtTop: true }, true],
+];
+
+// The frames go into one page of each origin, all asked at once; a blob: document at the top has
+// a page of its own.
+async function documentsOfTheService(context) {
+  const address = { service: `http://127.0.0.1:${port}/`, foreign: `http://localhost:${port}/` };
+  const pages = new Map();
+  const documents = [];
+  for (const [name, top, shown, expected] of DOCUMENT_CASES) {
+    const key = shown.blobAtTop ? name : top;
+    if (!pages.has(key)) {
+      pages.set(key, await context.newPage());
+      await pages.get(key).goto(address[top]);
+    }
+    const page = pages.get(key);
+    let document = page;
+    if (shown.frame) {
+      const { src, ...frame } = shown.frame;
+      const index = await page.evaluate(pageAddFrame, { ...frame, src: address[src] ?? src });
+      document = await (await page.$$("iframe"))[index].contentFrame();
+    } else if (shown.blobAtTop) {
+      await page.evaluate((blob) => {
+        window.location.href = URL.createObjectURL(new Blob([blob], { type: "text/html" }));
+      }, BLOB_DOCUMENT);
+      await page.waitForURL(/^blob:/);
+    }
+    documents.push({ name, expected, document });
+  }
+  const seen = await Promise.all(documents.map(({ document }) => document.evaluate(documentObject)));
+  for (const [i, { name, expected }] of documents.entries()) {
+    const works = seen[i].object && seen[i].answer.ok && seen[i].answer.value?.deviceCount === RECORDERS;
+    check(expected ? works : !seen[i].object,
+      `${name}: ${expected ? "a working object" : "no object"} (${JSON.stringify(seen[i])})`);
+  }
+  for (const page of pages.values()) await page.close();
+}
+
+// The extension reloaded, as a browser updates it, while a page of the service has a call in
+// flight: that call gets its error answer once, and so does every later call of the page at once
+// (the scripts the old extension left in the page cannot reach the new one); the host ends, and a
+// page opened afterwards is served.
+async function extensionReloaded(context, extensionId) {
+  await until("every page's host ended after its page closed", hostsGone);
+  const page = await openPage(context);
+  await page.evaluate(startLongRead, STALLING);
+  await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
+  const worker = context.serviceWorkers().find((w) => w.url().startsWith(`chrome-extension://${extensionId}/`));
+  if (!check(worker !== undefined, "the extension's service worker runs")) return;
+  // Reloaded as by its Reload button in developer mode, as it was loaded.
+  const extensions = await context.newPage();
+  await extensions.goto("chrome://extensions");
+  await extensions.evaluate(async (id) => {
+    await chrome.developerPrivate.updateProfileConfiguration({ inDeveloperMode: true });
+    await chrome.developerPrivate.reload(id, { failQuietly: true });
+  }, extensionId);
+  await extensions.close();
+  await page.waitForFunction(() => window.longRead.errors.length + window.longRead.successes > 0, null,
+    { timeout: 20000 });
+  const later = await page.evaluate(async (giveUpMs) => {
+    const plugin = window.havelmoorUploaderPlugin;
+    const calls = Array.from({ length: 3 }, () => ({ successes: 0, errors: [] }));
+    for (const answers of calls)
+      plugin.getDeviceCount(() => { answers.successes += 1; }, (value) => { answers.errors.push(value); });
+    // Answers come in order; a second answer to any would come by the time two further calls are.
+    const last = () => new Promise((resolve) => {
+      const giveUp = setTimeout(() => resolve("silent"), giveUpMs);
+      const answer = (value) => { clearTimeout(giveUp); resolve(value); };
+      plugin.getDeviceList(answer, answer);
+    });
+    return { calls, next: [await last(), await last()], valid: plugin.valid };
+  }, 20000);
+  const read = await page.evaluate(() => window.longRead);
+  check(answeredOnceWithError(read),
+    `the call in flight when the extension reloaded is answered once on its error callback (${JSON.stringify(read)})`);
+  check(later.calls.every(answeredOnceWithError) && JSON.stringify(later.next) === "[{},{}]",
+    `every call after the extension reloaded is answered once on its error callback (${JSON.stringify(later)})`);
+  await until("the host of the page ended after the extension reloaded", hostsGone);
+  await page.close();
+  await until("the reloaded extension's worker runs",
+    () => context.serviceWorkers().some((w) => w !== worker && w.url().startsWith(`chrome-extension://${extensionId}/`)));
+  const fresh = await openPage(context);
+  const answer = await fresh.evaluate(pageCall, { member: "getDeviceCount", giveUpMs: 20000 });
+  check(answer.ok && answer.value?.deviceCount === RECORDERS,
+    `a page opened after the extension reloaded is served (${JSON.stringify(answer)})`);
+  await fresh.close();
+}
+
 // Runs in the page: the series of a measurement without beats, and the stream header of a
 // series with values.
 async function pageSeriesForm({ emptySerial, readerSerial }) {
@@ -574,10 +710,8 @@ async function main() {
   await throwingErrorCallback(context);
   await callDuringDisconnect(context);
   await backToCachedPage(context);
-
-  const other = await context.newPage();
-  await other.goto(`http://localhost:${port}/`);
-  check(await other.evaluate(() => window.havelmoorUploaderPlugin === undefined), "object absent on another origin");
+  await documentsOfTheService(context);
+  await extensionReloaded(context, id);
   return failures.length ? 1 : 0;
 }
 
