@@ -146,10 +146,13 @@ void applyMeasurement(const Line& line, Recorder& recorder) {
     plan.withSamples = line.text("samples") != "no";
     if (line.has("shape")) {
         const std::string shape = line.text("shape");
-        if (shape != "regular" && shape != "irregular") {
-            line.fail("shape is regular or irregular");
+        if (shape == "irregular") {
+            plan.shape = RecordingShape::Irregular;
+        } else if (shape == "noisy") {
+            plan.shape = RecordingShape::Noisy;
+        } else if (shape != "regular") {
+            line.fail("shape is regular, irregular or noisy");
         }
-        plan.shape = shape == "irregular" ? RecordingShape::Irregular : RecordingShape::Regular;
     }
     plan.seed = static_cast<uint32_t>(line.number("seed", plan.seed));
     Measurement m = makeMeasurement(static_cast<uint32_t>(line.number("id", 0)), plan);

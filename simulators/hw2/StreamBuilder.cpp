@@ -167,6 +167,29 @@ private:
     int pauseMs_ = 0;
 };
 
+// The noisy shape: every interval and every sample drawn at random, independently.
+class NoisyBody {
+public:
+    explicit NoisyBody(const RecordingPlan& plan) : random_(plan.seed) {}
+
+    int nextRrMs() { return std::uniform_int_distribution<int>(300, 2500)(random_); }
+
+    void addSample(StreamBuilder& stream, uint64_t, bool fourteenBit) {
+        if (fourteenBit) {
+            std::uniform_int_distribution<int> raw(-32768, 32767);
+            stream.acc16(static_cast<int16_t>(raw(random_)), static_cast<int16_t>(raw(random_)),
+                         static_cast<int16_t>(raw(random_)));
+        } else {
+            std::uniform_int_distribution<int> raw(-128, 127);
+            stream.acc8(static_cast<int8_t>(raw(random_)), static_cast<int8_t>(raw(random_)),
+                        static_cast<int8_t>(raw(random_)));
+        }
+    }
+
+private:
+    std::mt19937 random_;
+};
+
 template <class Body> StreamBuilder record(const RecordingPlan& plan, Body body) {
     StreamBuilder stream;
     const double sampleUs = plan.sampleIntervalUs * (1.0 - plan.driftPpm * 1e-6);
@@ -190,6 +213,9 @@ template <class Body> StreamBuilder record(const RecordingPlan& plan, Body body)
 StreamBuilder buildRecording(const RecordingPlan& plan) {
     if (plan.shape == RecordingShape::Irregular) {
         return record(plan, IrregularBody(plan));
+    }
+    if (plan.shape == RecordingShape::Noisy) {
+        return record(plan, NoisyBody(plan));
     }
     return record(plan, RegularBody(plan));
 }

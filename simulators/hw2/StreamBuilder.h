@@ -42,6 +42,9 @@ enum class RecordingShape {
     // A heart rate that wanders with activity, breathing and noise, the odd early beat, and
     // samples of a moving body: streams that compress about as badly as real recordings.
     Irregular,
+    // Intervals and samples drawn at random over their whole range: streams that hardly compress,
+    // the largest answers a day can give.
+    Noisy,
 };
 
 // A synthetic recording: beats of about `meanRrMs` with their time marks and, between them,
@@ -54,7 +57,7 @@ struct RecordingPlan {
     bool withSamples = true;
     int driftPpm = 0;
     RecordingShape shape = RecordingShape::Regular;
-    uint32_t seed = 1; // the irregular shape's pseudo-random sequence: equal seeds, equal recordings
+    uint32_t seed = 1; // the random shapes' pseudo-random sequence: equal seeds, equal recordings
 };
 StreamBuilder buildRecording(const RecordingPlan& plan);
 

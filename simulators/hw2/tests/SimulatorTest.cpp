@@ -65,7 +65,7 @@ TEST(SimulatorConfig, ErrorsNameTheLine) {
         {"recorder A\n\nfaults shout", "line 3: unknown setting 'shout'"},
         {"recorder A clock=yesterday", "line 1: times are written 2024-03-05T09:00:00"},
         {"printer B", "line 1: unknown line 'printer'"},
-        {"recorder A\nmeasurement id=1 shape=wavy", "line 2: shape is regular or irregular"},
+        {"recorder A\nmeasurement id=1 shape=wavy", "line 2: shape is regular, irregular or noisy"},
         {"recorder A\nmeasurement id=1 start=2024-03-05T08:00:00",
          "line 2: the measurement ends before it starts: give an end= after its start= (the default end is "
          "2024-01-01T09:00:00), or add ends-before-start for such a log"},
@@ -144,6 +144,26 @@ measurement id=4 beats=3000
     }
     const double mean = std::accumulate(m[0].expected.beats.begin(), m[0].expected.beats.end(), 0.0) / 3000.0;
     EXPECT_NEAR(mean, 800.0 / 1.2, 120.0) << "about the plan's rate, raised by moderate activity";
+}
+
+TEST(SimulatorRecording, NoisyShapeSpreadsOverTheWholeRange) {
+    std::istringstream text(R"(recorder A
+measurement id=1 beats=3000 shape=noisy seed=5
+)");
+    hw2sim::Simulator simulator;
+    hw2sim::loadConfig(text, simulator);
+    const auto measurements = simulator.recorders().front()->measurements();
+    ASSERT_EQ(measurements.size(), 1u);
+    const auto& m = measurements.front();
+    std::set<int> x;
+    for (const auto& sample : m.expected.axes)
+        x.insert(sample[0]);
+    EXPECT_GT(x.size(), 250u) << "nearly every 8-bit value";
+    EXPECT_GT(std::set(m.expected.beats.begin(), m.expected.beats.end()).size(), 1000u);
+    for (const std::uint16_t rr : m.expected.beats) {
+        ASSERT_GE(rr, 300);
+        ASSERT_LE(rr, 2500);
+    }
 }
 
 TEST(SimulatorProgram, ServesRecordersToTheDriverUntilTerminated) {

@@ -1,18 +1,33 @@
-// How long getRrData of a day of irregular, real-shaped data and of a regular day (8-bit and 14-bit
-// samples at 50 Hz)
-// takes through the page (page object, extension, browser, native host, plug-in library, driver,
-// simulator) against the native host alone, spoken to over its standard input and output as the
-// browser speaks to it. Each path's time runs from the call to the answer as an object; the paths
-// take turns, at least five runs each, and the median of each path's runs counts. Prints both
-// medians, their ratio, the spread of the pairs' ratios and the machine's load; it measures, it
-// does not judge.
-// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS]
+// How long getRrData of a day takes through the page (page object, extension, browser, native
+// host, plug-in library, driver, simulator) against the native host alone, spoken to over its
+// standard input and output as the browser speaks to it. Days of regular, irregular (real-shaped)
+// and noisy (random, hardly compressible) data, 8-bit and 14-bit samples at 50 Hz.
+//
+// The browser runs as a user's does: the distribution's launcher with a fresh profile, the
+// extension loaded unpacked, a window on a display (a private Xvfb when there is none), and no
+// other switch (but --no-sandbox when run as root, which the browser refuses otherwise). No
+// debugger is attached: the page times its own calls and hands each reading to this program over
+// loopback HTTP.
+//
+// Each path's wall time runs from the call to the answer as an object. CPU time is that of every
+// process: the host alone's process, against the browser's whole process tree (browser, renderers,
+// extension's service worker, the page's host) less the tree's idle rate, measured over two
+// seconds before each call. The paths take turns, at least five runs each; the medians count.
+// Prints both paths' medians, their ratios, the spread of the pairs' wall ratios, the page path's
+// CPU by kind of process and the machine's load; every answer through the page must equal the
+// host's own, byte for byte. It measures, it does not judge.
+// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES]
+//   SHAPES: comma-separated, each regular, irregular or noisy, alone or with :8 or :14
 import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { Rig, BROWSER_NOT_STARTED, openPage } from "./browser_rig.mjs";
+import { Rig, sleep } from "./browser_rig.mjs";
 
-const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7"] = process.argv.slice(2);
+const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7",
+  shapesText = "regular,irregular,noisy"] = process.argv.slice(2);
 // The browser starts the host from its manifest, which needs the host's absolute path.
 const [hostPath, extensionSource, simulatorPath] =
   [hostArgument, extensionArgument, simulatorArgument].map((p) => path.resolve(p));
@@ -22,21 +37,69 @@ const MEASUREMENT = 1;
 const START = 1394010422000;
 // About 670 ms a beat at the simulator's moderate activity.
 const beats = Math.round((hours * 3600 * 1000) / 670);
-// The noisy (irregular) days are the hard case: their answers hardly compress. The regular days
-// repeat a short pattern and give small answers.
-const DAYS = [
-  { name: "8-bit", serial: "HWDAY0000008", width: 8, shape: "irregular" },
-  { name: "14-bit", serial: "HWDAY0000014", width: 14, shape: "irregular" },
-  { name: "8-bit", serial: "HWREG0000008", width: 8, shape: "regular" },
-  { name: "14-bit", serial: "HWREG0000014", width: 14, shape: "regular" },
-];
+// A shape alone names both widths; "noisy:8" one of them.
+const DAYS = shapesText.split(",").flatMap((entry) => {
+  const [shape, width] = entry.split(":");
+  return (width ? [Number(width)] : [8, 14]).map((width) => ({ shape, width }));
+}).map(({ shape, width }) => ({
+  name: `${width}-bit`, width, shape, serial: `HW${shape.slice(0, 3).toUpperCase()}${String(width).padStart(7, "0")}`,
+}));
+const TICK_MS = 1000 / 100; // /proc counts CPU in clock ticks of the kernel's USER_HZ
+const IDLE_SPAN_MS = 2000;
 
-// The native host alone: one page opened, then one call; resolves with the answer's size.
+const digest = (value) => createHash("sha256").update(JSON.stringify(value)).digest("hex");
+
+// What a process of the browser's tree is, from its command line.
+function processKind(pid) {
+  let line;
+  try { line = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").replaceAll("\0", " "); } catch { return "gone"; }
+  if (line.startsWith(hostPath)) return "host";
+  const type = /--type=(\S+)/.exec(line)?.[1];
+  if (!type) return /chromium/.test(line.split(" ")[0]) ? "browser" : path.basename(line.split(" ")[0]);
+  if (type === "renderer") return line.includes("--extension-process") ? "extension" : "renderer";
+  return type === "utility" ? /--utility-sub-type=(\S+)/.exec(line)?.[1] ?? type : type;
+}
+
+// CPU milliseconds of the process `rootPid` and its descendants, the reaped ones included, in
+// all and by kind of process.
+function treeCpu(rootPid) {
+  const children = new Map();
+  const cpu = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8"); } catch { continue; }
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    const ppid = Number(fields[1]);
+    // utime, stime, cutime, cstime
+    cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14])) * TICK_MS);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(entry));
+  }
+  const byKind = {};
+  let total = 0;
+  const todo = [rootPid];
+  while (todo.length) {
+    const pid = todo.pop();
+    const ms = cpu.get(pid) ?? 0;
+    total += ms;
+    if (ms > 0) {
+      const kind = processKind(pid);
+      byKind[kind] = (byKind[kind] ?? 0) + ms;
+    }
+    todo.push(...(children.get(pid) ?? []));
+  }
+  return { total, byKind };
+}
+const treeCpuMs = (rootPid) => treeCpu(rootPid).total;
+
+// The native host alone: one page opened, then one call at a time.
 class HostAlone {
   constructor() {
     this.child = spawn(hostPath, [], { stdio: ["pipe", "pipe", "inherit"] });
-    this.buffer = Buffer.alloc(0);
-    this.pieces = "";
+    this.chunks = [];
+    this.buffered = 0;
+    this.pieces = [];
     this.waiting = null;
     this.child.stdout.on("data", (data) => this.receive(data));
   }
@@ -49,24 +112,29 @@ class HostAlone {
   }
 
   receive(data) {
-    this.buffer = Buffer.concat([this.buffer, data]);
-    while (this.buffer.length >= 4) {
-      const length = this.buffer.readUInt32LE(0);
-      if (this.buffer.length < 4 + length) return;
-      let message = JSON.parse(this.buffer.subarray(4, 4 + length).toString());
-      message.bytes = length;
-      this.buffer = this.buffer.subarray(4 + length);
+    this.chunks.push(data);
+    this.buffered += data.length;
+    for (;;) {
+      if (this.buffered < 4) return;
+      if (this.chunks.length > 1) this.chunks = [Buffer.concat(this.chunks)];
+      const buffer = this.chunks[0];
+      const length = buffer.readUInt32LE(0);
+      if (buffer.length < 4 + length) return;
+      let message = JSON.parse(buffer.subarray(4, 4 + length).toString());
+      let bytes = length;
+      this.chunks = buffer.length > 4 + length ? [buffer.subarray(4 + length)] : [];
+      this.buffered = buffer.length - 4 - length;
       if (message.type === "piece") {
-        this.pieces += message.text;
+        this.pieces.push(message.text);
         if (!message.last) continue;
-        const text = this.pieces;
-        this.pieces = "";
+        const text = this.pieces.join("");
+        this.pieces = [];
         message = JSON.parse(text);
-        message.bytes = text.length;
+        bytes = text.length;
       }
       const waiting = this.waiting;
       this.waiting = null;
-      waiting?.(message);
+      waiting?.({ message, bytes });
     }
   }
 
@@ -75,25 +143,114 @@ class HostAlone {
   }
 
   async timeCall(id, serial) {
+    const cpuBefore = treeCpuMs(this.child.pid);
     const started = performance.now();
-    const answer = await this.next({ type: "call", id, member: "getRrData",
+    const { message, bytes } = await this.next({ type: "call", id, member: "getRrData",
       args: [serial, "", [{ guid: MEASUREMENT, startTime: START }], "0"] });
-    return { ms: performance.now() - started, ok: answer.outcome === "success", bytes: answer.bytes ?? 0 };
+    const ms = performance.now() - started;
+    return { ms, cpu: treeCpuMs(this.child.pid) - cpuBefore, ok: message.outcome === "success", bytes,
+      digest: digest(message.value) };
   }
 
   end() { this.child.stdin.end(); }
 }
 
-// Runs in the page: one getRrData, timed from the call to the answer object.
-function pageCall({ serial, guid, start }) {
-  return new Promise((resolve) => {
-    const started = performance.now();
-    const done = (ok) => (value) => resolve({
-      ms: performance.now() - started, ok,
-      chars: (value.elements ?? []).reduce((sum, e) => sum + Object.values(e).reduce((n, v) => n + String(v).length, 0), 0),
+// The page: asks this program for the next call, makes it, reports its time at once and the
+// answer's digest after.
+const PAGE = `<!doctype html><html><head><title>speed</title></head><body><p>page</p><script>
+(async () => {
+  const plugin = window.havelmoorUploaderPlugin;
+  const post = (what, body) => fetch(what, { method: "POST", body: JSON.stringify(body) });
+  const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, "0")).join("");
+  await new Promise((resolve) => plugin.getDeviceCount(resolve, resolve));
+  for (;;) {
+    const job = await (await fetch("/next")).json();
+    if (job.done) break;
+    const { value, ms, ok } = await new Promise((resolve) => {
+      const started = performance.now();
+      const done = (ok) => (value) => resolve({ value, ok, ms: performance.now() - started });
+      plugin.getRrData(job.serial, "", [{ guid: job.guid, startTime: job.start }], "0", done(true), done(false));
     });
-    window.havelmoorUploaderPlugin.getRrData(serial, "", [{ guid, startTime: start }], "0", done(true), done(false));
+    await post("/result", { ms, ok });
+    const text = new TextEncoder().encode(JSON.stringify(value));
+    await post("/digest", { digest: hex(await crypto.subtle.digest("SHA-256", text)) });
+  }
+})();
+</script></body></html>`;
+
+// Serves the page and its exchange: `call(job, onSent, onDone)` hands the page a call (`onSent`
+// just before) and resolves with what it reports (`onDone` as its report arrives, before the page
+// goes on).
+function servePage(rig) {
+  const waiting = { next: [], result: null, digest: null };
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (d) => { body += d; });
+    req.on("end", () => {
+      if (req.url === "/next") return waiting.next.push(res);
+      if (req.url === "/result" || req.url === "/digest") {
+        const resolve = waiting[req.url.slice(1)];
+        waiting[req.url.slice(1)] = null;
+        resolve?.(JSON.parse(body));
+        return res.end("{}");
+      }
+      res.writeHead(200, { "content-type": "text/html" });
+      res.end(PAGE);
+    });
   });
+  rig.cleanups.unshift(() => server.close());
+  const handOut = async (job, onSent = () => {}) => {
+    while (!waiting.next.length) await sleep(5);
+    onSent();
+    waiting.next.shift().end(JSON.stringify(job));
+  };
+  return {
+    port: new Promise((resolve, reject) => {
+      server.once("error", reject);
+      server.listen(0, "127.0.0.1", () => resolve(server.address().port));
+    }),
+    ready: async () => { while (!waiting.next.length) await sleep(20); },
+    // Resolves with the timing (once the page reports it) and a promise of the digest.
+    call: async (job, onSent, onDone) => {
+      const result = new Promise((resolve) => { waiting.result = (reading) => { onDone(); resolve(reading); }; });
+      const digest = new Promise((resolve) => { waiting.digest = resolve; });
+      await handOut(job, onSent);
+      return { ...(await result), digest };
+    },
+    end: () => handOut({ done: true }),
+  };
+}
+
+// A display for the browser's window: the one this program has, or a private Xvfb.
+async function display(rig) {
+  if (process.env.DISPLAY) return process.env.DISPLAY;
+  const xvfb = spawn("setpriv", ["--pdeathsig", "TERM", "--", "Xvfb", "-displayfd", "3", "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "ignore", "pipe"] });
+  rig.cleanups.unshift(() => xvfb.kill("SIGTERM"));
+  const number = await new Promise((resolve, reject) => {
+    xvfb.stdio[3].on("data", (d) => resolve(d.toString().trim()));
+    xvfb.on("error", reject);
+    xvfb.on("exit", () => reject(new Error("Xvfb did not start")));
+  });
+  return `:${number}`;
+}
+
+// The browser as a user starts it, on `url`; resolves with its process.
+async function launchBrowser(rig, profile, extensionDir, url) {
+  // What a used profile has: the first run is behind it.
+  fs.writeFileSync(path.join(profile, "First Run"), "");
+  const args = [`--user-data-dir=${profile}`, `--load-extension=${extensionDir}`,
+    ...(process.getuid() === 0 ? ["--no-sandbox"] : []), url];
+  const browser = spawn("setpriv", ["--pdeathsig", "TERM", "--", "/usr/bin/chromium", ...args], {
+    stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: await display(rig) },
+  });
+  browser.stderr.on("data", () => {});
+  rig.cleanups.unshift(() => new Promise((resolve) => {
+    if (browser.exitCode !== null) return resolve();
+    browser.once("exit", resolve);
+    browser.kill("SIGTERM");
+  }));
+  return browser;
 }
 
 const median = (values) => {
@@ -102,6 +259,7 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
+const seconds = (ms) => (ms / 1000).toFixed(2);
 
 async function main() {
   const rig = new Rig("plugin-speed-");
@@ -114,12 +272,25 @@ async function main() {
     process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
 
     const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
-    const port = await rig.servePages();
-    const context = await rig.launchBrowser(rig.profileWithHost(extensionId, hostPath), dir);
-    if (!context) return BROWSER_NOT_STARTED;
-    const page = await openPage(context, port);
-    // The page's host starts with its first call; that start is not part of a reading.
-    await page.evaluate(() => new Promise((resolve) => window.havelmoorUploaderPlugin.getDeviceCount(resolve, resolve)));
+    const page = servePage(rig);
+    const port = await page.port;
+    const browser = await launchBrowser(rig, rig.profileWithHost(extensionId, hostPath), dir, `http://127.0.0.1:${port}/`);
+    const started = await Promise.race([page.ready().then(() => true), sleep(60000).then(() => false)]);
+    if (!started) {
+      console.log("FAIL: the browser did not open the page with its plug-in object within a minute");
+      return 1;
+    }
+    // The tree's own rate while nothing is asked of it, over a span before each call: a browser's
+    // idle work comes in bursts.
+    const idleRate = async () => {
+      const from = treeCpu(browser.pid);
+      await sleep(IDLE_SPAN_MS);
+      const to = treeCpu(browser.pid);
+      return { total: (to.total - from.total) / IDLE_SPAN_MS, byKind: Object.fromEntries(
+        Object.entries(to.byKind).map(([k, ms]) => [k, (ms - (from.byKind[k] ?? 0)) / IDLE_SPAN_MS])) };
+    };
+    await sleep(3000);
+
     const host = new HostAlone();
     await host.next({ type: "open", origin: `http://127.0.0.1:${port}` });
 
@@ -129,20 +300,39 @@ async function main() {
     for (const day of DAYS) {
       const alone = [];
       const throughPage = [];
+      const idles = [];
       for (let i = 0; i < runs; ++i) {
         alone.push(await host.timeCall(id++, day.serial));
-        throughPage.push(await page.evaluate(pageCall, { serial: day.serial, guid: MEASUREMENT, start: START }));
+        const idle = await idleRate();
+        idles.push(idle.total);
+        let before = null;
+        let after = null;
+        const reading = await page.call({ serial: day.serial, guid: MEASUREMENT, start: START },
+          () => { before = treeCpu(browser.pid); }, () => { after = treeCpu(browser.pid); });
+        const cpu = after.total - before.total - idle.total * reading.ms;
+        const byKind = Object.fromEntries(Object.entries(after.byKind).map(([k, ms]) =>
+          [k, ms - (before.byKind[k] ?? 0) - (idle.byKind[k] ?? 0) * reading.ms]));
+        throughPage.push({ ...reading, cpu, byKind, digest: await reading.digest });
       }
-      const a = median(alone.map((t) => t.ms));
-      const p = median(throughPage.map((t) => t.ms));
+      const wall = [median(alone.map((t) => t.ms)), median(throughPage.map((t) => t.ms))];
+      const cpu = [median(alone.map((t) => t.cpu)), median(throughPage.map((t) => t.cpu))];
       const pairs = alone.map((t, i) => throughPage[i].ms / t.ms).sort((x, y) => x - y);
       const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
-      failed ||= !ok;
-      console.log(`${day.name} samples, ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each: host alone ${(a / 1000).toFixed(2)} s ` +
-        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON), through the page ${(p / 1000).toFixed(2)} s, ` +
-        `ratio of medians ${(p / a).toFixed(2)}, pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}, ` +
-        `load average ${load()}${ok ? "" : " (a call failed)"}`);
+      const same = throughPage.every((t) => t.digest.digest === alone[0].digest) && alone.every((t) => t.digest === alone[0].digest);
+      failed ||= !ok || !same;
+      console.log(`${day.name} ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each ` +
+        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON): wall ${seconds(wall[0])} s alone, ` +
+        `${seconds(wall[1])} s through the page, ratio ${(wall[1] / wall[0]).toFixed(2)} ` +
+        `(pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}); CPU of all processes ${seconds(cpu[0])} s / ` +
+        `${seconds(cpu[1])} s, ratio ${(cpu[1] / cpu[0]).toFixed(2)} (browser idle ${(median(idles) * 100).toFixed(0)} % of a core ` +
+        `taken off); load average ${load()}` +
+        `${ok ? "" : " (a call failed)"}${same ? "" : " (an answer through the page differs)"}`);
+      // Where the page path's CPU goes, by kind of process (medians, each kind's idle rate off).
+      const kinds = [...new Set(throughPage.flatMap((t) => Object.keys(t.byKind)))];
+      console.log(`  by process: ${kinds.map((k) => `${k} ${seconds(median(throughPage.map((t) => t.byKind[k] ?? 0)))} s`)
+        .filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
     }
+    await page.end();
     host.end();
     return failed ? 1 : 0;
   } finally {
