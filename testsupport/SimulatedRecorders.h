@@ -10,6 +10,7 @@
 #endif
 
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -88,6 +89,28 @@ public:
 private:
     QTemporaryDir folder_;
 };
+
+// The HW2 command bytes tests silence a recorder at or look for.
+namespace hw2command {
+inline constexpr std::uint8_t readSettings = 'h';
+inline constexpr std::uint8_t erase = 'I';
+} // namespace hw2command
+
+// From this command on the recorder answers nothing in that connection, as one gone silent.
+inline void silenceFrom(hw2sim::Recorder& recorder, std::uint8_t command) {
+    hw2sim::Faults faults = recorder.faults();
+    faults.stallOn = command;
+    recorder.setFaults(faults);
+}
+
+// Whether the recorder has received the command.
+inline bool hasReceived(const hw2sim::Recorder& recorder, std::uint8_t command) {
+    for (const hw2sim::Packet& packet : recorder.received()) {
+        if (packet[0] == command)
+            return true;
+    }
+    return false;
+}
 
 // A simulated first-generation recorder on a pseudo-terminal, named to hmoordrv's discovery.
 class SimulatedHmoorRecorder {

@@ -1,11 +1,27 @@
 #include "platform/vcl/Thread.h"
 
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/ProgramEnd.h"
 #include "platform/vcl/UiThread.h"
 
-namespace vcl {
+#include <QtGlobal>
+#include <vector>
 
-Thread::Thread() = default;
+namespace vcl {
+namespace {
+
+thread_local Thread* runningWorker = nullptr;
+
+// The objects kept at the program's end: never freed, and still reachable. User-interface thread
+// only.
+std::vector<Thread*>& keptAtProgramEnd() {
+    static auto* workers = new std::vector<Thread*>;
+    return *workers;
+}
+
+} // namespace
+
+Thread::Thread(AtProgramEnd atProgramEnd) : atProgramEnd_(atProgramEnd) {}
 
 Thread::~Thread() {
     terminate();
@@ -24,7 +40,12 @@ void Thread::start() {
         thread_ = std::move(worker);
 }
 
+bool Thread::terminated() const {
+    return terminateRequested_ || (atProgramEnd_ == AtProgramEnd::StopAndLeave && programEndRequested());
+}
+
 void Thread::run() {
+    runningWorker = this;
     if (state_ == Idle)
         state_ = Running;
     try {
@@ -34,6 +55,15 @@ void Thread::run() {
     } catch (...) {
         errorMessage_ = describeException(std::current_exception());
         state_ = Failed;
+    }
+    if (OnTerminate) {
+        try {
+            synchronize(OnTerminate);
+        } catch (const UiCallDropped&) {
+        } catch (...) {
+            errorMessage_ = describeException(std::current_exception());
+            state_ = Failed;
+        }
     }
     const bool freeSelf = freeOnTerminate_;
     signalSynchronizeWaiters([this] { finished_ = true; });
@@ -63,8 +93,36 @@ QString Thread::errorMessage() const {
     return finished() ? errorMessage_ : QString();
 }
 
+bool Thread::keepAtProgramEnd() {
+    if (atProgramEnd_ != AtProgramEnd::StopAndLeave || !programEndRequested() || freeOnTerminate_)
+        return false;
+    bool running = false;
+    signalSynchronizeWaiters([&] { running = started_ && !finished_; });
+    if (started_ && !running)
+        return false;
+    if (running) {
+        leftRunning_ = true;
+        if (thread_.joinable())
+            thread_.detach();
+        qWarning("A worker still waiting on a recorder or the network is left to end with the program.");
+    }
+    keptAtProgramEnd().push_back(this);
+    return true;
+}
+
+bool Thread::workersLeftRunning() {
+    for (const Thread* kept : keptAtProgramEnd()) {
+        if (kept->leftRunning_)
+            return true;
+    }
+    return false;
+}
+
 void Thread::synchronize(const std::function<void()>& fn) {
-    runOnUiThread(fn);
+    Thread* worker = isUiThread() ? nullptr : runningWorker;
+    if (worker && worker->leftRunning_)
+        throw UiCallDropped();
+    runOnUiThread(fn, worker ? &worker->leftRunning_ : nullptr);
 }
 
 } // namespace vcl

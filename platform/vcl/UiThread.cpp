@@ -18,6 +18,7 @@ namespace {
 
 struct PendingCall {
     const std::function<void()>* fn;
+    const std::atomic<bool>* dropped;
     std::exception_ptr error;
     bool done = false;
 };
@@ -54,7 +55,9 @@ std::mutex& handOverLock() {
 struct Posting {
     std::lock_guard<std::mutex> held{handOverLock()};
 };
-void takeOver() { std::lock_guard held(handOverLock()); }
+void takeOver() {
+    std::lock_guard held(handOverLock());
+}
 #else
 struct Posting {};
 void takeOver() {}
@@ -98,12 +101,12 @@ bool isUiThread() {
     return std::this_thread::get_id() == mainThreadId;
 }
 
-void runOnUiThread(const std::function<void()>& fn) {
+void runOnUiThread(const std::function<void()>& fn, const std::atomic<bool>* dropped) {
     if (isUiThread()) {
         fn();
         return;
     }
-    PendingCall call{&fn, nullptr};
+    PendingCall call{&fn, dropped, nullptr};
     SyncQueue& queue = syncQueue();
     {
         std::lock_guard lock(queue.mutex);
@@ -132,6 +135,8 @@ void processSynchronizeCalls() {
             queue.calls.pop_front();
         }
         try {
+            if (call->dropped && *call->dropped)
+                throw UiCallDropped();
             (*call->fn)();
         } catch (...) {
             call->error = std::current_exception();
@@ -184,6 +189,8 @@ void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
     });
 }
 
-void seePostedHandOver() { takeOver(); }
+void seePostedHandOver() {
+    takeOver();
+}
 
 } // namespace vcl

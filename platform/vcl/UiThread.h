@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <functional>
 
 class QObject;
@@ -9,9 +11,15 @@ namespace vcl {
 
 bool isUiThread();
 
+// What a worker's call onto the user-interface thread throws when it was dropped.
+struct UiCallDropped : std::exception {
+    const char* what() const noexcept override { return "call onto the user-interface thread dropped"; }
+};
+
 // Runs fn on the user-interface thread and waits for it; an exception it throws is rethrown here.
-// On the user-interface thread fn runs at once.
-void runOnUiThread(const std::function<void()>& fn);
+// On the user-interface thread fn runs at once. When *dropped holds by the time the user-interface
+// thread comes to the call (it is set there), fn does not run and UiCallDropped is thrown here.
+void runOnUiThread(const std::function<void()>& fn, const std::atomic<bool>* dropped = nullptr);
 
 // Queues fn to run on the user-interface thread after the current handler has returned (also
 // inside nested modal loops), after delayMs when given. With a context object the call is dropped

@@ -1,6 +1,7 @@
 #include "recorders/HartwatchThreads.h"
 
-THartwatchReader::THartwatchReader(HmoorApi& api, Sleeper& sleeper) : HartwatchDevice(api, sleeper) {}
+THartwatchReader::THartwatchReader(HmoorApi& api, Sleeper& sleeper)
+    : vcl::Thread(AtProgramEnd::StopAndLeave), HartwatchDevice(api, sleeper) {}
 
 THartwatchReader::~THartwatchReader() {
     terminate();
@@ -15,7 +16,7 @@ void THartwatchReader::Execute() {
     for (int number = 1; number <= logCount; ++number) {
         auto log = std::make_unique<HartwatchLog>();
         log->index = number;
-        if (!readLog(*log)) {
+        if (terminated() || !readLog(*log)) {
             clearLogs();
             setState(Failed);
             return;
@@ -23,6 +24,8 @@ void THartwatchReader::Execute() {
         logs.push_back(std::move(log));
     }
 }
+
+THartwatchHelper::THartwatchHelper() : vcl::Thread(AtProgramEnd::StopAndLeave) {}
 
 THartwatchHelper::~THartwatchHelper() {
     terminate();
@@ -34,18 +37,20 @@ void THartwatchHelper::Execute() {
         outcome = NoDeviceFound;
         return;
     }
-    if (!reader->readSettings(settings)) {
+    if (terminated() || !reader->readSettings(settings)) {
         outcome = SearchFailed;
         return;
     }
     if (OnSettingsRead)
         synchronize([this] { OnSettingsRead(settings, &writeBack); });
-    if (writeBack && !reader->writeSettings(settings)) {
+    if (writeBack && (terminated() || !reader->writeSettings(settings))) {
         outcome = SearchFailed;
         return;
     }
     outcome = settings.logCount < 1 ? NoMeasurements : MeasurementsFound;
 }
+
+THartwatchReaderFinder::THartwatchReaderFinder() : vcl::Thread(AtProgramEnd::StopAndLeave) {}
 
 THartwatchReaderFinder::~THartwatchReaderFinder() {
     terminate();
@@ -57,13 +62,15 @@ void THartwatchReaderFinder::Execute() {
         found = reader->findDevice();
 }
 
+THartwatchReaderWriter::THartwatchReaderWriter() : vcl::Thread(AtProgramEnd::StopAndLeave) {}
+
 THartwatchReaderWriter::~THartwatchReaderWriter() {
     terminate();
     waitFor();
 }
 
 void THartwatchReaderWriter::Execute() {
-    if (reader == nullptr || (!write && !erase))
+    if (reader == nullptr || (!write && !erase) || terminated())
         return;
     HartwatchSettings readBack;
     if (!expectedSerial.isEmpty()) {
@@ -77,7 +84,7 @@ void THartwatchReaderWriter::Execute() {
             return;
         }
     }
-    if (write && !(reader->writeSettings(settings) && reader->readSettings(readBack))) {
+    if (write && (terminated() || !(reader->writeSettings(settings) && reader->readSettings(readBack)))) {
         result = false;
         return;
     }
@@ -88,7 +95,7 @@ void THartwatchReaderWriter::Execute() {
         result = false;
         return;
     }
-    result = !erase || (reader->removeMeasurements() && reader->readSettings(readBack));
+    result = !erase || (!terminated() && reader->removeMeasurements() && reader->readSettings(readBack));
 }
 
 bool THartwatchReaderWriter::isExpectedRecorder(const HartwatchSettings& current) const {

@@ -10,7 +10,8 @@
 
 // Workers over the first-generation recorder. Each is created idle, given its inputs, started
 // once, polled through state() (1 running, 2 done, 3 failed) and freed by its owner; closures run
-// on the user-interface thread while the worker waits.
+// on the user-interface thread while the worker waits. The program's end request stops each
+// before its next step; one blocked in the driver is left to end with the program.
 
 // The driver calls, and as a worker the reading of logs 1 ... logCount. One failed log ends the
 // run in state 3 with no logs. Freeing it deletes its logs.
@@ -34,6 +35,7 @@ class THartwatchHelper : public vcl::Thread {
 public:
     using SettingsRead = std::function<void(HartwatchSettings& settings, bool* writeBack)>;
 
+    THartwatchHelper();
     ~THartwatchHelper() override;
 
     HartwatchDevice* reader = nullptr; // not owned
@@ -49,6 +51,7 @@ protected:
 // Only the search.
 class THartwatchReaderFinder : public vcl::Thread {
 public:
+    THartwatchReaderFinder();
     ~THartwatchReaderFinder() override;
 
     HartwatchDevice* reader = nullptr; // not owned
@@ -67,6 +70,7 @@ class THartwatchReaderWriter : public vcl::Thread {
 public:
     using SettingsWritten = std::function<void(THartwatchReaderWriter* writer)>;
 
+    THartwatchReaderWriter();
     ~THartwatchReaderWriter() override;
 
     HartwatchDevice* reader = nullptr; // not owned

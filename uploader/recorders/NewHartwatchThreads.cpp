@@ -4,7 +4,8 @@
 
 #include <utility>
 
-TNewHartwatchReader::TNewHartwatchReader(Hw2Api& api) : NewHartwatchDevice(api) {}
+TNewHartwatchReader::TNewHartwatchReader(Hw2Api& api)
+    : vcl::Thread(AtProgramEnd::StopAndLeave), NewHartwatchDevice(api) {}
 
 TNewHartwatchReader::~TNewHartwatchReader() {
     terminate();
@@ -51,7 +52,8 @@ void TNewHartwatchReader::Execute() {
     setState(freed && !failed ? Done : Failed);
 }
 
-TNewMultiHartwatchReader::TNewMultiHartwatchReader(Hw2Api& api) : api_(api) {}
+TNewMultiHartwatchReader::TNewMultiHartwatchReader(Hw2Api& api)
+    : vcl::Thread(AtProgramEnd::StopAndLeave), api_(api) {}
 
 TNewMultiHartwatchReader::~TNewMultiHartwatchReader() {
     terminate();
@@ -61,18 +63,25 @@ TNewMultiHartwatchReader::~TNewMultiHartwatchReader() {
 void TNewMultiHartwatchReader::Execute() {
     NewHartwatchDevice device(api_);
     const int count = device.getDeviceCount();
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < count && !terminated(); ++index) {
         auto record = std::make_unique<NewHartwatchMultiInfo>();
         record->deviceIndex = index;
         record->tickCount = tickCount();
-        record->ok = device.getDeviceStatus(index, record->info) &&
-                     device.getSettings(index, record->settings) &&
-                     device.getMeasurementList(index, record->logs);
+        record->ok = readRecorder(device, *record);
         infos.push_back(std::move(record));
     }
 }
 
-TNewMultiHartwatchWriter::TNewMultiHartwatchWriter(Hw2Api& api) : api_(api) {}
+// Status, then settings, then the list, each only while the run goes on.
+bool TNewMultiHartwatchReader::readRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record) const {
+    const int index = record.deviceIndex;
+    return !terminated() && device.getDeviceStatus(index, record.info) && !terminated() &&
+           device.getSettings(index, record.settings) && !terminated() &&
+           device.getMeasurementList(index, record.logs);
+}
+
+TNewMultiHartwatchWriter::TNewMultiHartwatchWriter(Hw2Api& api)
+    : vcl::Thread(AtProgramEnd::StopAndLeave), api_(api) {}
 
 TNewMultiHartwatchWriter::~TNewMultiHartwatchWriter() {
     terminate();
@@ -83,17 +92,17 @@ void TNewMultiHartwatchWriter::Execute() {
     NewHartwatchDevice device(api_);
     failureCount = 0;
     for (const RecorderAtPosition& recorder : devices) {
-        if (!device.setDeviceTime(recorder.deviceIndex, common().now())) {
-            ++failureCount;
-            continue;
-        }
-        if (!device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial))
+        const bool done = !terminated() && device.setDeviceTime(recorder.deviceIndex, common().now()) &&
+                          !terminated() &&
+                          device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial);
+        if (!done)
             ++failureCount;
     }
 }
 
 TNewHartwatchEraser::TNewHartwatchEraser(Hw2Api& api, int deviceIndex, QString expectedSerial)
-    : api_(api), deviceIndex_(deviceIndex), expectedSerial_(std::move(expectedSerial)) {}
+    : vcl::Thread(AtProgramEnd::StopAndLeave), api_(api), deviceIndex_(deviceIndex),
+      expectedSerial_(std::move(expectedSerial)) {}
 
 TNewHartwatchEraser::~TNewHartwatchEraser() {
     terminate();
@@ -101,7 +110,14 @@ TNewHartwatchEraser::~TNewHartwatchEraser() {
 }
 
 void TNewHartwatchEraser::Execute() {
-    erased = NewHartwatchDevice(api_).deleteAllMeasurements(deviceIndex_, expectedSerial_);
-    if (OnFinished)
-        OnFinished();
+    NewHartwatchDevice device(api_);
+    if (clockFirst) {
+        if (terminated() || !device.setDeviceTime(deviceIndex_, *clockFirst))
+            return;
+        if (OnClockSet)
+            synchronize(OnClockSet);
+    }
+    NewHartwatchSettings answering;
+    const bool answers = !readSettingsFirst || (!terminated() && device.getSettings(deviceIndex_, answering));
+    erased = answers && !terminated() && device.deleteAllMeasurements(deviceIndex_, expectedSerial_);
 }

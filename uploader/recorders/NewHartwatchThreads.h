@@ -7,11 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Workers over HW2 recorders. Each is created idle, given its inputs, started once, polled
 // through state() (1 running, 2 done, 3 failed) and freed by its owner; progress runs on the
-// user-interface thread while the worker waits.
+// user-interface thread while the worker waits. The program's end request stops each before its
+// next driver call, and one blocked in the driver's own wait is left to end with the program
+// (vcl::Thread::AtProgramEnd::StopAndLeave).
 
 // The single driver calls, and as a worker the reading of the selected measurements of the
 // recorder at deviceIndex, in the order of selectedIds (an id the recorder no longer lists is
@@ -40,7 +43,8 @@ private:
 };
 
 // Status, settings and measurement list of every connected recorder, one record per driver
-// position; a recorder that could not be read has ok false. Ends in state 2.
+// position; a recorder that could not be read has ok false. A stopped pass holds the records
+// read so far. Ends in state 2.
 class TNewMultiHartwatchReader : public vcl::Thread {
 public:
     explicit TNewMultiHartwatchReader(Hw2Api& api = hw2Driver());
@@ -52,6 +56,8 @@ protected:
     void Execute() override;
 
 private:
+    bool readRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record) const;
+
     Hw2Api& api_;
 };
 
@@ -63,7 +69,7 @@ struct RecorderAtPosition {
 
 // Sets the clock of each listed recorder to the reference clock and erases it; a refused clock
 // leaves that recorder unerased, and a position that now holds another recorder is not erased.
-// Each failure is counted. Ends in state 2.
+// Each failure is counted, and so is each recorder a stopped run did not reach. Ends in state 2.
 class TNewMultiHartwatchWriter : public vcl::Thread {
 public:
     explicit TNewMultiHartwatchWriter(Hw2Api& api = hw2Driver());
@@ -81,15 +87,20 @@ private:
 
 // Erases the recorder at deviceIndex when it still carries expectedSerial, as
 // NewHartwatchDevice::deleteAllMeasurements does, so that a recorder that does not answer holds
-// this worker for the driver's time-out instead of its caller. OnFinished runs on the worker once
-// `erased` holds the outcome. Ends in state 2.
+// this worker for the driver's time-out instead of its caller. With clockFirst the recorder's
+// clock is set to it first (a refused clock erases nothing) and OnClockSet then runs on the
+// user-interface thread; with readSettingsFirst the recorder's settings are read before the
+// erase, to see that it answers. `erased` holds the outcome once the run has ended. Ends in
+// state 2.
 class TNewHartwatchEraser : public vcl::Thread {
 public:
     TNewHartwatchEraser(Hw2Api& api, int deviceIndex, QString expectedSerial);
     ~TNewHartwatchEraser() override;
 
+    std::optional<TDateTime> clockFirst;
+    std::function<void()> OnClockSet;
+    bool readSettingsFirst = false;
     std::atomic<bool> erased{false};
-    std::function<void()> OnFinished;
 
 protected:
     void Execute() override;

@@ -8,12 +8,12 @@ class WSApi;
 // A worker thread that runs one service operation: up to 3 attempts in a row without pause; the
 // first success ends it as done (2), three failures or an exception as failed (3). Results are
 // written into the caller's objects before the final state is stored. A terminate request (the
-// front's teardown) stops further attempts.
+// front's teardown) or the program's end request stops further attempts.
 class ThreadOperation : public vcl::Thread {
 public:
     static constexpr int maxAttempts = 3;
 
-    explicit ThreadOperation(WSApi& api) : api_(api) {}
+    explicit ThreadOperation(WSApi& api) : vcl::Thread(AtProgramEnd::StopAndLeave), api_(api) {}
 
     // 0 idle, 1 running, 2 done, 3 failed.
     int status() const { return state(); }

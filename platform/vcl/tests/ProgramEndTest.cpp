@@ -5,10 +5,18 @@
 #include "platform/vcl/MenuItem.h"
 #include "platform/vcl/Prompts.h"
 #include "platform/vcl/StringGrid.h"
+#include "platform/vcl/Thread.h"
+#include "platform/vcl/UiThread.h"
+#include "testsupport/Waiting.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -76,6 +84,96 @@ TEST(ProgramEnd, ClicksStartNothingOnceTheEndIsRequested) {
     item.trigger();
     grid.clickButton(0, 1);
     EXPECT_EQ(handled, 0);
+}
+
+// What a worker blocked in a driver's wait saw, shared with the test that outlives it.
+struct BlockedRun {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool freeReturned = false;
+    bool stoppedAtItsNextStep = false;
+    bool callDropped = false;
+    bool callRan = false;
+    std::atomic<bool> ended{false};
+
+    void set(bool BlockedRun::*flag) {
+        {
+            std::lock_guard lock(mutex);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+    // Waits for the flag, at most `limit`; whether it is set.
+    bool waitFor(bool BlockedRun::*flag, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return this->*flag; });
+    }
+};
+
+// Stands for a worker inside a recorder call that waits until `released`.
+class BlockedWorker : public vcl::Thread {
+public:
+    BlockedWorker(AtProgramEnd atProgramEnd, std::shared_ptr<BlockedRun> run)
+        : vcl::Thread(atProgramEnd), run_(std::move(run)) {}
+    ~BlockedWorker() override { waitFor(); }
+
+protected:
+    void Execute() override {
+        run_->set(&BlockedRun::entered);
+        run_->waitFor(&BlockedRun::released, std::chrono::hours(1));
+        run_->stoppedAtItsNextStep = terminated();
+        try {
+            synchronize([run = run_] { run->callRan = true; });
+        } catch (const vcl::UiCallDropped&) {
+            run_->callDropped = true;
+        }
+        run_->ended = true;
+    }
+
+private:
+    std::shared_ptr<BlockedRun> run_;
+};
+
+// During the end a worker blocked in a recorder's wait does not hold the program: freeing it
+// returns while it is still blocked, and once its wait ends it stops at its next step and its call
+// onto the user-interface thread is dropped. A worker that does not wait on a recorder goes on as
+// before: the end is no stop for it, and its calls run.
+TEST(ProgramEnd, AWorkerBlockedInARecorderWaitIsLeftRunning) {
+    vcl::requestProgramEnd();
+    EXPECT_FALSE(vcl::Thread::workersLeftRunning());
+
+    auto blocked = std::make_shared<BlockedRun>();
+    vcl::ThreadPtr<BlockedWorker> worker(new BlockedWorker(vcl::Thread::AtProgramEnd::StopAndLeave, blocked));
+    worker->start();
+    ASSERT_TRUE(blocked->waitFor(&BlockedRun::entered, std::chrono::seconds(120)));
+    // Released once the free returned, or after a minute when it waits for the run.
+    std::thread releaser([blocked] {
+        blocked->waitFor(&BlockedRun::freeReturned, std::chrono::seconds(60));
+        blocked->set(&BlockedRun::released);
+    });
+    worker.reset();
+    const bool releasedBeforeTheFreeReturned =
+        blocked->waitFor(&BlockedRun::released, std::chrono::seconds(0));
+    blocked->set(&BlockedRun::freeReturned);
+    releaser.join();
+    EXPECT_FALSE(releasedBeforeTheFreeReturned) << "the free waited for the blocked run";
+    EXPECT_TRUE(vcl::Thread::workersLeftRunning());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return blocked->ended.load(); }));
+    EXPECT_TRUE(blocked->stoppedAtItsNextStep);
+    EXPECT_TRUE(blocked->callDropped);
+    EXPECT_FALSE(blocked->callRan);
+
+    auto waited = std::make_shared<BlockedRun>();
+    vcl::ThreadPtr<BlockedWorker> ordinary(new BlockedWorker(vcl::Thread::AtProgramEnd::WaitForRun, waited));
+    ordinary->start();
+    ASSERT_TRUE(waited->waitFor(&BlockedRun::entered, std::chrono::seconds(120)));
+    waited->set(&BlockedRun::released);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return waited->ended.load(); }));
+    ordinary.reset();
+    EXPECT_FALSE(waited->stoppedAtItsNextStep);
+    EXPECT_TRUE(waited->callRan);
 }
 
 } // namespace

@@ -6,9 +6,12 @@
 #include "shell/options/DBApi.h"
 #include "testsupport/ProgramInstallation.h"
 #include "testsupport/SimulatedRecorders.h"
+#include "testsupport/Waiting.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -113,6 +116,35 @@ TEST_F(ProgramEnd, EndsInOrderWhenAskedWhileAWindowReadsTheRecorders) {
         expectOrderlyEnd(program, errors, installation);
         expectANewStartRuns();
     }
+}
+
+// Three recorders, the first silent once asked for its settings: the configuration window's
+// reading pass is held in the driver's wait for it when the request comes. The pass reads no
+// other recorder after the request, and the program ends in order without waiting for the
+// driver. The time from the signal to the end is printed, not asserted.
+TEST_F(ProgramEnd, EndsAConfigurationPassHeldByASilentRecorderWithoutReadingTheOthers) {
+    auto silent = hw2.addRecorder("HW00000000A1", {1001});
+    auto second = hw2.addRecorder("HW00000000B2", {1001});
+    auto third = hw2.addRecorder("HW00000000C3", {1001});
+    silenceFrom(*silent, hw2command::readSettings);
+
+    QProcess program;
+    start(program, QStringLiteral("FormLogin/ButtonCancel;FormMain/ButtonConfigDevice"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*silent, hw2command::readSettings); }));
+    const std::size_t secondPackets = second->received().size();
+    const std::size_t thirdPackets = third->received().size();
+    QElapsedTimer sinceTheSignal;
+    sinceTheSignal.start();
+    ::kill(program.processId(), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(exitWaitMs)) << "still running";
+    const qint64 endMs = sinceTheSignal.elapsed();
+    const QByteArray errors = program.readAllStandardError();
+
+    expectOrderlyEnd(program, errors, installation);
+    EXPECT_EQ(second->received().size(), secondPackets) << "the pass went on to the second recorder";
+    EXPECT_EQ(third->received().size(), thirdPackets) << "the pass went on to the third recorder";
+    std::printf("configuration pass: the program ended %lld ms after the signal\n",
+                static_cast<long long>(endMs));
 }
 
 // The stored value of an option, -1 when there is none.

@@ -49,9 +49,4 @@ TDateTime wholeSeconds(TDateTime time) {
     return TDateTime::fromMilliseconds(time.toMilliseconds() / 1000 * 1000);
 }
 
-bool clearRecorder(NewHartwatchDevice& device, int index, const QString& serial) {
-    NewHartwatchSettings answering;
-    return device.getSettings(index, answering) && device.deleteAllMeasurements(index, serial);
-}
-
 } // namespace hw2conf

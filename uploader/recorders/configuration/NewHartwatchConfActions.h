@@ -54,8 +54,4 @@ NewHartwatchConfSave saveChoices(NewHartwatchDevice& device, int index,
 // The clock as the recorder will hold it: whole seconds.
 TDateTime wholeSeconds(TDateTime time);
 
-// Erases the recorder's measurements after a read of its settings shows it still answers, and
-// only when the recorder at that position still has the serial that was read.
-bool clearRecorder(NewHartwatchDevice& device, int index, const QString& serial);
-
 } // namespace hw2conf

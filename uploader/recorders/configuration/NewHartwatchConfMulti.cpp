@@ -29,12 +29,9 @@ bool syncRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record, TDa
     return true;
 }
 
-bool clearRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record) {
-    if (!device.deleteAllMeasurements(record.deviceIndex, record.info.serial))
-        return false;
+void markCleared(NewHartwatchMultiInfo& record) {
     record.info.freeMemoryPercentage = 100;
     record.logs.clear();
-    return true;
 }
 
 RecorderAtPosition recorderAtPosition(const NewHartwatchMultiInfo& record) {

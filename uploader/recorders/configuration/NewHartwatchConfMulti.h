@@ -20,9 +20,8 @@ int unreadableCount(const std::vector<std::unique_ptr<NewHartwatchMultiInfo>>& r
 // Sets the recorder's clock and, on success, restarts the row's clock from it.
 bool syncRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record, TDateTime now,
                   std::int64_t tickNow);
-// Erases the recorder when the one at its position still has the serial the pass read; on
-// success the row shows its memory free.
-bool clearRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record);
+// After an erase of the recorder: its memory free, no measurements listed.
+void markCleared(NewHartwatchMultiInfo& record);
 
 // The writer's list: each row's position with the serial read there, in row order.
 RecorderAtPosition recorderAtPosition(const NewHartwatchMultiInfo& record);

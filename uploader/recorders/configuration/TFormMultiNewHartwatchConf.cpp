@@ -7,6 +7,7 @@
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchThreads.h"
+#include "recorders/configuration/NewHartwatchConfErase.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
 #include "recorders/configuration/NewHartwatchConfMulti.h"
@@ -250,15 +251,22 @@ void TFormMultiNewHartwatchConf::syncRow(int row) {
         hw2conf::showConnectionError(syncTitle);
 }
 
+// The erase runs on a worker; the program's end request ends the wait, and then nothing is shown.
 void TFormMultiNewHartwatchConf::clearRow(int row) {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), clearTitle))
         return;
+    NewHartwatchMultiInfo& cleared = *record(row);
     ClockTimer->setEnabled(false);
-    const bool cleared = hw2conf::clearRecorder(device(), *record(row));
-    if (cleared)
+    const hw2conf::ClearOutcome outcome =
+        hw2conf::clearOnWorker(eraser_, *environment_.api, cleared.deviceIndex, cleared.info.serial, false);
+    if (outcome == hw2conf::ClearOutcome::Ended)
+        return;
+    if (outcome == hw2conf::ClearOutcome::Cleared) {
+        hw2conf::markCleared(cleared);
         showRow(row);
+    }
     ClockTimer->setEnabled(true);
-    if (cleared)
+    if (outcome == hw2conf::ClearOutcome::Cleared)
         showMessageBox(QStringLiteral("form_multi_config_tool_text19"), clearTitle, DialogIcon::Information,
                        true);
     else
@@ -317,5 +325,6 @@ void TFormMultiNewHartwatchConf::FormClose() {
     TCommon::clearGrid(TheGrid);
     reader_.reset();
     writer_.reset();
+    eraser_.reset();
     device_.reset();
 }

@@ -11,6 +11,7 @@
 class TFormNewHartwatchConf;
 class THVMButton;
 class THVMLabel;
+class TNewHartwatchEraser;
 class TNewHartwatchReader;
 class TNewMultiHartwatchReader;
 class TNewMultiHartwatchWriter;
@@ -23,8 +24,9 @@ class Timer;
 // Manages every connected HW2 recorder at once: one row per readable recorder with its serial,
 // a running clock, memory and battery, and per-row Sync, Clear and Open...; one button sets every
 // clock and clears every recorder. Reading and the sync-and-clear pass run on workers polled by
-// timers; row actions are single driver calls. Nothing is erased from a position that no longer
-// holds the recorder its row was read from.
+// timers; a row's Clear runs on a worker while the windows take no input, its other actions are
+// single driver calls. Nothing is erased from a position that no longer holds the recorder its
+// row was read from.
 class TFormMultiNewHartwatchConf : public vcl::Form {
     Q_OBJECT
 
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<TNewHartwatchReader> device_;
     vcl::ThreadPtr<TNewMultiHartwatchReader> reader_;
     vcl::ThreadPtr<TNewMultiHartwatchWriter> writer_;
+    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
 };
 
 // The program's one instance.

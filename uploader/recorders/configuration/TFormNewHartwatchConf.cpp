@@ -5,6 +5,7 @@
 #include "recorders/NewHartwatchThreads.h"
 #include "recorders/RecorderText.h"
 #include "recorders/configuration/ConfigurationTexts.h"
+#include "recorders/configuration/NewHartwatchConfErase.h"
 #include "recorders/configuration/NewHartwatchConfItems.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
@@ -229,6 +230,7 @@ void TFormNewHartwatchConf::layoutControls() {
 
 void TFormNewHartwatchConf::FormClose() {
     TimerClock->setEnabled(false);
+    eraser_.reset();
     reader_.reset();
 }
 
@@ -249,13 +251,21 @@ void TFormNewHartwatchConf::ButtonSyncTimeClick() {
     TimerClock->setEnabled(true);
 }
 
+// The erase runs on a worker after a read of the settings shows the recorder answers; the
+// program's end request ends the wait, and then nothing is shown.
 void TFormNewHartwatchConf::ButtonClearMemoryClick() {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), recorderconf::windowTitleId))
         return;
-    if (hw2conf::clearRecorder(reader(), deviceIndex_, serial_))
+    switch (hw2conf::clearOnWorker(eraser_, *environment_.api, deviceIndex_, serial_, true)) {
+    case hw2conf::ClearOutcome::Cleared:
         LabelMemory->setText(QStringLiteral("0"));
-    else
+        break;
+    case hw2conf::ClearOutcome::Refused:
         hw2conf::showConnectionError(recorderconf::windowTitleId);
+        break;
+    case hw2conf::ClearOutcome::Ended:
+        break;
+    }
 }
 
 void TFormNewHartwatchConf::ButtonAdvSettingsClick() {

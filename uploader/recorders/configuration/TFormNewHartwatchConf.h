@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Form.h"
+#include "platform/vcl/Thread.h"
 #include "recorders/Hw2Api.h"
 #include "recorders/configuration/NewHartwatchConfActions.h"
 
@@ -15,6 +16,7 @@ class THVMButton;
 class THVMCheckBox;
 class THVMGroupBox;
 class THVMLabel;
+class TNewHartwatchEraser;
 class TNewHartwatchReader;
 class QToolButton;
 namespace vcl {
@@ -22,9 +24,10 @@ class Timer;
 }
 
 // Shows the status of one connected HW2 recorder and edits its clock, user name, time zone and
-// night mode; clears its memory and opens the advanced settings. Every driver call is a single
-// call on the user-interface thread through the window's own driver object, which lives from
-// connectDevice to the window's close. Saving writes only the settings changed here.
+// night mode; clears its memory and opens the advanced settings. The erase runs on a worker while
+// the windows take no input; every other driver call is a single call on the user-interface
+// thread through the window's own driver object, which lives from connectDevice to the window's
+// close. Saving writes only the settings changed here.
 class TFormNewHartwatchConf : public vcl::Form {
     Q_OBJECT
 
@@ -103,6 +106,7 @@ private:
 
     Environment environment_;
     std::unique_ptr<TNewHartwatchReader> reader_;
+    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
     int deviceIndex_ = 0;
     QString serial_;
     std::optional<TDateTime> shownClock_;

@@ -22,7 +22,7 @@ zeredira_add_test(reading_streamed_backups_tests LABELS tsan
 
 # What the list windows of both generations share: the log grid, and the reader windows' boxes,
 # views and options.
-add_library(reading_list_windows STATIC InputPause.cpp LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
+add_library(reading_list_windows STATIC LogGrid.cpp ReaderBoxes.cpp ReaderWindowParts.cpp)
 target_link_libraries(reading_list_windows PUBLIC reading_hw2_logic uploader_controls uploader_options)
 
 # The windows.

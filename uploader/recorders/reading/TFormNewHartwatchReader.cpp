@@ -6,9 +6,9 @@
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
+#include "platform/vcl/WorkerWait.h"
 #include "recorders/DBApiMergeOptions.h"
 #include "recorders/reading/Hw2Detection.h"
-#include "recorders/reading/InputPause.h"
 #include "recorders/reading/LogGrid.h"
 #include "recorders/reading/ReaderBoxes.h"
 #include "recorders/reading/ReaderWindowParts.h"
@@ -19,7 +19,6 @@
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QProgressBar>
 
 TFormNewHartwatchReader* FormNewHartwatchReader = nullptr;
@@ -153,30 +152,14 @@ bool TFormNewHartwatchReader::deleteLogs() {
 // The erase runs on a worker, so a recorder that does not answer holds the worker for the
 // driver's time-out while the user-interface thread goes on (painting, queued calls, the end
 // request); the program's windows take no input meanwhile. When the program's end stops the wait
-// first, the worker is left to finish and its answer is dropped.
+// first, the worker is kept, left running at the end, and its answer is dropped.
 bool TFormNewHartwatchReader::eraseReadRecorder() {
     eraser_.reset(new TNewHartwatchEraser(api(), 0, facts_.serial));
-    eraser_->OnFinished = [this] { vcl::postToUiThread([this] { eraseAnswered(); }, this); };
-    eraseAnswered_ = false;
-    QEventLoop wait;
-    {
-        const reading::InputPause pause;
-        eraseWait_ = &wait;
-        eraser_->start();
-        wait.exec();
-        eraseWait_ = nullptr;
-    }
-    if (!eraseAnswered_)
+    if (!vcl::runAndWait(*eraser_))
         return false;
     const bool erased = eraser_->erased;
     eraser_.reset();
     return erased;
-}
-
-void TFormNewHartwatchReader::eraseAnswered() {
-    eraseAnswered_ = true;
-    if (eraseWait_)
-        eraseWait_->quit();
 }
 
 // --- Showing ---------------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include <memory>
 
 class DBApi;
-class QEventLoop;
 class MergeOptions;
 class QProgressBar;
 class THVMButton;
@@ -114,7 +113,6 @@ private:
     MergeAnswer askMerge(TDateTime limit);
     Hw2Api& api();
     bool eraseReadRecorder();
-    void eraseAnswered();
 
     Environment environment_;
     reading::ReaderViewControls views_;
@@ -125,9 +123,7 @@ private:
     std::unique_ptr<StreamedBackups> streamed_;
     std::unique_ptr<ThreadedSdfExporter, vcl::ThreadDeleter> exporter_;
     // The last erase; one left running by the program's end is waited for when the window goes.
-    std::unique_ptr<TNewHartwatchEraser> eraser_;
-    QEventLoop* eraseWait_ = nullptr;
-    bool eraseAnswered_ = false;
+    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
     std::size_t logsHandedOver_ = 0;
     QString backupFolder_;
     std::vector<NewHartwatchLog> logs_;

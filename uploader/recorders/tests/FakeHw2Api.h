@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ public:
     int freeInfosResult = 1; // forced result of a free that has an array
     int freeDataResult = 1;
     bool nullSamplesWithCount = false;
+    // Runs on the calling thread after each call is recorded, with the call's name; set before
+    // any worker runs.
+    std::function<void(const std::string& call)> afterCall;
 
     static Device device(const char* serial) {
         Device d;
@@ -163,9 +167,13 @@ private:
         return out;
     }
     bool valid(int index) const { return index >= 0 && std::size_t(index) < devices.size(); }
-    void record(std::string call) {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
+    void record(const std::string& call) {
+        {
+            std::lock_guard lock(mutex_);
+            calls_.push_back(call);
+        }
+        if (afterCall)
+            afterCall(call);
     }
 
     mutable std::mutex mutex_;

@@ -204,6 +204,56 @@ TEST(NewHartwatchThreadsFakeTest, DriverReleaseFailures) {
     EXPECT_THAT(api.calls(), ::testing::Contains("freeData"));
 }
 
+// A terminate request, as the program's end brings one to these workers, stops a run before its
+// next driver call: the pass reads no further recorder, the writer neither erases the recorder
+// whose clock it set nor goes on to the next, and the eraser erases nothing after its
+// connection test.
+TEST(NewHartwatchThreadsFakeTest, TerminateStopsTheRunBeforeItsNextDriverCall) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<vcl::Thread>(FakeHw2Api&)> make;
+        const char* stopAfter;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"multi-device pass",
+         [](FakeHw2Api& api) { return std::make_unique<TNewMultiHartwatchReader>(api); },
+         "status",
+         {"count", "status"}},
+        {"multi-device writer",
+         [](FakeHw2Api& api) {
+             auto writer = std::make_unique<TNewMultiHartwatchWriter>(api);
+             writer->devices = {{0, "HW0000000001"}, {1, "HW0000000002"}};
+             return writer;
+         },
+         "setTime",
+         {"setTime"}},
+        {"eraser",
+         [](FakeHw2Api& api) {
+             auto eraser = std::make_unique<TNewHartwatchEraser>(api, 0, "HW0000000001");
+             eraser->readSettingsFirst = true;
+             return eraser;
+         },
+         "getSettings",
+         {"getSettings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHw2Api api;
+        api.devices = {FakeHw2Api::device("HW0000000001"), FakeHw2Api::device("HW0000000002")};
+        api.devices[0].measurements = {FakeHw2Api::measurement(1001, {800})};
+        api.devices[1].measurements = {FakeHw2Api::measurement(2001, {800})};
+        std::unique_ptr<vcl::Thread> worker = c.make(api);
+        api.afterCall = [&](const std::string& call) {
+            if (call == c.stopAfter)
+                worker->terminate();
+        };
+        run(*worker);
+        EXPECT_EQ(api.calls(), c.calls);
+        EXPECT_EQ(api.devices[0].measurements.size() + api.devices[1].measurements.size(), 2u);
+    }
+}
+
 TEST(NewHartwatchThreadsFakeTest, FreeingAStartedReaderEndsItsRunFirst) {
     FakeHw2Api api;
     api.devices = {FakeHw2Api::device("HW0000000001")};

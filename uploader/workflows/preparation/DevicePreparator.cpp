@@ -22,6 +22,7 @@ void DevicePreparator::reset() {
     batteryLevel = 0;
     usageSeconds = 0;
     lifetimeMeasurements = 0;
+    eraser_.reset();
     newReader_.reset();
     // The workers point at the reader: they go first.
     finder_.reset();
@@ -53,8 +54,8 @@ void DevicePreparator::findDevice(int generation, const QString& wantedDeviceNam
         searchSecondGeneration();
         return;
     }
-    reader_ = std::make_unique<THartwatchReader>(hmoor_, sleeper_);
-    finder_ = std::make_unique<THartwatchReaderFinder>();
+    reader_.reset(new THartwatchReader(hmoor_, sleeper_));
+    finder_.reset(new THartwatchReaderFinder());
     finder_->reader = reader_.get();
     finder_->start();
     timer_->OnTimer = [this](QObject*) { onFinderTimer(); };
@@ -81,7 +82,7 @@ void DevicePreparator::onFinderTimer() {
 }
 
 void DevicePreparator::searchSecondGeneration() {
-    newReader_ = std::make_unique<TNewHartwatchReader>(hw2_);
+    newReader_.reset(new TNewHartwatchReader(hw2_));
     const int count = newReader_->getDeviceCount();
     if (count < 1) {
         foundStatus = RecorderNotFound;
@@ -121,12 +122,7 @@ void DevicePreparator::prepareDevice(TDateTime now) {
     now_ = now;
     prepared = false;
     if (newReader_) {
-        if (newReader_->setDeviceTime(deviceIndex, now)) {
-            if (onClockSet)
-                onClockSet();
-            prepared = newReader_->deleteAllMeasurements(deviceIndex, serialNumber);
-        }
-        post(&RecorderPreparation::onDevicePrepared);
+        prepareSecondGeneration(now);
         return;
     }
     if (!reader_) {
@@ -134,7 +130,7 @@ void DevicePreparator::prepareDevice(TDateTime now) {
         return;
     }
     settings.clock = now;
-    writer_ = std::make_unique<THartwatchReaderWriter>();
+    writer_.reset(new THartwatchReaderWriter());
     writer_->reader = reader_.get();
     writer_->settings = settings;
     writer_->write = true;
@@ -147,6 +143,25 @@ void DevicePreparator::prepareDevice(TDateTime now) {
     writer_->start();
     timer_->OnTimer = [this](QObject*) { onWriterTimer(); };
     timer_->setEnabled(true);
+}
+
+// On a worker, as the erase after a read: a recorder that does not answer holds the worker, not
+// the window.
+void DevicePreparator::prepareSecondGeneration(TDateTime now) {
+    eraser_.reset(new TNewHartwatchEraser(hw2_, deviceIndex, serialNumber));
+    eraser_->clockFirst = now;
+    const std::weak_ptr<DevicePreparator*> self(self_);
+    eraser_->OnClockSet = [self] {
+        if (const auto alive = self.lock(); alive && (**alive).onClockSet)
+            (**alive).onClockSet();
+    };
+    eraser_->OnTerminate = [self, eraser = eraser_.get()] {
+        if (const auto alive = self.lock()) {
+            (**alive).prepared = eraser->erased;
+            (**alive).post(&RecorderPreparation::onDevicePrepared);
+        }
+    };
+    eraser_->start();
 }
 
 void DevicePreparator::onWriterTimer() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/vcl/Thread.h"
 #include "recorders/HartwatchRecords.h"
 #include "recorders/HmoorApi.h"
 #include "recorders/Hw2Api.h"
@@ -11,6 +12,7 @@
 class THartwatchReader;
 class THartwatchReaderFinder;
 class THartwatchReaderWriter;
+class TNewHartwatchEraser;
 class TNewHartwatchReader;
 namespace vcl {
 class Timer;
@@ -18,9 +20,10 @@ class Timer;
 
 // Device preparation: finds the connected recorder of either generation, reports its serial,
 // measurements and battery, then sets its clock and erases it. The first generation's search and
-// write run on worker threads polled every second; the HW2 calls run directly on the calling
-// (user-interface) thread. Every erase goes only to the recorder that was read: the HW2 driver
-// position must still carry the serial, and the first-generation recorder must answer with it.
+// write run on worker threads polled every second; the HW2 clock and erase run on a worker, the
+// HW2 search directly on the calling (user-interface) thread. Every erase goes only to the recorder that was
+// read: the HW2 driver position must still carry the serial, and the first-generation recorder must answer
+// with it.
 class DevicePreparator : public RecorderPreparation {
 public:
     static constexpr int pollIntervalMs = 1000;
@@ -41,6 +44,7 @@ public:
 
 private:
     void searchSecondGeneration();
+    void prepareSecondGeneration(TDateTime now);
     int checkSecondGenerationDevice(int index, const QString& wantedName);
     void onFinderTimer();
     void onWriterTimer();
@@ -51,10 +55,13 @@ private:
     Hw2Api& hw2_;
     HmoorApi& hmoor_;
     Sleeper& sleeper_;
-    std::unique_ptr<TNewHartwatchReader> newReader_;
-    std::unique_ptr<THartwatchReader> reader_;
-    std::unique_ptr<THartwatchReaderFinder> finder_;
-    std::unique_ptr<THartwatchReaderWriter> writer_;
+    // Workers and the driver objects they use are kept, not freed, when the program ends under
+    // them (vcl::ThreadPtr).
+    vcl::ThreadPtr<TNewHartwatchReader> newReader_;
+    vcl::ThreadPtr<THartwatchReader> reader_;
+    vcl::ThreadPtr<THartwatchReaderFinder> finder_;
+    vcl::ThreadPtr<THartwatchReaderWriter> writer_;
+    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
     std::unique_ptr<vcl::Timer> timer_;
     TDateTime now_;
     int generation_ = automaticGeneration;

@@ -95,7 +95,7 @@ void TFormMultiPrepareDevices::FormShow() {
         FormProgress->setMarquee(true);
         FormProgress->show();
     });
-    reader_ = std::make_unique<TNewMultiHartwatchReader>(api_);
+    reader_.reset(new TNewMultiHartwatchReader(api_));
     reader_->start();
     TheReaderTimer->setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/vcl/Form.h"
+#include "platform/vcl/Thread.h"
 #include "recorders/Hw2Api.h"
 #include "workflows/preparation/MultiPreparation.h"
 
@@ -69,7 +70,7 @@ private:
     PrepareItem* itemOfRow(int row);
 
     Hw2Api& api_;
-    std::unique_ptr<TNewMultiHartwatchReader> reader_;
+    vcl::ThreadPtr<TNewMultiHartwatchReader> reader_;
     std::vector<PrepareItem> items_;
     int clickedRow_ = 0;
     std::size_t searchIndex_ = 0;

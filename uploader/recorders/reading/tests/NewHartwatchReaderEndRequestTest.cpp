@@ -1,26 +1,18 @@
 #include "NewHartwatchReaderWindowFixture.h"
-#include "platform/vcl/ProgramEnd.h"
-
-#include <QCoreApplication>
+#include "testsupport/EndRequest.h"
 
 namespace {
 
 // The program is asked to end (a termination signal) while a recorder that does not answer is
 // being erased: the wait ends at once, no box tells of the refused erase, and the worker is left
-// to finish. The request lasts for the rest of the process, hence an executable of its own.
+// running. The request lasts for the rest of the process, hence an executable of its own.
 TEST_F(NewHartwatchReaderWindowTest, EndRequestDuringASilentEraseShowsNoBox) {
     auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
     ASSERT_EQ(readOffline().result, 1);
-    silenceAtTheErase(*source);
+    silenceFrom(*source, hw2command::erase);
     QObject context;
-    vcl::postToUiThread(
-        [&] {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return eraseSent(*source); }));
-            vcl::requestProgramEnd();
-            QCoreApplication::exit(0);
-        },
-        &context);
+    testsupport::requestEndOnce(context, [&] { return hasReceived(*source, hw2command::erase); });
 
     EXPECT_FALSE(window.deleteLogs());
     EXPECT_TRUE(vcl::programEndRequested());

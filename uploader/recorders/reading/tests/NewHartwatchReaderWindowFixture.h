@@ -63,9 +63,6 @@ using Headers = testsupport::ServerHeaders;
 
 class NewHartwatchReaderWindowTest : public testsupport::OptionsDatabaseFixture {
 protected:
-    // The recorder's command that erases all its logs.
-    static constexpr std::uint8_t eraseCommand = 'I';
-
     void SetUp() override {
         OptionsDatabaseFixture::SetUp();
         testsupport::useEnglishTexts();
@@ -136,21 +133,6 @@ protected:
             HW2_DeviceTime{24, 5, 3, std::uint8_t(f.hour), 2, std::uint8_t(f.second), std::uint8_t(f.minute)};
         sim.simulator.removeRecorder("HW1234ABCDEF");
         return recorder({ms[0], second});
-    }
-
-    // The recorder answers nothing from the erase command on.
-    static void silenceAtTheErase(hw2sim::Recorder& recorder) {
-        hw2sim::Faults faults;
-        faults.stallOn = eraseCommand;
-        recorder.setFaults(faults);
-    }
-
-    static bool eraseSent(const hw2sim::Recorder& recorder) {
-        for (const hw2sim::Packet& packet : recorder.received()) {
-            if (packet[0] == eraseCommand)
-                return true;
-        }
-        return false;
     }
 
     QStringList backupFiles() const { return QDir(backupFolder).entryList(QDir::Files); }

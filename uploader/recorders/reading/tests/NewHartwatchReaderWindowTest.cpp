@@ -355,7 +355,7 @@ TEST_F(NewHartwatchReaderWindowTest, SilentRecorderDoesNotHoldTheWindowsDuringTh
     auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
     ASSERT_EQ(readOffline().result, 1);
-    silenceAtTheErase(*source);
+    silenceFrom(*source, hw2command::erase);
     QWidget caller; // the window whose flow asked for the erase
     caller.show();
     bool erasing = true;
@@ -364,7 +364,8 @@ TEST_F(NewHartwatchReaderWindowTest, SilentRecorderDoesNotHoldTheWindowsDuringTh
     QObject context;
     vcl::postToUiThread(
         [&] {
-            ranWhileErasing = testsupport::waitUntil([&] { return eraseSent(*source); }) && erasing;
+            ranWhileErasing =
+                testsupport::waitUntil([&] { return hasReceived(*source, hw2command::erase); }) && erasing;
             callerTookInput = caller.isEnabled();
         },
         &context);

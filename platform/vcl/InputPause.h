@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-namespace reading {
+namespace vcl {
 
 // While it lives, the program's visible windows take no input and the hourglass shows, so a wait
 // that keeps the event loop running starts nothing new; the windows it disabled come back
@@ -23,4 +23,4 @@ private:
     std::vector<QPointer<QWidget>> paused_;
 };
 
-} // namespace reading
+} // namespace vcl

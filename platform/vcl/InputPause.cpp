@@ -1,8 +1,8 @@
-#include "recorders/reading/InputPause.h"
+#include "platform/vcl/InputPause.h"
 
 #include <QApplication>
 
-namespace reading {
+namespace vcl {
 
 InputPause::InputPause() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -20,4 +20,4 @@ InputPause::~InputPause() {
     }
 }
 
-} // namespace reading
+} // namespace vcl
