@@ -14,7 +14,8 @@
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
 #   DEPENDS: targets built before the test (programs or libraries it starts or loads).
-#   ENVIRONMENT: variables set for the test run, beside the ones every test gets.
+#   ENVIRONMENT: variables set for the test run, beside the ones every test gets. A run in which
+#   no case passed (a GTEST_FILTER or shard that selects nothing) fails.
 #   REQUIRES: files of the tools the test runs (scripts/install-deps.sh installs them). When one
 #   is missing CTest reports the test as not run, a failure, instead of letting it skip its checks
 #   and pass.
@@ -82,7 +83,9 @@ macro(zeredira_register_test test target environment)
   set_tests_properties(${test} PROPERTIES
     LABELS "${ARG_LABELS}"
     TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "${environment}")
+    ENVIRONMENT "${environment}"
+    # A filter or shard that selects nothing must not pass as a run.
+    FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
   if(ARG_REQUIRES)
     set_tests_properties(${test} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
   endif()
