@@ -1,6 +1,7 @@
 #include "recorders/configuration/HartwatchConfFlow.h"
 
 #include "platform/vcl/ProgramEnd.h"
+#include "platform/vcl/Thread.h"
 
 #include <QtGlobal>
 #include <exception>
@@ -19,15 +20,28 @@ TDateTime wholeSeconds(TDateTime clock) {
 HartwatchConfFlow::HartwatchConfFlow(View& view, Environment environment)
     : view_(view), environment_(std::move(environment)) {}
 
-HartwatchConfFlow::~HartwatchConfFlow() = default;
+HartwatchConfFlow::~HartwatchConfFlow() {
+    dropOwnReader();
+}
+
+// A reader that is also a worker object goes through the worker deleter: during the program's end
+// a writer left running in the recorder's wait may still use it, and it is kept, not freed.
+void HartwatchConfFlow::dropOwnReader() {
+    HartwatchDevice* reader = ownReader_.release();
+    if (auto* worker = dynamic_cast<vcl::Thread*>(reader))
+        vcl::ThreadDeleter{}(worker);
+    else
+        delete reader;
+}
 
 bool HartwatchConfFlow::connectDevice(HartwatchDevice* reader) {
     try {
         bool found = true;
         if (reader) {
-            ownReader_.reset();
+            dropOwnReader();
             reader_ = reader;
         } else {
+            dropOwnReader();
             ownReader_ = environment_.makeReader();
             reader_ = ownReader_.get();
             found = reader_->findDevice();
@@ -44,7 +58,7 @@ bool HartwatchConfFlow::connectDevice(HartwatchDevice* reader) {
     } catch (const std::exception&) {
         message(QStringLiteral("gen_application_internal_error"), DialogIcon::Warning);
     }
-    ownReader_.reset();
+    dropOwnReader();
     reader_ = nullptr;
     return false;
 }
@@ -180,7 +194,7 @@ QString HartwatchConfFlow::timeZoneTextFromEntry(const QString& displayText) {
 void HartwatchConfFlow::closed() {
     view_.setClockRunning(false);
     reader_ = nullptr;
-    ownReader_.reset();
+    dropOwnReader();
 }
 
 bool HartwatchConfFlow::readSettings(HartwatchSettings& settings) {

@@ -97,6 +97,7 @@ public:
     TDateTime shownClock() const { return clock_; }
 
 private:
+    void dropOwnReader();
     bool loadSettings();
     bool validateInput();
     void saveSettings();
