@@ -16,8 +16,13 @@
 // Prints both paths' medians, their ratios, the spread of the pairs' wall ratios, the page path's
 // CPU by kind of process and the machine's load; every answer through the page must equal the
 // host's own, byte for byte. It measures, it does not judge.
-// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES]
+//
+// With PATH "floor" the extension's worker receives each answer from the host and drops it,
+// answering the page with the empty map: what is left is the least any page path through the
+// browser's native messaging costs (the browser process and the worker receiving the pieces).
+// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES] [PATH]
 //   SHAPES: comma-separated, each regular, irregular or noisy, alone or with :8 or :14
+//   PATH: page (the default) or floor
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
@@ -27,7 +32,9 @@ import path from "node:path";
 import { Rig, sleep } from "./browser_rig.mjs";
 
 const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7",
-  shapesText = "regular,irregular,noisy"] = process.argv.slice(2);
+  shapesText = "regular,irregular,noisy", pathText = "page"] = process.argv.slice(2);
+if (pathText !== "page" && pathText !== "floor") throw new Error(`PATH is page or floor, not ${pathText}`);
+const FLOOR = pathText === "floor";
 // The browser starts the host from its manifest, which needs the host's absolute path.
 const [hostPath, extensionSource, simulatorPath] =
   [hostArgument, extensionArgument, simulatorArgument].map((p) => path.resolve(p));
@@ -46,6 +53,24 @@ const DAYS = shapesText.split(",").flatMap((entry) => {
 }));
 const TICK_MS = 1000 / 100; // /proc counts CPU in clock ticks of the kernel's USER_HZ
 const IDLE_SPAN_MS = 2000;
+
+// The floor's worker speaks to the host as the extension's does, but drops the pieces of an
+// answer; the last one answers the call with the empty map.
+const FLOOR_WORKER = `chrome.runtime.onConnect.addListener((port) => {
+  const native = chrome.runtime.connectNative("com.havelmoor.zeredira_plugin");
+  let call = null;
+  native.onMessage.addListener((message) => {
+    if (message.type !== "piece") return port.postMessage(message);
+    if (message.last) port.postMessage({ type: "answer", id: call, outcome: "success", value: {} });
+  });
+  native.onDisconnect.addListener(() => port.disconnect());
+  port.onDisconnect.addListener(() => native.disconnect());
+  port.onMessage.addListener((message) => {
+    call = message.id;
+    native.postMessage({ type: "call", id: message.id, member: message.member, args: message.args });
+  });
+  native.postMessage({ type: "open", origin: port.sender.origin });
+});`;
 
 const digest = (value) => createHash("sha256").update(JSON.stringify(value)).digest("hex");
 
@@ -272,6 +297,7 @@ async function main() {
     process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
 
     const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
+    if (FLOOR) fs.writeFileSync(path.join(dir, "service-worker.js"), FLOOR_WORKER);
     const page = servePage(rig);
     const port = await page.port;
     const browser = await launchBrowser(rig, rig.profileWithHost(extensionId, hostPath), dir, `http://127.0.0.1:${port}/`);
@@ -302,6 +328,9 @@ async function main() {
       const throughPage = [];
       const idles = [];
       for (let i = 0; i < runs; ++i) {
+        // Each call starts after the same quiet span, the host alone's too: a call made at once
+        // after another runs on processors still at speed, one after a pause does not.
+        idles.push((await idleRate()).total);
         alone.push(await host.timeCall(id++, day.serial));
         const idle = await idleRate();
         idles.push(idle.total);
@@ -318,10 +347,11 @@ async function main() {
       const cpu = [median(alone.map((t) => t.cpu)), median(throughPage.map((t) => t.cpu))];
       const pairs = alone.map((t, i) => throughPage[i].ms / t.ms).sort((x, y) => x - y);
       const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
-      const same = throughPage.every((t) => t.digest.digest === alone[0].digest) && alone.every((t) => t.digest === alone[0].digest);
+      const same = alone.every((t) => t.digest === alone[0].digest) &&
+        (FLOOR || throughPage.every((t) => t.digest.digest === alone[0].digest));
       failed ||= !ok || !same;
       console.log(`${day.name} ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each ` +
-        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON): wall ${seconds(wall[0])} s alone, ` +
+        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON${FLOOR ? ", the floor: the worker drops it" : ""}): wall ${seconds(wall[0])} s alone, ` +
         `${seconds(wall[1])} s through the page, ratio ${(wall[1] / wall[0]).toFixed(2)} ` +
         `(pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}); CPU of all processes ${seconds(cpu[0])} s / ` +
         `${seconds(cpu[1])} s, ratio ${(cpu[1] / cpu[0]).toFixed(2)} (browser idle ${(median(idles) * 100).toFixed(0)} % of a core ` +
