@@ -63,7 +63,7 @@ UnzipLimits companionUnzipLimits() {
 }
 
 // Reads the zipped companion (only its CSV is extracted) from a private folder that is removed afterwards.
-// False when the archive was refused or could not be extracted.
+// False when the archive was refused or could not be extracted, or a stop was asked while it was.
 bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const QString& tempRoot,
                          IbiDataElement& record, SdfFileReading& reading,
                          const ::SdfReader::TerminateCheck& terminated) {
@@ -76,7 +76,7 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
     const QString csvName = QFileInfo(csvPath).fileName();
     const UnzipResult unzipped = extractWantedEntry(
         QFile::encodeName(zipPath).toStdString(), QFile::encodeName(folder.path()).toStdString(),
-        {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits());
+        {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits(), terminated);
     if (!unzipped.ok()) {
         reading.companionRefusal = unzipped.refusal;
         reading.companionEntry = unzipped.entryName;
@@ -151,11 +151,15 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
     const QString zipPath = csvPath + QStringLiteral(".zip");
     if (QFileInfo(zipPath).isFile()) {
         if (!readZippedCompanion(zipPath, csvPath, tempRoot, record, reading, terminated)) {
+            reading.record = IbiDataElement();
+            if (reading.companionRefusal == ArchiveRefusal::Stopped) {
+                reading.stopped = true;
+                return reading;
+            }
             const bool localFault = reading.companionRefusal == ArchiveRefusal::WriteFailed ||
                                     reading.companionRefusal == ArchiveRefusal::TargetFolderMissing;
             reading.result =
                 localFault ? FileReadingResult::CompanionNotExtracted : FileReadingResult::CompanionRefused;
-            reading.record = IbiDataElement();
         }
     } else if (QFileInfo(csvPath).isFile()) {
         attachAcceleration(csvPath, record, reading, terminated);

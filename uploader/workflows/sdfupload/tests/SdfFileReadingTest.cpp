@@ -5,6 +5,7 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -252,6 +253,30 @@ TEST_F(SdfFileReading, TerminateRequestStopsTheReading) {
     const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
     const auto reading = readSdfFile(sdf, tempRoot.path(), [] { return true; });
     EXPECT_TRUE(reading.stopped);
+}
+
+// A request made once the companion's CSV has begun to come out of its archive ends the unzip
+// there: the CSV is never written whole, nor read.
+TEST_F(SdfFileReading, TerminateRequestStopsTheCompanionsUnzip) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    const int csvSize = 8 << 20;
+    ASSERT_TRUE(testsupport::writeZip(path("m.csv.zip"), "m.csv", incompressible(csvSize)));
+    qint64 largestSeen = 0;
+    const auto requestedOnceWritten = [&] {
+        for (const QString& folder : QDir(tempRoot.path()).entryList({"sdf-companion-*"}, QDir::Dirs)) {
+            const QFileInfo csv(QDir(tempRoot.filePath(folder)).filePath("m.csv"));
+            if (csv.exists())
+                largestSeen = std::max(largestSeen, csv.size());
+        }
+        return largestSeen > 0;
+    };
+
+    const auto reading = readSdfFile(sdf, tempRoot.path(), requestedOnceWritten);
+    EXPECT_TRUE(reading.stopped);
+    EXPECT_GT(largestSeen, 0) << "the stop was asked while the CSV was written";
+    EXPECT_LT(largestSeen, csvSize / 8) << "the unzip went on past the request";
+    EXPECT_TRUE(reading.record.rr == nullptr || reading.record.rr->empty());
+    EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
 }
 
 } // namespace
