@@ -22,7 +22,8 @@ class WinePrefix:
         self.env.update(env or {})
         self.env.update({
             "WINEPREFIX": self.folder,
-            "WINEDEBUG": "-all",
+            # Wine's own errors only, so that a program it fails to run says why.
+            "WINEDEBUG": "fixme-all",
             # No Mono or Gecko download prompts: the tests need neither.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
@@ -31,11 +32,14 @@ class WinePrefix:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def run(self, program, *args, env=None, timeout=120):
-        """Runs a Windows program; returns (exit code, standard output)."""
+        """Runs a Windows program; returns (exit code, standard output). A run that fails shows
+        its standard error (the program's and wine's)."""
         full_env = dict(self.env)
         full_env.update(env or {})
         done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True,
                               timeout=timeout)
+        if done.returncode != 0 and done.stderr:
+            print(f"{os.path.basename(program)} exited with {done.returncode}:\n{done.stderr[-4000:]}")
         return done.returncode, done.stdout
 
     def reg_add(self, key, value=None, data=None, kind="REG_SZ"):
