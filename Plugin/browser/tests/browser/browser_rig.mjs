@@ -12,6 +12,8 @@ import { chromium } from "playwright-core";
 // Exit status of a run whose browser did not start (or not in time): a failure like any other.
 export const BROWSER_NOT_STARTED = 3;
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// The native host's name, as the extension's worker opens it.
+export const HOST_NAME = "com.havelmoor.zeredira_plugin";
 
 // The page every path serves: its head script notes what the page's object shows before any
 // other script of the page runs, at DOMContentLoaded and at load, and whether each showing of the
@@ -62,8 +64,8 @@ export class Rig {
     const profile = path.join(this.work, "profile");
     const dir = path.join(profile, "NativeMessagingHosts");
     fs.mkdirSync(dir, { recursive: true });
-    fs.writeFileSync(path.join(dir, "com.havelmoor.zeredira_plugin.json"), JSON.stringify({
-      name: "com.havelmoor.zeredira_plugin", description: "Havelmoor Zeredira Plugin",
+    fs.writeFileSync(path.join(dir, `${HOST_NAME}.json`), JSON.stringify({
+      name: HOST_NAME, description: "Havelmoor Zeredira Plugin",
       path: executable, type: "stdio", allowed_origins: [`chrome-extension://${extensionId}/`],
     }));
     return profile;

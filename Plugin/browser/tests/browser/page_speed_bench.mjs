@@ -29,7 +29,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { Rig, sleep } from "./browser_rig.mjs";
+import { HOST_NAME, Rig, sleep } from "./browser_rig.mjs";
 
 const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7",
   shapesText = "regular,irregular,noisy", pathText = "page"] = process.argv.slice(2);
@@ -57,7 +57,7 @@ const IDLE_SPAN_MS = 2000;
 // The floor's worker speaks to the host as the extension's does, but drops the pieces of an
 // answer; the last one answers the call with the empty map.
 const FLOOR_WORKER = `chrome.runtime.onConnect.addListener((port) => {
-  const native = chrome.runtime.connectNative("com.havelmoor.zeredira_plugin");
+  const native = chrome.runtime.connectNative("${HOST_NAME}");
   let call = null;
   native.onMessage.addListener((message) => {
     if (message.type !== "piece") return port.postMessage(message);

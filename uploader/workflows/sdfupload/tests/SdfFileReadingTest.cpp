@@ -275,7 +275,7 @@ TEST_F(SdfFileReading, TerminateRequestStopsTheCompanionsUnzip) {
     EXPECT_TRUE(reading.stopped);
     EXPECT_GT(largestSeen, 0) << "the stop was asked while the CSV was written";
     EXPECT_LT(largestSeen, csvSize / 8) << "the unzip went on past the request";
-    EXPECT_TRUE(reading.record.rr == nullptr || reading.record.rr->empty());
+    EXPECT_TRUE(reading.record.rr->empty());
     EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
 }
 
