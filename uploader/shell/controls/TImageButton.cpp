@@ -82,7 +82,8 @@ void TImageButton::mousePressEvent(QMouseEvent* event) {
 void TImageButton::mouseReleaseEvent(QMouseEvent* event) {
     doMouseUp();
     event->accept();
-    if (rect().contains(event->position().toPoint()) && OnClick)
+    // Any button presses and releases the look; only the left button clicks, as on other buttons.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
         vcl::runGuarded([this] { OnClick(this); });
 }
 

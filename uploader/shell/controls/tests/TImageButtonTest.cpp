@@ -48,6 +48,15 @@ TEST(TImageButton, ClickRunsAfterTheRelease) {
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(0, 0)); // the margin
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(releasedWhenClicked);
+
+    // The other buttons press and release the look but click nothing.
+    for (const Qt::MouseButton other : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mousePress(&button, other, {}, QPoint(20, 15));
+        EXPECT_TRUE(button.isPressed());
+        QTest::mouseRelease(&button, other, {}, QPoint(20, 15));
+        EXPECT_FALSE(button.isPressed());
+    }
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(TImageButton, ResizeAndEnabling) {
