@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <cstdint>
@@ -31,4 +32,7 @@ public:
     // The present values of the record for that person; fails on a fault.
     virtual bool setPersonalInfo(std::int64_t userId, const PersonalInfo* info, Continuation onSuccess,
                                  Continuation onFailure) = 0;
+
+    // Why the last call that ended in onFailure failed; kind Unknown when nothing is known.
+    virtual ServiceFailure lastFailure() const { return {}; }
 };

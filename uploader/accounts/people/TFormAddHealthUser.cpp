@@ -10,6 +10,7 @@
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -263,8 +264,7 @@ void TFormAddHealthUser::setCallRunning(bool running) {
 }
 
 void TFormAddHealthUser::showWebServiceError() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
-                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
+    showWebServiceErrorBox(environment_.services->lastFailure());
 }
 
 void TFormAddHealthUser::closeDialog() {

@@ -12,6 +12,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -155,8 +156,7 @@ void TFormUserSelection::showUsers(const std::vector<User*>& users) {
 
 void TFormUserSelection::showSearchFailed() {
     const HVMTrace trace(debug_, traceName, "getUsersFailed");
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
-                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
+    showWebServiceErrorBox(environment_.services->lastFailure());
 }
 
 void TFormUserSelection::fillAdvStringGridUsers(const std::vector<User*>& users) {

@@ -8,6 +8,10 @@ ThreadedPeopleServices& ThreadedPeopleServices::global() {
     return instance;
 }
 
+ServiceFailure ThreadedPeopleServices::lastFailure() const {
+    return front_.lastFailure();
+}
+
 bool ThreadedPeopleServices::getUsers(const QString* firstName, const QString* lastName,
                                       const QString* userName, const QString* email,
                                       std::vector<User*>* users, Continuation onSuccess,

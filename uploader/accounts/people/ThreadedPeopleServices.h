@@ -20,6 +20,8 @@ public:
     bool setPersonalInfo(std::int64_t userId, const PersonalInfo* info, Continuation onSuccess,
                          Continuation onFailure) override;
 
+    ServiceFailure lastFailure() const override;
+
 private:
     ThreadedWSApi& front_;
 };

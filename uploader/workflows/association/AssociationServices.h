@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <cstdint>
@@ -32,4 +33,7 @@ public:
     virtual bool setAssessmentMeasurements(const std::int64_t* assessmentId,
                                            const std::vector<std::int64_t>* measurementIds,
                                            Continuation onSuccess, Continuation onFailure) = 0;
+
+    // Why the last call that ended in onFailure failed; kind Unknown when nothing is known.
+    virtual ServiceFailure lastFailure() const { return {}; }
 };

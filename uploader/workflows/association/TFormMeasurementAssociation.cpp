@@ -9,6 +9,7 @@
 #include "shell/controls/TFormProgress.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 #include "workflows/association/GridColumns.h"
 #include "workflows/association/MeasurementChecks.h"
 #include "workflows/association/ThreadedAssociationServices.h"
@@ -260,8 +261,7 @@ void TFormMeasurementAssociation::onAssociationSaved() {
 void TFormMeasurementAssociation::onAssociationFailed() {
     closeFormProgress();
     setSaving(false);
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
-                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
+    showWebServiceErrorBox(services_->lastFailure());
 }
 
 void TFormMeasurementAssociation::setSaving(bool saving) {

@@ -7,6 +7,7 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
 #include "webservice/TDelayedEvent.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 #include "workflows/association/ThreadedAssociationServices.h"
 
 #include <QLabel>
@@ -193,7 +194,6 @@ void TFormUploadAssociation::notifyCompletion() {
 }
 
 void TFormUploadAssociation::onWebServiceError() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"),
-                   QStringLiteral("form_main_message_title"), DialogIcon::Error, true);
+    showWebServiceErrorBox(services_->lastFailure());
     finish(UploadChoice::Cancel);
 }

@@ -8,6 +8,10 @@ ThreadedAssociationServices& ThreadedAssociationServices::global() {
     return instance;
 }
 
+ServiceFailure ThreadedAssociationServices::lastFailure() const {
+    return front_.lastFailure();
+}
+
 template <class Start>
 bool ThreadedAssociationServices::start(Start&& startCall, Continuation onSuccess, Continuation onFailure) {
     return startWithContinuations(front_, std::forward<Start>(startCall), std::move(onSuccess),

@@ -21,6 +21,8 @@ public:
                                    const std::vector<std::int64_t>* measurementIds, Continuation onSuccess,
                                    Continuation onFailure) override;
 
+    ServiceFailure lastFailure() const override;
+
 private:
     // Hands the continuations to the front; a start it refuses leaves the running call's alone.
     template <class Start> bool start(Start&& startCall, Continuation onSuccess, Continuation onFailure);

@@ -165,7 +165,7 @@ void PreparationFlow::saveDeviceStatistics() {
 void PreparationFlow::serviceFailed(bool stepFour) {
     if (stepFour)
         view_.markStepFailed(ReservationStep);
-    view_.showWebServiceError();
+    view_.showWebServiceError(env_.services->lastFailure());
     finish(Failed);
 }
 

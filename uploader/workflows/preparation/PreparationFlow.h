@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "webservice/ServiceFailure.h"
 #include "workflows/association/ReplyGuard.h"
 
 #include <QString>
@@ -36,7 +37,7 @@ public:
         virtual void showInformation(const QString& text) = 0;
         // True only when the user answered Yes.
         virtual bool askYesNo(const QString& text) = 0;
-        virtual void showWebServiceError() = 0;
+        virtual void showWebServiceError(const ServiceFailure& failure) = 0;
         virtual void closeWindow() = 0;
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webservice/ServerRecords.h"
+#include "webservice/ServiceFailure.h"
 
 #include <QString>
 #include <cstdint>
@@ -41,4 +42,7 @@ public:
     virtual bool setSomeDeviceStatistics(const QString* deviceName, const int* measurementCount,
                                          const std::int64_t* totalDuration, Continuation onSuccess,
                                          Continuation onFailure) = 0;
+
+    // Why the last call that ended in onFailure failed; kind Unknown when nothing is known.
+    virtual ServiceFailure lastFailure() const { return {}; }
 };

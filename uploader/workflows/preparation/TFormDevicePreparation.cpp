@@ -6,6 +6,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/ThreadedPreparationServices.h"
 
@@ -143,9 +144,8 @@ bool TFormDevicePreparation::askYesNo(const QString& text) {
     return box.result == vcl::mrYes;
 }
 
-void TFormDevicePreparation::showWebServiceError() {
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), preparationTitle, DialogIcon::Error,
-                   true);
+void TFormDevicePreparation::showWebServiceError(const ServiceFailure& failure) {
+    showWebServiceErrorBox(failure);
 }
 
 void TFormDevicePreparation::closeWindow() {

@@ -60,7 +60,7 @@ private:
     void showWarning(const QString& text) override;
     void showInformation(const QString& text) override;
     bool askYesNo(const QString& text) override;
-    void showWebServiceError() override;
+    void showWebServiceError(const ServiceFailure& failure) override;
     void closeWindow() override;
     void setStepIcon(int step, StepIcon icon);
 

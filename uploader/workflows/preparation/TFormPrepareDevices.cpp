@@ -15,6 +15,7 @@
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
+#include "webservice/failuretext/ServiceFailureText.h"
 #include "workflows/association/AssessmentStatus.h"
 #include "workflows/association/GridColumns.h"
 #include "workflows/association/UserDisplayName.h"
@@ -56,8 +57,6 @@ template <class T> struct Owned {
 namespace {
 
 const QString prepareDevicesTitle = QStringLiteral("form_prepare_devices_text1");
-// The service's error box is the main window's: it carries the program's title.
-const QString serviceErrorTitle = QStringLiteral("form_main_message_title");
 constexpr int panelWidth = 826, panelHeight = 387;
 constexpr int boxWidth = 818, boxHeight = 378;
 
@@ -375,8 +374,7 @@ void TFormPrepareDevices::loadSpecialists() {
 
 void TFormPrepareDevices::chainFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), serviceErrorTitle,
-                   DialogIcon::Error, true);
+    showWebServiceErrorBox(services_->lastFailure());
     showPage(SelectionPage);
     if (isVisible())
         close();
@@ -384,8 +382,7 @@ void TFormPrepareDevices::chainFailed() {
 
 void TFormPrepareDevices::callFailed() {
     closeWait();
-    showMessageBox(QStringLiteral("form_main_message_web_service_error"), serviceErrorTitle,
-                   DialogIcon::Error, true);
+    showWebServiceErrorBox(services_->lastFailure());
 }
 
 bool TFormPrepareDevices::searchUsers(std::function<void()> then, std::function<void()> onFailure) {

@@ -8,6 +8,10 @@ ThreadedPreparationServices& ThreadedPreparationServices::global() {
     return instance;
 }
 
+ServiceFailure ThreadedPreparationServices::lastFailure() const {
+    return front_.lastFailure();
+}
+
 bool ThreadedPreparationServices::getPersonnel(std::vector<User*>* personnel, Continuation onSuccess,
                                                Continuation onFailure) {
     return startWithContinuations(

@@ -29,6 +29,8 @@ public:
                                  const std::int64_t* totalDuration, Continuation onSuccess,
                                  Continuation onFailure) override;
 
+    ServiceFailure lastFailure() const override;
+
 private:
     ThreadedWSApi& front_;
 };

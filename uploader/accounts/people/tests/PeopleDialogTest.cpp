@@ -8,6 +8,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "testsupport/Languages.h"
 #include "testsupport/LoopbackService.h"
+#include "testsupport/ServiceErrorBox.h"
 #include "webservice/ThreadOperation.h"
 #include "webservice/ThreadedWSApi.h"
 
@@ -36,16 +37,18 @@ analysis::Person storedPerson(std::int64_t id, const char* first, const char* la
 }
 
 // A call the service answers with a fault, and one it answers only after the client has given up
-// (the facade's time-out is set short for that one alone).
-struct ServiceFailure {
+// (the facade's time-out is set short for that one alone), with the cause the error box names.
+struct FailingCall {
     const char* what;
     analysis::Outcome outcome;
+    ServiceFailureKind cause;
     bool stalls() const { return outcome.delayMs == analysis::Outcome::untilClientGivesUp; }
 };
-std::vector<ServiceFailure> serviceFailures() {
-    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault)},
+std::vector<FailingCall> failingCalls() {
+    return {{"fault", analysis::Outcome(analysis::Outcome::ServerFault), ServiceFailureKind::ServiceFault},
             {"never answers",
-             analysis::Outcome(analysis::Outcome::Normal, analysis::Outcome::untilClientGivesUp)}};
+             analysis::Outcome(analysis::Outcome::Normal, analysis::Outcome::untilClientGivesUp),
+             ServiceFailureKind::TimedOut}};
 }
 
 class PeopleDialogs : public ::testing::Test {
@@ -84,7 +87,7 @@ protected:
         ASSERT_TRUE(testsupport::waitUntil([this] { return !addPerson.callRunning(); }));
     }
     // A short time-out for the failure that tests it, the facade's own for the others.
-    void useTimeoutsFor(const ServiceFailure& failure) {
+    void useTimeoutsFor(const FailingCall& failure) {
         if (failure.stalls())
             loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
         else
@@ -245,14 +248,13 @@ TEST_F(PeopleDialogs, NothingFoundOrNothingTickedIsRefusedAtOk) {
 }
 
 TEST_F(PeopleDialogs, SearchThatFailsOrNeverAnswersShowsTheServiceMessage) {
-    for (const ServiceFailure& c : serviceFailures()) {
+    for (const FailingCall& c : failingCalls()) {
         SCOPED_TRACE(c.what);
         useTimeoutsFor(c);
         loop.service.clearRequests();
         loop.service.script("getUsers", c.outcome, ThreadOperation::maxAttempts);
         showSelection();
-        EXPECT_EQ(lastMessage(),
-                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_TRUE(testsupport::showsServiceFailure(lastMessage(), front, c.cause));
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_TRUE(gridIsEmpty());
         EXPECT_TRUE(selection.ButtonSearch->isEnabled());
@@ -365,7 +367,7 @@ TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
         dialog.EditFirstname->setText(QStringLiteral("Retry"));
         dialog.EditHeightCm->setText(QStringLiteral("170"));
     });
-    EXPECT_EQ(lastMessage(), QStringList{testsupport::englishText("form_main_message_web_service_error")});
+    EXPECT_TRUE(testsupport::showsServiceFailure(lastMessage(), front, ServiceFailureKind::ServiceFault));
     EXPECT_TRUE(addPerson.isVisible());
     EXPECT_EQ(personCount(), before + 1) << "the person exists without details";
     submitNewPerson([](TFormAddHealthUser& dialog) { dialog.EditWeightKg->setText(QStringLiteral("64")); });
@@ -380,7 +382,7 @@ TEST_F(PeopleDialogs, DetailsFailureThenRetryCreatesNoSecondPerson) {
 }
 
 TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
-    for (const ServiceFailure& c : serviceFailures()) {
+    for (const FailingCall& c : failingCalls()) {
         SCOPED_TRACE(c.what);
         useTimeoutsFor(c);
         loop.service.clearRequests();
@@ -391,8 +393,7 @@ TEST_F(PeopleDialogs, CreateThatFailsOrNeverAnswersIsSentOnce) {
         EXPECT_TRUE(awaitRequests("updateUser", 1));
         EXPECT_EQ(loop.service.requests("updateUser").size(), 1u) << "a create that reached the service";
         EXPECT_EQ(prompts.shown().size(), messages + 1);
-        EXPECT_EQ(lastMessage(),
-                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_TRUE(testsupport::showsServiceFailure(lastMessage(), front, c.cause));
         EXPECT_TRUE(addPerson.isVisible());
         EXPECT_TRUE(addPerson.HVMButtonOK->isEnabled());
         loop.service.clearScript();

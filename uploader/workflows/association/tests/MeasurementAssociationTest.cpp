@@ -3,6 +3,7 @@
 #include "platform/vcl/TInteger.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/ServiceErrorBox.h"
 #include "testsupport/Windows.h"
 #include "workflows/association/TFormMeasurementAssociation.h"
 
@@ -170,12 +171,15 @@ TEST_F(MeasurementAssociation, FailedSaveKeepsTheWindowOpenForAnotherTry) {
     const struct {
         const char* name;
         std::function<void(MeasurementAssociation&)> fault;
+        ServiceFailureKind cause;
     } cases[] = {
         {"server fault",
          [](MeasurementAssociation& t) {
              t.failEveryTry("setAssessmentMeasurements", analysis::Outcome::ServerFault);
-         }},
-        {"no answer in time", [](MeasurementAssociation& t) { t.neverAnswer("setAssessmentMeasurements"); }},
+         },
+         ServiceFailureKind::ServiceFault},
+        {"no answer in time", [](MeasurementAssociation& t) { t.neverAnswer("setAssessmentMeasurements"); },
+         ServiceFailureKind::TimedOut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,8 +195,7 @@ TEST_F(MeasurementAssociation, FailedSaveKeepsTheWindowOpenForAnotherTry) {
         testsupport::pressCloseBox(dialog);
         EXPECT_TRUE(dialog.isVisible()) << "the window waits for the save's outcome";
         ASSERT_TRUE(testsupport::waitUntil([&] { return prompts.shown().size() > before; }));
-        EXPECT_EQ(prompts.shown().back().lines,
-                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_TRUE(testsupport::showsServiceFailure(prompts.shown().back().lines, front, c.cause));
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.ButtonOK->isEnabled());

@@ -1,5 +1,6 @@
 #include "AssociationFixture.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/ServiceErrorBox.h"
 #include "testsupport/Windows.h"
 
 #include <QLabel>
@@ -120,22 +121,28 @@ TEST_F(UploadAssociation, FailedRequestShowsTheServiceErrorAndCancels) {
         const char* name;
         std::function<void(UploadAssociation&)> fault;
         QStringList operations;
+        ServiceFailureKind cause;
     } cases[] = {
         {"reservations: server fault",
          [](UploadAssociation& t) { t.failEveryTry("getReservees", analysis::Outcome::ServerFault); },
-         {"getReservees", "getReservees", "getReservees"}},
+         {"getReservees", "getReservees", "getReservees"},
+         ServiceFailureKind::ServiceFault},
         {"reservations: http error",
          [](UploadAssociation& t) { t.failEveryTry("getReservees", analysis::Outcome::HttpError); },
-         {"getReservees", "getReservees", "getReservees"}},
+         {"getReservees", "getReservees", "getReservees"},
+         ServiceFailureKind::ServiceFault},
         {"reservations: no answer in time",
          [](UploadAssociation& t) { t.neverAnswer("getReservees"); },
-         {"getReservees", "getReservees", "getReservees"}},
+         {"getReservees", "getReservees", "getReservees"},
+         ServiceFailureKind::TimedOut},
         {"assessment: server fault",
          [](UploadAssociation& t) { t.failEveryTry("getAssessment", analysis::Outcome::ServerFault); },
-         {"getReservees", "getAssessment", "getAssessment", "getAssessment"}},
+         {"getReservees", "getAssessment", "getAssessment", "getAssessment"},
+         ServiceFailureKind::ServiceFault},
         {"assessment: no answer in time",
          [](UploadAssociation& t) { t.neverAnswer("getAssessment"); },
-         {"getReservees", "getAssessment", "getAssessment", "getAssessment"}},
+         {"getReservees", "getAssessment", "getAssessment", "getAssessment"},
+         ServiceFailureKind::TimedOut},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +155,7 @@ TEST_F(UploadAssociation, FailedRequestShowsTheServiceErrorAndCancels) {
         EXPECT_EQ(dialog.result, UploadChoice::Cancel);
         EXPECT_EQ(prompts.associationShown, 0);
         ASSERT_EQ(prompts.shown().size(), before + 1);
-        EXPECT_EQ(prompts.shown().back().lines,
-                  QStringList{testsupport::englishText("form_main_message_web_service_error")});
+        EXPECT_TRUE(testsupport::showsServiceFailure(prompts.shown().back().lines, front, c.cause));
         EXPECT_EQ(prompts.shown().back().icon, DialogIcon::Error);
         EXPECT_FALSE(progress.isVisible());
         // A try the facade gave up on may reach the service only now, on a loaded machine.

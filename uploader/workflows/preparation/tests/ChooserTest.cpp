@@ -3,6 +3,7 @@
 #include "platform/vcl/StringGrid.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/ServiceErrorBox.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
@@ -168,7 +169,8 @@ TEST_F(ChooserTest, LoadFailureClosesTheChooser) {
     prompts.push({vcl::mrOk});
     chooser.show();
     ASSERT_TRUE(testsupport::waitUntil([this] { return !chooser.isVisible(); }));
-    EXPECT_EQ(prompts.messages(), QStringList{localizedText("form_main_message_web_service_error")});
+    EXPECT_TRUE(
+        testsupport::showsServiceFailure(prompts.messages(), front, ServiceFailureKind::ServiceFault));
     EXPECT_EQ(prompts.shown().front().title, localizedText("form_main_message_title"));
     EXPECT_EQ(chooser.result, 2);
 }
@@ -179,7 +181,8 @@ TEST_F(ChooserTest, FailedSearchShowsTheMainWindowsServiceErrorAndStaysOpen) {
     prompts.push({vcl::mrOk});
     QTest::mouseClick(chooser.ButtonSearchGroups, Qt::LeftButton);
     ASSERT_TRUE(testsupport::waitUntil([this] { return !prompts.shown().empty(); }));
-    EXPECT_EQ(prompts.messages(), QStringList{localizedText("form_main_message_web_service_error")});
+    EXPECT_TRUE(
+        testsupport::showsServiceFailure(prompts.messages(), front, ServiceFailureKind::ServiceFault));
     EXPECT_EQ(prompts.shown().front().title, localizedText("form_main_message_title"));
     EXPECT_EQ(prompts.shown().front().icon, DialogIcon::Error);
     EXPECT_TRUE(chooser.isVisible());

@@ -2,6 +2,7 @@
 #include "recorders/NewHartwatchRecords.h"
 #include "shell/common/TCommon.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/ServiceErrorBox.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
@@ -111,7 +112,10 @@ TEST_F(DevicePreparationTest, ReservationFaultAfterTheClockWasSet) {
 
     EXPECT_EQ(prepare(102), 1);
 
-    EXPECT_EQ(prompts.messages(), QStringList{localizedText("form_main_message_web_service_error")});
+    EXPECT_TRUE(
+        testsupport::showsServiceFailure(prompts.messages(), front, ServiceFailureKind::ServiceFault));
+    // The main window's box, as every service error of the preparation.
+    EXPECT_EQ(prompts.shown().back().title, localizedText("form_main_message_title"));
     EXPECT_EQ(window.stepIcon(1), TFormDevicePreparation::IconDone);
     EXPECT_EQ(window.stepIcon(4), TFormDevicePreparation::IconFailed);
     EXPECT_EQ(data().deviceStatistics.size(), 0u);

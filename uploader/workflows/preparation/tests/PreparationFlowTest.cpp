@@ -39,7 +39,7 @@ public:
         answers.pop_front();
         return yes;
     }
-    void showWebServiceError() override { shown << "web-service error"; }
+    void showWebServiceError(const ServiceFailure&) override { shown << "web-service error"; }
     void closeWindow() override { closed = true; }
 };
 
