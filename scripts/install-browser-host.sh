@@ -38,6 +38,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+if ! command -v jq >/dev/null; then
+  echo "jq is missing: it reads the browsers' host manifests (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
 case "$prefix" in
   /*) ;;
   *) prefix="$PWD/$prefix" ;;
@@ -68,16 +73,51 @@ remove_recorded() {
   done
 }
 
-# The host a registration names (its "path"), or nothing.
+# The host a registration names (its "path", read as the browsers read it: as JSON), or nothing
+# when the file is missing, is not one JSON object or names no absolute path.
 registered_host() {
-  { tr '\n' ' ' <"$1" | sed -n 's/.*"path"[[:space:]]*:[[:space:]]*"\([^"]*\)".*/\1/p'; } 2>/dev/null || true
+  jq -s -j 'if length == 1 and (.[0] | type) == "object" then .[0].path else empty end | strings
+    | select(startswith("/") and (explode | all(. != 0)))' -- "$1" 2>/dev/null || true
+}
+
+# Whether two paths name the same file: the same device and inode, or, when neither is there,
+# the same path once links, "." and ".." are resolved.
+same_file() {
+  if [ -e "$1" ] || [ -e "$2" ]; then
+    [ "$1" -ef "$2" ]
+  else
+    [ "$(realpath -m -- "$1")" = "$(realpath -m -- "$2")" ]
+  fi
+}
+
+# Whether a registration names this install's host.
+names_own_host() {
+  local host
+  host=$(registered_host "$1")
+  [ -n "$host" ] && same_file "$host" "$own_host"
+}
+
+# Whether the folder $1, written with links, "." and ".." resolved, is the folder $2 or lies in it,
+# whatever $2 is called.
+resolved_within() {
+  local folder=$1
+  until [ "$folder" -ef "$2" ]; do
+    if [ -z "$folder" ]; then
+      return 1
+    fi
+    folder=${folder%/*}
+  done
+}
+
+# Whether the file at $1 lies in the folder $2, whatever either is called.
+is_inside() {
+  resolved_within "$(realpath -m -- "${1%/*}")" "$2"
 }
 
 # Whether a recorded path is one of the browsers' registrations.
 is_registration() {
   case "$1" in
-    "$share_dir"/*) return 1 ;;
-    */"$host_name.json") return 0 ;;
+    */"$host_name.json") ! is_inside "$1" "$share_dir" ;;
     *) return 1 ;;
   esac
 }
@@ -97,15 +137,14 @@ replaced_registration() {
 }
 
 # The install a registration stands for once this one is gone: the copy of the install this one
-# took the registration over from, while that install is still in place; else nothing.
+# took the registration over from, while that install is still in place (its host is there, and
+# is not this one's); else nothing.
 registration_to_restore() {
   local copy host
   copy=$(replaced_registration "$(browser_of "$1")")
-  if [ -n "$copy" ] && [ -f "$copy" ]; then
-    host=$(registered_host "$copy")
-    if [ -n "$host" ] && [ -x "$host" ]; then
-      echo "$copy"
-    fi
+  host=$(registered_host "$copy")
+  if [ -x "$host" ] && ! same_file "$host" "$own_host"; then
+    echo "$copy"
   fi
 }
 
@@ -119,12 +158,12 @@ uninstall() {
   local list kind path host copy restore=()
   list=$(mktemp)
   while IFS=' ' read -r kind path; do
-    if [ "$kind" != f ] || ! is_registration "$path" || [ ! -e "$path" ]; then
+    if [ "$kind" != f ] || [ ! -e "$path" ] || ! is_registration "$path"; then
       [ "$kind" = r ] || echo "$kind $path"
       continue
     fi
-    host=$(registered_host "$path")
-    if [ "$host" != "$own_host" ]; then
+    if ! names_own_host "$path"; then
+      host=$(registered_host "$path")
       echo "kept $path: it registers ${host:-no host}, not this install's $own_host" >&2
       continue
     fi
@@ -160,26 +199,32 @@ stage=""
 doing=""
 phase=none # none, placing (temporary copies), replacing (renames into place), installed
 targets=()
+target_folders=() # the folder of each target, resolved
 made_folders=()
 old_files=()
 old_folders=()
 new_folders=()
 suffix=".havelmoor-install.$$"
 
+# Whether a path of the previous record is one of the new install's files: the same name in the
+# same folder, however the prefix was written then and now.
 is_target() {
   local path=$1 target
   for target in "${targets[@]}"; do
-    if [ "$target" = "$path" ]; then
+    if [ "${target##*/}" = "${path##*/}" ] && [ "${target%/*}" -ef "${path%/*}" ]; then
       return 0
     fi
   done
   return 1
 }
 
+# Whether a folder holds one of the new install's files, at any depth.
 holds_target() {
-  local folder=$1 target
-  for target in "${targets[@]}"; do
-    case "$target" in "$folder"/*) return 0 ;; esac
+  local folder=$1 target_folder
+  for target_folder in "${target_folders[@]}"; do
+    if resolved_within "$target_folder" "$folder"; then
+      return 0
+    fi
   done
   return 1
 }
@@ -312,11 +357,11 @@ replaced_by_this_install() {
   registration="$chromium_hosts/$host_name.json"
   [ "$browser" = chromium ] || registration="$firefox_hosts/$host_name.json"
   [ -f "$registration" ] || return 0
-  host=$(registered_host "$registration")
-  if [ "$host" = "$own_host" ]; then
+  if names_own_host "$registration"; then
     [ ! -f "$record" ] || sed -n "/^r $browser /p" "$record"
     return 0
   fi
+  host=$(registered_host "$registration")
   case "$host" in
     */"$host_relative") other=${host%/"$host_relative"} ;;
     *) return 0 ;;
@@ -360,6 +405,7 @@ install() {
   sources+=("$staged/share/havelmoor-plugin/native-messaging-hosts/chromium/$host_name.json"
     "$staged/share/havelmoor-plugin/native-messaging-hosts/firefox/$host_name.json" "$stage/record")
   targets+=("$chromium_hosts/$host_name.json" "$firefox_hosts/$host_name.json" "$record")
+  mapfile -d '' -t target_folders < <(realpath -m -z -- "${targets[@]%/*}")
 
   phase=placing
   for file in "${targets[@]}"; do

@@ -37,8 +37,9 @@ program_packages=(
   libboost-regex-dev libboost-dev libutfcpp-dev
   # USB
   libusb-1.0-0-dev
-  # JSON of the browser plug-in's native messaging host, which the same tree configures
-  nlohmann-json3-dev
+  # JSON of the browser plug-in's native messaging host, which the same tree configures, and of the
+  # host manifests its install script reads
+  nlohmann-json3-dev jq
 )
 test_packages=(
   git

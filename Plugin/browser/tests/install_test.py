@@ -13,6 +13,7 @@ TABLE: "installs" (the default: installs, uninstalls and re-installs that meet a
 "steps" (re-installs failed or interrupted at their changes, one by one)
 """
 import base64
+import functools
 import hashlib
 import json
 import os
@@ -127,6 +128,12 @@ def prepare_existing(home):
     write(os.path.join(home, ".local", "share", "applications", "other.desktop"), "[Desktop Entry]")
 
 
+def linked_prefix(home):
+    # opt/link names the folder opt/zeredira.
+    os.makedirs(os.path.join(home, "opt", "zeredira"))
+    os.symlink("zeredira", os.path.join(home, "opt", "link"))
+
+
 class MozillaFile:
     """A plain file where Firefox's folder goes: the install fails at its last folder, after the
     host's files and the Chromium registration are in place."""
@@ -167,7 +174,7 @@ class ReadOnlyChromium:
 
 # (name, set up the home before, prefix inside the home or None for the default, XDG_CONFIG_HOME
 #  inside the home or None, number of installs before the one uninstall, an obstacle that makes a
-#  first install fail or None)
+#  first install fail or None[, the same prefix by another name for every run after the first install])
 CASES = [
     ("empty home, default prefix", lambda home: None, None, None, 1, None),
     ("home with other programs' files", prepare_existing, None, None, 1, None),
@@ -177,6 +184,16 @@ CASES = [
     ("~/.mozilla a plain file, own prefix and config folder", lambda home: None, "opt/zeredira", "settings", 1,
      MozillaFile()),
     ("Chromium's folder read-only", lambda home: None, None, None, 1, ReadOnlyChromium()),
+    ("uninstalled with the prefix written with /./", prepare_existing, "opt/zeredira", None, 1, None,
+     "opt/./zeredira"),
+    ("installed through a link to the prefix, uninstalled by its real path", linked_prefix, "opt/link", None, 1,
+     None, "opt/zeredira"),
+    ("installed by the prefix's real path, uninstalled through a link", linked_prefix, "opt/zeredira", None, 1,
+     None, "opt/link"),
+    ("installed again with the prefix written with /./", prepare_existing, "opt/zeredira", None, 2, None,
+     "opt/./zeredira"),
+    ("installed through a link to the prefix, again by its real path", linked_prefix, "opt/link", None, 2, None,
+     "opt/zeredira"),
 ]
 
 
@@ -200,7 +217,7 @@ def failed_install(home, prefix, env, root, obstacle, config_home):
     return problems
 
 
-def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
+def run_case(name, prepare, prefix_name, config_name, installs, obstacle, other_name=None):
     with tempfile.TemporaryDirectory() as root:
         home = os.path.join(root, "home")
         os.makedirs(home)
@@ -217,11 +234,15 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         if obstacle:
             problems += failed_install(home, prefix, env, root, obstacle, config_home)
         before = snapshot(root)
-        for _ in range(installs):
+        for run in range(installs):
+            if run and other_name:
+                prefix = os.path.join(home, other_name)
             done = install(home, prefix, env)
             if done.returncode != 0:
                 return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
         problems += check_install(home, prefix, config_home)
+        if other_name:
+            prefix = os.path.join(home, other_name)
         done = install(home, prefix, env, "--uninstall")
         if done.returncode != 0:
             problems.append(f"uninstall failed: {done.stdout.decode(errors='replace')}")
@@ -233,11 +254,11 @@ def run_case(name, prepare, prefix_name, config_name, installs, obstacle):
         return [f"{name}: {p}" for p in problems]
 
 
-def install_both(home):
-    """Installs with the default prefix, then with another one, which takes the registrations over:
-    the second prefix, and what failed or None."""
+def install_both(home, second_installs=1):
+    """Installs with the default prefix, then (once or more) with another one, which takes the
+    registrations over: the second prefix, and what failed or None."""
     second = os.path.join(home.home, "opt", "zeredira")
-    for prefix in (home.prefix, second):
+    for prefix in [home.prefix] + [second] * second_installs:
         done = install(home.home, prefix, home.env)
         if done.returncode != 0:
             return second, f"install into {prefix} failed: {done.stdout.decode(errors='replace')}"
@@ -279,43 +300,40 @@ def host_of(prefix):
     return os.path.join(prefix, "lib", "havelmoor-plugin", "havelmoor-plugin-host")
 
 
-def edited_registration(name, browser):
-    """The user edits a registration after the install (another extension allowed, laid out anew);
-    it still names the installed host, so uninstalling removes it too, says so, and leaves the home
-    as it was before the install."""
+def another_extension_allowed(manifest):
+    for key in ("allowed_origins", "allowed_extensions"):
+        if key in manifest:
+            manifest[key].append("another@example" if key == "allowed_extensions" else "chrome-extension://x/")
+    return json.dumps(manifest, indent=4, sort_keys=True)
+
+
+def slashes_escaped(manifest):
+    # JSON may write "/" as "\/" in any text: the path names the same host.
+    return json.dumps(manifest).replace("/", "\\/")
+
+
+def edit_registration(browser, edit, home):
+    """The user edits a registration after the install; it still names the installed host, so
+    uninstalling removes it too, and says so."""
+    path = registrations(home.home)[browser]
+    with open(path, encoding="utf-8") as f:
+        manifest = json.load(f)
+    write(path, edit(manifest))
+    return f"removed {path} though it was changed since the install: it registers this install's host"
+
+
+def last_prefix_uninstalled(name, second_installs, second_as="opt/zeredira"):
+    """Installs with the default prefix, then with another one (once, or installed again), which
+    takes the registrations over; uninstalling the second (by the name it was installed with, or
+    another name of the same folder) registers the first again (it stays installed and usable),
+    and uninstalling the first then leaves the home as it was."""
     with tempfile.TemporaryDirectory() as root:
         home = Home(root)
         before = snapshot(root)
-        done = install(home.home, home.prefix, home.env)
-        if done.returncode != 0:
-            return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
-        path = registrations(home.home)[browser]
-        with open(path, encoding="utf-8") as f:
-            manifest = json.load(f)
-        for key in ("allowed_origins", "allowed_extensions"):
-            if key in manifest:
-                manifest[key].append("another@example" if key == "allowed_extensions" else "chrome-extension://x/")
-        write(path, json.dumps(manifest, indent=4, sort_keys=True))
-        done = install(home.home, home.prefix, home.env, "--uninstall")
-        output = done.stdout.decode(errors="replace")
-        problems = compare("after uninstall", before, snapshot(root))
-        if done.returncode != 0 or "kept" in output or \
-                f"removed {path} though it was changed since the install: it registers this install's host" not in output:
-            problems.append(f"exit status {done.returncode}, message {output!r}")
-        return [f"{name}: {p}" for p in problems]
-
-
-def last_prefix_uninstalled(name):
-    """Installs with the default prefix, then with another one, which takes the registrations over;
-    uninstalling the second registers the first again (it stays installed and usable), and
-    uninstalling the first then leaves the home as it was."""
-    with tempfile.TemporaryDirectory() as root:
-        home = Home(root)
-        before = snapshot(root)
-        second, failed = install_both(home)
+        second, failed = install_both(home, second_installs)
         if failed:
             return [f"{name}: {failed}"]
-        done = install(home.home, second, home.env, "--uninstall")
+        done = install(home.home, os.path.join(home.home, second_as), home.env, "--uninstall")
         output = done.stdout.decode(errors="replace")
         problems = [] if done.returncode == 0 else [f"uninstall of the second failed: {output}"]
         if os.path.lexists(second + "/lib") or os.path.lexists(second + "/share"):
@@ -329,6 +347,63 @@ def last_prefix_uninstalled(name):
         if done.returncode != 0:
             problems.append(f"uninstall of the first failed: {done.stdout.decode(errors='replace')}")
         problems += compare("after both uninstalls", before, snapshot(root))
+        return [f"{name}: {p}" for p in problems]
+
+
+def delete_own_host(home):
+    os.remove(host_of(home.prefix))
+
+
+def restore_lines_naming_itself(home):
+    # Restore lines as if the install had taken the registrations over from itself.
+    with open(home.record, "a", encoding="utf-8") as f:
+        for browser in ("chromium", "firefox"):
+            copy = os.path.join(home.prefix, "share", "havelmoor-plugin", "native-messaging-hosts", browser)
+            f.write(f"r {browser} {copy}/{HOST_NAME}.json\n")
+
+
+def uninstalled_after(name, change, uninstall_as=".local"):
+    """Installs, changes the install by hand (the change gives what the uninstall must say, or
+    None), and uninstalls with the prefix written as given: the registrations naming the install's
+    host go like the rest, and the home is as it was before the install."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        before = snapshot(root)
+        done = install(home.home, home.prefix, home.env)
+        if done.returncode != 0:
+            return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
+        message = change(home)
+        done = install(home.home, os.path.join(home.home, uninstall_as), home.env, "--uninstall")
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after uninstall", before, snapshot(root))
+        if done.returncode != 0 or "kept" in output or "registered again" in output or \
+                (message and message not in output):
+            problems.append(f"exit status {done.returncode}, message {output!r}")
+        return [f"{name}: {p}" for p in problems]
+
+
+def first_host_removed(name):
+    """Installs with the default prefix, then with another one, which takes the registrations over;
+    the first install's host is then deleted by hand. Uninstalling the second registers nothing in
+    its place, as a registration naming no host would only fail in the browser, and leaves the
+    first install as it was, without its registrations."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        done = install(home.home, home.prefix, home.env)
+        if done.returncode != 0:
+            return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
+        os.remove(host_of(home.prefix))
+        unregistered = {os.path.relpath(path, root) for path in registrations(home.home).values()}
+        want = {path: entry for path, entry in snapshot(root).items() if path not in unregistered}
+        second = os.path.join(home.home, "opt", "zeredira")
+        done = install(home.home, second, home.env)
+        if done.returncode != 0:
+            return [f"{name}: install into {second} failed: {done.stdout.decode(errors='replace')}"]
+        done = install(home.home, second, home.env, "--uninstall")
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after the uninstall", want, snapshot(root))
+        if done.returncode != 0 or "registered again" in output:
+            problems.append(f"exit status {done.returncode}, message {output!r}")
         return [f"{name}: {p}" for p in problems]
 
 
@@ -612,9 +687,20 @@ TABLES = {
     "installs": [(run_case, *case) for case in CASES] +
                 [(run_reinstall_case, *case) for case in REINSTALL_OBSTACLE_CASES] +
                 [(two_prefixes, "two prefixes: uninstalling one leaves the other")] +
-                [(edited_registration, f"{browser}'s registration edited, then uninstalled", browser)
-                 for browser in ("firefox", "chromium")] +
-                [(last_prefix_uninstalled, "two prefixes: uninstalling the last registers the first again")],
+                [(uninstalled_after, f"{browser}'s registration edited ({edit.__name__}), then uninstalled",
+                  functools.partial(edit_registration, browser, edit))
+                 for browser in ("firefox", "chromium") for edit in (another_extension_allowed, slashes_escaped)] +
+                [(last_prefix_uninstalled, "two prefixes: uninstalling the last registers the first again", 1),
+                 (last_prefix_uninstalled, "two prefixes, the last installed again: uninstalling it registers "
+                  "the first again", 2),
+                 (last_prefix_uninstalled, "two prefixes, the last uninstalled as opt/./zeredira: the first "
+                  "registered again", 1, "opt/./zeredira"),
+                 (first_host_removed, "two prefixes, the first's host deleted: uninstalling the last registers "
+                  "nothing"),
+                 (uninstalled_after, "the host deleted by hand, then uninstalled as ~/./.local", delete_own_host,
+                  "./.local"),
+                 (uninstalled_after, "restore lines naming the install itself, then uninstalled",
+                  restore_lines_naming_itself)],
     "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES],
 }
 run_table(TABLES[TABLE], lambda run, *case: run(*case))
