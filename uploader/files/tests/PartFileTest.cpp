@@ -106,10 +106,6 @@ TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
                                     "open.csv.zip.zeredira-copy-" + suffix,
                                     "shut.csv.zip" + partMark + suffix,
                                     otherCheck};
-    for (const std::string& name : notParts)
-        testsupport::writeFile(qt(base + name), "kept");
-    testsupport::writeFilesNamedLikeParts(qt(folder.path()));
-    testsupport::writeFile(qt(base + "target"), "kept");
     // A link and a folder under the names of parts that killed writers left.
     for (const std::string& target : {std::string("link"), std::string("folder")}) {
         const auto before = listTree(qt(folder.path()));
@@ -122,6 +118,11 @@ TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
                   0);
     }
 
+    // Written after the writers above, whose start sweeps the folder too.
+    for (const std::string& name : notParts)
+        testsupport::writeFile(qt(base + name), "kept");
+    testsupport::writeFilesNamedLikeParts(qt(folder.path()));
+    testsupport::writeFile(qt(base + "target"), "kept");
     const auto before = listTree(qt(folder.path()));
     removeAbandonedPartFiles(folder.path());
     EXPECT_EQ(listTree(qt(folder.path())), before);
