@@ -7,7 +7,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,12 +75,11 @@ bool stillNamed(int fd, const std::string& path) {
 
 PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
     removeAbandonedPartFiles(folderOf(targetPath));
-    std::random_device randomSource;
     for (int attempt = 0; attempt < creationAttempts && lock_ < 0; ++attempt) {
-        const std::string random = hexDigits(randomSource());
+        const std::string random = hexDigits(::arc4random());
         std::string path =
             targetPath + std::string(partMark) + random + checkDigitsFor(fileNameOf(targetPath), random);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
