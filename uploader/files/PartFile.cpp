@@ -1,5 +1,7 @@
 #include "files/PartFile.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,22 +14,46 @@
 
 namespace {
 
-constexpr std::string_view partMark = ".part-";
-constexpr std::size_t randomLetters = 6;
+// A part's name: the target's name, the program's mark, random hex digits and check digits, a
+// digest of the target's file name and the random digits. A file that only has a part's shape (a
+// user's own file, another program's part) does not carry the check digits and is never taken for
+// a part.
+constexpr std::string_view partMark = ".zeredira-part-";
+constexpr std::size_t randomDigits = 8;
+constexpr std::size_t checkDigits = 8;
 constexpr int creationAttempts = 8;
 
-bool isPartName(std::string_view name) {
-    if (name.size() <= partMark.size() + randomLetters)
-        return false;
-    const std::size_t mark = name.size() - randomLetters - partMark.size();
-    if (name.substr(mark, partMark.size()) != partMark)
-        return false;
-    for (const char c : name.substr(name.size() - randomLetters)) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum)
-            return false;
+std::string hexDigits(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+std::string checkDigitsFor(std::string_view targetName, std::string_view random) {
+    // FNV-1a over the two, folded to 32 bits.
+    std::uint64_t digest = 0xcbf29ce484222325;
+    for (const std::string_view piece : {targetName, std::string_view("/"), random}) {
+        for (const unsigned char c : piece) {
+            digest ^= c;
+            digest *= 0x100000001b3;
+        }
     }
-    return true;
+    return hexDigits(static_cast<std::uint32_t>(digest ^ (digest >> 32)));
+}
+
+bool isPartName(std::string_view name) {
+    const std::size_t suffix = partMark.size() + randomDigits + checkDigits;
+    if (name.size() <= suffix)
+        return false;
+    const std::string_view targetName = name.substr(0, name.size() - suffix);
+    const std::string_view random = name.substr(name.size() - randomDigits - checkDigits, randomDigits);
+    return name.substr(targetName.size(), partMark.size()) == partMark &&
+           name.substr(name.size() - checkDigits) == checkDigitsFor(targetName, random);
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string folderOf(const std::string& path) {
@@ -50,10 +76,15 @@ bool stillNamed(int fd, const std::string& path) {
 PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
     removeAbandonedPartFiles(folderOf(targetPath));
     for (int attempt = 0; attempt < creationAttempts && lock_ < 0; ++attempt) {
-        std::string path = targetPath + std::string(partMark) + std::string(randomLetters, 'X');
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0)
+        const std::string random = hexDigits(::arc4random());
+        std::string path =
+            targetPath + std::string(partMark) + random + checkDigitsFor(fileNameOf(targetPath), random);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return;
+        }
         if (::flock(fd, LOCK_EX) == 0 && stillNamed(fd, path)) {
             lock_ = fd;
             path_ = std::move(path);

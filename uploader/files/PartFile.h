@@ -2,9 +2,11 @@
 
 #include <string>
 
-// A new file beside a target, written in full and then moved to the target's name. Its name
-// (the target's name, ".part-" and six random letters or digits) and a lock held while it is
-// written let a later sweep tell a part that a killed process left from one still being written.
+// A new file beside a target, written in full and then moved to the target's name. Its name (the
+// target's name, ".zeredira-part-", eight random hex digits and eight check digits made from the
+// target's file name and the random ones) tells this program's parts from every other file, and a
+// lock held while it is written tells a part that a killed process left from one still being
+// written.
 class PartFile {
 public:
     // Creates the part, first removing the abandoned parts in the target's folder.
@@ -25,6 +27,7 @@ private:
     int lock_ = -1; // open on the part, locked, until the part is moved or removed
 };
 
-// Removes the parts in folder whose writer is gone: files named as a PartFile names its part that
-// no live writer holds locked. Other files, links and parts still being written stay.
+// Removes the parts in folder whose writer is gone: files named as a PartFile names its part, check
+// digits included, that no live writer holds locked. Other files (those only named like parts
+// too), links and parts still being written stay.
 void removeAbandonedPartFiles(const std::string& folder);

@@ -5,19 +5,22 @@
 #include "files/BackupPartSweep.h"
 #include "files/ZipEntryWriter.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/AbandonedParts.h"
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/ZipFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::killWhileWriting;
 using testsupport::listTree;
+using testsupport::namesAdded;
 
 namespace {
 
@@ -25,61 +28,33 @@ QString qt(const std::string& path) {
     return QString::fromStdString(path);
 }
 
-// Kills a child process in the middle of writing folder/name, as a hard stop would, and leaves
-// whatever the child had on disk.
-void killWhileWriting(const std::string& folder, const std::string& name) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ZipEntryWriter archive(qt(folder + "/" + name), name.substr(0, name.size() - 4));
-        archive.write(std::string(4 << 20, ';'));
-        const char written = 1;
-        if (::write(ready[1], &written, 1) == 1)
-            ::pause();
-        ::_exit(1);
-    }
-    ::close(ready[1]);
-    char written = 0;
-    EXPECT_EQ(::read(ready[0], &written, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-}
-
-bool isPart(const std::string& name) {
-    return name.find(".part-") != std::string::npos;
-}
+const std::string partMark = ".zeredira-part-";
 
 } // namespace
 
-// The start sweeps every folder the program writes to: the users' backup folders, the files root
-// (where the multi-device offline save writes by default) and a folder the offline save used.
+// The start sweeps every folder the program writes to: the files root (where the multi-device
+// offline save writes by default), the program's folder in it, the users' folders and their
+// backup folders, and a folder the offline save used. Users' files there that are only named like
+// parts stay.
 TEST(PartFiles, APartLeftByAKilledWriterGoesAtTheNextStartOrWriteInItsFolder) {
-    enum class Where { UserBackups, FilesRoot, SavedFolder };
-    const auto start = [](const std::string& saved) { removeAbandonedParts({qt(saved)}); };
+    enum class Where { FilesRoot, ProgramFolder, UserFolder, UserBackups, SavedFolder };
     struct Case {
         const char* name;
         Where where;
-        std::function<void(const std::string& folder)> next;
-        std::vector<std::string> left;
+        std::function<void(const QString& folder, const QString& saved)> next;
+        std::vector<std::string> written;
     };
-    const testsupport::TemporaryFolder saved;
+    const auto nextStart = [](const QString&, const QString& saved) { removeAbandonedParts({saved}); };
     const Case cases[] = {
-        {"the next start, a user's backups", Where::UserBackups, [&](auto&) { start(saved.path()); }, {}},
-        {"the next start, the files root", Where::FilesRoot, [&](auto&) { start(saved.path()); }, {}},
-        {"the next start, the folder saved into",
-         Where::SavedFolder,
-         [&](auto&) { start(saved.path()); },
-         {}},
+        {"the next start, the files root", Where::FilesRoot, nextStart, {}},
+        {"the next start, the program's folder", Where::ProgramFolder, nextStart, {}},
+        {"the next start, a user's folder", Where::UserFolder, nextStart, {}},
+        {"the next start, a user's backups", Where::UserBackups, nextStart, {}},
+        {"the next start, the folder saved into", Where::SavedFolder, nextStart, {}},
         {"the next archive written there",
          Where::UserBackups,
-         [](const std::string& folder) {
-             ZipEntryWriter other(qt(folder + "/other.csv.zip"), "other.csv");
+         [](const QString& folder, const QString&) {
+             ZipEntryWriter other(folder + "/other.csv.zip", "other.csv");
              other.write("0;1;2;3\r\n");
              EXPECT_TRUE(other.commit());
          },
@@ -88,36 +63,66 @@ TEST(PartFiles, APartLeftByAKilledWriterGoesAtTheNextStartOrWriteInItsFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const testsupport::TemporaryFolder root;
+        const testsupport::TemporaryFolder saved;
         common().setFilesRootOption([&root] { return qt(root.path()); });
-        const QString written = c.where == Where::UserBackups
-                                    ? common().getUserBackupDir(QStringLiteral("Aino"), 7)
-                                : c.where == Where::FilesRoot ? common().getFilesRootDir()
-                                                              : qt(saved.path());
-        const std::string folder = QFile::encodeName(written).toStdString();
-        killWhileWriting(folder, "rows.csv.zip");
-        const auto leftByTheKill = listTree(written);
+        const QString backups = common().getUserBackupDir(QStringLiteral("Aino"), 7);
+        const QString folders[] = {common().getFilesRootDir(),
+                                   common().getFilesRootDir() + u'/' + TCommon::getApplicationName(),
+                                   QFileInfo(backups).path(), backups, qt(saved.path())};
+        const QString folder = folders[int(c.where)];
+        ASSERT_TRUE(QDir().mkpath(folder));
+        testsupport::writeFilesNamedLikeParts(folder);
+        const auto before = listTree(folder);
+        killWhileWriting(folder + "/rows.csv");
+        const auto leftByTheKill = namesAdded(before, listTree(folder));
         ASSERT_EQ(leftByTheKill.size(), 1u);
-        EXPECT_TRUE(isPart(leftByTheKill[0])) << leftByTheKill[0];
-        c.next(folder);
-        EXPECT_EQ(listTree(written), c.left);
+        EXPECT_EQ(leftByTheKill[0].rfind("rows.csv" + partMark, 0), 0u) << leftByTheKill[0];
+        c.next(folder, qt(saved.path()));
+        EXPECT_EQ(namesAdded(before, listTree(folder)), c.written);
+        EXPECT_EQ(namesAdded(listTree(folder), before), std::vector<std::string>{})
+            << "gone from the user's files";
         common().setFilesRootOption({});
     }
 }
 
-// Parts still being written, in the files root too, and files whose names only look like parts.
+// Parts still being written, and files whose names only look like parts: those of other programs,
+// of an older naming, a part's name with another target's name or with a check digit changed, a
+// link or a folder named as a part.
 TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
     const testsupport::TemporaryFolder folder;
     const std::string base = folder.path() + "/";
     PartFile live(base + "open.csv.zip");
     ASSERT_TRUE(live.valid());
-    const std::string notParts[] = {"notes.part-abc", "notes.part-abc-de", "notes.part-", "readings2024ab",
-                                    "readings.parts-2024ab"};
+    const std::string liveName = live.path().substr(base.size());
+    const std::string suffix = liveName.substr(liveName.find(partMark) + partMark.size());
+    std::string otherCheck = liveName;
+    otherCheck.back() = otherCheck.back() == '0' ? '1' : '0';
+    const std::string notParts[] = {"notes.part-abc",
+                                    "notes.part-abc-de",
+                                    "notes.part-",
+                                    "readings2024ab",
+                                    "readings.parts-2024ab",
+                                    "open.csv.zip.part-" + suffix,
+                                    "open.csv.zip.zeredira-copy-" + suffix,
+                                    "shut.csv.zip" + partMark + suffix,
+                                    otherCheck};
+    // A link and a folder under the names of parts that killed writers left.
+    for (const std::string& target : {std::string("link"), std::string("folder")}) {
+        const auto before = listTree(qt(folder.path()));
+        killWhileWriting(qt(base + target));
+        const auto part = namesAdded(before, listTree(qt(folder.path())));
+        ASSERT_EQ(part.size(), 1u);
+        ASSERT_EQ(::unlink((base + part[0]).c_str()), 0);
+        ASSERT_EQ(target == "link" ? ::symlink("target", (base + part[0]).c_str())
+                                   : ::mkdir((base + part[0]).c_str(), 0700),
+                  0);
+    }
+
+    // Written after the writers above, whose start sweeps the folder too.
     for (const std::string& name : notParts)
         testsupport::writeFile(qt(base + name), "kept");
+    testsupport::writeFilesNamedLikeParts(qt(folder.path()));
     testsupport::writeFile(qt(base + "target"), "kept");
-    ASSERT_EQ(::symlink("target", (base + "link.part-abcdef").c_str()), 0);
-    ASSERT_EQ(::mkdir((base + "folder.part-abcdef").c_str(), 0700), 0);
-
     const auto before = listTree(qt(folder.path()));
     removeAbandonedPartFiles(folder.path());
     EXPECT_EQ(listTree(qt(folder.path())), before);
