@@ -230,7 +230,6 @@ void TFormNewHartwatchConf::layoutControls() {
 
 void TFormNewHartwatchConf::FormClose() {
     TimerClock->setEnabled(false);
-    eraser_.reset();
     reader_.reset();
 }
 
@@ -256,7 +255,7 @@ void TFormNewHartwatchConf::ButtonSyncTimeClick() {
 void TFormNewHartwatchConf::ButtonClearMemoryClick() {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), recorderconf::windowTitleId))
         return;
-    switch (hw2conf::clearOnWorker(eraser_, *environment_.api, deviceIndex_, serial_, true)) {
+    switch (hw2conf::clearOnWorker(*environment_.api, deviceIndex_, serial_, true)) {
     case hw2conf::ClearOutcome::Cleared:
         LabelMemory->setText(QStringLiteral("0"));
         break;
