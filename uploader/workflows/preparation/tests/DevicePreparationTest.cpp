@@ -1,8 +1,11 @@
 #include "PreparationFixture.h"
+#include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "shell/common/TCommon.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/SimulatedRecorders.h"
+#include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
 
@@ -97,6 +100,31 @@ TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) 
     EXPECT_EQ(other->measurements().size(), 1u);
     EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
     EXPECT_EQ(operations(), Strings{"getAssessment"});
+    EXPECT_FALSE(data().findAssessment(102)->deviceName);
+}
+
+// The window's close box is pressed while its erase waits for a recorder that does not answer:
+// the window stays open (the close asks for the abort), and it ends without erasing or tying the
+// recorder once the erase has failed.
+TEST_F(DevicePreparationTest, CloseBoxDuringASilentEraseAbortsAndKeepsTheWindowUntilItsEnd) {
+    SimulatedHw2Recorders sim;
+    auto recorder = sim.addRecorder("HW0000000031", {1001});
+    silenceFrom(*recorder, hw2command::erase);
+    prompts.push({vcl::mrYes});
+    bool openAfterTheCloseBox = false;
+    vcl::postToUiThread(
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*recorder, hw2command::erase); }));
+            testsupport::pressCloseBox(window);
+            openAfterTheCloseBox = window.isVisible();
+        },
+        &window);
+
+    EXPECT_NE(prepare(102), PreparationFlow::Prepared);
+
+    EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(recorder->measurements().size(), 1u);
     EXPECT_FALSE(data().findAssessment(102)->deviceName);
 }
 
