@@ -1,13 +1,13 @@
 #include "PreparationFixture.h"
-#include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "shell/common/TCommon.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/SimulatedRecorders.h"
-#include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -111,17 +111,21 @@ TEST_F(DevicePreparationTest, CloseBoxDuringASilentEraseAbortsAndKeepsTheWindowU
     auto recorder = sim.addRecorder("HW0000000031", {1001});
     silenceFrom(*recorder, hw2command::erase);
     prompts.push({vcl::mrYes});
+    // Looks for the erase without holding the event loop, which the window's steps run in too.
     bool openAfterTheCloseBox = false;
-    vcl::postToUiThread(
-        [&] {
-            ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*recorder, hw2command::erase); }));
-            testsupport::pressCloseBox(window);
-            openAfterTheCloseBox = window.isVisible();
-        },
-        &window);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!hasReceived(*recorder, hw2command::erase))
+            return;
+        watch.stop();
+        testsupport::pressCloseBox(window);
+        openAfterTheCloseBox = window.isVisible();
+    });
+    watch.start(5);
 
     EXPECT_NE(prepare(102), PreparationFlow::Prepared);
 
+    ASSERT_TRUE(hasReceived(*recorder, hw2command::erase));
     EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(recorder->measurements().size(), 1u);
