@@ -77,6 +77,10 @@ QString ProgramInstallation::openAtTheEndLine() {
     return QStringLiteral("ui-script: open at the end: ");
 }
 
+QString ProgramInstallation::staticObjectsDestroyedLine() {
+    return QStringLiteral("ui-script: static objects destroyed");
+}
+
 QString ProgramInstallation::shownLine(const QString& windowName) {
     return QStringLiteral("ui-script: shown ") + windowName + u'\n';
 }

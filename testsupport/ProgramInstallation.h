@@ -44,6 +44,8 @@ public:
     static Environment login(const QString& answer);
     // The script's line for the files open at the program's end, after its shutdown.
     static QString openAtTheEndLine();
+    // The script's line for the destruction of static objects, which an end by std::_Exit skips.
+    static QString staticObjectsDestroyedLine();
     // The script's line for a window that has become visible.
     static QString shownLine(const QString& windowName);
 

@@ -94,12 +94,23 @@ private:
 namespace hw2command {
 inline constexpr std::uint8_t readSettings = 'h';
 inline constexpr std::uint8_t erase = 'I';
+inline constexpr std::uint8_t listNext = 0x83;
 } // namespace hw2command
 
 // From this command on the recorder answers nothing in that connection, as one gone silent.
 inline void silenceFrom(hw2sim::Recorder& recorder, std::uint8_t command) {
     hw2sim::Faults faults = recorder.faults();
     faults.stallOn = command;
+    recorder.setFaults(faults);
+}
+
+// From now on the recorder answers each command half a second late and its list never ends: a
+// read of its list holds the driver (every answer well within its time-out) for minutes, longer
+// than any test waits for anything.
+inline void holdInItsList(hw2sim::Recorder& recorder) {
+    hw2sim::Faults faults = recorder.faults();
+    faults.answerDelayMs = 500;
+    faults.endlessList = true;
     recorder.setFaults(faults);
 }
 

@@ -1,8 +1,10 @@
 #include "Recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace hw2sim {
 
@@ -175,16 +177,21 @@ Answer Recorder::handle(const uint8_t* data, size_t size) {
     Packet p;
     p.fill(0);
     std::memcpy(p.data(), data, std::min(size, p.size()));
-    std::lock_guard lock(mutex_);
-    received_.push_back(p);
-    if (stalled_ || faults_.stallOn == p[0]) {
-        stalled_ = true;
-        return {};
+    Answer answer;
+    int delayMs = 0;
+    {
+        std::lock_guard lock(mutex_);
+        received_.push_back(p);
+        delayMs = faults_.answerDelayMs;
+        if (stalled_ || faults_.stallOn == p[0]) {
+            stalled_ = true;
+            return {};
+        }
+        answer = faults_.refuse.count(p[0]) ? refusal(p[0]) : handleLocked(p);
     }
-    if (faults_.refuse.count(p[0])) {
-        return refusal(p[0]);
-    }
-    return handleLocked(p);
+    // Outside the lock: the test may look at the recorder meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    return answer;
 }
 
 Answer Recorder::handleLocked(const Packet& p) {

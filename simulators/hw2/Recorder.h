@@ -62,6 +62,7 @@ struct Faults {
     int blocksPerRead = 0;               // end a transfer (zero-length packet) every n data blocks
     bool endBlockInOwnRead = false;      // the end block comes in a transfer of its own
     bool fullLengthEndBlock = false;     // the end block is a whole 64-byte packet, not a short one
+    int answerDelayMs = 0;               // each answer comes this long after its command
 };
 
 // What the recorder sends back for one OUT packet.

@@ -6,6 +6,14 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace {
+
+struct StaticObjectsEnd {
+    ~StaticObjectsEnd() { reportLine("static objects destroyed", QString()); }
+} staticObjectsEnd;
+
+} // namespace
+
 EndReport::~EndReport() {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
     QStringList open;

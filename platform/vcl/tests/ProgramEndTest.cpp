@@ -176,4 +176,18 @@ TEST(ProgramEnd, AWorkerBlockedInARecorderWaitIsLeftRunning) {
     EXPECT_TRUE(waited->callRan);
 }
 
+// A worker that waits on a recorder stops at its next step once the end is requested, by the
+// request itself: nobody has freed or terminated it yet.
+TEST(ProgramEnd, AWorkerThatWaitsOnARecorderStopsAtTheRequestItself) {
+    vcl::requestProgramEnd();
+    auto blocked = std::make_shared<BlockedRun>();
+    vcl::ThreadPtr<BlockedWorker> worker(new BlockedWorker(vcl::Thread::AtProgramEnd::StopAndLeave, blocked));
+    worker->start();
+    ASSERT_TRUE(blocked->waitFor(&BlockedRun::entered, std::chrono::seconds(120)));
+    blocked->set(&BlockedRun::released);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return blocked->ended.load(); }));
+    EXPECT_TRUE(blocked->stoppedAtItsNextStep);
+    worker.reset();
+}
+
 } // namespace

@@ -2,10 +2,15 @@
 
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Exception.h"
+#include "platform/vcl/Form.h"
 #include "platform/vcl/HandlerGuard.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
+#include "platform/vcl/WorkerWait.h"
+#include "testsupport/FunctionWorker.h"
+#include "testsupport/Gate.h"
 #include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
 
 #include <QTest>
 #include <algorithm>
@@ -18,20 +23,7 @@
 
 namespace {
 
-// A worker running a given body.
-class Worker : public vcl::Thread {
-public:
-    explicit Worker(std::function<void(Worker&)> body) : body_(std::move(body)) {}
-    ~Worker() override { waitFor(); }
-    using vcl::Thread::setState;
-    using vcl::Thread::terminated;
-
-protected:
-    void Execute() override { body_(*this); }
-
-private:
-    std::function<void(Worker&)> body_;
-};
+using Worker = testsupport::FunctionWorker;
 
 // Records the reporter's messages for one test.
 class ReportedMessages {
@@ -207,6 +199,70 @@ TEST(UiThread, PostedCallIsDroppedWithItsContext) {
     context.reset();
     QTest::qWait(20);
     EXPECT_FALSE(ran);
+}
+
+// A call that was dropped by the time the user-interface thread comes to it (its worker was left
+// running at the program's end) does not run: the worker that made it is told instead.
+TEST(UiThread, ACallDroppedBeforeItsTurnDoesNotRun) {
+    std::atomic<bool> dropped = true;
+    std::atomic<bool> ran = false;
+    std::atomic<bool> refused = false;
+    std::thread caller([&] {
+        try {
+            vcl::runOnUiThread([&] { ran = true; }, &dropped);
+        } catch (const vcl::UiCallDropped&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ran || refused; }));
+    caller.join();
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(ran);
+}
+
+// A window that counts its closes.
+class ClosedCount : public vcl::Form {
+public:
+    int closes = 0;
+
+protected:
+    void FormClose() override { ++closes; }
+};
+
+// While a handler waits for a worker (runAndWait) the windows cannot be closed, by their close
+// box or by code, since the handler may still use what a close frees; a box the worker's run
+// shows meanwhile closes as usual. Once the wait is over the windows close again.
+TEST(WorkerWait, WindowsCannotBeClosedUnderTheWait) {
+    ClosedCount window;
+    window.show();
+    testsupport::Gate held;
+    ClosedCount box;
+    Worker worker([&](Worker&) {
+        vcl::Thread::synchronize([&] {
+            box.show();
+            box.close();
+        });
+        held.pass();
+    });
+    bool visibleAfterCloseBox = false;
+    bool visibleAfterClose = false;
+    vcl::postToUiThread([&] {
+        ASSERT_TRUE(testsupport::waitUntil([&] { return held.arrived(); }));
+        testsupport::pressCloseBox(window);
+        visibleAfterCloseBox = window.isVisible();
+        window.close();
+        visibleAfterClose = window.isVisible();
+        held.open();
+    });
+    EXPECT_TRUE(vcl::runAndWait(worker));
+    EXPECT_TRUE(visibleAfterCloseBox) << "the close box closed the window under the wait";
+    EXPECT_TRUE(visibleAfterClose) << "the window closed under the wait";
+    EXPECT_EQ(box.closes, 1);
+    EXPECT_FALSE(box.isVisible());
+
+    testsupport::pressCloseBox(window);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.closes, 1);
 }
 
 TEST(Application, ExceptionsReachingTheEventLoopGoToTheReporter) {

@@ -118,19 +118,19 @@ TEST_F(ProgramEnd, EndsInOrderWhenAskedWhileAWindowReadsTheRecorders) {
     }
 }
 
-// Three recorders, the first silent once asked for its settings: the configuration window's
-// reading pass is held in the driver's wait for it when the request comes. The pass reads no
-// other recorder after the request, and the program ends in order without waiting for the
-// driver. The time from the signal to the end is printed, not asserted.
-TEST_F(ProgramEnd, EndsAConfigurationPassHeldByASilentRecorderWithoutReadingTheOthers) {
-    auto silent = hw2.addRecorder("HW00000000A1", {1001});
+// Three recorders, the first one's list endless and slow: the configuration window's reading pass
+// is held in the driver for it, longer than the test waits for the end, when the request comes.
+// The pass reads no other recorder after the request, and the program ends in order without
+// waiting for the driver. The time from the signal to the end is printed, not asserted.
+TEST_F(ProgramEnd, EndsAConfigurationPassHeldByASlowRecorderWithoutReadingTheOthers) {
+    auto slow = hw2.addRecorder("HW00000000A1", {1001});
     auto second = hw2.addRecorder("HW00000000B2", {1001});
     auto third = hw2.addRecorder("HW00000000C3", {1001});
-    silenceFrom(*silent, hw2command::readSettings);
+    holdInItsList(*slow);
 
     QProcess program;
     start(program, QStringLiteral("FormLogin/ButtonCancel;FormMain/ButtonConfigDevice"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*silent, hw2command::readSettings); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*slow, hw2command::listNext); }));
     const std::size_t secondPackets = second->received().size();
     const std::size_t thirdPackets = third->received().size();
     QElapsedTimer sinceTheSignal;
@@ -143,6 +143,9 @@ TEST_F(ProgramEnd, EndsAConfigurationPassHeldByASilentRecorderWithoutReadingTheO
     expectOrderlyEnd(program, errors, installation);
     EXPECT_EQ(second->received().size(), secondPackets) << "the pass went on to the second recorder";
     EXPECT_EQ(third->received().size(), thirdPackets) << "the pass went on to the third recorder";
+    // The worker left in the driver may still reach them: the process ends without destroying them.
+    EXPECT_FALSE(errors.contains(ProgramInstallation::staticObjectsDestroyedLine().toUtf8()))
+        << errors.toStdString();
     std::printf("configuration pass: the program ended %lld ms after the signal\n",
                 static_cast<long long>(endMs));
 }
@@ -193,6 +196,9 @@ TEST_F(ProgramEnd, EndsInOrderWhenSignalledAtAFirstStartQuestion) {
         errors += program.readAllStandardError();
 
         expectOrderlyEnd(program, errors, firstStart);
+        // No worker ran: the process ends as any does.
+        EXPECT_TRUE(errors.contains(ProgramInstallation::staticObjectsDestroyedLine().toUtf8()))
+            << errors.toStdString();
         EXPECT_EQ(storedOption(firstStart.database(), QString::fromLatin1(question.option)), -1);
         EXPECT_EQ(storedOption(firstStart.database(), language), question.languageStored ? 1 : -1);
     }

@@ -10,11 +10,10 @@ namespace hw2conf {
 
 enum class ClearOutcome { Cleared, Refused, Ended };
 
-// Erases the recorder at index on a worker kept in `eraser` while the program's windows take no
-// input: Refused when it does not answer (with readSettingsFirst, a read of its settings comes
-// first) or the position no longer holds the recorder with `serial`; Ended when the program's
-// end request ended the wait (no box then), the worker then left in `eraser`.
-ClearOutcome clearOnWorker(vcl::ThreadPtr<TNewHartwatchEraser>& eraser, Hw2Api& api, int index,
-                           const QString& serial, bool readSettingsFirst);
+// Erases the recorder at index on a worker while the program's windows take no input and cannot
+// be closed: Refused when it does not answer (with readSettingsFirst, a read of its settings
+// comes first) or the position no longer holds the recorder with `serial`; Ended when the
+// program's end request ended the wait (no box then), the worker then left running.
+ClearOutcome clearOnWorker(Hw2Api& api, int index, const QString& serial, bool readSettingsFirst);
 
 } // namespace hw2conf

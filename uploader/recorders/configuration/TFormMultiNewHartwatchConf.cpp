@@ -255,14 +255,17 @@ void TFormMultiNewHartwatchConf::syncRow(int row) {
 void TFormMultiNewHartwatchConf::clearRow(int row) {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), clearTitle))
         return;
-    NewHartwatchMultiInfo& cleared = *record(row);
+    const NewHartwatchMultiInfo* chosen = record(row);
+    const RecorderAtPosition recorder = hw2conf::recorderAtPosition(*chosen);
     ClockTimer->setEnabled(false);
     const hw2conf::ClearOutcome outcome =
-        hw2conf::clearOnWorker(eraser_, *environment_.api, cleared.deviceIndex, cleared.info.serial, false);
+        hw2conf::clearOnWorker(*environment_.api, recorder.deviceIndex, recorder.serial, false);
     if (outcome == hw2conf::ClearOutcome::Ended)
         return;
-    if (outcome == hw2conf::ClearOutcome::Cleared) {
-        hw2conf::markCleared(cleared);
+    // The row is looked up again: the events of the wait may have refilled the grid.
+    NewHartwatchMultiInfo* cleared = record(row);
+    if (outcome == hw2conf::ClearOutcome::Cleared && cleared && cleared->info.serial == recorder.serial) {
+        hw2conf::markCleared(*cleared);
         showRow(row);
     }
     ClockTimer->setEnabled(true);
@@ -325,6 +328,5 @@ void TFormMultiNewHartwatchConf::FormClose() {
     TCommon::clearGrid(TheGrid);
     reader_.reset();
     writer_.reset();
-    eraser_.reset();
     device_.reset();
 }

@@ -11,7 +11,6 @@
 class TFormNewHartwatchConf;
 class THVMButton;
 class THVMLabel;
-class TNewHartwatchEraser;
 class TNewHartwatchReader;
 class TNewMultiHartwatchReader;
 class TNewMultiHartwatchWriter;
@@ -88,7 +87,6 @@ private:
     std::unique_ptr<TNewHartwatchReader> device_;
     vcl::ThreadPtr<TNewMultiHartwatchReader> reader_;
     vcl::ThreadPtr<TNewMultiHartwatchWriter> writer_;
-    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
 };
 
 // The program's one instance.

@@ -230,7 +230,6 @@ void TFormNewHartwatchConf::layoutControls() {
 
 void TFormNewHartwatchConf::FormClose() {
     TimerClock->setEnabled(false);
-    eraser_.reset();
     reader_.reset();
 }
 
@@ -252,20 +251,15 @@ void TFormNewHartwatchConf::ButtonSyncTimeClick() {
 }
 
 // The erase runs on a worker after a read of the settings shows the recorder answers; the
-// program's end request ends the wait, and then nothing is shown.
+// program's end request ends the wait as a failed erase, whose box shows nothing during the end.
 void TFormNewHartwatchConf::ButtonClearMemoryClick() {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), recorderconf::windowTitleId))
         return;
-    switch (hw2conf::clearOnWorker(eraser_, *environment_.api, deviceIndex_, serial_, true)) {
-    case hw2conf::ClearOutcome::Cleared:
+    if (hw2conf::clearOnWorker(*environment_.api, deviceIndex_, serial_, true) ==
+        hw2conf::ClearOutcome::Cleared)
         LabelMemory->setText(QStringLiteral("0"));
-        break;
-    case hw2conf::ClearOutcome::Refused:
+    else
         hw2conf::showConnectionError(recorderconf::windowTitleId);
-        break;
-    case hw2conf::ClearOutcome::Ended:
-        break;
-    }
 }
 
 void TFormNewHartwatchConf::ButtonAdvSettingsClick() {

@@ -16,7 +16,6 @@ class THVMButton;
 class THVMCheckBox;
 class THVMGroupBox;
 class THVMLabel;
-class TNewHartwatchEraser;
 class TNewHartwatchReader;
 class QToolButton;
 namespace vcl {
@@ -106,7 +105,6 @@ private:
 
     Environment environment_;
     std::unique_ptr<TNewHartwatchReader> reader_;
-    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
     int deviceIndex_ = 0;
     QString serial_;
     std::optional<TDateTime> shownClock_;

@@ -151,15 +151,12 @@ bool TFormNewHartwatchReader::deleteLogs() {
 
 // The erase runs on a worker, so a recorder that does not answer holds the worker for the
 // driver's time-out while the user-interface thread goes on (painting, queued calls, the end
-// request); the program's windows take no input meanwhile. When the program's end stops the wait
-// first, the worker is kept, left running at the end, and its answer is dropped.
+// request); the program's windows take no input and cannot be closed meanwhile. The worker is the
+// wait's own; when the program's end stops the wait first, it is left running at the end, and its
+// answer is dropped.
 bool TFormNewHartwatchReader::eraseReadRecorder() {
-    eraser_.reset(new TNewHartwatchEraser(api(), 0, facts_.serial));
-    if (!vcl::runAndWait(*eraser_))
-        return false;
-    const bool erased = eraser_->erased;
-    eraser_.reset();
-    return erased;
+    const vcl::ThreadPtr<TNewHartwatchEraser> eraser(new TNewHartwatchEraser(api(), 0, facts_.serial));
+    return vcl::runAndWait(*eraser) && eraser->erased;
 }
 
 // --- Showing ---------------------------------------------------------------------------------------

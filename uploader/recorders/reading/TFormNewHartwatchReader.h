@@ -123,7 +123,6 @@ private:
     std::unique_ptr<StreamedBackups> streamed_;
     std::unique_ptr<ThreadedSdfExporter, vcl::ThreadDeleter> exporter_;
     // The last erase; one left running by the program's end is waited for when the window goes.
-    vcl::ThreadPtr<TNewHartwatchEraser> eraser_;
     std::size_t logsHandedOver_ = 0;
     QString backupFolder_;
     std::vector<NewHartwatchLog> logs_;

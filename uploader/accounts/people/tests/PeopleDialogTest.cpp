@@ -292,10 +292,38 @@ TEST_F(PeopleDialogs, TracedStepsWriteTheirEntryAndExitLines) {
     ASSERT_NE(selection.getUserById(selection.selectedUserId()), nullptr);
     loop.service.script("getUsers", analysis::Outcome(analysis::Outcome::ServerFault),
                         ThreadOperation::maxAttempts);
-    searchAgain();
+    // What the log held when the failed search's box showed.
+    struct LogAtTheBox : vcl::Prompts {
+        LogAtTheBox(PeoplePrompts& boxes, const QString& path) : boxes(boxes), path(path) {}
+        bool answerModal(vcl::Form& form) override {
+            QFile log(path);
+            if (log.open(QIODevice::ReadOnly))
+                text = QString::fromUtf8(log.readAll());
+            return boxes.answerModal(form);
+        }
+        PeoplePrompts& boxes;
+        QString path;
+        QString text;
+    } atTheBox(prompts, logPath);
+    {
+        vcl::ScopedPrompts scoped(atTheBox);
+        searchAgain();
+    }
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
+    // Each ending's lines bracket its work: the grid's fill, the box.
+    const auto line = [](const char* verb, const char* step) {
+        return QStringLiteral(" --- ") + QLatin1String(verb) + QStringLiteral(" TFormUserSelection::") +
+               QLatin1String(step) + u'\n';
+    };
+    const qsizetype succeeded = text.indexOf(line("Entering", "getUsersSucceed"));
+    const qsizetype filled = text.indexOf(line("Entering", "fillAdvStringGridUsers"), succeeded);
+    EXPECT_GT(filled, succeeded);
+    EXPECT_GT(text.indexOf(line("Leaving", "getUsersSucceed"), succeeded), filled);
+    EXPECT_TRUE(atTheBox.text.contains(line("Entering", "getUsersFailed")));
+    EXPECT_FALSE(atTheBox.text.contains(line("Leaving", "getUsersFailed")))
+        << "the trace left before the box";
     for (const char* step : {"FormShow", "clearSearchFieldsAndResults", "ButtonSearchClick",
                              "getUsersSucceed", "fillAdvStringGridUsers", "AdvStringGridUsersCanEditCell",
                              "AdvStringGridUsersCheckBoxClick", "getUserById", "getUsersFailed"}) {

@@ -1,6 +1,6 @@
 #include "FakeNeighbours.h"
-#include "shell/controls/LocalizedControls.h"
 #include "program/mainwindow/TFormMain.h"
+#include "shell/controls/LocalizedControls.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/Languages.h"

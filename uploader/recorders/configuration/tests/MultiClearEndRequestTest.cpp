@@ -30,6 +30,7 @@ TEST_F(MultiNewHartwatchConfWindowTest, EndRequestDuringASilentClearShowsNoBox) 
     window.TheGrid->clickButton(TFormMultiNewHartwatchConf::MemoryColumn, row);
     ASSERT_TRUE(vcl::programEndRequested()) << "the erase held the user-interface thread";
     EXPECT_EQ(window.TheGrid->cell(TFormMultiNewHartwatchConf::MemoryColumn, row), memoryShown);
+    EXPECT_FALSE(window.ClockTimer->enabled()) << "the rows' clocks went on after the end";
     QElapsedTimer closing;
     closing.start();
     window.close();

@@ -1,6 +1,8 @@
 #include "MultiNewHartwatchConfWindowFixture.h"
+#include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/Windows.h"
 
 namespace {
 
@@ -62,6 +64,36 @@ TEST_F(MultiNewHartwatchConfWindowTest, SwappedRecorderIsNotErased) {
     EXPECT_EQ(stranger->measurements().size(), 4u);
     EXPECT_EQ(shownLines().back(), english("form_hartwatch_reader_text7"));
     EXPECT_EQ(window.TheGrid->cell(TFormMultiNewHartwatchConf::MemoryColumn, 2), "25");
+}
+
+// The window's close box is pressed while a row's "Clear" waits for a recorder that does not
+// answer the erase: the window and its rows stay until the wait is over, the refused erase is
+// told, and the window then closes as usual.
+TEST_F(MultiNewHartwatchConfWindowTest, ClosingDuringASilentClearIsRefused) {
+    auto silent = plug("SILENT", 3);
+    plug("OTHER", 2);
+    showAndLoad();
+    const int row = static_cast<int>(serials().indexOf(QStringLiteral("SILENT"))) + 1;
+    ASSERT_GT(row, 0) << serials().join(u',').toStdString();
+    silenceFrom(*silent, hw2command::erase);
+    script.push({vcl::mrYes});
+    bool openAfterTheCloseBox = false;
+    vcl::postToUiThread(
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*silent, hw2command::erase); }));
+            testsupport::pressCloseBox(window);
+            openAfterTheCloseBox = window.isVisible();
+        },
+        &window);
+
+    window.TheGrid->clickButton(TFormMultiNewHartwatchConf::MemoryColumn, row);
+    EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.TheGrid->cell(TFormMultiNewHartwatchConf::SerialColumn, row), QStringLiteral("SILENT"));
+    EXPECT_EQ(shownLines().back(), english("form_hartwatch_reader_text7"));
+    EXPECT_EQ(silent->measurements().size(), 3u);
+    testsupport::pressCloseBox(window);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MultiNewHartwatchConfWindowTest, SyncAndClearAllReportsEachOutcome) {

@@ -1,10 +1,13 @@
 #include "ConfigurationWindowFixture.h"
 #include "platform/vcl/Timer.h"
+#include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/configuration/NewHartwatchConfFirmware.h"
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
 #include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/Waiting.h"
+#include "testsupport/Windows.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -228,6 +231,35 @@ TEST_F(NewHartwatchConfWindowTest, ClearErasesOnlyTheRecorderThatWasRead) {
     window.ButtonClearMemory->click();
     EXPECT_EQ(window.LabelMemory->text(), "0");
     EXPECT_EQ(script.shown().size(), 4u); // three questions and the one error
+}
+
+// The window's close box is pressed while "Clear" waits for a recorder that does not answer the
+// erase: the window stays open until the wait is over, the refused erase is told, and the window
+// then closes as usual.
+TEST_F(NewHartwatchConfWindowTest, ClosingDuringASilentClearIsRefused) {
+    auto recorder = plug("SILENT", 3);
+    TFormNewHartwatchConf window;
+    window.setEnvironment(confEnvironment());
+    ASSERT_TRUE(window.connectDevice(-1));
+    window.show();
+    silenceFrom(*recorder, hw2command::erase);
+    script.push({vcl::mrYes});
+    bool openAfterTheCloseBox = false;
+    vcl::postToUiThread(
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*recorder, hw2command::erase); }));
+            testsupport::pressCloseBox(window);
+            openAfterTheCloseBox = window.isVisible();
+        },
+        &window);
+
+    window.ButtonClearMemory->click();
+    EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(shownLines().back(), english("form_hartwatch_reader_text7"));
+    EXPECT_EQ(recorder->measurements().size(), 3u);
+    testsupport::pressCloseBox(window);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(NewHartwatchConfWindowTest, UnpluggedBetweenReadingAndWritingWritesNothing) {

@@ -10,6 +10,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/HeldHw2Api.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/ServerHeaders.h"
@@ -69,7 +70,7 @@ protected:
         db.open(path);
         ASSERT_TRUE(backups.isValid());
         TFormNewHartwatchReader::Environment environment;
-        environment.api = &hw2Driver();
+        environment.api = &recorders;
         environment.options = &db;
         environment.mergeOptions = &mergeOptions;
         environment.standardBias = [] { return biasEastOfUtc; };
@@ -138,6 +139,8 @@ protected:
     QStringList backupFiles() const { return QDir(backupFolder).entryList(QDir::Files); }
 
     SimulatedHw2Recorders sim;
+    // The driver, with an erase the test can hold.
+    testsupport::HeldHw2Api recorders;
     DBApi db;
     DBApiMergeOptions mergeOptions{db};
     QTemporaryDir backups;

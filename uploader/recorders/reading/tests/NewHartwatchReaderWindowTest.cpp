@@ -336,6 +336,37 @@ TEST_F(NewHartwatchReaderWindowTest, AnUnfinishedReadErasesNothing) {
     EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
 }
 
+// The window that asked for the erase after the read (the reader window has closed by then) is
+// closed by its close box while the erase waits: it stays open until the wait is over, and the
+// refused erase is told.
+TEST_F(NewHartwatchReaderWindowTest, TheAskingWindowCannotBeClosedUnderTheErase) {
+    auto source = recorder({measurement(1, clock(8, 0), clock(9, 0))});
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    ASSERT_EQ(readOffline().result, 1);
+    vcl::Form asking;
+    asking.show();
+    testsupport::Gate held;
+    recorders.holdErase(held);
+    bool openAfterTheCloseBox = false;
+    vcl::postToUiThread(
+        [&] {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return held.arrived(); }));
+            testsupport::pressCloseBox(asking);
+            testsupport::pressCloseBox(window);
+            openAfterTheCloseBox = asking.isVisible();
+            held.open();
+        },
+        &asking);
+
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
+    EXPECT_FALSE(recorders.eraseReleasedByTheLimit());
+    EXPECT_EQ(source->measurements().size(), 1u);
+    EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
+    testsupport::pressCloseBox(asking);
+    EXPECT_FALSE(asking.isVisible());
+}
+
 TEST_F(NewHartwatchReaderWindowTest, SwappedRecorderIsNotErased) {
     recorder({measurement(1, clock(8, 0), clock(9, 0))});
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);

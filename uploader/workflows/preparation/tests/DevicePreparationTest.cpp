@@ -4,8 +4,11 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/ServiceErrorBox.h"
 #include "testsupport/SimulatedRecorders.h"
+#include "testsupport/Windows.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/TFormDevicePreparation.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -98,6 +101,35 @@ TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) 
     EXPECT_EQ(other->measurements().size(), 1u);
     EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
     EXPECT_EQ(operations(), Strings{"getAssessment"});
+    EXPECT_FALSE(data().findAssessment(102)->deviceName);
+}
+
+// The window's close box is pressed while its erase waits for a recorder that does not answer:
+// the window stays open (the close asks for the abort), and it ends without erasing or tying the
+// recorder once the erase has failed.
+TEST_F(DevicePreparationTest, CloseBoxDuringASilentEraseAbortsAndKeepsTheWindowUntilItsEnd) {
+    SimulatedHw2Recorders sim;
+    auto recorder = sim.addRecorder("HW0000000031", {1001});
+    silenceFrom(*recorder, hw2command::erase);
+    prompts.push({vcl::mrYes});
+    // Looks for the erase without holding the event loop, which the window's steps run in too.
+    bool openAfterTheCloseBox = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!hasReceived(*recorder, hw2command::erase))
+            return;
+        watch.stop();
+        testsupport::pressCloseBox(window);
+        openAfterTheCloseBox = window.isVisible();
+    });
+    watch.start(5);
+
+    EXPECT_NE(prepare(102), PreparationFlow::Prepared);
+
+    ASSERT_TRUE(hasReceived(*recorder, hw2command::erase));
+    EXPECT_TRUE(openAfterTheCloseBox) << "the window closed under the erase";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(recorder->measurements().size(), 1u);
     EXPECT_FALSE(data().findAssessment(102)->deviceName);
 }
 
