@@ -49,4 +49,15 @@ std::uint64_t residentBytesWithin(const void* begin, std::size_t size) {
     return bytes;
 }
 
+void collapseIntoLargePages(const void* begin, std::size_t size) {
+    // The advice is newer than the C library's headers (Linux 6.1); older systems refuse it.
+    constexpr int collapseAdvice = 25;
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(largePage - 1);
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(begin) + size + largePage - 1) & ~(largePage - 1);
+    for (std::uintptr_t at = first; at < end; at += largePage)
+        ::madvise(reinterpret_cast<void*>(at), largePage, collapseAdvice);
+}
+
 } // namespace testsupport

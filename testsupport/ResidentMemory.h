@@ -15,4 +15,8 @@ std::uint64_t residentPeakDuring(const std::function<void()>& work);
 // shares with memory beside it is not counted: the heap may keep its own data there.
 std::uint64_t residentBytesWithin(const void* begin, std::size_t size);
 
+// Asks the system to back the large pages that [begin, begin + size) touches with large pages now, as
+// its background collapsing of pages may do at any time: wherever the memory may be so backed.
+void collapseIntoLargePages(const void* begin, std::size_t size);
+
 } // namespace testsupport

@@ -378,6 +378,12 @@ template <typename Series> std::uint64_t residentRoomOf(const Series& series) {
                                             (series->capacity() - series->size()) * sizeof(Value));
 }
 
+// What the system's collapsing of pages could do to a kept series at any time.
+template <typename Series> void collapse(const Series& series) {
+    using Value = typename Series::element_type::value_type;
+    testsupport::collapseIntoLargePages(series->data(), series->capacity() * sizeof(Value));
+}
+
 // Where the series being read keep their values, looked at as the reading asks whether to stop: a
 // series copied as it grows shows at another place. The series must outlive the reading, so that
 // no later one is made where an earlier one was.
@@ -406,8 +412,9 @@ private:
 
 // The series of an import are written once into room reserved for them: never copied while they
 // grow, so an import's resident peak is about its series (a copy would hold the series one and a
-// half times); and the room past their values is given back once a measurement ends, so that a
-// receiver that keeps a series keeps its values alone. Peak resident memory as the kernel counts it:
+// half times); and the room past their values is given back once a measurement ends, and stays
+// given back when the system gathers pages into large ones, so that a receiver that keeps a series
+// keeps its values alone. Peak resident memory as the kernel counts it:
 // the heap counts the room reserved, not what backs it.
 TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
     // Rows and beats of the shortest text there is: the room reserved is about the series. The kept
@@ -470,6 +477,9 @@ TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
         std::printf("%-40s resident peak %6.1f MB, series %5.1f MB\n", c.what, double(peak) / 1e6,
                     double(series) / 1e6);
         for (std::size_t m = 0; m < keptRr.size(); ++m) {
+            collapse(keptRr[m]);
+            collapse(kept8[m]);
+            collapse(kept16[m]);
             EXPECT_EQ(residentRoomOf(keptRr[m]), 0u) << "RR of measurement " << m;
             EXPECT_EQ(residentRoomOf(kept8[m]), 0u) << "8-bit samples of measurement " << m;
             EXPECT_EQ(residentRoomOf(kept16[m]), 0u) << "16-bit samples of measurement " << m;
