@@ -3,7 +3,14 @@
 # without debugging information, in unity batches): the test command builds with clang and lld, so
 # this catches what only gcc refuses or warns about, and links the shared libraries with
 # --no-undefined and the static libraries in GNU order. Under CI=true a warning fails it.
+#
+# It then runs this build's tests, without sanitizers and on the C library's own allocator, so that
+# a test that holds only under the sanitizers' allocator fails here. The window, dialog and
+# screenshot tests, the whole-program tests and the plug-in's installation and browser tests are
+# left out: they take two thirds of the suite's time and reach the same logic through widgets, the
+# program and a browser. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build-preset.sh gcc-check -j "$(nproc)"
+ctest --preset gcc-check -j "$(( $(nproc) * 2 + 1 ))" -E "window|screenshot|dialog|program|plugin_install|browser" "$@"

@@ -34,11 +34,11 @@ std::uint64_t residentPeakDuring(const std::function<void()>& work) {
     return peak > before ? peak - before : 0;
 }
 
-std::uint64_t residentBytesOf(const void* begin, std::size_t size) {
+std::uint64_t residentBytesWithin(const void* begin, std::size_t size) {
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + size + page - 1) & ~(page - 1);
-    if (size == 0 || end <= first)
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(page - 1);
+    if (end <= first)
         return 0;
     std::vector<unsigned char> resident((end - first) / page);
     if (::mincore(reinterpret_cast<void*>(first), end - first, resident.data()) != 0)
@@ -47,6 +47,17 @@ std::uint64_t residentBytesOf(const void* begin, std::size_t size) {
     for (const unsigned char pageResident : resident)
         bytes += (pageResident & 1) ? page : 0;
     return bytes;
+}
+
+void collapseIntoLargePages(const void* begin, std::size_t size) {
+    // The advice is newer than the C library's headers (Linux 6.1); older systems refuse it.
+    constexpr int collapseAdvice = 25;
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(largePage - 1);
+    const std::uintptr_t end =
+        (reinterpret_cast<std::uintptr_t>(begin) + size + largePage - 1) & ~(largePage - 1);
+    for (std::uintptr_t at = first; at < end; at += largePage)
+        ::madvise(reinterpret_cast<void*>(at), largePage, collapseAdvice);
 }
 
 } // namespace testsupport

@@ -168,6 +168,25 @@ bool declareUncompressedSize(const QString& path, std::uint32_t size) {
     return centrals == locals && writeFile(path, bytes);
 }
 
+bool damageLastEntryData(const QString& path, qsizetype count, qsizetype distanceFromEnd) {
+    QByteArray bytes = readFile(path);
+    // The last entry's data ends where the central directory begins.
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size())
+        return false;
+    const qsizetype dataEnd = qsizetype(readLe(bytes, end + 16, 4)) - distanceFromEnd;
+    if (count <= 0 || dataEnd - count < 30 || dataEnd > end)
+        return false;
+    std::uint32_t state = 2463534242u;
+    for (qsizetype at = dataEnd - count; at < dataEnd; ++at) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[at] = char(state & 0xff);
+    }
+    return writeFile(path, bytes);
+}
+
 std::vector<ZipEntryInfo> listZip(const QString& path) {
     std::vector<ZipEntryInfo> entries;
     unzFile archive = unzOpen64(QFile::encodeName(path).constData());

@@ -34,6 +34,11 @@ bool writeRepeatingZip(const QString& path, const std::string& name, const QByte
 // Flips every bit of the byte at the first occurrence of needle in the file.
 bool flipByteAt(const QString& path, const QByteArray& needle);
 
+// Overwrites `count` bytes of the last entry's stored data, ending `distanceFromEnd` bytes before
+// that data ends (zip64 not used), with bytes of a fixed pseudo-random sequence: the damage a disk or
+// a transfer leaves. The sizes and checksum the archive declares stay.
+bool damageLastEntryData(const QString& path, qsizetype count, qsizetype distanceFromEnd = 0);
+
 // Makes every header of the archive (zip64 not used) declare this uncompressed size; the data stays.
 bool declareUncompressedSize(const QString& path, std::uint32_t size);
 

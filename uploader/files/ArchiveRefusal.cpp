@@ -26,6 +26,8 @@ std::string archiveRefusalText(ArchiveRefusal refusal, const std::string& entryN
         return entry + " would make the extracted files expand far more than measurement data can";
     case ArchiveRefusal::LongerThanDeclared:
         return entry + " holds more data than the archive declares for it";
+    case ArchiveRefusal::ShorterThanDeclared:
+        return entry + " is damaged: its data ends before the size the archive declares for it";
     case ArchiveRefusal::DamagedEntry:
         return entry + " cannot be read: its data is damaged or compressed in an unknown way";
     case ArchiveRefusal::BadCrc:

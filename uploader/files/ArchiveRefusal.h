@@ -15,6 +15,7 @@ enum class ArchiveRefusal {
     CompressionRatio,
     ArchiveCompressionRatio,
     LongerThanDeclared,
+    ShorterThanDeclared,
     DamagedEntry,
     BadCrc,
     WriteFailed,

@@ -48,8 +48,11 @@ template <typename T> void reserve(std::vector<T>& series, std::size_t capacity,
 }
 
 // Gives the memory of the whole pages past the values held back to the system (the large page
-// the last value was written into is backed in full); the room stays reserved.
+// the last value was written into is backed in full); the room stays reserved. The room is kept
+// out of large pages first: the system's background collapsing of pages would otherwise back it
+// again in full wherever a large page of it holds a single value.
 template <typename T> void releaseUnwritten(std::vector<T>& series) {
+    adviseRoom(series, smallPageBytes(), MADV_NOHUGEPAGE);
     adviseRoom(series, smallPageBytes(), MADV_DONTNEED);
 }
 

@@ -192,9 +192,10 @@ ArchiveRefusal copyEntryData(unzFile archive, int fd, std::uint64_t declaredSize
     for (;;) {
         if (stop && stop())
             return ArchiveRefusal::Stopped;
+        // The library ends an entry when its compressed data runs out, wherever its text stood.
         const int read = unzReadCurrentFile(archive, buffer.data(), unsigned(buffer.size()));
         if (read == 0)
-            return ArchiveRefusal::None;
+            return copied == declaredSize ? ArchiveRefusal::None : ArchiveRefusal::ShorterThanDeclared;
         if (read < 0)
             return read == UNZ_CRCERROR ? ArchiveRefusal::BadCrc : ArchiveRefusal::DamagedEntry;
         copied += std::uint64_t(read);
@@ -265,7 +266,7 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     ArchiveRefusal refusal = file.valid()
                                  ? copyEntryData(archive, file.get(), info.uncompressed_size, budget, stop)
                                  : ArchiveRefusal::WriteFailed;
-    // Closing the entry checks its CRC once it was read to the end.
+    // Closing the entry checks its CRC, which the library does only once the declared size was read.
     const bool closed = unzCloseCurrentFile(archive) == UNZ_OK;
     if (refusal == ArchiveRefusal::None && !closed)
         refusal = ArchiveRefusal::BadCrc;
@@ -301,6 +302,11 @@ UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limit
     bool wantedDone = false;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         result.entryName.clear();
+        // An archive may hold tens of thousands of entries before the wanted one.
+        if (stop && stop()) {
+            result.refusal = ArchiveRefusal::Stopped;
+            return result;
+        }
         result.refusal =
             extractCurrentEntry(archive, rootFd, limits, budget, result.entryName, wanted, wantedDone, stop);
         if (!result.ok())

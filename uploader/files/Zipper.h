@@ -22,8 +22,9 @@ struct UnzipLimits {
     std::uint64_t maxArchiveRatio = 200;
 };
 
-// Asked while an entry is written, at every 16 KiB of it: true ends the extraction with the
-// refusal Stopped, and the entry's file is removed.
+// Asked at each entry of the archive, the ones passed over included, and while an entry is written at
+// every 16 KiB of it: true ends the extraction with the refusal Stopped, and the entry's file is
+// removed.
 using StopCheck = std::function<bool()>;
 
 // Why an extraction stopped: one kind per refusal, with the entry it stopped at.
@@ -36,9 +37,9 @@ struct UnzipResult {
 // Extracts every entry of the archive into the existing folder, in archive order; extraction stops
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
 // are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
-// entries; entries that yield more bytes than they declare or expand beyond the ratio; archives
-// past the limits, the total written included. Links are never made: every entry becomes a plain file or
-// folder, and no existing link is followed.
+// entries; entries that yield more or fewer bytes than they declare, whose checksum differs or that
+// expand beyond the ratio; archives past the limits, the total written included. Links are never
+// made: every entry becomes a plain file or folder, and no existing link is followed.
 UnzipResult extractArchive(const std::string& archivePath, const std::string& folder,
                            const UnzipLimits& limits = {}, const StopCheck& stop = {});
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -369,30 +370,80 @@ TEST(HvxSeries, EveryBeatAndSampleIsReadWhateverTimeTheBeatsCover) {
     }
 }
 
+// The bytes backed by memory in the room past a series' values, the pages it shares with the
+// values or with the heap's own data beside it not counted.
+template <typename Series> std::uint64_t residentRoomOf(const Series& series) {
+    using Value = typename Series::element_type::value_type;
+    return testsupport::residentBytesWithin(series->data() + series->size(),
+                                            (series->capacity() - series->size()) * sizeof(Value));
+}
+
+// What the system's collapsing of pages could do to a kept series at any time.
+template <typename Series> void collapse(const Series& series) {
+    using Value = typename Series::element_type::value_type;
+    testsupport::collapseIntoLargePages(series->data(), series->capacity() * sizeof(Value));
+}
+
+// Where the series being read keep their values, looked at as the reading asks whether to stop: a
+// series copied as it grows shows at another place. The series must outlive the reading, so that
+// no later one is made where an earlier one was.
+class SeriesPlaces {
+public:
+    void look(const XercesHvxHandler& handler) {
+        see(handler.rr());
+        see(handler.acc8());
+        see(handler.acc16());
+    }
+    int moves() const { return moves_; }
+
+private:
+    template <typename Series> void see(const Series& series) {
+        if (!series || series->capacity() == 0)
+            return;
+        const void*& place = places_[series.get()];
+        if (place && place != series->data())
+            ++moves_;
+        place = series->data();
+    }
+
+    std::map<const void*, const void*> places_;
+    int moves_ = 0;
+};
+
 // The series of an import are written once into room reserved for them: never copied while they
 // grow, so an import's resident peak is about its series (a copy would hold the series one and a
-// half times); and the room past their values is given back once a measurement ends, so that a
-// receiver that keeps a series keeps its values alone. Peak resident memory as the kernel counts it:
+// half times); and the room past their values is given back once a measurement ends, and stays
+// given back when the system gathers pages into large ones, so that a receiver that keeps a series
+// keeps its values alone. Peak resident memory as the kernel counts it:
 // the heap counts the room reserved, not what backs it.
 TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
-    // Rows of the shortest text there is: the room reserved is about the series. The kept ones are
-    // more than a large page each.
+    // Rows and beats of the shortest text there is: the room reserved is about the series. The kept
+    // acceleration series are more than a large page each.
     const std::size_t samples = 2'000'000;
-    const std::size_t keptSamples = 400'000;
     const std::string rows = testsupport::repeatedText("1,2,3;", int(samples));
-    const auto measurement = [&](std::size_t count) {
-        return "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits><Acceleration>" +
-               rows.substr(0, 6 * count) + "</Acceleration></AccelerationData></Measurement>";
+    const auto acceleration = [&](int bits, std::size_t count) {
+        return "<Measurement><AccelerationData><ValueRangeBits>" + std::to_string(bits) +
+               "</ValueRangeBits><Acceleration>" + rows.substr(0, 6 * count) +
+               "</Acceleration></AccelerationData></Measurement>";
     };
-    const std::string person =
-        "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>";
+    const auto beats = [](int count) {
+        return "<Measurement>" + testsupport::repeatedText("<RR>1</RR>", count) + "</Measurement>";
+    };
+    const auto person = [](const std::string& measurements) {
+        return "<Hvx><Person><PersonBackgroundInfo><Firstname>A</Firstname></PersonBackgroundInfo>" +
+               measurements + "</Person></Hvx>";
+    };
     struct Case {
         const char* what;
         std::string document;
     } cases[] = {
-        {"one long measurement", person + measurement(samples) + "</Person></Hvx>"},
-        {"measurements kept", person + measurement(keptSamples) + measurement(keptSamples) +
-                                  measurement(keptSamples) + "</Person></Hvx>"},
+        {"one long measurement, 16 bits", person(acceleration(16, samples))},
+        {"one long measurement, 8 bits", person(acceleration(8, samples))},
+        {"one long series of beats", person(beats(1'000'000))},
+        {"measurements kept, 16 bits",
+         person(acceleration(16, 400'000) + acceleration(16, 400'000) + acceleration(16, 400'000))},
+        {"measurements kept, 8 bits",
+         person(acceleration(8, 800'000) + acceleration(8, 800'000) + acceleration(8, 800'000))},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -402,24 +453,36 @@ TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
         pass.xmlPath = dir.filePath("data.xml");
         ASSERT_TRUE(testsupport::writeFile(pass.xmlPath, QByteArray::fromStdString(c.document)));
         pass.OnPersonBgRead = [](bool& accept) { accept = true; };
-        std::vector<ACC_16BIT_VECTOR> kept;
+        std::vector<IBI_VECTOR> keptRr;
+        std::vector<ACC_8BIT_VECTOR> kept8;
+        std::vector<ACC_16BIT_VECTOR> kept16;
         std::uint64_t series = 0;
         pass.OnMeasurementRead = [&] {
-            kept.push_back(pass.handler.acc16());
+            keptRr.push_back(pass.handler.rr());
+            kept8.push_back(pass.handler.acc8());
+            kept16.push_back(pass.handler.acc16());
             series += testsupport::hvxSeriesBytes(pass.handler);
         };
+        SeriesPlaces places;
+        WorkerHooks hooks;
+        hooks.terminated = [&] {
+            places.look(pass.handler);
+            return false;
+        };
         const std::uint64_t peak =
-            testsupport::residentPeakDuring([&] { ASSERT_EQ(pass.run({}), HvxReadPass::Done); });
+            testsupport::residentPeakDuring([&] { ASSERT_EQ(pass.run(hooks), HvxReadPass::Done); });
+        EXPECT_EQ(places.moves(), 0);
         // Beside the series: the parser's buffers and, in the sanitizer builds, the series' shadow.
         EXPECT_LE(peak, series + series / 4 + (std::uint64_t(12) << 20)) << "series " << series;
         std::printf("%-40s resident peak %6.1f MB, series %5.1f MB\n", c.what, double(peak) / 1e6,
                     double(series) / 1e6);
-        const std::uint64_t page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-        for (const ACC_16BIT_VECTOR& acc : kept) {
-            const AccData16bit* end = acc->data() + acc->size();
-            EXPECT_LE(
-                testsupport::residentBytesOf(end, (acc->capacity() - acc->size()) * sizeof(AccData16bit)),
-                page);
+        for (std::size_t m = 0; m < keptRr.size(); ++m) {
+            collapse(keptRr[m]);
+            collapse(kept8[m]);
+            collapse(kept16[m]);
+            EXPECT_EQ(residentRoomOf(keptRr[m]), 0u) << "RR of measurement " << m;
+            EXPECT_EQ(residentRoomOf(kept8[m]), 0u) << "8-bit samples of measurement " << m;
+            EXPECT_EQ(residentRoomOf(kept16[m]), 0u) << "16-bit samples of measurement " << m;
         }
     }
 }

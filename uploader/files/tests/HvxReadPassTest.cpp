@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -242,6 +243,36 @@ TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
                              QFile::encodeName(pass_.extractDir).toStdString())
                   .refusal,
               ArchiveRefusal::TooLarge);
+}
+
+// A data.xml whose compressed data is damaged near its end is refused before the parser reads a
+// byte of it, and nothing of it stays: not a document cut short, nor one ending in other text.
+TEST_F(HvxReading, DamagedDataXmlIsRefusedUnread) {
+    std::string beats;
+    for (int i = 0; i < 200'000; ++i)
+        beats += "<RR>" + std::to_string(600 + (i * 7919) % 400) + "</RR>";
+    const std::string document =
+        hvxDocument(hvxPerson("<Firstname>A</Firstname>", "<Measurement>" + beats + "</Measurement>"));
+    const ArchiveRefusal damage[] = {ArchiveRefusal::ShorterThanDeclared, ArchiveRefusal::BadCrc,
+                                     ArchiveRefusal::DamagedEntry};
+    struct Case {
+        qsizetype damagedBytes;
+        qsizetype distanceFromEnd;
+    } cases[] = {{56, 0}, {16, 0}, {1024, 0}, {16, 100}, {256, 100}, {1024, 8}, {56, 5000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.damagedBytes << " bytes damaged " << c.distanceFromEnd << " bytes before the end");
+        log_.clear();
+        writeHvx(document);
+        ASSERT_TRUE(testsupport::damageLastEntryData(archive(), c.damagedBytes, c.distanceFromEnd));
+        EXPECT_EQ(run(), HvxReadPass::Failed);
+        EXPECT_EQ(pass_.errorKind(), HvxReadPass::UnzipFailed);
+        EXPECT_NE(std::find(std::begin(damage), std::end(damage), pass_.archiveRefusal()), std::end(damage));
+        EXPECT_EQ(pass_.errorText().toStdString(), archiveRefusalText(pass_.archiveRefusal(), "data.xml"));
+        EXPECT_TRUE(pass_.errorText().contains("is damaged")) << pass_.errorText().toStdString();
+        EXPECT_TRUE(log_.empty());
+        EXPECT_EQ(outside(), (std::vector<std::string>{"file.hvx", "work/"}));
+    }
 }
 
 // An archive of many entries of 1 MiB each beside data.xml: only data.xml is written.

@@ -22,12 +22,15 @@ public:
         : bytes_(std::move(bytes)), piece_(piece) {}
     XMLFilePos curPos() const override { return at_; }
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        ++reads;
         const std::size_t count = std::min<std::size_t>({piece_, maxToRead, bytes_.size() - at_});
         bytes_.copy(reinterpret_cast<char*>(toFill), count, at_);
         at_ += count;
         return count;
     }
     const XMLCh* getContentType() const override { return nullptr; }
+
+    std::size_t reads = 0;
 
 private:
     std::string bytes_;
@@ -177,6 +180,39 @@ TEST(XmlBoundsStream, StopsWithinAReadWhateverTheInputHolds) {
                      XmlReadingStopped);
         EXPECT_EQ(asked, 4u);
         EXPECT_EQ(handedOn, 4 * readBytes);
+    }
+}
+
+// Text of two bytes a unit goes through the stream's own buffer, filled from the source 64 KiB at a
+// time whatever the source would give: a long document takes few reads of the source, and the
+// stream is never more than one read ahead of what it handed on when a stop is asked.
+TEST(XmlBoundsStream, ReadsWideTextInReadsOf64KiB) {
+    constexpr std::size_t documentBytes = 1 << 20;
+    constexpr std::size_t readBytes = 64 << 10;
+    std::string ascii = "<a>";
+    while (ascii.size() < documentBytes / 2)
+        ascii += "<!--x-->";
+    const std::string document = "\xFF\xFE" + wideText(ascii + "</a>", 2, false);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped at the tenth question" : "read whole");
+        auto source = std::make_unique<TrickleStream>(document, document.size());
+        const TrickleStream& read = *source;
+        std::size_t asked = 0;
+        XmlBoundsStream stream(std::move(source), {}, {}, [&] { return stop && ++asked > 9; });
+        std::vector<XMLByte> buffer(16 << 10);
+        std::size_t handedOn = 0;
+        try {
+            while (const XMLSize_t count = stream.readBytes(buffer.data(), buffer.size()))
+                handedOn += count;
+        } catch (const XmlReadingStopped&) {
+        }
+        if (stop) {
+            EXPECT_EQ(handedOn, 10 * buffer.size());
+            EXPECT_LE(read.curPos(), handedOn + readBytes);
+        } else {
+            EXPECT_EQ(handedOn, document.size());
+            EXPECT_LE(read.reads, document.size() / readBytes + 3);
+        }
     }
 }
 

@@ -262,11 +262,13 @@ TEST(XmlNameBounds, RefusesNamesSharingTheParsersHashBuckets) {
 
 // The first count names start + number (numbers from 0) whose hashes differ but fall in one bucket
 // of a table of the parser's size: a table of another size spreads them.
-std::vector<std::string> sharingBucketOf(std::size_t buckets, const std::string& start, std::size_t count) {
+// Given an anchor, the names share its bucket.
+std::vector<std::string> sharingBucketOf(std::size_t buckets, const std::string& start, std::size_t count,
+                                         const std::string& anchor = {}) {
     const auto hash = [](const std::string& name) {
         return ParserHashTable::hashOf(std::u16string(name.begin(), name.end()));
     };
-    const std::uint64_t bucket = hash(start + "0") % buckets;
+    const std::uint64_t bucket = hash(anchor.empty() ? start + "0" : anchor) % buckets;
     std::vector<std::string> names;
     std::vector<std::uint64_t> hashes;
     for (std::size_t i = 0; names.size() < count; ++i) {
@@ -347,6 +349,35 @@ TEST(XmlNameBounds, CountsBucketsAtTheParsersTableSizes) {
         XercesHvxHandler handler;
         EXPECT_EQ(refusalWith(handler, grewAll), "");
         EXPECT_EQ(refusalWith(handler, c.document), c.refusal);
+    }
+}
+
+// The parser's pools hold names of their own before the document's: the prefixes "", "xml" and
+// "xmlns" in its element stack's pool, and the empty URI, its name for unknown URIs, the xml and
+// xmlns namespaces and the schema instance namespace in its URI pool. Names sharing a bucket with
+// one of them are refused one earlier.
+TEST(XmlNameBounds, CountsTheNamesThePoolsHoldFirst) {
+    const auto prefix = [](auto& n) { return "<" + n + ":a xmlns:" + n + "='u'/>"; };
+    const auto uri = [](auto& n) { return "<a xmlns='" + n + "'/>"; };
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::function<std::string(const std::string&)> make;
+        const char* refusal;
+    } cases[] = {
+        {"11 prefixes beside xml", sharingBucketOf(109, "p", 11, "xml"), prefix, ""},
+        {"12 prefixes beside xml", sharingBucketOf(109, "p", 12, "xml"), prefix, prefixes},
+        {"12 prefixes beside xmlns", sharingBucketOf(109, "p", 12, "xmlns"), prefix, prefixes},
+        {"11 URIs beside the xml namespace",
+         sharingBucketOf(109, "u", 11, "http://www.w3.org/XML/1998/namespace"), uri, ""},
+        {"12 URIs beside the xml namespace",
+         sharingBucketOf(109, "u", 12, "http://www.w3.org/XML/1998/namespace"), uri, uris},
+        {"12 URIs beside the schema instance namespace",
+         sharingBucketOf(109, "u", 12, "http://www.w3.org/2001/XMLSchema-instance"), uri, uris},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(refusalOf("<a>" + eachOf(c.names, c.make) + "</a>"), c.refusal);
     }
 }
 

@@ -286,25 +286,100 @@ TEST_F(Unzip, EntriesExpandingFarBeyondMeasurementDataAreRefused) {
     }
 }
 
+// The stop check is asked as entries are passed over on the way to the wanted one, as it is while
+// one is written: a stop asked at its hundredth question ends the walk there.
+TEST_F(Unzip, StopIsAskedWhileEntriesArePassedOver) {
+    std::vector<ZipEntryPlan> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back(entry("other-" + std::to_string(i) + ".txt"));
+    entries.push_back(entry("data.xml", "<Hvx/>"));
+    ASSERT_TRUE(writeZip(archive(), entries));
+    const WantedEntry wanted{"data.xml", false};
+    for (const bool onlyWanted : {true, false}) {
+        SCOPED_TRACE(onlyWanted ? "the wanted entry" : "every entry");
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        int asked = 0;
+        const StopCheck stop = [&asked] { return ++asked == 100; };
+        const UnzipResult result =
+            onlyWanted ? extractWantedEntry(native(archive()), native(target()), wanted, {}, stop)
+                       : extractArchive(native(archive()), native(target()), {}, stop);
+        EXPECT_EQ(result.refusal, ArchiveRefusal::Stopped);
+        EXPECT_EQ(asked, 100);
+        EXPECT_FALSE(QFileInfo::exists(at("data.xml")));
+        EXPECT_LT(listTree(target()).size(), 100u);
+    }
+}
+
+// A damaged stream may stop short where its compressed data runs out, break off with an error or
+// yield other text: an entry is accepted only whole, its declared size reached and its checksum
+// equal, and nothing of a damaged one is kept. Damage of the compressed data at distances from its
+// end, and data whole but declared longer.
+TEST_F(Unzip, DamagedEntriesAreRefusedAndNothingOfThemIsKept) {
+    const QByteArray text = measurementLikeText(8 * 1024 * 1024);
+    const ArchiveRefusal damage[] = {ArchiveRefusal::ShorterThanDeclared, ArchiveRefusal::BadCrc,
+                                     ArchiveRefusal::DamagedEntry};
+    struct Case {
+        qsizetype damagedBytes;
+        qsizetype distanceFromEnd;
+    } cases[] = {{16, 0},   {256, 0},   {1024, 0}, {56, 0},    {4, 100},     {16, 100},
+                 {56, 100}, {256, 100}, {1024, 8}, {56, 5000}, {1024, 5000}, {4096, 5000}};
+    // An entry before the damaged one is kept.
+    ASSERT_TRUE(writeZip(archive(), {entry("first.csv"), entry("data.csv", text)}));
+    const QByteArray whole = readFile(archive());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.damagedBytes << " bytes damaged " << c.distanceFromEnd << " bytes before the end");
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        ASSERT_TRUE(writeFile(archive(), whole));
+        ASSERT_TRUE(testsupport::damageLastEntryData(archive(), c.damagedBytes, c.distanceFromEnd));
+        const UnzipResult result = extractArchive(native(archive()), native(target()));
+        EXPECT_NE(std::find(std::begin(damage), std::end(damage), result.refusal), std::end(damage))
+            << archiveRefusalText(result.refusal, result.entryName);
+        EXPECT_EQ(result.entryName, "data.csv");
+        EXPECT_EQ(listTree(target()), std::vector<std::string>{"first.csv"});
+    }
+
+    for (const bool deflate : {true, false}) {
+        SCOPED_TRACE(deflate ? "deflated, declared a byte longer" : "stored, declared a byte longer");
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        ZipEntryPlan plan = entry("data.csv", text.left(100000));
+        plan.deflate = deflate;
+        ASSERT_TRUE(writeZip(archive(), {plan}));
+        ASSERT_TRUE(testsupport::declareUncompressedSize(archive(), 100001));
+        EXPECT_EQ(unzip(), ArchiveRefusal::ShorterThanDeclared);
+        EXPECT_TRUE(listTree(target()).empty());
+    }
+}
+
 TEST(ArchiveRefusalText, EachRefusalSaysItsOwnReason) {
-    const ArchiveRefusal refusals[] = {
-        ArchiveRefusal::NotAZip,        ArchiveRefusal::DamagedDirectory, ArchiveRefusal::TargetFolderMissing,
-        ArchiveRefusal::TooManyEntries, ArchiveRefusal::UnsafeEntryName,  ArchiveRefusal::EncryptedEntry,
-        ArchiveRefusal::TooLarge,       ArchiveRefusal::CompressionRatio, ArchiveRefusal::LongerThanDeclared,
-        ArchiveRefusal::DamagedEntry,   ArchiveRefusal::BadCrc,           ArchiveRefusal::WriteFailed};
-    const ArchiveRefusal namingTheEntry[] = {
-        ArchiveRefusal::EncryptedEntry,     ArchiveRefusal::TooLarge,     ArchiveRefusal::CompressionRatio,
-        ArchiveRefusal::LongerThanDeclared, ArchiveRefusal::DamagedEntry, ArchiveRefusal::BadCrc,
-        ArchiveRefusal::WriteFailed};
+    const struct {
+        ArchiveRefusal refusal;
+        bool namesTheEntry;
+    } refusals[] = {
+        {ArchiveRefusal::NotAZip, false},
+        {ArchiveRefusal::DamagedDirectory, false},
+        {ArchiveRefusal::TargetFolderMissing, false},
+        {ArchiveRefusal::TooManyEntries, false},
+        {ArchiveRefusal::UnsafeEntryName, false},
+        {ArchiveRefusal::EncryptedEntry, true},
+        {ArchiveRefusal::TooLarge, true},
+        {ArchiveRefusal::CompressionRatio, true},
+        {ArchiveRefusal::LongerThanDeclared, true},
+        {ArchiveRefusal::ShorterThanDeclared, true},
+        {ArchiveRefusal::DamagedEntry, true},
+        {ArchiveRefusal::BadCrc, true},
+        {ArchiveRefusal::WriteFailed, true},
+    };
     std::set<std::string> texts;
-    for (const ArchiveRefusal refusal : refusals) {
-        SCOPED_TRACE(int(refusal));
-        const std::string text = archiveRefusalText(refusal, "a/data.xml");
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(int(r.refusal));
+        const std::string text = archiveRefusalText(r.refusal, "a/data.xml");
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(texts.insert(text).second) << text;
-        const bool named = std::find(std::begin(namingTheEntry), std::end(namingTheEntry), refusal) !=
-                           std::end(namingTheEntry);
-        EXPECT_EQ(text.find("\"a/data.xml\"") != std::string::npos, named) << text;
+        EXPECT_EQ(text.find("\"a/data.xml\"") != std::string::npos, r.namesTheEntry) << text;
     }
     EXPECT_TRUE(archiveRefusalText(ArchiveRefusal::None).empty());
 }

@@ -223,6 +223,34 @@ TEST_F(SdfFileReading, RefusedCompanionArchiveSendsNothing) {
     }
 }
 
+// A companion whose compressed data is damaged near its end is refused whole: no samples of the
+// part before the damage, nor rows of other text where it ends.
+TEST_F(SdfFileReading, DamagedCompanionIsRefusedWhole) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    const ArchiveRefusal damage[] = {ArchiveRefusal::ShorterThanDeclared, ArchiveRefusal::BadCrc,
+                                     ArchiveRefusal::DamagedEntry};
+    const struct {
+        qsizetype damagedBytes;
+        qsizetype distanceFromEnd;
+    } cases[] = {{16, 0}, {256, 0}, {1024, 0}, {16, 100}, {256, 100}, {1024, 8}, {56, 5000}};
+    ASSERT_TRUE(writeZippedCompanion(sdf, samples8(360'000)));
+    const QByteArray whole = testsupport::readFile(path("m.csv.zip"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.damagedBytes << " bytes damaged " << c.distanceFromEnd << " bytes before the end");
+        ASSERT_TRUE(testsupport::writeFile(path("m.csv.zip"), whole));
+        ASSERT_TRUE(testsupport::damageLastEntryData(path("m.csv.zip"), c.damagedBytes, c.distanceFromEnd));
+        const auto reading = read(sdf);
+        EXPECT_EQ(reading.result, FileReadingResult::CompanionRefused);
+        EXPECT_NE(std::find(std::begin(damage), std::end(damage), reading.companionRefusal),
+                  std::end(damage));
+        EXPECT_EQ(reading.companionEntry, "m.csv");
+        EXPECT_TRUE(reading.record.rr->empty());
+        EXPECT_TRUE(reading.record.acc8Samples->empty());
+        EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
+    }
+}
+
 // Only the companion's CSV is extracted: other entries, however far they would expand, are
 // checked and passed over.
 TEST_F(SdfFileReading, OnlyTheCompanionsCsvIsExtracted) {
