@@ -570,14 +570,16 @@ std::string EmulatedUsbRecorders::vanishedFolder(const Device& device) const {
     return root_ + "/vanished/" + std::filesystem::path(device.sysPath).filename().string();
 }
 
-void EmulatedUsbRecorders::vanishUnannounced(const std::string& instanceId) {
+void EmulatedUsbRecorders::vanishUnannounced(const std::string& instanceId, VanishedNode node) {
     const std::shared_ptr<Device> device = plugged(instanceId);
     std::lock_guard lock(device->mutex);
     device->gone = true;
     if (!device->vanished) {
         std::filesystem::create_directories(root_ + "/vanished");
         std::filesystem::rename(root_ + device->sysPath, vanishedFolder(*device));
-        std::filesystem::remove(root_ + device->node);
+        if (node == VanishedNode::Removed) {
+            std::filesystem::remove(root_ + device->node);
+        }
         device->vanished = true;
     }
 }

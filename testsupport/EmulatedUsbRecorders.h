@@ -47,6 +47,12 @@ enum class SerialSource {
     DescriptorOnly, // only the string descriptor, which needs the device node opened
 };
 
+// What is left of a recorder's device node while it is being unplugged.
+enum class VanishedNode {
+    Removed,
+    Left,
+};
+
 // HW2 recorders on an emulated USB bus (umockdev): libusb finds them as plugged-in recorders, with
 // a recorder's descriptors, endpoints and serial, and the bulk transfers of each are served by a
 // simulated recorder, the same object a simulator socket may serve too.
@@ -72,10 +78,11 @@ public:
     void plugIn(std::shared_ptr<hw2sim::Recorder> recorder, SerialSource serial = SerialSource::Sysfs);
     void unplug(const std::string& instanceId);
     void unplugAll();
-    // Takes the recorder's sysfs folder and node away without the bus announcing it: the moment
-    // of an unplugging when the kernel has dropped the device and libusb has not yet heard.
-    // unplug() then announces it.
-    void vanishUnannounced(const std::string& instanceId);
+    // Takes the recorder's sysfs folder away, and its node unless asked to leave it (still opened,
+    // the device answers that it is gone), without the bus announcing it: the moments of an
+    // unplugging when the kernel has dropped the device and libusb has not yet heard. unplug()
+    // then announces it.
+    void vanishUnannounced(const std::string& instanceId, VanishedNode node = VanishedNode::Removed);
     // The address the next recorder plugs in at.
     int nextAddress() const;
     // The next recorder plugs in at this address, or later when that is taken already, as after

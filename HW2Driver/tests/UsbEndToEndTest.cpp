@@ -259,21 +259,27 @@ TEST_F(UsbEndToEndTest, ARecorderWhoseSerialCannotBeReadKeepsItsPosition) {
 }
 
 // A recorder unplugged while the driver lists it (the kernel has dropped it, libusb has not yet
-// heard) is not connected: it is left out, the others keep their order, and it is not opened. When
-// the bus announces it, nothing changes. (No descriptors are checked: umockdev's preload library
-// leaks a socket for each failed open of a gone node.)
+// heard; its node gone, or still there with the device answering that it is gone) is not
+// connected: it is left out, the others keep their order, and it is not opened. When the bus
+// announces it, nothing changes. (No descriptors are checked: umockdev's preload library leaks a
+// socket for each failed open of a gone node.)
 TEST_F(UsbEndToEndTest, ARecorderGoneWhileListedIsLeftOut) {
-    for (const char* id : {"HW0000000001", "HW0000000002", "HW0000000003"}) {
-        plugIn(id);
+    for (const auto node : {testsupport::VanishedNode::Removed, testsupport::VanishedNode::Left}) {
+        SCOPED_TRACE(node == testsupport::VanishedNode::Removed ? "node removed" : "node left");
+        for (const char* id : {"HW0000000001", "HW0000000002", "HW0000000003"}) {
+            plugIn(id);
+        }
+        ASSERT_TRUE(listsExactly({"hw0000000001", "hw0000000002", "hw0000000003"}));
+        usb.vanishUnannounced("HW0000000002", node);
+        EXPECT_EQ(listedSerials(), (std::vector<std::string>{"hw0000000001", "hw0000000003"}));
+        EXPECT_EQ(driver.HW2_getDeviceCount(), 2);
+        HW2_DeviceStatus status{};
+        EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw0000000002", &status), 0);
+        ASSERT_EQ(driver.HW2_getDeviceStatus(1, &status), 1);
+        EXPECT_EQ(std::string(status.deviceSerial, 12), "HW0000000003");
+        usb.unplug("HW0000000002");
+        EXPECT_TRUE(listsExactly({"hw0000000001", "hw0000000003"}));
+        usb.unplugAll();
+        ASSERT_TRUE(listsExactly({}));
     }
-    ASSERT_TRUE(listsExactly({"hw0000000001", "hw0000000002", "hw0000000003"}));
-    usb.vanishUnannounced("HW0000000002");
-    EXPECT_EQ(listedSerials(), (std::vector<std::string>{"hw0000000001", "hw0000000003"}));
-    EXPECT_EQ(driver.HW2_getDeviceCount(), 2);
-    HW2_DeviceStatus status{};
-    EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw0000000002", &status), 0);
-    ASSERT_EQ(driver.HW2_getDeviceStatus(1, &status), 1);
-    EXPECT_EQ(std::string(status.deviceSerial, 12), "HW0000000003");
-    usb.unplug("HW0000000002");
-    EXPECT_TRUE(listsExactly({"hw0000000001", "hw0000000003"}));
 }
