@@ -46,10 +46,10 @@ std::string sysfsSerial(libusb_device* device) {
 // gone (unplugged while it is listed). libusb bounds each string descriptor request by a time-out
 // of its own (one second).
 std::optional<std::string> descriptorSerial(libusb_device* device, uint8_t index) {
-    libusb_device_handle* handle = nullptr;
     if (index == 0) {
         return std::string();
     }
+    libusb_device_handle* handle = nullptr;
     const int opened = libusb_open(device, &handle);
     if (opened != 0) {
         return opened == LIBUSB_ERROR_NO_DEVICE ? std::nullopt : std::optional<std::string>("");
