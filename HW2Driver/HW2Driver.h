@@ -162,6 +162,8 @@ HW2_API int HW2_CALL HW2_interfaceInit(int unused);
 /* Switches the log off and releases its buffer. Returns 0. */
 HW2_API int HW2_CALL HW2_interfaceExit(int unused);
 
+/* The connected recorders. One whose serial cannot be read is listed with an empty serial at its
+ * place; one found gone while it is listed (unplugged during the call) is left out. */
 HW2_API int HW2_CALL HW2_getDeviceCount(void);
 /* Writes HW2_SERIAL_ENTRY_BYTES per recorder (at most HW2_MAX_DEVICES); returns the count. */
 HW2_API int HW2_CALL HW2_getDeviceSerialNumbers(char* serials);

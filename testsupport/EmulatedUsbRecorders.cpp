@@ -11,6 +11,7 @@
 #include <linux/usbdevice_fs.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <thread>
 #include <umockdev.h>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct EmulatedUsbRecorders::Device {
         UMockdevIoctlData* urb;    // our reference
         UMockdevIoctlData* buffer; // our reference; null for an empty transfer
         size_t received = 0;
+        // An OUT transfer held back by a slow recorder: when it completes. None while a silent
+        // one holds it.
+        std::optional<std::chrono::steady_clock::time_point> due;
     };
 
     std::shared_ptr<hw2sim::Recorder> recorder;
@@ -78,6 +82,7 @@ struct EmulatedUsbRecorders::Device {
     std::mutex mutex;
     UsbFaults faults;
     bool gone = false;
+    bool vanished = false; // its sysfs folder is in the testbed's vanished folder
     // A stalled endpoint stays halted, whoever opens the device, until the host clears it.
     bool haltedIn = false;
     bool haltedOut = false;
@@ -86,13 +91,21 @@ struct EmulatedUsbRecorders::Device {
     std::function<bool(std::vector<uint8_t>&)> stream;
     bool frontFromStream = false; // the first of `packets` is the stream's
     StreamSent streamSent;
+    bool streamFaultShown = false; // the stream's stall or pause happened already
+    bool pausingStream = false;
+    bool pauseReached = false; // the stream came to its pause (and may have gone on since)
     bool disconnectWhenSent = false;
     std::deque<Urb> waitingIn;
+    std::deque<Urb> waitingOut;
     std::deque<Urb> completed;
+    std::vector<std::thread> slowOutClocks;
 
     ~Device() {
+        for (auto& clock : slowOutClocks) {
+            clock.join();
+        }
         std::lock_guard lock(mutex);
-        for (auto* list : {&waitingIn, &completed}) {
+        for (auto* list : {&waitingIn, &waitingOut, &completed}) {
             for (auto& urb : *list) {
                 release(urb);
             }
@@ -168,7 +181,7 @@ struct EmulatedUsbRecorders::Device {
             g_object_unref(claimedBy);
             claimedBy = nullptr;
         }
-        for (auto* list : {&waitingIn, &completed}) {
+        for (auto* list : {&waitingIn, &waitingOut, &completed}) {
             std::erase_if(*list, [](Urb& urb) {
                 if (umockdev_ioctl_client_get_connected(urb.client)) {
                     return false;
@@ -223,7 +236,7 @@ struct EmulatedUsbRecorders::Device {
                 ? umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
                                               static_cast<size_t>(urb.buffer_length), nullptr)
                 : nullptr;
-        Urb pending{client, urbData, buffer};
+        Urb pending{client, urbData, buffer, 0, std::nullopt};
         if (urb.type == USBDEVFS_URB_TYPE_CONTROL) {
             controlTransfer(pending);
         } else if (urb.type != USBDEVFS_URB_TYPE_BULK || (claimedBy != client)) {
@@ -266,7 +279,29 @@ struct EmulatedUsbRecorders::Device {
             complete(urb, -EPIPE);
             return;
         }
-        urb.received = urb.buffer ? static_cast<size_t>(urb.buffer->data_len) : 0;
+        if (faults.silentOut || faults.slowOut || !waitingOut.empty()) {
+            if (faults.slowOut) {
+                urb.due = std::chrono::steady_clock::now() + *faults.slowOut;
+                slowOutClocks.emplace_back([this, delay = *faults.slowOut] {
+                    std::this_thread::sleep_for(delay);
+                    std::lock_guard lock(mutex);
+                    deliverWaitingOut();
+                });
+            }
+            waitingOut.push_back(urb);
+            return;
+        }
+        deliverOut(urb);
+    }
+
+    // The recorder takes the OUT transfer (or as much of it as it takes) and answers.
+    void deliverOut(Urb& urb) {
+        if (gone) {
+            complete(urb, -ENODEV);
+            return;
+        }
+        const size_t length = urb.buffer ? static_cast<size_t>(urb.buffer->data_len) : 0;
+        urb.received = faults.cutOutTo ? std::min(length, *faults.cutOutTo) : length;
         hw2sim::Answer answer = recorder->handle(urb.buffer ? urb.buffer->data : nullptr, urb.received);
         complete(urb, 0);
         for (auto& packet : answer.packets) {
@@ -276,9 +311,31 @@ struct EmulatedUsbRecorders::Device {
         frontFromStream = false;
         if (stream) {
             streamSent = {};
+            streamFaultShown = false;
+            pausingStream = false;
+            pauseReached = false;
         }
         disconnectWhenSent = answer.disconnect;
         serveWaitingIn();
+    }
+
+    // Completes the held OUT transfers that are due, in order: a slow one once its time came, a
+    // silent one once the recorder is no longer silent.
+    void deliverWaitingOut() {
+        while (!waitingOut.empty()) {
+            Urb urb = waitingOut.front();
+            const bool due = urb.due ? *urb.due <= std::chrono::steady_clock::now() : !faults.silentOut;
+            if (!due) {
+                return;
+            }
+            waitingOut.pop_front();
+            deliverOut(urb);
+        }
+    }
+
+    // Whether the next stream packet passes the byte a stream fault names.
+    bool passes(const std::optional<size_t>& byte, const std::vector<uint8_t>& packet) const {
+        return frontFromStream && byte && streamSent.bytes + packet.size() > *byte;
     }
 
     // The next IN packet the recorder has for the driver, made now when it streams.
@@ -325,10 +382,22 @@ struct EmulatedUsbRecorders::Device {
                     break;
                 }
                 const auto& packet = packets.front();
-                if (frontFromStream && faults.goneAtStreamByte &&
-                    streamSent.bytes + packet.size() > *faults.goneAtStreamByte) {
+                if (passes(faults.goneAtStreamByte, packet)) {
                     gone = true;
                     continue;
+                }
+                if (!streamFaultShown && passes(faults.stallAtStreamByte, packet)) {
+                    streamFaultShown = true;
+                    haltedIn = true;
+                    packets.pop_front();
+                    frontFromStream = false;
+                    status = -EPIPE;
+                    break;
+                }
+                if (!streamFaultShown && passes(faults.pauseAtStreamByte, packet)) {
+                    pausingStream = true;
+                    pauseReached = true;
+                    break;
                 }
                 if (urb.received + packet.size() > capacity) {
                     if (faults.overflowIn) {
@@ -383,15 +452,31 @@ struct EmulatedUsbRecorders::Device {
     }
 
     int discard(UMockdevIoctlClient* client, gulong address) {
-        auto waiting = std::find_if(waitingIn.begin(), waitingIn.end(), [&](const Urb& u) {
-            return u.client == client && u.urb->client_addr == address;
-        });
-        if (waiting == waitingIn.end()) {
-            return EINVAL;
+        for (auto* list : {&waitingIn, &waitingOut}) {
+            auto waiting = std::find_if(list->begin(), list->end(), [&](const Urb& u) {
+                return u.client == client && u.urb->client_addr == address;
+            });
+            if (waiting == list->end()) {
+                continue;
+            }
+            complete(*waiting, -ENOENT);
+            list->erase(waiting);
+            if (list == &waitingIn && pausingStream) {
+                // The driver gave up waiting: the stream goes on with its next transfer.
+                pausingStream = false;
+                streamFaultShown = true;
+            }
+            return 0;
         }
-        complete(*waiting, -ENOENT);
-        waitingIn.erase(waiting);
-        return 0;
+        return EINVAL;
+    }
+
+    void setFaults(const UsbFaults& value) {
+        faults = value;
+        gone = false;
+        // Transfers that a silent recorder held complete now.
+        deliverWaitingOut();
+        serveWaitingIn();
     }
 };
 
@@ -472,9 +557,41 @@ void EmulatedUsbRecorders::unplug(const std::string& instanceId) {
     {
         std::lock_guard lock(device->mutex);
         device->gone = true;
+        if (device->vanished) {
+            std::filesystem::rename(vanishedFolder(*device), root_ + device->sysPath);
+            device->vanished = false;
+        }
     }
     umockdev_testbed_remove_device(testbed_, device->sysPath.c_str());
     umockdev_testbed_detach_ioctl(testbed_, device->node.c_str(), nullptr);
+}
+
+std::string EmulatedUsbRecorders::vanishedFolder(const Device& device) const {
+    return root_ + "/vanished/" + std::filesystem::path(device.sysPath).filename().string();
+}
+
+void EmulatedUsbRecorders::vanishUnannounced(const std::string& instanceId, VanishedNode node) {
+    const std::shared_ptr<Device> device = plugged(instanceId);
+    std::lock_guard lock(device->mutex);
+    device->gone = true;
+    if (!device->vanished) {
+        std::filesystem::create_directories(root_ + "/vanished");
+        std::filesystem::rename(root_ + device->sysPath, vanishedFolder(*device));
+        if (node == VanishedNode::Removed) {
+            std::filesystem::remove(root_ + device->node);
+        }
+        device->vanished = true;
+    }
+}
+
+int EmulatedUsbRecorders::nextAddress() const {
+    std::lock_guard lock(mutex_);
+    return nextAddress_;
+}
+
+void EmulatedUsbRecorders::skipAddressesTo(int address) {
+    std::lock_guard lock(mutex_);
+    nextAddress_ = std::max(nextAddress_, address);
 }
 
 void EmulatedUsbRecorders::unplugAll() {
@@ -490,25 +607,28 @@ void EmulatedUsbRecorders::unplugAll() {
     }
 }
 
+std::shared_ptr<EmulatedUsbRecorders::Device>
+EmulatedUsbRecorders::plugged(const std::string& instanceId) const {
+    std::lock_guard lock(mutex_);
+    return devices_.at(instanceId);
+}
+
 void EmulatedUsbRecorders::setFaults(const std::string& instanceId, const UsbFaults& faults) {
-    std::shared_ptr<Device> device;
-    {
-        std::lock_guard lock(mutex_);
-        device = devices_.at(instanceId);
-    }
+    const std::shared_ptr<Device> device = plugged(instanceId);
     std::lock_guard lock(device->mutex);
-    device->faults = faults;
-    device->gone = false;
+    device->setFaults(faults);
 }
 
 StreamSent EmulatedUsbRecorders::lastStream(const std::string& instanceId) const {
-    std::shared_ptr<Device> device;
-    {
-        std::lock_guard lock(mutex_);
-        device = devices_.at(instanceId);
-    }
+    const std::shared_ptr<Device> device = plugged(instanceId);
     std::lock_guard lock(device->mutex);
     return device->streamSent;
+}
+
+bool EmulatedUsbRecorders::streamPaused(const std::string& instanceId) const {
+    const std::shared_ptr<Device> device = plugged(instanceId);
+    std::lock_guard lock(device->mutex);
+    return device->pauseReached;
 }
 
 std::string EmulatedUsbRecorders::nodeFile(const std::string& instanceId) const {

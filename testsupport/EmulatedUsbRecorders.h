@@ -2,6 +2,7 @@
 
 #include "simulators/hw2/Recorder.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -14,16 +15,25 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace testsupport {
 
-// What an emulated recorder's USB side does wrong; all off by default.
+// What an emulated recorder's USB side does wrong; all off by default. A halted pipe stays halted,
+// whoever opens the device and whatever the faults become, until the host clears the halt.
 struct UsbFaults {
-    bool stallIn = false;                   // bulk IN halts: transfers stall (EPIPE) until the halt is cleared
-    bool stallOut = false;                  // bulk OUT halts likewise
-    bool silentIn = false;                  // bulk IN transfers never complete
-    std::optional<size_t> cutPacketsTo;     // every IN packet arrives cut to this many bytes
-    bool overflowIn = false;                // the recorder sends more than a transfer asks (EOVERFLOW)
-    std::optional<size_t> goneAtStreamByte; // gone (ENODEV) before a data stream's packet passing this byte
-    bool claimBusy = false;                 // claiming the interface fails (EBUSY)
-    bool stallControl = false;              // control requests (the string descriptors) stall
+    bool stallIn = false;                             // bulk IN halts: transfers stall (EPIPE)
+    bool stallOut = false;                            // bulk OUT halts likewise
+    bool silentIn = false;                            // bulk IN transfers never complete
+    bool silentOut = false;                           // bulk OUT transfers never complete
+    std::optional<std::chrono::milliseconds> slowOut; // each OUT transfer completes this long after it came
+    std::optional<size_t> cutOutTo;                   // each OUT transfer takes only this many bytes
+    std::optional<size_t> cutPacketsTo;               // every IN packet arrives cut to this many bytes
+    bool overflowIn = false; // the recorder sends more than a transfer asks (EOVERFLOW)
+    // At the data stream's packet passing this byte: the recorder is gone (ENODEV) ...
+    std::optional<size_t> goneAtStreamByte;
+    // ... bulk IN halts and that packet is lost; the stream goes on once the halt is cleared ...
+    std::optional<size_t> stallAtStreamByte;
+    // ... or the stream stops until the driver gives up its waiting transfer, then goes on.
+    std::optional<size_t> pauseAtStreamByte;
+    bool claimBusy = false;    // claiming the interface fails (EBUSY)
+    bool stallControl = false; // control requests (the string descriptors) stall
 };
 
 struct StreamSent {
@@ -35,6 +45,12 @@ struct StreamSent {
 enum class SerialSource {
     Sysfs,          // the sysfs attribute and the string descriptor, as the kernel shows a recorder
     DescriptorOnly, // only the string descriptor, which needs the device node opened
+};
+
+// What is left of a recorder's device node while it is being unplugged.
+enum class VanishedNode {
+    Removed,
+    Left,
 };
 
 // HW2 recorders on an emulated USB bus (umockdev): libusb finds them as plugged-in recorders, with
@@ -62,9 +78,21 @@ public:
     void plugIn(std::shared_ptr<hw2sim::Recorder> recorder, SerialSource serial = SerialSource::Sysfs);
     void unplug(const std::string& instanceId);
     void unplugAll();
+    // Takes the recorder's sysfs folder away, and its node unless asked to leave it (still opened,
+    // the device answers that it is gone), without the bus announcing it: the moments of an
+    // unplugging when the kernel has dropped the device and libusb has not yet heard. unplug()
+    // then announces it.
+    void vanishUnannounced(const std::string& instanceId, VanishedNode node = VanishedNode::Removed);
+    // The address the next recorder plugs in at.
+    int nextAddress() const;
+    // The next recorder plugs in at this address, or later when that is taken already, as after
+    // other devices came and went.
+    void skipAddressesTo(int address);
     void setFaults(const std::string& instanceId, const UsbFaults& faults);
     // What the recorder sent of its last data stream.
     StreamSent lastStream(const std::string& instanceId) const;
+    // Whether its last data stream came to the pause its faults ask for (it may have gone on since).
+    bool streamPaused(const std::string& instanceId) const;
 
     // The recorder's device node as the testbed holds it (a test may change its mode or remove it).
     std::string nodeFile(const std::string& instanceId) const;
@@ -76,6 +104,9 @@ public:
     struct Device;
 
 private:
+    std::shared_ptr<Device> plugged(const std::string& instanceId) const;
+    std::string vanishedFolder(const Device& device) const;
+
     UMockdevTestbed* testbed_ = nullptr;
     std::string root_;
     mutable std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <libusb-1.0/libusb.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,24 @@ std::string sysfsSerial(libusb_device* device) {
     return serial;
 }
 
-// libusb bounds each string descriptor request by a time-out of its own (one second).
-std::string descriptorSerial(libusb_device* device, uint8_t index) {
+// The serial string read from the device: empty when it cannot be read, none when the device is
+// gone (unplugged while it is listed). libusb bounds each string descriptor request by a time-out
+// of its own (one second).
+std::optional<std::string> descriptorSerial(libusb_device* device, uint8_t index) {
+    if (index == 0) {
+        return std::string();
+    }
     libusb_device_handle* handle = nullptr;
-    if (index == 0 || libusb_open(device, &handle) != 0) {
-        return {};
+    const int opened = libusb_open(device, &handle);
+    if (opened != 0) {
+        return opened == LIBUSB_ERROR_NO_DEVICE ? std::nullopt : std::optional<std::string>("");
     }
     unsigned char text[128] = {};
     const int length = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text);
     libusb_close(handle);
+    if (length == LIBUSB_ERROR_NO_DEVICE) {
+        return std::nullopt;
+    }
     return length > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<size_t>(length))
                       : std::string();
 }
@@ -131,17 +141,20 @@ public:
     }
 
     // In the order of bus and device address: the order recorders were plugged in, the same from
-    // one call to the next (libusb's own list runs the other way).
+    // one call to the next (libusb's own list runs the other way). A recorder found gone while its
+    // serial is read is left out: it is no longer connected.
     std::vector<DeviceEntry> enumerate() override {
         std::vector<std::pair<std::pair<int, int>, DeviceEntry>> found;
         forEachRecorder([&](libusb_device* device, const libusb_device_descriptor& descriptor) {
-            std::string serial = sysfsSerial(device);
-            if (serial.empty()) {
+            std::optional<std::string> serial = sysfsSerial(device);
+            if (serial->empty()) {
                 serial = descriptorSerial(device, descriptor.iSerialNumber);
             }
-            found.push_back(
-                {{libusb_get_bus_number(device), libusb_get_device_address(device)},
-                 {makeDevicePath(descriptor.idVendor, descriptor.idProduct, serial), locatorOf(device)}});
+            if (serial) {
+                found.push_back({{libusb_get_bus_number(device), libusb_get_device_address(device)},
+                                 {makeDevicePath(descriptor.idVendor, descriptor.idProduct, *serial),
+                                  locatorOf(device)}});
+            }
             return false;
         });
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

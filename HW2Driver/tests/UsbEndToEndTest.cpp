@@ -1,7 +1,8 @@
 // The built shared library over the real libusb, against simulated recorders on an emulated USB
 // bus: what it reads is what the same recorders give over the simulator's socket, positions follow
-// the order the recorders were plugged in, and a recorder whose serial cannot be read keeps its
-// position with an empty serial.
+// the order the recorders were plugged in, a serial selects its recorder only whole, a recorder
+// whose serial cannot be read keeps its position with an empty serial, and one found gone while it
+// is listed is left out.
 #include "UsbFixture.h"
 #include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
@@ -169,6 +170,66 @@ TEST_F(UsbEndToEndTest, PositionsFollowThePluggingOrderAndStay) {
     ASSERT_TRUE(listsExactly({"hw0000000001", "hw0000000003", "hw0000000004", "hw0000000002"}));
 }
 
+// Twelve recorders whose device addresses change their number of digits (as 9 and 10) are all
+// listed, in the order of their addresses as numbers, and each is read at its position.
+TEST_F(UsbEndToEndTest, TwelveRecordersAcrossAddressDigitWidths) {
+    int widthStep = 10;
+    while (widthStep <= usb.nextAddress()) {
+        widthStep *= 10;
+    }
+    usb.skipAddressesTo(widthStep - 6);
+    const int first = usb.nextAddress();
+    std::vector<std::string> serials;
+    for (int i = 1; i <= 12; ++i) {
+        char id[13];
+        std::snprintf(id, sizeof id, "HW00000000%02d", i);
+        plugIn(id);
+        serials.push_back("hw00000000" + std::string(id + 10));
+    }
+    ASSERT_LT(std::to_string(first).size(), std::to_string(usb.nextAddress() - 1).size());
+    ASSERT_TRUE(listsExactly(serials));
+    EXPECT_EQ(driver.HW2_getDeviceCount(), 12);
+    for (int index = 0; index < 12; ++index) {
+        HW2_DeviceStatus status{};
+        ASSERT_EQ(driver.HW2_getDeviceStatus(index, &status), 1) << index;
+        EXPECT_EQ(std::string(status.deviceSerial, 12), "HW" + serials[static_cast<size_t>(index)].substr(2));
+    }
+}
+
+// A serial selects the recorder whose whole serial it is, with case, over at most 13 bytes: never
+// one whose serial merely begins the same, nor one whose serial begins it.
+TEST_F(UsbEndToEndTest, ASerialSelectsItsRecorderOnlyWhole) {
+    for (const char* id : {"HW1234", "HW1234ABCDEF", "HW1234ABCDEG"}) {
+        plugIn(id);
+    }
+    ASSERT_TRUE(listsExactly({"hw1234", "hw1234abcdef", "hw1234abcdeg"}));
+    const struct {
+        const char* serial;
+        const char* reads; // the recorder read, or none
+    } rows[] = {
+        {"hw1234", "HW1234"},
+        {"hw1234abcdef", "HW1234ABCDEF"},
+        {"hw1234abcdeg", "HW1234ABCDEG"},
+        {"hw1234abcde", nullptr},
+        {"hw1234a", nullptr},
+        {"hw123", nullptr},
+        {"hw1234abcdefg", nullptr},
+        {"HW1234ABCDEF", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.serial);
+        HW2_DeviceStatus status{};
+        const int result = driver.HW2_getDeviceStatusEx(row.serial, &status);
+        if (row.reads) {
+            ASSERT_EQ(result, 1);
+            EXPECT_EQ(std::string(status.deviceSerial, strnlen(status.deviceSerial, 12)), row.reads);
+        } else {
+            EXPECT_EQ(result, 0);
+        }
+    }
+}
+
 // The serial comes from sysfs, else from the recorder's string descriptor. When neither gives it,
 // the recorder is listed with an empty serial at its place, so the others keep their positions, and
 // it is still reached by its position.
@@ -191,4 +252,34 @@ TEST_F(UsbEndToEndTest, ARecorderWhoseSerialCannotBeReadKeepsItsPosition) {
     HW2_DeviceStatus status{};
     ASSERT_EQ(driver.HW2_getDeviceStatusEx("hw0000000dsc", &status), 1);
     EXPECT_EQ(std::string(status.deviceSerial, 12), "HW0000000DSC");
+    // The handles opened to read the serials are closed, also when the reading failed.
+    const size_t descriptors = openDescriptors();
+    EXPECT_EQ(listedSerials().size(), 4u);
+    EXPECT_TRUE(descriptorsBackTo(descriptors)) << "every handle closed";
+}
+
+// A recorder unplugged while the driver lists it (the kernel has dropped it, libusb has not yet
+// heard; its node gone, or still there with the device answering that it is gone) is not
+// connected: it is left out, the others keep their order, and it is not opened. When the bus
+// announces it, nothing changes. (No descriptors are checked: umockdev's preload library leaks a
+// socket for each failed open of a gone node.)
+TEST_F(UsbEndToEndTest, ARecorderGoneWhileListedIsLeftOut) {
+    for (const auto node : {testsupport::VanishedNode::Removed, testsupport::VanishedNode::Left}) {
+        SCOPED_TRACE(node == testsupport::VanishedNode::Removed ? "node removed" : "node left");
+        for (const char* id : {"HW0000000001", "HW0000000002", "HW0000000003"}) {
+            plugIn(id);
+        }
+        ASSERT_TRUE(listsExactly({"hw0000000001", "hw0000000002", "hw0000000003"}));
+        usb.vanishUnannounced("HW0000000002", node);
+        EXPECT_EQ(listedSerials(), (std::vector<std::string>{"hw0000000001", "hw0000000003"}));
+        EXPECT_EQ(driver.HW2_getDeviceCount(), 2);
+        HW2_DeviceStatus status{};
+        EXPECT_EQ(driver.HW2_getDeviceStatusEx("hw0000000002", &status), 0);
+        ASSERT_EQ(driver.HW2_getDeviceStatus(1, &status), 1);
+        EXPECT_EQ(std::string(status.deviceSerial, 12), "HW0000000003");
+        usb.unplug("HW0000000002");
+        EXPECT_TRUE(listsExactly({"hw0000000001", "hw0000000003"}));
+        usb.unplugAll();
+        ASSERT_TRUE(listsExactly({}));
+    }
 }

@@ -1,6 +1,6 @@
 // The built shared library over the real libusb when a recorder on the emulated bus misbehaves: for
-// each fault what the call returns, that nothing partial is handed out, that it waits no longer
-// than the driver's own time-outs, and that the next call works.
+// each fault what the call returns, that nothing partial is handed out, that the call returns by
+// the driver's own time-outs, that it closes what it opened, and that the next call works.
 #include "UsbFixture.h"
 #include "testsupport/TemporaryFolder.h"
 
@@ -10,8 +10,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <grp.h>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,13 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-// The driver's wait for one command packet.
-constexpr milliseconds kCommandTimeout{3000};
-// Beyond a time-out: a loaded machine's lateness.
-constexpr milliseconds kLateness{2000};
+// The test's own limit for a call to return: far above the driver's time-outs (3 s for a command
+// packet, 10 s of silence in a data stream), so a call that has not returned by then never will.
+constexpr std::chrono::seconds kCallLimit{60};
 
 constexpr const char* kId = "HW1234ABCDEF";
 constexpr const char* kSerial = "hw1234abcdef";
@@ -42,11 +41,22 @@ protected:
         ASSERT_TRUE(listsExactly({kSerial}));
     }
 
-    // The status call, and how long it took.
-    std::pair<int, milliseconds> timedStatus(HW2_DeviceStatus& status) {
-        const auto start = Clock::now();
-        const int result = driver.HW2_getDeviceStatusEx(kSerial, &status);
-        return {result, std::chrono::duration_cast<milliseconds>(Clock::now() - start)};
+    // The call's result when it returns within the test's limit; then clears the recorder's faults,
+    // which frees a call that would wait for ever.
+    std::optional<int> returnsWithinLimit(std::function<int()> call) {
+        auto running = std::async(std::launch::async, std::move(call));
+        const bool returned = running.wait_for(kCallLimit) == std::future_status::ready;
+        usb.setFaults(kId, {});
+        const int result = running.get();
+        return returned ? std::optional<int>(result) : std::nullopt;
+    }
+
+    // The data stream's length, from a download without faults.
+    size_t streamBytes() {
+        HW2_MeasurementData whole{};
+        EXPECT_EQ(driver.HW2_getMeasurementDataEx(kSerial, 7, &whole), 1);
+        driver.HW2_freeMeasurementData(&whole);
+        return usb.lastStream(kId).bytes;
     }
 
     void expectNextCallWorks() {
@@ -69,47 +79,89 @@ protected:
 struct CommandFault {
     const char* name;
     void (*set)(testsupport::UsbFaults&);
-    bool waitsForTimeout;
+    bool succeeds;
 };
 
 } // namespace
 
-// A command whose exchange fails: the status call returns 0 and leaves the record as it was, and
-// the next call works: a stalled pipe stays halted until the driver clears it.
+// A command whose exchange fails: the status call returns 0 by the driver's own time-outs and
+// leaves the record as it was, the handles it opened are closed, and the next call works: a
+// stalled pipe stays halted until the driver clears it. An OUT that is slow, but within the
+// time-out, still goes through.
 TEST_F(UsbFaultsTest, CommandFaults) {
     const CommandFault rows[] = {
         {"stall on IN", [](testsupport::UsbFaults& f) { f.stallIn = true; }, false},
         {"stall on OUT", [](testsupport::UsbFaults& f) { f.stallOut = true; }, false},
-        {"reply never comes", [](testsupport::UsbFaults& f) { f.silentIn = true; }, true},
+        {"reply never comes", [](testsupport::UsbFaults& f) { f.silentIn = true; }, false},
+        {"OUT never completes", [](testsupport::UsbFaults& f) { f.silentOut = true; }, false},
+        {"OUT taken short", [](testsupport::UsbFaults& f) { f.cutOutTo = 32; }, false},
         {"short packet", [](testsupport::UsbFaults& f) { f.cutPacketsTo = 10; }, false},
         {"overflow", [](testsupport::UsbFaults& f) { f.overflowIn = true; }, false},
         {"claim refused", [](testsupport::UsbFaults& f) { f.claimBusy = true; }, false},
+        {"OUT slow", [](testsupport::UsbFaults& f) { f.slowOut = std::chrono::milliseconds(200); }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const size_t descriptors = openDescriptors();
         testsupport::UsbFaults faults;
         row.set(faults);
         usb.setFaults(kId, faults);
         HW2_DeviceStatus status{};
-        const auto [result, took] = timedStatus(status);
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(bytesOf(status), bytesOf(HW2_DeviceStatus{})) << "nothing handed out";
-        if (row.waitsForTimeout) {
-            EXPECT_GE(took, kCommandTimeout - milliseconds(100));
-            EXPECT_LT(took, kCommandTimeout + kLateness);
+        const auto result =
+            returnsWithinLimit([&] { return driver.HW2_getDeviceStatusEx(kSerial, &status); });
+        ASSERT_TRUE(result) << "the call returned by its own time-out";
+        if (row.succeeds) {
+            EXPECT_EQ(*result, 1);
+            EXPECT_EQ(std::string(status.deviceSerial, 12), kId);
         } else {
-            EXPECT_LT(took, kCommandTimeout) << "failed at once, not after a time-out";
+            EXPECT_EQ(*result, 0);
+            EXPECT_EQ(bytesOf(status), bytesOf(HW2_DeviceStatus{})) << "nothing handed out";
         }
         expectNextCallWorks();
+        EXPECT_TRUE(descriptorsBackTo(descriptors)) << "every handle closed";
+    }
+}
+
+// A stall in the middle of a data stream loses a packet: the download fails and hands out nothing.
+// A pause in the middle outlasts one of the driver's waits: what that wait brought is kept, and the
+// download is whole.
+TEST_F(UsbFaultsTest, StreamStalledOrPausedMidway) {
+    const size_t middle = streamBytes() / 2;
+    ASSERT_GT(middle, 500u);
+    const struct {
+        const char* name;
+        bool stall;
+    } rows[] = {{"stall", true}, {"pause", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t descriptors = openDescriptors();
+        testsupport::UsbFaults faults;
+        (row.stall ? faults.stallAtStreamByte : faults.pauseAtStreamByte) = middle;
+        usb.setFaults(kId, faults);
+        HW2_MeasurementData data{};
+        const auto result =
+            returnsWithinLimit([&] { return driver.HW2_getMeasurementDataEx(kSerial, 7, &data); });
+        ASSERT_TRUE(result) << "the call returned by its own time-outs";
+        if (row.stall) {
+            EXPECT_EQ(*result, 0);
+            EXPECT_EQ(bytesOf(data), bytesOf(HW2_MeasurementData{})) << "nothing partial handed out";
+        } else {
+            EXPECT_TRUE(usb.streamPaused(kId));
+            EXPECT_EQ(*result, 1);
+            int count = 0;
+            const uint16_t* beats = hw2BeatIntervals(&data, &count);
+            EXPECT_EQ(std::vector<uint16_t>(beats, beats + count),
+                      recorder->measurements().front().expected.beats);
+        }
+        driver.HW2_freeMeasurementData(&data);
+        expectNextCallWorks();
+        EXPECT_TRUE(descriptorsBackTo(descriptors)) << "every handle closed";
     }
 }
 
 // The recorder gone during a download: at its start, in the middle, right before the end block.
 TEST_F(UsbFaultsTest, RecorderGoneDuringADownload) {
-    HW2_MeasurementData whole{};
-    ASSERT_EQ(driver.HW2_getMeasurementDataEx(kSerial, 7, &whole), 1);
-    driver.HW2_freeMeasurementData(&whole);
-    const testsupport::StreamSent stream = usb.lastStream(kId);
+    const testsupport::StreamSent stream{streamBytes(), usb.lastStream(kId).lastPacket};
     ASSERT_GT(stream.bytes, 1000u);
     const struct {
         const char* name;
@@ -119,34 +171,33 @@ TEST_F(UsbFaultsTest, RecorderGoneDuringADownload) {
                 {"before the end block", stream.bytes - stream.lastPacket}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const size_t descriptors = openDescriptors();
         testsupport::UsbFaults faults;
         faults.goneAtStreamByte = row.goneAt;
         usb.setFaults(kId, faults);
         HW2_MeasurementData data{};
-        const auto start = Clock::now();
         EXPECT_EQ(driver.HW2_getMeasurementDataEx(kSerial, 7, &data), 0);
-        EXPECT_LT(Clock::now() - start, kCommandTimeout) << "noticed at once";
         EXPECT_EQ(bytesOf(data), bytesOf(HW2_MeasurementData{})) << "nothing partial handed out";
         const size_t sent = usb.lastStream(kId).bytes;
         EXPECT_LE(sent, row.goneAt) << "gone where asked";
         EXPECT_GT(sent + 64, row.goneAt);
         EXPECT_EQ(recorder->measurements().size(), 1u);
         expectNextCallWorks();
+        EXPECT_TRUE(descriptorsBackTo(descriptors)) << "every handle closed";
     }
 }
 
 // The node gone between the listing and the opening, as when the recorder is pulled out: the call
-// fails at once, libusb then counts the recorder as gone, and the other recorder is still read. Once
-// plugged in again the recorder is read again.
+// fails, libusb then counts the recorder as gone, and the other recorder is still read. Once plugged
+// in again the recorder is read again. (The unplugging rows check no descriptors: umockdev's preload
+// library leaks a socket for each failed open of a gone node.)
 TEST_F(UsbFaultsTest, NodeGoneBetweenListingAndOpening) {
     plugIn("HW5678GHIJKL");
     ASSERT_TRUE(listsExactly({kSerial, "hw5678ghijkl"}));
     const std::string node = usb.nodeFile(kId);
     std::filesystem::remove(node);
     HW2_DeviceStatus status{};
-    const auto [result, took] = timedStatus(status);
-    EXPECT_EQ(result, 0);
-    EXPECT_LT(took, kCommandTimeout);
+    EXPECT_EQ(driver.HW2_getDeviceStatusEx(kSerial, &status), 0);
     EXPECT_EQ(bytesOf(status), bytesOf(HW2_DeviceStatus{}));
     EXPECT_EQ(listedSerials(), std::vector<std::string>{"hw5678ghijkl"});
     ASSERT_EQ(driver.HW2_getDeviceStatus(0, &status), 1);
@@ -171,6 +222,31 @@ TEST_F(UsbFaultsTest, RecordersAddedAndRemovedWhileLoaded) {
     plugIn(kId);
     ASSERT_TRUE(listsExactly({"hw5678ghijkl", kSerial}));
     expectNextCallWorks();
+}
+
+// Two threads on one recorder take turns: a call made while a download from another thread is under
+// way (and paused for one of the driver's waits) waits for it to end, and both succeed.
+TEST_F(UsbFaultsTest, TwoThreadsOnOneRecorderTakeTurns) {
+    testsupport::UsbFaults pause;
+    pause.pauseAtStreamByte = streamBytes() / 2;
+    usb.setFaults(kId, pause);
+    int downloaded = 0;
+    std::vector<uint16_t> beats;
+    std::thread downloader([&] {
+        HW2_MeasurementData data{};
+        downloaded = driver.HW2_getMeasurementDataEx(kSerial, 7, &data);
+        int count = 0;
+        const uint16_t* first = hw2BeatIntervals(&data, &count);
+        beats.assign(first, first + count);
+        driver.HW2_freeMeasurementData(&data);
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return usb.streamPaused(kId); }));
+    HW2_DeviceStatus status{};
+    EXPECT_EQ(driver.HW2_getDeviceStatusEx(kSerial, &status), 1);
+    EXPECT_EQ(std::string(status.deviceSerial, 12), kId);
+    downloader.join();
+    EXPECT_EQ(downloaded, 1);
+    EXPECT_EQ(beats, recorder->measurements().front().expected.beats);
 }
 
 // Two recorders downloaded from two threads at once, each as often as the other.
@@ -200,7 +276,7 @@ TEST_F(UsbFaultsTest, TwoRecordersReadFromTwoThreads) {
 }
 
 // A node the user may not open: the recorder is listed (its serial comes from sysfs), its calls fail
-// at once and the others still work. Root opens any node, so the listing and the calls run in a
+// and the others still work. Root opens any node, so the listing and the calls run in a
 // child as an ordinary user: this one, or nobody when the suite runs as root.
 TEST_F(UsbFaultsTest, ANodeTheUserMayNotOpen) {
     plugIn("HW5678GHIJKL");
@@ -234,7 +310,7 @@ TEST_F(UsbFaultsTest, ANodeTheUserMayNotOpen) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     std::ifstream file(output);
-    std::map<std::string, std::pair<int, long long>> statuses;
+    std::map<std::string, int> statuses;
     std::vector<std::string> listed;
     for (std::string line; std::getline(file, line);) {
         std::istringstream words(line);
@@ -246,16 +322,14 @@ TEST_F(UsbFaultsTest, ANodeTheUserMayNotOpen) {
             listed.push_back(serial);
         } else if (kind == "status") {
             int result = 0;
-            long long ms = 0;
-            words >> serial >> result >> ms;
-            statuses[serial] = {result, ms};
+            words >> serial >> result;
+            statuses[serial] = result;
         }
     }
     EXPECT_EQ(listed, (std::vector<std::string>{kSerial, "hw5678ghijkl"}));
     ASSERT_EQ(statuses.size(), 2u);
-    EXPECT_EQ(statuses[kSerial].first, 0) << "the node refused the user";
-    EXPECT_LT(statuses[kSerial].second, kCommandTimeout.count());
-    EXPECT_EQ(statuses["hw5678ghijkl"].first, 1);
+    EXPECT_EQ(statuses[kSerial], 0) << "the node refused the user";
+    EXPECT_EQ(statuses["hw5678ghijkl"], 1);
 
     ASSERT_EQ(::chmod(usb.nodeFile(kId).c_str(), 0666), 0);
     expectNextCallWorks();

@@ -5,7 +5,9 @@
 #include "testsupport/EmulatedUsbRecorders.h"
 #include "testsupport/Waiting.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,22 @@ protected:
     // own) and the driver lists exactly these serials, in this order.
     bool listsExactly(const std::vector<std::string>& serials) {
         return testsupport::waitUntil([&] { return listedSerials() == serials; });
+    }
+
+    // The descriptors this process holds open: the driver's device handles and, on the bus's side,
+    // the connections serving them.
+    static size_t openDescriptors() {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            ++count;
+        }
+        return count;
+    }
+
+    // Until the process holds no more descriptors than `before`: both ends of a connection close
+    // a moment apart, the bus's end on a thread of its own.
+    static bool descriptorsBackTo(size_t before) {
+        return testsupport::waitUntil([&] { return openDescriptors() <= before; }, std::chrono::seconds(30));
     }
 
     // First: the bus must exist before the driver's first call.

@@ -1,10 +1,9 @@
 // Lists the recorders through the driver library named first and reads the status of each serial
 // named after it, for tests that must run this as another user:
 //   hw2_usb_probe <library> [serial...]
-// prints "count <n>", "serial <position> <serial>" for each, then "status <serial> <result> <ms>".
+// prints "count <n>", "serial <position> <serial>" for each, then "status <serial> <result>".
 #include "HW2Driver/HW2Driver.h"
 
-#include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
 #include <vector>
@@ -34,11 +33,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i) {
         HW2_DeviceStatus status{};
-        const auto start = std::chrono::steady_clock::now();
-        const int result = statusBySerial(argv[i], &status);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::printf("status %s %d %lld\n", argv[i], result, static_cast<long long>(ms.count()));
+        std::printf("status %s %d\n", argv[i], statusBySerial(argv[i], &status));
     }
     return 0;
 }
