@@ -144,7 +144,7 @@
       if (crossing === null) throw invalidArguments();
       const id = nextId++;
       pending.set(id, { onSuccess, onError });
-      send({ type: "call", id, member, args: crossing });
+      send({ id, member, args: crossing });
     };
   }
   Object.freeze(api);
@@ -152,7 +152,6 @@
   // The object is there once the relay's end is taken, which happens before any script of the page
   // runs, whichever of this script and the relay runs first.
   const take = (event) => {
-    if (relay !== null || event.ports.length !== 1) return;
     relay = event.ports[0];
     event.preventDefault();
     window.removeEventListener(PORT, take);

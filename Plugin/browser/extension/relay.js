@@ -98,9 +98,8 @@
     return true;
   };
 
-  // A call that cannot go is refused at once, as the host refuses one.
+  // The page object sends only calls. One that cannot go is refused at once, as the host refuses one.
   page.onmessage = (event) => {
-    const message = event.data;
-    if (message?.type === "call" && !sendCall(message)) toPage({ type: "refused", id: message.id });
+    if (!sendCall(event.data)) toPage({ type: "refused", id: event.data.id });
   };
 })();
