@@ -21,8 +21,8 @@
 // two seconds before each call. The three paths take turns, at least five runs each; the medians
 // count. Prints for every day each path's medians and their ratios to the host alone's, the page
 // path's against the floor's, the spread of the pairs' wall ratios, each browser path's CPU by kind
-// of process and the machine's load; every answer through the page must equal the host's own,
-// byte for byte. It measures, it does not judge.
+// of process in its median run and the machine's load; every answer through the page must equal
+// the host's own, byte for byte. It measures, it does not judge.
 // usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES]
 //   SHAPES: comma-separated, each regular, irregular or noisy, alone or with :8 or :14
 import { spawn } from "node:child_process";
@@ -384,11 +384,14 @@ async function main() {
         `${pathText("page")}; ${pathText("floor")}; page against floor: CPU ${ratio(cpu(through.page), cpu(through.floor))}x, ` +
         `wall ${ratio(wall(through.page), wall(through.floor))}x; load average ${load()}` +
         `${ok ? "" : " (a call failed)"}${same ? "" : " (an answer through the page differs)"}`);
-      // Where each browser path's CPU goes, by kind of process (medians, each kind's idle rate off).
+      // Where each browser path's CPU goes, by kind of process, in the run whose CPU is the median
+      // (the lower of the middle two for an even count), each kind's idle rate off: the parts add
+      // up to that run's CPU.
       for (const name of ["page", "floor"]) {
-        const kinds = [...new Set(through[name].flatMap((t) => Object.keys(t.byKind)))];
-        console.log(`  ${name} by process: ${kinds.map((k) => `${k} ${seconds(median(through[name].map((t) => t.byKind[k] ?? 0)))} s`)
-          .filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
+        const sorted = [...through[name]].sort((x, y) => x.cpu - y.cpu);
+        const middle = sorted[Math.floor((sorted.length - 1) / 2)];
+        console.log(`  ${name} by process, the median run (${seconds(middle.cpu)} s): ${Object.entries(middle.byKind)
+          .map(([k, ms]) => `${k} ${seconds(ms)} s`).filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
       }
     }
     for (const { page } of paths) await page.end();
