@@ -202,7 +202,8 @@ function pageCall({ member, args = [], giveUpMs = 60000 }) {
 }
 
 // Runs in the page: resolves once every message the page posted before has been handled, so the
-// calls made before have gone on to the extension.
+// calls made before have gone on to the extension: the page object's calls to the relay and a
+// message to the window wait in the same queue of posted messages.
 function pageMessagesHandled() {
   return new Promise((resolve) => {
     const fence = `fence-${Math.random()}`;
