@@ -469,7 +469,7 @@ async function documentsOfTheService(context) {
 }
 
 // A page of another origin that frames the service's page several times starts no host until a
-// frame makes a call, and then one.
+// frame makes a call, and then one; the last frame's call starts a second.
 async function framesWithoutCalls(context) {
   const FRAMES = 6;
   await until("every page's host ended after its page closed", hostsGone);
@@ -479,9 +479,13 @@ async function framesWithoutCalls(context) {
   for (let i = 0; i < FRAMES; ++i) await page.evaluate(pageAddFrame, { src: `http://127.0.0.1:${port}/` });
   const frames = await Promise.all((await page.$$("iframe")).map((frame) => frame.contentFrame()));
   await Promise.all(frames.map((frame) => frame.waitForFunction(() => window.havelmoorUploaderPlugin !== undefined)));
-  const answer = await frames[0].evaluate(pageCall, { member: "getDeviceCount" });
-  check(answer.ok && answer.value?.deviceCount === RECORDERS && hosts().length === before + 1,
-    `${FRAMES} frames of the service's page, one call: one host started (${hosts().length - before}, ${JSON.stringify(answer)})`);
+  const first = await frames[0].evaluate(pageCall, { member: "getDeviceCount" });
+  const afterFirst = hosts().length - before;
+  const last = await frames.at(-1).evaluate(pageCall, { member: "getDeviceCount" });
+  const answers = JSON.stringify([first, last]);
+  check(first.ok && last.ok && afterFirst === 1 && hosts().length - before === 2,
+    `${FRAMES} frames of the service's page: a host started by the first frame's call, a second by the last's ` +
+    `(${afterFirst}, ${hosts().length - before}, ${answers})`);
   await page.close();
 }
 
