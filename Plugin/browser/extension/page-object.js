@@ -10,8 +10,8 @@
 (() => {
   // An opaque document (data:, sandboxed) made by a page of the service is not the service's.
   if (self.origin === "null") return;
-  const TO_EXTENSION = "havelmoor-plugin/request";
-  const TO_PAGE = "havelmoor-plugin/answer";
+  const HELLO = "havelmoor-plugin/hello";
+  const PORT = "havelmoor-plugin/port";
   const VERSION = "1.2.4.0";
   // What the kit's scriptable object calls itself.
   const DESCRIPTION = "<JSAPI-Auto Javascript Object>";
@@ -85,9 +85,10 @@
   const pending = new Map();
   let nextId = 1;
 
-  // The relay beside the page and the page object speak by events on the window, each carrying
-  // one message as JSON text; a posted message would be copied for every listener of the window.
-  const send = (message) => window.dispatchEvent(new CustomEvent(TO_EXTENSION, { detail: JSON.stringify(message) }));
+  // The relay beside the page and this object speak over a message channel, which keeps its
+  // listeners when the page calls document.open(); the relay hands over its end (see relay.js).
+  let relay = null;
+  const send = (message) => relay.postMessage(message);
 
   // Each answer is delivered as a task of its own, so a callback that throws harms no other call.
   const settle = (id, success, value) => {
@@ -109,10 +110,6 @@
       for (const id of message.ids) settle(id, false, {});
     }
   };
-
-  window.addEventListener(TO_PAGE, (event) => {
-    if (typeof event.detail === "string") receive(JSON.parse(event.detail));
-  });
 
   const invalidArguments = () => new TypeError("Invalid arguments");
   const api = {};
@@ -147,9 +144,25 @@
       if (crossing === null) throw invalidArguments();
       const id = nextId++;
       pending.set(id, { onSuccess, onError });
-      send({ type: "call", id, member, args: crossing });
+      send({ id, member, args: crossing });
     };
   }
   Object.freeze(api);
-  Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
+
+  // The object is there once the relay's end is taken, which happens before any script of the page
+  // runs, whichever of this script and the relay runs first.
+  const take = (event) => {
+    relay = event.ports[0];
+    event.preventDefault();
+    window.removeEventListener(PORT, take);
+    // A message too large for one native message comes as its JSON text (see relay.js).
+    relay.addEventListener("message", (event) => {
+      const message = event.data;
+      receive(message.type === "text" ? JSON.parse(message.text) : message);
+    });
+    relay.start();
+    Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
+  };
+  window.addEventListener(PORT, take);
+  window.dispatchEvent(new CustomEvent(HELLO));
 })();

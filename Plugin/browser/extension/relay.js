@@ -5,15 +5,27 @@
   // about: or data: document, is of the service. Such a document has that origin unless it is
   // opaque (a data: document, a sandboxed frame): then it is no page of the service.
   if (self.origin === "null") return;
-  const TO_EXTENSION = "havelmoor-plugin/request";
-  const TO_PAGE = "havelmoor-plugin/answer";
-  // Each message to the page goes as its JSON text on an event of the window (see page-object.js).
-  const toPageText = (text) => window.dispatchEvent(new CustomEvent(TO_PAGE, { detail: text }));
-  const toPage = (message) => toPageText(JSON.stringify(message));
+  // The page object and this script speak over a message channel: a document that calls
+  // document.open() loses every listener of its window, but not those of a port. The page object
+  // asks for its end of the channel by the HELLO event of the window; it takes the end offered by
+  // the PORT event by cancelling that event. Both happen at once, before any script of the page
+  // runs, whichever of the two scripts runs first; the end is handed over once.
+  const HELLO = "havelmoor-plugin/hello";
+  const PORT = "havelmoor-plugin/port";
+  const channel = new MessageChannel();
+  const offer = () => {
+    if (window.dispatchEvent(new MessageEvent(PORT, { ports: [channel.port2], cancelable: true }))) return;
+    window.removeEventListener(HELLO, offer);
+  };
+  window.addEventListener(HELLO, offer);
+  offer();
+  const page = channel.port1;
+  const toPage = (message) => page.postMessage(message);
 
-  // The port in use, with the ids of the calls sent on it. When a port ends (its host killed or
-  // crashed, or the page put into the back/forward cache), the page fails only the calls that port
-  // carried, once; the next call opens a new port and starts a new host.
+  // The port in use, with the ids of the calls sent on it, or null before the page's first call
+  // and after a port ended. When a port ends (its host killed or crashed, or the page put into the
+  // back/forward cache), the page fails only the calls that port carried, once; the next call opens
+  // a new port and starts a new host.
   let current = null;
   const end = (link) => {
     if (current === link) current = null;
@@ -21,10 +33,32 @@
     link.ended = true;
     toPage({ type: "disconnected", ids: [...link.calls] });
   };
+
+  // The browser closes the port of a page it keeps in its back/forward cache without telling the
+  // page: the port's calls are failed when the page is shown again. document.open() removes the
+  // window's listeners and replaces the document's element: they are added again then.
+  let hidden = null;
+  const onPageHide = (event) => {
+    if (!event.persisted || current === null) return;
+    hidden = current;
+    current = null;
+  };
+  const onPageShow = (event) => {
+    if (!event.persisted || hidden === null) return;
+    end(hidden);
+    hidden = null;
+  };
+  const watchPageCache = () => {
+    window.addEventListener("pagehide", onPageHide);
+    window.addEventListener("pageshow", onPageShow);
+  };
+  watchPageCache();
+  new MutationObserver(watchPageCache).observe(document, { childList: true });
+
   // Null when the extension cannot give a port: once it is reloaded or updated, the scripts it
-  // left in this page have lost it for good.
-  // A message too large for one native message comes as pieces of its JSON text, in order; they
-  // are joined once, unread, and the page parses the whole text.
+  // left in this page have lost it for good. A message too large for one native message comes as
+  // pieces of its JSON text, in order; they are joined once, unread, and the page object parses
+  // the whole text. The pieces of a port that ends go with it.
   const connect = () => {
     let port;
     try {
@@ -38,9 +72,8 @@
       if (message.type === "piece") {
         pieces.push(message.text);
         if (!message.last) return;
-        const text = pieces.join("");
+        toPage({ type: "text", text: pieces.join("") });
         pieces = [];
-        toPageText(text);
         return;
       }
       if (message.type === "answer" || message.type === "refused") link.calls.delete(message.id);
@@ -49,26 +82,10 @@
     link.port.onDisconnect.addListener(() => end(link));
     return link;
   };
-  current = connect();
 
-  // The browser closes the port of a page it keeps in its back/forward cache without telling the
-  // page. The port is let go when the page is hidden (so its host ends), and its calls are failed
-  // when the page is shown again.
-  let hidden = null;
-  window.addEventListener("pagehide", (event) => {
-    if (!event.persisted || current === null) return;
-    hidden = current;
-    current = null;
-    hidden.port.disconnect();
-  });
-  window.addEventListener("pageshow", (event) => {
-    if (!event.persisted || hidden === null) return;
-    end(hidden);
-    hidden = null;
-  });
-
-  // Only the fields of a call go on; the origin is the browser's to tell. False when the call
-  // cannot go: no port to be had, or a message the browser will not carry (over its size limit).
+  // Only the fields of a call go on; the origin is the browser's to tell. The host starts with a
+  // document's first call. False when the call cannot go: no port to be had, or a message the
+  // browser will not carry (over its size limit).
   const sendCall = (message) => {
     current ??= connect();
     if (current === null) return false;
@@ -81,10 +98,8 @@
     return true;
   };
 
-  // A call that cannot go is refused at once, as the host refuses one.
-  window.addEventListener(TO_EXTENSION, (event) => {
-    if (typeof event.detail !== "string") return;
-    const message = JSON.parse(event.detail);
-    if (message.type === "call" && !sendCall(message)) toPage({ type: "refused", id: message.id });
-  });
+  // The page object sends only calls. One that cannot go is refused at once, as the host refuses one.
+  page.onmessage = (event) => {
+    if (!sendCall(event.data)) toPage({ type: "refused", id: event.data.id });
+  };
 })();

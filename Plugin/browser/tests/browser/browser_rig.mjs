@@ -48,9 +48,9 @@ export class Rig {
     return this.ending;
   }
 
-  // A test-only copy whose content scripts also match the loopback page.
-  extensionCopy(extensionSource) {
-    const dir = path.join(this.work, "extension");
+  // A test-only copy whose content scripts also match the loopback page, in the folder `name`.
+  extensionCopy(extensionSource, name = "extension") {
+    const dir = path.join(this.work, name);
     fs.cpSync(extensionSource, dir, { recursive: true });
     const manifest = JSON.parse(fs.readFileSync(path.join(dir, "manifest.json"), "utf8"));
     for (const script of manifest.content_scripts) script.matches.push("http://127.0.0.1/*");
@@ -59,9 +59,10 @@ export class Rig {
     return { dir, id: extensionId(manifest.key) };
   }
 
-  // A fresh profile whose browser starts `executable` as the plug-in's native host.
-  profileWithHost(extensionId, executable) {
-    const profile = path.join(this.work, "profile");
+  // A fresh profile in the folder `name` whose browser starts `executable` as the plug-in's native
+  // host.
+  profileWithHost(extensionId, executable, name = "profile") {
+    const profile = path.join(this.work, name);
     const dir = path.join(profile, "NativeMessagingHosts");
     fs.mkdirSync(dir, { recursive: true });
     fs.writeFileSync(path.join(dir, `${HOST_NAME}.json`), JSON.stringify({

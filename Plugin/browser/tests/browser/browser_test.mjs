@@ -5,9 +5,11 @@
 // browser to carry; a page closed
 // during a call leaves no host behind, and a host killed during a call gives that call its error
 // answer (the empty map) once and is started anew by the next call. The service's page framed by
-// itself or another origin, and the blob: documents it makes, get a working object; documents of
-// another origin (opaque ones included), framed or not, get none. After the extension is reloaded
-// under a page, each of the page's calls, in flight or later, is answered once.
+// itself or another origin, the blob: documents it makes and documents rewritten with
+// document.open() get a working object; documents of another origin (opaque ones included), framed
+// or not, get none; a host starts at a document's first call. Answers too large for one native
+// message come whole. After the extension is reloaded under a page, each of the page's calls, in
+// flight or later, is answered once.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR
 import fs from "node:fs";
 import path from "node:path";
@@ -66,23 +68,33 @@ async function until(what, condition, ms = 20000) {
 const READER = "hw2sim000001";
 const STALLING = "hw2stall0001";
 
-// A third recorder holds a measurement without beats, whose series is the empty one.
+// A third recorder holds a measurement without beats, whose series is the empty one; a fourth
+// one of noisy 14-bit samples whose answer is too large for one native message.
 const EMPTY = "hw2empty0001";
-const RECORDERS = 3;
+const LARGE = "hw2large0001";
+const RECORDERS = 4;
+// The largest message the host sends whole.
+const HOST_MESSAGE_LIMIT = 1024 * 1024;
 
 function startSimulator(socket, expected) {
   return rig.startSimulator(simulatorPath, {
     socket, expected, args: ["--recorders", "1", "--measurements", "2", "--beats", "120"],
     config: "recorder HW2STALL0001\nmeasurement id=9 beats=400\nfaults omit-end-block\n" +
-      "recorder HW2EMPTY0001\nmeasurement id=5 beats=0 samples=no\n",
+      "recorder HW2EMPTY0001\nmeasurement id=5 beats=0 samples=no\n" +
+      "recorder HW2LARGE0001\nmeasurement id=3 beats=4000 rr=800 width=14 shape=noisy seed=14\n",
   });
 }
 
-// Runs in the page: every step through the page's object, answers as {ok, value}.
-async function pageJourney(serial) {
+// Runs in the page: every step through the page's object, answers as {ok, value}, the read made
+// `reads` times at once: the first one's series, the size of its answer's JSON text, and whether
+// every read got the same answer. A call not answered within a minute is {silent: true}.
+async function pageJourney({ serial, reads = 1 }) {
   const plugin = window.havelmoorUploaderPlugin;
-  const call = (member, ...args) => new Promise((resolve) =>
-    plugin[member](...args, (value) => resolve({ ok: true, value }), (value) => resolve({ ok: false, value })));
+  const call = (member, ...args) => new Promise((resolve) => {
+    const giveUp = setTimeout(() => resolve({ silent: true }), 60000);
+    const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
+    plugin[member](...args, answer(true), answer(false));
+  });
   // A series as the service decodes it: zlib, then big-endian 16-bit or 8-bit values.
   const decode = async (text, width, signed) => {
     if (text === undefined) return [];
@@ -104,14 +116,17 @@ async function pageJourney(serial) {
   const clock = await call("setDeviceTime", id, { year: 2025, mon: 6, mday: 2, hour: 12, min: 5, sec: 7, wday: 1 });
   const at = (t) => new Date(t.year, t.mon - 1, t.mday, t.hour, t.min, t.sec).getTime();
   const measurements = (recorder.logHeaders ?? []).map((m) => ({ guid: m.guid, startTime: at(m.startTime) }));
-  const rr = await call("getRrData", id, "", measurements, "0");
+  const answers = await Promise.all(Array.from({ length: reads }, () => call("getRrData", id, "", measurements, "0")));
+  const texts = answers.map((answer) => JSON.stringify(answer));
+  const rr = answers[0];
   const series = [];
   for (const element of rr.value?.elements ?? []) {
     const wide = element.accDataIs16bit === "true";
     const axis = (name) => decode(element[`acc${wide ? 16 : 8}Bit${name}Data`], wide ? 2 : 1, true);
     series.push({ rr: await decode(element.ibiData, 2, false), x: await axis("X"), y: await axis("Y"), z: await axis("Z") });
   }
-  return { version: plugin.version, list, info, clock, rr: { ok: rr.ok, count: rr.value?.elements?.length }, series };
+  return { version: plugin.version, list, info, clock, series,
+    rr: { ok: rr.ok, count: rr.value?.elements?.length, bytes: texts[0].length, same: texts.every((t) => t === texts[0]) } };
 }
 
 // Runs in the page: starts a read of the stalling recorder and counts the answers it gets.
@@ -187,7 +202,8 @@ function pageCall({ member, args = [], giveUpMs = 60000 }) {
 }
 
 // Runs in the page: resolves once every message the page posted before has been handled, so the
-// calls made before have gone on to the extension.
+// calls made before have gone on to the extension: the page object's calls to the relay and a
+// message to the window wait in the same queue of posted messages.
 function pageMessagesHandled() {
   return new Promise((resolve) => {
     const fence = `fence-${Math.random()}`;
@@ -215,13 +231,13 @@ function pageWaitingCalls(count) {
 
 const answeredOnceWithError = (answers) => answers.successes === 0 && JSON.stringify(answers.errors) === "[{}]";
 
-// Runs in the page before any other script: the first listener the page's object adds to the
-// window runs window.beforePageObject(event) first, if the page set it.
+// Runs in the page before any other script: the listener the page's object adds to its port to
+// the relay runs window.beforePageObject(event) first, if the page set it.
 function hookBeforePageObject() {
   const add = EventTarget.prototype.addEventListener;
   let hooked = false;
   EventTarget.prototype.addEventListener = function (type, listener, options) {
-    if (this === window && !hooked) {
+    if (this instanceof MessagePort && type === "message" && !hooked) {
       hooked = true;
       const pageObjectListener = listener;
       listener = (event) => {
@@ -280,7 +296,7 @@ async function callDuringDisconnect(context) {
     call(window.carried);
     // A call made just before the page's object hears of the end.
     window.beforePageObject = (event) => {
-      if (window.during || event.type !== "havelmoor-plugin/answer" || JSON.parse(event.detail).type !== "disconnected") return;
+      if (window.during || event.data.type !== "disconnected") return;
       window.during = record();
       call(window.during);
     };
@@ -299,12 +315,22 @@ async function callDuringDisconnect(context) {
 
 // Back to a page the browser kept in its back/forward cache, idle or with a call in flight when it
 // was left, another origin in between: the call in flight gets its error answer once, and the calls
-// after Back are answered.
+// after Back are answered. Also after the page rewrote its document with document.open().
+const REWRITTEN_PAGE = `<script>window.shownFromCache = [];
+window.addEventListener("pageshow", (event) => window.shownFromCache.push(event.persisted));</script><p>rewritten</p>`;
+
 async function backToCachedPage(context) {
-  for (const inFlight of [false, true]) {
-    const name = inFlight ? "with a call in flight" : "idle";
+  for (const [inFlight, rewritten] of [[false, false], [true, false], [true, true]]) {
+    const name = `${inFlight ? "with a call in flight" : "idle"}${rewritten ? ", the page rewritten" : ""}`;
     await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
     const page = await openPage(context);
+    if (rewritten) {
+      await page.evaluate((html) => {
+        document.open();
+        document.write(html);
+        document.close();
+      }, REWRITTEN_PAGE);
+    }
     await page.evaluate(pageCall, { member: "getDeviceCount" });
     if (inFlight) {
       await page.evaluate(startLongRead, STALLING);
@@ -312,6 +338,7 @@ async function backToCachedPage(context) {
     }
     await page.evaluate(() => { window.left = true; });
     await page.goto(`http://localhost:${port}/`);
+    await until(`${name}: the host of a page in the back/forward cache ends`, hostsGone);
     await page.goBack({ waitUntil: "commit" });
     // Shown again from the cache, or (which fails below) loaded anew.
     await page.waitForFunction(() => window.shownFromCache?.length === (window.left ? 2 : 1), null, { timeout: 20000 });
@@ -335,31 +362,52 @@ async function backToCachedPage(context) {
 const BLOB_DOCUMENT = "<!doctype html><title>made by the page</title><p>made by the page</p>";
 
 // Runs in a page: adds an iframe showing `src`, or a blob: document the page makes, with the
-// sandbox given; resolves with the frame's index once it has loaded.
-function pageAddFrame({ src, blob, sandbox }) {
+// sandbox given, or an empty frame the page fills with `write`; resolves with the frame's index
+// once it has loaded.
+function pageAddFrame({ src, blob, write, sandbox }) {
   return new Promise((resolve) => {
     const frame = document.createElement("iframe");
     if (sandbox !== undefined) frame.sandbox = sandbox;
+    if (write !== undefined) {
+      document.body.append(frame);
+      frame.contentDocument.open();
+      frame.contentDocument.write(write);
+      frame.contentDocument.close();
+      resolve(document.querySelectorAll("iframe").length - 1);
+      return;
+    }
     frame.src = blob ? URL.createObjectURL(new Blob([blob], { type: "text/html" })) : src;
     frame.addEventListener("load", () => resolve(document.querySelectorAll("iframe").length - 1), { once: true });
     document.body.append(frame);
   });
 }
 
-// Runs in a document: its origin, and whether it has the object, and if so its answer to a call.
+// Runs in a document: its origin, whether a script of the document that asks as the page's object
+// does is handed a port to the extension, and whether it has the object, and if so its answers
+// to two calls.
 async function documentObject() {
+  let port = null;
+  const take = (event) => {
+    port = event.ports[0] ?? null;
+    event.preventDefault();
+  };
+  window.addEventListener("havelmoor-plugin/port", take);
+  window.dispatchEvent(new CustomEvent("havelmoor-plugin/hello"));
+  window.removeEventListener("havelmoor-plugin/port", take);
+  const seen = { origin: self.origin, portHandedToScript: port !== null };
   const plugin = window.havelmoorUploaderPlugin;
-  if (plugin === undefined) return { origin: self.origin, object: false };
-  const answer = await new Promise((resolve) => {
+  if (plugin === undefined) return { ...seen, object: false };
+  const call = () => new Promise((resolve) => {
     const giveUp = setTimeout(() => resolve({ silent: true }), 20000);
     const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
     plugin.getDeviceCount(answer(true), answer(false));
   });
-  return { origin: self.origin, object: true, answer };
+  return { ...seen, object: true, answers: await Promise.all([call(), call()]) };
 }
 
 // (name, the page's origin: the service's or another, the document: the page itself, a frame added
-//  to it, or its own blob: document at the top; whether the document gets a working object)
+//  to it, the page after it rewrote itself with document.open(), or its own blob: document at the
+//  top; whether the document gets a working object)
 const DOCUMENT_CASES = [
   ["the service page framed by itself", "service", { frame: { src: "service" } }, true],
   ["a blob: frame the service page makes", "service", { frame: { blob: BLOB_DOCUMENT } }, true],
@@ -372,6 +420,8 @@ const DOCUMENT_CASES = [
   ["the service page framed by another origin", "foreign", { frame: { src: "service" } }, true],
   ["a blob: frame a page of another origin makes", "foreign", { frame: { blob: BLOB_DOCUMENT } }, false],
   ["the service page's own blob: document at the top", "service", { blobAtTop: true }, true],
+  ["an empty frame the service page fills by document.write", "service", { frame: { write: BLOB_DOCUMENT } }, true],
+  ["the service page rewriting its own document", "service", { rewrite: true }, true],
 ];
 
 // The frames go into one page of each origin, all asked at once; a blob: document at the top has
@@ -381,7 +431,7 @@ async function documentsOfTheService(context) {
   const pages = new Map();
   const documents = [];
   for (const [name, top, shown, expected] of DOCUMENT_CASES) {
-    const key = shown.blobAtTop ? name : top;
+    const key = shown.blobAtTop || shown.rewrite ? name : top;
     if (!pages.has(key)) {
       pages.set(key, await context.newPage());
       await pages.get(key).goto(address[top]);
@@ -397,16 +447,46 @@ async function documentsOfTheService(context) {
         window.location.href = URL.createObjectURL(new Blob([blob], { type: "text/html" }));
       }, BLOB_DOCUMENT);
       await page.waitForURL(/^blob:/);
+    } else if (shown.rewrite) {
+      await page.evaluate((html) => {
+        document.open();
+        document.write(html);
+        document.close();
+      }, BLOB_DOCUMENT);
     }
     documents.push({ name, expected, document });
   }
   const seen = await Promise.all(documents.map(({ document }) => document.evaluate(documentObject)));
   for (const [i, { name, expected }] of documents.entries()) {
-    const works = seen[i].object && seen[i].answer.ok && seen[i].answer.value?.deviceCount === RECORDERS;
+    const works = seen[i].object && seen[i].answers.every((a) => a.ok && a.value?.deviceCount === RECORDERS);
     check(expected ? works : !seen[i].object,
-      `${name}: ${expected ? "a working object" : "no object"} (${JSON.stringify(seen[i])})`);
+      `${name}: ${expected ? "a working object, each call answered" : "no object"} (${JSON.stringify(seen[i])})`);
+    // The relay's port goes to the page's object alone, and to nobody in a document that is not
+    // the service's.
+    check(!seen[i].portHandedToScript, `${name}: no port for a script that asks as the page's object`);
   }
   for (const page of pages.values()) await page.close();
+}
+
+// A page of another origin that frames the service's page several times starts no host until a
+// frame makes a call, and then one; the last frame's call starts a second.
+async function framesWithoutCalls(context) {
+  const FRAMES = 6;
+  await until("every page's host ended after its page closed", hostsGone);
+  const before = hosts().length;
+  const page = await context.newPage();
+  await page.goto(`http://localhost:${port}/`);
+  for (let i = 0; i < FRAMES; ++i) await page.evaluate(pageAddFrame, { src: `http://127.0.0.1:${port}/` });
+  const frames = await Promise.all((await page.$$("iframe")).map((frame) => frame.contentFrame()));
+  await Promise.all(frames.map((frame) => frame.waitForFunction(() => window.havelmoorUploaderPlugin !== undefined)));
+  const first = await frames[0].evaluate(pageCall, { member: "getDeviceCount" });
+  const afterFirst = hosts().length - before;
+  const last = await frames.at(-1).evaluate(pageCall, { member: "getDeviceCount" });
+  const answers = JSON.stringify([first, last]);
+  check(first.ok && last.ok && afterFirst === 1 && hosts().length - before === 2,
+    `${FRAMES} frames of the service's page: a host started by the first frame's call, a second by the last's ` +
+    `(${afterFirst}, ${hosts().length - before}, ${answers})`);
+  await page.close();
 }
 
 // The extension reloaded, as a browser updates it, while a page of the service has a call in
@@ -616,8 +696,9 @@ async function main() {
   const socket = path.join(work, "hw2.sock");
   const expectedPath = path.join(work, "expected.json");
   await startSimulator(socket, expectedPath);
-  const expected = JSON.parse(fs.readFileSync(expectedPath, "utf8")).recorders
-    .find((r) => r.instanceId.toLowerCase() === READER).measurements.map(expectedSeries);
+  const simulated = JSON.parse(fs.readFileSync(expectedPath, "utf8")).recorders;
+  const expectedOf = (serial) => simulated.find((r) => r.instanceId.toLowerCase() === serial).measurements.map(expectedSeries);
+  const expected = expectedOf(READER);
   port = await rig.servePages();
   process.env.HW2_SIMULATOR_SOCKET = socket;
   process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(work, "data");
@@ -627,7 +708,7 @@ async function main() {
   const seenVersion = await page.evaluate(() => window.seenVersion);
   check(["head", "ready", "load"].every((when) => seenVersion[when] === "1.2.4.0"),
     `version reads 1.2.4.0 in a head script, at DOMContentLoaded and at load (${JSON.stringify(seenVersion)})`);
-  const result = await page.evaluate(pageJourney, READER);
+  const result = await page.evaluate(pageJourney, { serial: READER });
   console.log(JSON.stringify({ ...result, list: result.list.ok, series: result.series.length }).slice(0, 1500));
   check(result.version === "1.2.4.0", "version");
   check(result.list.ok && result.list.value.length === RECORDERS, "every recorder listed");
@@ -640,6 +721,16 @@ async function main() {
       check(JSON.stringify(series[name]) === JSON.stringify(expected[i]?.[name]),
         `measurement ${i + 1}: ${name} equals the simulator's (${series[name].length} values)`);
     }
+  }
+
+  // Two answers too large for one native message, at once: each comes whole, in pieces.
+  const pieced = await page.evaluate(pageJourney, { serial: LARGE, reads: 2 });
+  const expectedPieced = expectedOf(LARGE)[0];
+  check(pieced.rr.ok && pieced.rr.bytes > HOST_MESSAGE_LIMIT && pieced.rr.same,
+    `two reads of a measurement whose answer is over the host's message limit: each answered alike (${JSON.stringify(pieced.rr)})`);
+  for (const name of ["rr", "x", "y", "z"]) {
+    check(pieced.series.length === 1 && JSON.stringify(pieced.series[0][name]) === JSON.stringify(expectedPieced[name]),
+      `a large measurement: ${name} equals the simulator's (${pieced.series[0]?.[name].length} values)`);
   }
 
   const form = await page.evaluate(pageSeriesForm, { emptySerial: EMPTY, readerSerial: READER });
@@ -711,6 +802,7 @@ async function main() {
   await callDuringDisconnect(context);
   await backToCachedPage(context);
   await documentsOfTheService(context);
+  await framesWithoutCalls(context);
   await extensionReloaded(context, id);
   return failures.length ? 1 : 0;
 }

@@ -9,20 +9,22 @@
 // debugger is attached: the page times its own calls and hands each reading to this program over
 // loopback HTTP.
 //
-// Each path's wall time runs from the call to the answer as an object. CPU time is that of every
-// process: the host alone's process, against the browser's whole process tree (browser, renderers,
-// extension's service worker, the page's host) less the tree's idle rate, measured over two
-// seconds before each call. The paths take turns, at least five runs each; the medians count.
-// Prints both paths' medians, their ratios, the spread of the pairs' wall ratios, the page path's
-// CPU by kind of process and the machine's load; every answer through the page must equal the
-// host's own, byte for byte. It measures, it does not judge.
+// Beside the page path runs the floor path, in a second browser of its own: there the extension's
+// worker receives each answer from the host and drops it, answering the page with the empty map.
+// What is left is the least any page path through the browser's native messaging costs (the
+// browser process and the worker receiving the pieces); what the page path costs beyond it is the
+// leg from the worker to the page.
 //
-// With PATH "floor" the extension's worker receives each answer from the host and drops it,
-// answering the page with the empty map: what is left is the least any page path through the
-// browser's native messaging costs (the browser process and the worker receiving the pieces).
-// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES] [PATH]
+// Each path's wall time runs from the call to the answer as an object. CPU time is that of every
+// process: the host alone's process, against each browser's whole process tree (browser,
+// renderers, extension's service worker, the page's host) less the tree's idle rate, measured over
+// two seconds before each call. The three paths take turns, at least five runs each; the medians
+// count. Prints for every day each path's medians and their ratios to the host alone's, the page
+// path's against the floor's, the spread of the pairs' wall ratios, each browser path's CPU by kind
+// of process in its median run and the machine's load; every answer through the page must equal
+// the host's own, byte for byte. It measures, it does not judge.
+// usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES]
 //   SHAPES: comma-separated, each regular, irregular or noisy, alone or with :8 or :14
-//   PATH: page (the default) or floor
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
@@ -32,9 +34,7 @@ import path from "node:path";
 import { HOST_NAME, Rig, sleep } from "./browser_rig.mjs";
 
 const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7",
-  shapesText = "regular,irregular,noisy", pathText = "page"] = process.argv.slice(2);
-if (pathText !== "page" && pathText !== "floor") throw new Error(`PATH is page or floor, not ${pathText}`);
-const FLOOR = pathText === "floor";
+  shapesText = "regular,irregular,noisy"] = process.argv.slice(2);
 // The browser starts the host from its manifest, which needs the host's absolute path.
 const [hostPath, extensionSource, simulatorPath] =
   [hostArgument, extensionArgument, simulatorArgument].map((p) => path.resolve(p));
@@ -246,9 +246,15 @@ function servePage(rig) {
   };
 }
 
-// A display for the browser's window: the one this program has, or a private Xvfb.
-async function display(rig) {
+// A display for the browsers' windows: the one this program has, or a private Xvfb, started once.
+let privateDisplay = null;
+function display(rig) {
   if (process.env.DISPLAY) return process.env.DISPLAY;
+  privateDisplay ??= startXvfb(rig);
+  return privateDisplay;
+}
+
+async function startXvfb(rig) {
   const xvfb = spawn("setpriv", ["--pdeathsig", "TERM", "--", "Xvfb", "-displayfd", "3", "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "ignore", "pipe"] });
   rig.cleanups.unshift(() => xvfb.kill("SIGTERM"));
@@ -286,6 +292,21 @@ const median = (values) => {
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 const seconds = (ms) => (ms / 1000).toFixed(2);
 
+// The CPU of a call through a browser's page: that of the browser's tree from just before the
+// call is handed to the page to its report, less the tree's idle rate over the call's time, in
+// all and by kind of process.
+async function timePageCall(browser, page, job, idle) {
+  let before = null;
+  let after = null;
+  const reading = await page.call(job, () => { before = treeCpu(browser.pid); }, () => { after = treeCpu(browser.pid); });
+  const cpu = after.total - before.total - idle.total * reading.ms;
+  const byKind = Object.fromEntries(Object.entries(after.byKind).map(([k, ms]) =>
+    [k, ms - (before.byKind[k] ?? 0) - (idle.byKind[k] ?? 0) * reading.ms]));
+  return { ...reading, cpu, byKind, digest: await reading.digest };
+}
+
+const ratio = (x, y) => (x / y).toFixed(2);
+
 async function main() {
   const rig = new Rig("plugin-speed-");
   try {
@@ -296,19 +317,27 @@ async function main() {
     process.env.HW2_SIMULATOR_SOCKET = socket;
     process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(rig.work, "data");
 
-    const { dir, id: extensionId } = rig.extensionCopy(extensionSource);
-    if (FLOOR) fs.writeFileSync(path.join(dir, "service-worker.js"), FLOOR_WORKER);
-    const page = servePage(rig);
-    const port = await page.port;
-    const browser = await launchBrowser(rig, rig.profileWithHost(extensionId, hostPath), dir, `http://127.0.0.1:${port}/`);
-    const started = await Promise.race([page.ready().then(() => true), sleep(60000).then(() => false)]);
-    if (!started) {
-      console.log("FAIL: the browser did not open the page with its plug-in object within a minute");
-      return 1;
+    // The page path's browser and the floor path's, each with its page.
+    const paths = [];
+    for (const name of ["page", "floor"]) {
+      const { dir, id: extensionId } = rig.extensionCopy(extensionSource, `extension-${name}`);
+      if (name === "floor") fs.writeFileSync(path.join(dir, "service-worker.js"), FLOOR_WORKER);
+      const page = servePage(rig);
+      const port = await page.port;
+      const profile = rig.profileWithHost(extensionId, hostPath, `profile-${name}`);
+      const browser = await launchBrowser(rig, profile, dir, `http://127.0.0.1:${port}/`);
+      paths.push({ name, page, port, browser });
     }
-    // The tree's own rate while nothing is asked of it, over a span before each call: a browser's
+    for (const { name, page } of paths) {
+      const started = await Promise.race([page.ready().then(() => true), sleep(60000).then(() => false)]);
+      if (!started) {
+        console.log(`FAIL: the ${name} path's browser did not open the page with its plug-in object within a minute`);
+        return 1;
+      }
+    }
+    // A tree's own rate while nothing is asked of it, over a span before each call: a browser's
     // idle work comes in bursts.
-    const idleRate = async () => {
+    const idleRate = async (browser) => {
       const from = treeCpu(browser.pid);
       await sleep(IDLE_SPAN_MS);
       const to = treeCpu(browser.pid);
@@ -318,51 +347,54 @@ async function main() {
     await sleep(3000);
 
     const host = new HostAlone();
-    await host.next({ type: "open", origin: `http://127.0.0.1:${port}` });
+    await host.next({ type: "open", origin: `http://127.0.0.1:${paths[0].port}` });
 
-    // The two paths take turns, so a busy moment of the machine falls on both alike.
+    // The paths take turns, so a busy moment of the machine falls on all alike.
     let failed = false;
     let id = 1;
     for (const day of DAYS) {
       const alone = [];
-      const throughPage = [];
-      const idles = [];
+      const through = { page: [], floor: [] };
+      const idles = { page: [], floor: [] };
       for (let i = 0; i < runs; ++i) {
         // Each call starts after the same quiet span, the host alone's too: a call made at once
         // after another runs on processors still at speed, one after a pause does not.
-        idles.push((await idleRate()).total);
+        await sleep(IDLE_SPAN_MS);
         alone.push(await host.timeCall(id++, day.serial));
-        const idle = await idleRate();
-        idles.push(idle.total);
-        let before = null;
-        let after = null;
-        const reading = await page.call({ serial: day.serial, guid: MEASUREMENT, start: START },
-          () => { before = treeCpu(browser.pid); }, () => { after = treeCpu(browser.pid); });
-        const cpu = after.total - before.total - idle.total * reading.ms;
-        const byKind = Object.fromEntries(Object.entries(after.byKind).map(([k, ms]) =>
-          [k, ms - (before.byKind[k] ?? 0) - (idle.byKind[k] ?? 0) * reading.ms]));
-        throughPage.push({ ...reading, cpu, byKind, digest: await reading.digest });
+        for (const { name, page, browser } of paths) {
+          const idle = await idleRate(browser);
+          idles[name].push(idle.total);
+          through[name].push(await timePageCall(browser, page, { serial: day.serial, guid: MEASUREMENT, start: START }, idle));
+        }
       }
-      const wall = [median(alone.map((t) => t.ms)), median(throughPage.map((t) => t.ms))];
-      const cpu = [median(alone.map((t) => t.cpu)), median(throughPage.map((t) => t.cpu))];
-      const pairs = alone.map((t, i) => throughPage[i].ms / t.ms).sort((x, y) => x - y);
-      const ok = alone.every((t) => t.ok) && throughPage.every((t) => t.ok);
+      const wall = (readings) => median(readings.map((t) => t.ms));
+      const cpu = (readings) => median(readings.map((t) => t.cpu));
+      const ok = [alone, through.page, through.floor].every((readings) => readings.every((t) => t.ok));
       const same = alone.every((t) => t.digest === alone[0].digest) &&
-        (FLOOR || throughPage.every((t) => t.digest.digest === alone[0].digest));
+        through.page.every((t) => t.digest.digest === alone[0].digest);
       failed ||= !ok || !same;
+      const pathText = (name) => {
+        const pairs = alone.map((t, i) => through[name][i].ms / t.ms).sort((x, y) => x - y);
+        return `${name}: wall ${seconds(wall(through[name]))} s, ${ratio(wall(through[name]), wall(alone))}x ` +
+          `(pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}), CPU ${seconds(cpu(through[name]))} s, ` +
+          `${ratio(cpu(through[name]), cpu(alone))}x (browser idle ${(median(idles[name]) * 100).toFixed(0)} % of a core taken off)`;
+      };
       console.log(`${day.name} ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each ` +
-        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON${FLOOR ? ", the floor: the worker drops it" : ""}): wall ${seconds(wall[0])} s alone, ` +
-        `${seconds(wall[1])} s through the page, ratio ${(wall[1] / wall[0]).toFixed(2)} ` +
-        `(pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}); CPU of all processes ${seconds(cpu[0])} s / ` +
-        `${seconds(cpu[1])} s, ratio ${(cpu[1] / cpu[0]).toFixed(2)} (browser idle ${(median(idles) * 100).toFixed(0)} % of a core ` +
-        `taken off); load average ${load()}` +
+        `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON): host alone wall ${seconds(wall(alone))} s, CPU ${seconds(cpu(alone))} s; ` +
+        `${pathText("page")}; ${pathText("floor")}; page against floor: CPU ${ratio(cpu(through.page), cpu(through.floor))}x, ` +
+        `wall ${ratio(wall(through.page), wall(through.floor))}x; load average ${load()}` +
         `${ok ? "" : " (a call failed)"}${same ? "" : " (an answer through the page differs)"}`);
-      // Where the page path's CPU goes, by kind of process (medians, each kind's idle rate off).
-      const kinds = [...new Set(throughPage.flatMap((t) => Object.keys(t.byKind)))];
-      console.log(`  by process: ${kinds.map((k) => `${k} ${seconds(median(throughPage.map((t) => t.byKind[k] ?? 0)))} s`)
-        .filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
+      // Where each browser path's CPU goes, by kind of process, in the run whose CPU is the median
+      // (the lower of the middle two for an even count), each kind's idle rate off: the parts add
+      // up to that run's CPU.
+      for (const name of ["page", "floor"]) {
+        const sorted = [...through[name]].sort((x, y) => x.cpu - y.cpu);
+        const middle = sorted[Math.floor((sorted.length - 1) / 2)];
+        console.log(`  ${name} by process, the median run (${seconds(middle.cpu)} s): ${Object.entries(middle.byKind)
+          .map(([k, ms]) => `${k} ${seconds(ms)} s`).filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
+      }
     }
-    await page.end();
+    for (const { page } of paths) await page.end();
     host.end();
     return failed ? 1 : 0;
   } finally {
