@@ -41,11 +41,17 @@ done <"$versions_file"
 
 key=$(toolchain_key)
 declare -A prefix
+start=$SECONDS
+built=0
 for name in "${wanted[@]}"; do
   [[ -n ${package[$name]:-} ]] || { echo "unknown library: $name" >&2; exit 2; }
   ensure_library "$name" "${package[$name]}" "${version[$name]}"
   prefix[$name]=$library_prefix
 done
+if ((built)); then
+  elapsed=$((SECONDS - start))
+  echo "windows-libs: $built libraries built in $((elapsed / 60))m$((elapsed % 60))s; cache $root"
+fi
 
 if [[ -n $cmake_file ]]; then
   mkdir -p "$(dirname "$cmake_file")"

@@ -74,7 +74,10 @@ unpack_source() {
 ensure_library() {
   local name=$1 pkg=$2 ver=$3
   local served=$root/served/${pkg}_$ver
-  [[ -f $served ]] && ver=$(<"$served")
+  if [[ -f $served ]]; then
+    echo "windows-libs: $pkg $ver is no longer served; using $(<"$served") (name it in cmake/windows-libs-versions.txt)" >&2
+    ver=$(<"$served")
+  fi
   local dir=$root/$name-$ver-$key
   if [[ -f $dir/complete ]]; then
     library_prefix=$dir/install
@@ -115,6 +118,7 @@ ensure_library() {
     printf 'wall %ss, CPU %ss on %s cores\n' "$elapsed" "$cpu" "$jobs" >"$dir/complete"
     echo "windows-libs: $name built in $((elapsed / 60))m$((elapsed % 60))s ($cpu CPU-s, $jobs jobs)"
   ) 9>"$dir.lock"
+  built=$((built + 1))
   library_prefix=$dir/install
 }
 
