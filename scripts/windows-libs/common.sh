@@ -97,26 +97,28 @@ ensure_library() {
     echo "windows-libs: building $name $ver for $triplet ($key) in $dir, log in $dir/build.log"
     local start=$SECONDS
     unpack_source "$fetched_dsc" "$dir/source"
-    # Not run as a condition, so that the first failing step stops the build.
+    # Not run as a condition, so that the first failing step stops the build. Each attempt's
+    # time is kept, so that a resumed build's stamp still tells the whole cost.
     set +e
     (
       set -e
+      trap 'times >"$dir/cpu-times"' EXIT
       source "$here/windows-libs/$name.sh"
       cd "$dir"
       build_library "$dir/source" "$dir/build" "$dir/install"
-      times >"$dir/cpu-times"
     ) >>"$dir/build.log" 2>&1
     local failed=$?
     set -e
+    echo "$((SECONDS - start)) $(cpu_seconds "$dir/cpu-times")" >>"$dir/attempts"
     if ((failed)); then
       tail -n 40 "$dir/build.log" >&2
       echo "windows-libs: building $name failed; run again to resume (log $dir/build.log)" >&2
       exit 1
     fi
-    local elapsed=$((SECONDS - start)) cpu
-    cpu=$(cpu_seconds "$dir/cpu-times")
-    printf 'wall %ss, CPU %ss on %s cores\n' "$elapsed" "$cpu" "$jobs" >"$dir/complete"
-    echo "windows-libs: $name built in $((elapsed / 60))m$((elapsed % 60))s ($cpu CPU-s, $jobs jobs)"
+    local wall cpu
+    read -r wall cpu < <(awk '{ w += $1; c += $2 } END { print w, c }' "$dir/attempts")
+    printf 'wall %ss, CPU %ss, %s jobs, %s attempt(s)\n' "$wall" "$cpu" "$jobs" "$(wc -l <"$dir/attempts")" >"$dir/complete"
+    echo "windows-libs: $name built in $((wall / 60))m$((wall % 60))s ($cpu CPU-s, $jobs jobs)"
   ) 9>"$dir.lock"
   built=$((built + 1))
   library_prefix=$dir/install
@@ -127,12 +129,11 @@ cpu_seconds() {
   tail -n 1 "$1" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] } printf "%d", s }'
 }
 
-# Steps every CMake-built library shares: configure once, then build and install.
+# Steps every CMake-built library shares: configure (again, when resuming), build and install.
 cmake_build() {
   local src=$1 build=$2 install=$3
   shift 3
-  [[ -f $build/build.ninja ]] ||
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$install" "$@"
   nice -n 2 cmake --build "$build" -j "$jobs"
   cmake --install "$build"
