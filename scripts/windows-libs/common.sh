@@ -129,12 +129,18 @@ cpu_seconds() {
   tail -n 1 "$1" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); s += p[1] * 60 + p[2] } printf "%d", s }'
 }
 
-# Steps every CMake-built library shares: configure (again, when resuming), build and install.
-cmake_build() {
+# cmake_configure <source> <build> <install> <option>...: configures for the toolchain (again,
+# when resuming, so that a changed option applies).
+cmake_configure() {
   local src=$1 build=$2 install=$3
   shift 3
   cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$install" "$@"
-  nice -n 2 cmake --build "$build" -j "$jobs"
-  cmake --install "$build"
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$install" "$@"
+}
+
+# cmake_build <source> <build> <install> <option>...: configures, builds all and installs.
+cmake_build() {
+  cmake_configure "$@"
+  nice -n 2 cmake --build "$2" -j "$jobs"
+  cmake --install "$2"
 }
