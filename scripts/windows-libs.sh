@@ -27,6 +27,7 @@ while (($#)); do
   esac
 done
 
+# shellcheck source=windows-libs/common.sh
 source "$here/windows-libs/common.sh"
 
 declare -A package version

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Boost.Regex as a static library (libboost_regex.a) compiled from its own sources. The source
 # package keeps each library's headers under libs/<name>/include; they are gathered (as hard
 # links) into one include folder, as Boost's own build does.

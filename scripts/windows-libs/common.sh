@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Shared part of scripts/windows-libs.sh: the toolchain key, fetching a Debian source package
 # and building one library into its cache folder. Expects root, repo, here, jobs and triplet.
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # libcurl as a DLL with Windows' own TLS (Schannel) and no other protocol libraries.
 build_library() {
   cmake_build "$@" -DBUILD_SHARED_LIBS=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \

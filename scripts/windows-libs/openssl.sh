@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # OpenSSL's libcrypto and libssl as DLLs (libcrypto-3-x64.dll, libssl-3-x64.dll) with their
 # import libraries, for the SOAP client's TLS.
 build_library() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Qt's base modules (Core, Gui, Widgets, Network with Schannel, Test) and the windows, offscreen
 # and minimal platform plugins, cross-built with Debian's own Qt host tools. Debian's source
 # leaves out the Wintab header the windows plugin's tablet support needs, so tablet events are off.

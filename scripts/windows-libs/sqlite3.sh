@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # SQLite as a static library (libsqlite3.a): its one-file amalgamation is made on the host from
 # the full source tree, then compiled for Windows.
 build_library() {

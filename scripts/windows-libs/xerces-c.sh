@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Xerces-C as a DLL with Windows' transcoder and no network access: the library alone, since
 # Debian's source has no built documentation for the full install to copy.
 build_library() {
