@@ -65,6 +65,9 @@ test_packages=(
   # widl, the Windows zlib, wine64 to run the x86_64 build's tests, pefile for the static checks
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev wine64 python3-pefile
+  # the desktop program's Windows libraries (scripts/windows-libs.sh): SQLite makes its
+  # one-file source with tclsh
+  tcl
 )
 packages=("${program_packages[@]}")
 if [ "$scope" = everything ]; then

@@ -5,9 +5,12 @@
 # (ZEREDIRA_LINUX_BUILD_DIR, default build/asan; its two simulators are built when missing).
 # Each build goes through scripts/build-preset.sh: its log is kept in build/<preset>-build.log and
 # a warning fails it under CI=true. Extra arguments go to ctest of the windows64 build.
+# The desktop program's libraries are built first into their cache (scripts/windows-libs.sh);
+# with the cache complete that takes seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+JOBS=$jobs bash scripts/windows-libs.sh
 linux_build=${ZEREDIRA_LINUX_BUILD_DIR:-$PWD/build/asan}
 
 if [[ ! -x $linux_build/bin/hw2-simulator || ! -x $linux_build/simulators/hmoor/hmoor-sim ]]; then
