@@ -1,5 +1,6 @@
 #include "webservice/WSApi.h"
 
+#include "platform/os/Network.h"
 #include "webservice/Conversions.h"
 #include "webservice/FailureClassification.h"
 #include "webservice/TlsHostCheck.h"
@@ -10,8 +11,6 @@
 #include <QUrl>
 #include <QtGlobal>
 #include <cerrno>
-#include <csignal>
-#include <sys/socket.h>
 
 namespace {
 
@@ -88,9 +87,7 @@ std::size_t watchedRecv(struct soap* soap, char* data, std::size_t length) {
     WSApi::ProxySlot* slot = slotOf(soap);
     const std::size_t received = slot->plainRecv(soap, data, length);
     if (received == 0 && soap_valid_socket(soap->socket)) {
-        char probe = 0;
-        const ssize_t peeked = ::recv(soap->socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        slot->readStalled = peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        slot->readStalled = network::readWouldBlock(std::intptr_t(soap->socket));
     }
     return received;
 }
@@ -337,7 +334,7 @@ void WSApi::initialize() {
     std::call_once(tlsStarted, [] {
         soap_ssl_init();
         // A peer that closes during a TLS write would otherwise end the program with SIGPIPE.
-        std::signal(SIGPIPE, SIG_IGN);
+        network::ignoreBrokenPipes();
     });
     std::lock_guard guard(settingsMutex_);
     settings_->proxyPort = -1;

@@ -1,0 +1,35 @@
+#pragma once
+
+// Shared by the Windows files of this layer only.
+#include <io.h>
+#include <string>
+#include <windows.h>
+
+namespace windowshandles {
+
+inline constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+inline std::wstring wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring text(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
+    return text;
+}
+
+inline HANDLE handleOf(int file) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(file));
+}
+
+// A descriptor that owns the handle; -1 (the handle closed) when none can be made.
+inline int descriptorOf(HANDLE handle, int flags) {
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    const int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    if (file < 0)
+        CloseHandle(handle);
+    return file;
+}
+
+} // namespace windowshandles
