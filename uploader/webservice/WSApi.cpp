@@ -1,6 +1,7 @@
 #include "webservice/WSApi.h"
 
 #include "platform/os/Network.h"
+#include "platform/os/SystemTrust.h"
 #include "webservice/Conversions.h"
 #include "webservice/FailureClassification.h"
 #include "webservice/TlsHostCheck.h"
@@ -125,6 +126,8 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     struct soap* soap = proxy.get();
     const int tls = soap_ssl_client_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3, nullptr,
                                             nullptr, orNull(caFile), nullptr, nullptr);
+    if (tls == SOAP_OK && caFile.empty())
+        systemtrust::addSystemAuthorities(soap->ctx);
     if (tls != SOAP_OK)
         slot.tlsError =
             QStringLiteral("TLS set-up failed: %1").arg(wsapi_detail::describeSoapError(soap, tls));
