@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 
 // Files and folders reached through an open folder, never through a link, so that an archive's
-// entry cannot be written outside the folder it is extracted into. Paths and names are UTF-8;
+// entry cannot be written outside the folder it is extracted into. Paths and names are in the
+// system's 8-bit form (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows);
 // files and folders are int descriptors on both systems (close them with lockedfiles::close),
 // never inherited by child processes.
 namespace folderfiles {
@@ -25,6 +27,8 @@ bool removeAt(int folder, const std::string& name);
 
 // Opens an existing file for reading; -1 on failure.
 int openForReading(const std::string& path);
+// The same as a binary C stream; null on failure.
+std::FILE* openStreamForReading(const std::string& path);
 // Bytes read, 0 at the end, -1 on failure.
 std::int64_t read(int file, char* bytes, std::size_t size);
 

@@ -43,6 +43,10 @@ int openForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
+std::FILE* openStreamForReading(const std::string& path) {
+    return std::fopen(path.c_str(), "rbe");
+}
+
 std::int64_t read(int file, char* bytes, std::size_t size) {
     for (;;) {
         const ssize_t count = ::read(file, bytes, size);

@@ -115,6 +115,10 @@ int openForReading(const std::string& path) {
     return descriptorOf(handle, _O_RDONLY | _O_BINARY);
 }
 
+std::FILE* openStreamForReading(const std::string& path) {
+    return _wfopen(wide(path).c_str(), L"rbN");
+}
+
 std::int64_t read(int file, char* bytes, std::size_t size) {
     DWORD count = 0;
     const DWORD piece = DWORD(std::min<std::size_t>(size, 1u << 30));

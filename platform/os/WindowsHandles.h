@@ -9,12 +9,14 @@ namespace windowshandles {
 
 inline constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-inline std::wstring wide(const std::string& utf8) {
-    if (utf8.empty())
+// A path in the system's 8-bit form (the ANSI code page, as QFile::encodeName and the C library
+// have it) as the system's own text.
+inline std::wstring wide(const std::string& path) {
+    if (path.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), nullptr, 0);
     std::wstring text(std::size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), text.data(), length);
+    MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), text.data(), length);
     return text;
 }
 
