@@ -12,6 +12,9 @@ bool isAddressLiteral(const std::string& host);
 // False for a connection the peer closed, or a socket in error.
 bool readWouldBlock(std::intptr_t socket);
 
+// Ends both directions of the connection at once; a call blocked on it returns.
+void shutDown(std::intptr_t socket);
+
 // Keeps a write to a connection the peer closed from ending the process (Linux's SIGPIPE); a
 // failed write then reports the error instead. Nothing to do on Windows.
 void ignoreBrokenPipes();

@@ -51,6 +51,10 @@ bool readWouldBlock(std::intptr_t socket) {
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+void shutDown(std::intptr_t socket) {
+    ::shutdown(int(socket), SHUT_RDWR);
+}
+
 void ignoreBrokenPipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }

@@ -38,6 +38,10 @@ bool readWouldBlock(std::intptr_t socket) {
     return WSAPoll(&watched, 1, 0) == 0;
 }
 
+void shutDown(std::intptr_t socket) {
+    shutdown(SOCKET(socket), SD_BOTH);
+}
+
 void ignoreBrokenPipes() {}
 
 } // namespace network

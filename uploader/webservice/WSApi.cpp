@@ -11,7 +11,6 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <QtGlobal>
-#include <cerrno>
 
 namespace {
 
@@ -427,7 +426,7 @@ void WSApi::abortRunningCall() {
     for (ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()}) {
         std::lock_guard guard(slot->socketMutex);
         if (slot->activeSocket != SOAP_INVALID_SOCKET)
-            ::shutdown(slot->activeSocket, SHUT_RDWR);
+            network::shutDown(std::intptr_t(slot->activeSocket));
     }
 }
 
