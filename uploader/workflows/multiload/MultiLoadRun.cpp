@@ -9,9 +9,6 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
 
-#ifdef Q_OS_LINUX
-#endif
-
 namespace multiload {
 namespace {
 
