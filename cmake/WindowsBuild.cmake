@@ -25,7 +25,7 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 endif()
 enable_testing()
 
-foreach(dir HW2Driver hmoordrv platform/pluginkit Plugin)
+foreach(dir HW2Driver hmoordrv platform/os platform/pluginkit Plugin)
   add_subdirectory(${dir})
 endforeach()
 

@@ -45,6 +45,8 @@ test_packages=(
   git
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the Windows options store (SQLite), tested on Linux beside Firebird
+  libsqlite3-dev
   # sanitizer builds and fuzz targets: libFuzzer and the sanitizer runtimes, clang's linker,
   # llvm-symbolizer for reports
   libclang-rt-14-dev llvm lld

@@ -25,3 +25,7 @@ for preset in windows windows64; do
 done
 ctest --preset windows
 ctest --preset windows64 -j "$jobs" "$@"
+
+# The desktop program for x86_64 over the Windows libraries' cache, and its tests under wine64.
+bash scripts/build-preset.sh windows64-program -j "$jobs"
+ctest --preset windows64-program -j "$jobs"

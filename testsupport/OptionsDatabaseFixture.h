@@ -1,32 +1,45 @@
 #pragma once
 
-#include "shell/options/FirebirdConnection.h"
 #include "shell/options/OptionsDatabase.h"
+#include "testsupport/OptionsEngines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace testsupport {
 
-// A fresh options database in a private temporary folder, and a second connection of its own for
-// looking at the rows behind the code under test.
+// A fresh options database of engine() in a private temporary folder, and a second connection of
+// its own for looking at the rows behind the code under test.
 class OptionsDatabaseFixture : public ::testing::Test {
 protected:
+    // The Linux store unless a fixture names another.
+    virtual OptionsEngine engine() const { return OptionsEngine::Firebird; }
+
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         path = folder.filePath(QStringLiteral("Data/havelmoor.ib"));
-        createOptionsDatabase(path);
+        createOptionsDatabase(path, *newConnection(engine()));
     }
 
     std::string file() const { return QFile::encodeName(path).toStdString(); }
 
-    firebird::Connection& inspector() {
-        if (!inspection.isAttached())
-            inspection.attach(file());
-        return inspection;
+    std::unique_ptr<sqldb::Connection> connection() const { return newConnection(engine()); }
+
+    sqldb::Connection& inspector() {
+        if (!inspection)
+            inspection = connection();
+        if (!inspection->isAttached())
+            inspection->attach(file());
+        return *inspection;
+    }
+
+    void detachInspector() {
+        if (inspection)
+            inspection->detach();
     }
 
     // Every row as key -> value ("<null>" for NULL).
@@ -43,7 +56,18 @@ protected:
 
     QTemporaryDir folder;
     QString path;
-    firebird::Connection inspection;
+    std::unique_ptr<sqldb::Connection> inspection;
 };
+
+// The same cases against every engine.
+class OptionsDatabaseOfEachEngine : public OptionsDatabaseFixture,
+                                    public ::testing::WithParamInterface<OptionsEngine> {
+protected:
+    OptionsEngine engine() const override { return GetParam(); }
+};
+
+inline std::string engineTestName(const ::testing::TestParamInfo<OptionsEngine>& info) {
+    return engineName(info.param);
+}
 
 } // namespace testsupport

@@ -23,7 +23,7 @@ target_compile_options(plugin_libdeflate PRIVATE -w)
 
 add_library(series_encoding STATIC ${PROJECT_SOURCE_DIR}/uploader/webservice/SeriesEncoding.cpp)
 target_include_directories(series_encoding PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
-target_link_libraries(series_encoding PRIVATE plugin_libdeflate)
+target_link_libraries(series_encoding PRIVATE plugin_libdeflate zeredira_platform_os)
 
 add_library(plugin_core STATIC ${plugin_portable_sources} windows/DataFolderBases.cpp)
 target_include_directories(plugin_core PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,37 +1,32 @@
 #include "platform/core/ProgramFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <cstdlib>
-#include <unistd.h>
+#include <QTemporaryDir>
 
 namespace programfolders {
 
 namespace {
 
-QString homeDir() {
-    const QString home = qEnvironmentVariable("HOME");
-    return home.isEmpty() ? QDir::homePath() : home;
-}
-
 // The per-run folder; removed by the process that made it (never by a forked child).
 class RunTempFolder {
 public:
     RunTempFolder() {
-        for (const QString& base : {qEnvironmentVariable("TMPDIR"), QStringLiteral("/tmp")}) {
+        for (const QString& base : detail::temporaryBases()) {
             if (base.isEmpty())
                 continue;
-            QByteArray pattern =
-                QFile::encodeName(withoutTrailingSeparator(base) + "/havelmoor-zeredira-XXXXXX");
-            if (::mkdtemp(pattern.data())) {
-                path_ = QFile::decodeName(pattern);
-                owner_ = ::getpid();
+            QTemporaryDir folder(withoutTrailingSeparator(base) + "/havelmoor-zeredira-XXXXXX");
+            if (folder.isValid()) {
+                folder.setAutoRemove(false);
+                path_ = folder.path();
+                owner_ = QCoreApplication::applicationPid();
                 return;
             }
         }
     }
     ~RunTempFolder() {
-        if (!path_.isEmpty() && owner_ == ::getpid())
+        if (!path_.isEmpty() && owner_ == QCoreApplication::applicationPid())
             QDir(path_).removeRecursively();
     }
     RunTempFolder(const RunTempFolder&) = delete;
@@ -41,7 +36,7 @@ public:
 
 private:
     QString path_;
-    pid_t owner_ = 0;
+    qint64 owner_ = 0;
 };
 
 } // namespace
@@ -53,27 +48,8 @@ QString withoutTrailingSeparator(const QString& path) {
     return result;
 }
 
-QString programDir() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return withoutTrailingSeparator(QFileInfo(exe.symLinkTarget()).absolutePath());
-}
-
-QString stateRoot() {
-    const QString home = qEnvironmentVariable("ZEREDIRA_HOME");
-    if (!home.isEmpty())
-        return withoutTrailingSeparator(home);
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty())
-        base = homeDir() + "/.local/share";
-    return withoutTrailingSeparator(base) + "/havelmoor-zeredira";
-}
-
 QString dataDir() {
     return stateRoot() + "/Data";
-}
-
-QString defaultFilesRoot() {
-    return withoutTrailingSeparator(homeDir()) + "/Havelmoor Files";
 }
 
 QString runTempDir() {

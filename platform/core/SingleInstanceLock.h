@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
-// Holds an exclusive flock on a lock file for the object's life, so a second copy of the program
-// finds the lock taken. The kernel drops the lock when the process ends, however it ends.
+// Holds an exclusive lock on a lock file for the object's life (flock on Linux, LockFileEx on
+// Windows), so a second copy of the program finds the lock taken. The system drops the lock when
+// the process ends, however it ends.
 class SingleInstanceLock {
 public:
     // <data folder>/uploader.lock
@@ -15,13 +17,15 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // True when this object holds the lock.
-    bool isHeld() const { return fd_ >= 0; }
+    bool isHeld() const { return handle_ != noHandle; }
     // Why the lock is not held: another holder, or the file could not be opened.
     bool heldElsewhere() const { return heldElsewhere_; }
     const QString& errorText() const { return error_; }
 
 private:
-    int fd_ = -1;
+    static constexpr std::intptr_t noHandle = -1;
+
+    std::intptr_t handle_ = noHandle; // a file descriptor or a file handle
     bool heldElsewhere_ = false;
     QString error_;
 };

@@ -1,10 +1,9 @@
 #include "files/AtomicFileWriter.h"
 
+#include "platform/os/LockedFiles.h"
+
 #include <QFile>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -15,7 +14,7 @@ constexpr std::size_t bufferSize = 64 * 1024;
 AtomicFileWriter::AtomicFileWriter(const QString& path)
     : part_(QFile::encodeName(path).toStdString()), buffer_(bufferSize, '\0') {
     if (part_.valid())
-        fd_ = ::open(part_.path().c_str(), O_WRONLY | O_CLOEXEC);
+        fd_ = lockedfiles::openForWriting(part_.path());
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -46,23 +45,14 @@ bool AtomicFileWriter::flush() {
     const char* data = buffer_.data();
     std::size_t left = used_;
     used_ = 0;
-    while (!failed_ && left > 0) {
-        const ssize_t written = ::write(fd_, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        failed_ = written <= 0;
-        if (!failed_) {
-            data += written;
-            left -= std::size_t(written);
-        }
-    }
+    failed_ = failed_ || (left > 0 && !lockedfiles::writeAll(fd_, data, left));
     return !failed_;
 }
 
 bool AtomicFileWriter::commit() {
     if (!isOpen())
         return false;
-    const bool written = flush() && ::close(fd_) == 0;
+    const bool written = flush() && lockedfiles::close(fd_);
     fd_ = -1;
     return written && part_.moveIntoPlace();
 }
@@ -70,6 +60,6 @@ bool AtomicFileWriter::commit() {
 void AtomicFileWriter::discard() {
     if (!isOpen())
         return;
-    ::close(fd_);
+    lockedfiles::close(fd_);
     fd_ = -1;
 }

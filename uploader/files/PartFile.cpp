@@ -1,16 +1,11 @@
 #include "files/PartFile.h"
 
-#include <cerrno>
+#include "platform/os/LockedFiles.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -65,10 +60,7 @@ std::string folderOf(const std::string& path) {
 
 // The name still names the file open on fd: a sweep may have removed it before the lock was taken.
 bool stillNamed(int fd, const std::string& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return lockedfiles::stillNamed(fd, path);
 }
 
 } // namespace
@@ -76,20 +68,18 @@ bool stillNamed(int fd, const std::string& path) {
 PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
     removeAbandonedPartFiles(folderOf(targetPath));
     for (int attempt = 0; attempt < creationAttempts && lock_ < 0; ++attempt) {
-        const std::string random = hexDigits(::arc4random());
+        const std::string random = hexDigits(lockedfiles::unguessableNumber());
         std::string path =
             targetPath + std::string(partMark) + random + checkDigitsFor(fileNameOf(targetPath), random);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return;
-        }
-        if (::flock(fd, LOCK_EX) == 0 && stillNamed(fd, path)) {
+        // A name taken already (or a failed creation) is tried again with other digits.
+        const int fd = lockedfiles::createNew(path);
+        if (fd < 0)
+            continue;
+        if (lockedfiles::lock(fd, lockedfiles::Wait::UntilFree) && stillNamed(fd, path)) {
             lock_ = fd;
             path_ = std::move(path);
         } else {
-            ::close(fd);
+            lockedfiles::close(fd);
         }
     }
 }
@@ -97,17 +87,17 @@ PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
 PartFile::~PartFile() {
     if (lock_ < 0)
         return;
-    ::unlink(path_.c_str());
-    ::close(lock_);
+    lockedfiles::remove(path_);
+    lockedfiles::close(lock_);
 }
 
 bool PartFile::moveIntoPlace() {
     if (lock_ < 0)
         return false;
-    const bool moved = std::rename(path_.c_str(), targetPath_.c_str()) == 0;
+    const bool moved = lockedfiles::replace(path_, targetPath_);
     if (!moved)
-        ::unlink(path_.c_str());
-    ::close(lock_);
+        lockedfiles::remove(path_);
+    lockedfiles::close(lock_);
     lock_ = -1;
     return moved;
 }
@@ -120,15 +110,13 @@ void removeAbandonedPartFiles(const std::string& folder) {
         if (!isPartName(entry->d_name))
             continue;
         const std::string path = folder + "/" + entry->d_name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = lockedfiles::openRegular(path);
         if (fd < 0)
             continue;
-        struct stat facts {};
         // A writer holds its part locked until the part is moved or removed; the lock ends with it.
-        if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, path))
-            ::unlink(path.c_str());
-        ::close(fd);
+        if (lockedfiles::lock(fd, lockedfiles::Wait::Never) && stillNamed(fd, path))
+            lockedfiles::remove(path);
+        lockedfiles::close(fd);
     }
     ::closedir(dir);
 }

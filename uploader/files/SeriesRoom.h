@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/os/MemoryAdvice.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 // Room for a series of tens of megabytes written once from start to end, reserved ahead for as
@@ -13,25 +12,15 @@
 // space, not memory.
 namespace seriesroom {
 
-// Gives the advice for the whole units of unitBytes between the values held and the room's end.
-template <typename T> void adviseRoom(std::vector<T>& series, std::uintptr_t unitBytes, int advice) {
-    const auto begin = reinterpret_cast<std::uintptr_t>(series.data() + series.size());
-    const auto end = reinterpret_cast<std::uintptr_t>(series.data() + series.capacity());
-    const std::uintptr_t alignedBegin = (begin + unitBytes - 1) & ~(unitBytes - 1);
-    const std::uintptr_t alignedEnd = end & ~(unitBytes - 1);
-    if (alignedEnd > alignedBegin)
-        ::madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, advice);
+// Gives the advice for the whole pages between the values held and the room's end.
+template <typename T> void adviseRoom(std::vector<T>& series, memoryadvice::Use use) {
+    memoryadvice::advise(series.data() + series.size(), (series.capacity() - series.size()) * sizeof(T), use);
 }
 
 // The pages the room is written in: large ones for a series of tens of megabytes, so that
 // writing it takes a few hundred faults instead of one per 4 KiB page; small ones for a series that
 // may fill only a part of one large page.
 enum class Pages { Small, Large };
-
-inline std::uintptr_t smallPageBytes() {
-    static const auto bytes = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    return bytes;
-}
 
 // Reserves room for capacity values. When the system refuses that much address space, the series
 // keeps the room it has and grows as values come.
@@ -41,10 +30,7 @@ template <typename T> void reserve(std::vector<T>& series, std::size_t capacity,
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (pages == Pages::Large)
-        adviseRoom(series, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
-    else
-        adviseRoom(series, smallPageBytes(), MADV_NOHUGEPAGE);
+    adviseRoom(series, pages == Pages::Large ? memoryadvice::Use::LargePages : memoryadvice::Use::SmallPages);
 }
 
 // Gives the memory of the whole pages past the values held back to the system (the large page
@@ -52,8 +38,8 @@ template <typename T> void reserve(std::vector<T>& series, std::size_t capacity,
 // out of large pages first: the system's background collapsing of pages would otherwise back it
 // again in full wherever a large page of it holds a single value.
 template <typename T> void releaseUnwritten(std::vector<T>& series) {
-    adviseRoom(series, smallPageBytes(), MADV_NOHUGEPAGE);
-    adviseRoom(series, smallPageBytes(), MADV_DONTNEED);
+    adviseRoom(series, memoryadvice::Use::SmallPages);
+    adviseRoom(series, memoryadvice::Use::Unused);
 }
 
 } // namespace seriesroom

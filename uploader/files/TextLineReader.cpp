@@ -1,5 +1,7 @@
 #include "files/TextLineReader.h"
 
+#include "platform/os/FolderFiles.h"
+
 #include <QFile>
 #include <algorithm>
 
@@ -10,7 +12,8 @@ constexpr std::size_t chunkSize = 64 * 1024;
 } // namespace
 
 TextLineReader::TextLineReader(const QString& path)
-    : file_(std::fopen(QFile::encodeName(path).constData(), "rbe")), buffer_(chunkSize, '\0') {}
+    : file_(folderfiles::openStreamForReading(QFile::encodeName(path).toStdString())),
+      buffer_(chunkSize, '\0') {}
 
 bool TextLineReader::fill() {
     if (atEnd_ || !file_)

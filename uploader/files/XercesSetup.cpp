@@ -3,10 +3,8 @@
 #include "files/XmlBoundsStream.h"
 
 #include <QFile>
-#include <cerrno>
-#include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <unistd.h>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -28,52 +26,46 @@ public:
     }
 };
 
-// Reads a file descriptor that the stream owns.
-class FdInputStream : public BinInputStream {
+// Reads a file that the stream owns.
+class FileInputStream : public BinInputStream {
 public:
-    explicit FdInputStream(int fd) : fd_(fd) {}
-    ~FdInputStream() override { ::close(fd_); }
+    explicit FileInputStream(std::unique_ptr<QFile> file) : file_(std::move(file)) {}
 
     XMLFilePos curPos() const override { return position_; }
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
-        for (;;) {
-            const ssize_t count = ::read(fd_, toFill, maxToRead);
-            if (count < 0 && errno == EINTR)
-                continue;
-            // A read error ends the input; the document then ends early and fails to parse.
-            const XMLSize_t got = count > 0 ? XMLSize_t(count) : 0;
-            position_ += got;
-            return got;
-        }
+        const qint64 count = file_->read(reinterpret_cast<char*>(toFill), qint64(maxToRead));
+        // A read error ends the input; the document then ends early and fails to parse.
+        const XMLSize_t got = count > 0 ? XMLSize_t(count) : 0;
+        position_ += got;
+        return got;
     }
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
-    int fd_;
+    std::unique_ptr<QFile> file_;
     XMLFilePos position_ = 0;
 };
 
-class FdInputSource : public InputSource {
+// A file found readable when the source was made; each stream reads it from its start.
+class FileInputSource : public InputSource {
 public:
-    FdInputSource(int fd, std::function<bool()> stopRequested)
-        : fd_(fd), stopRequested_(std::move(stopRequested)) {
+    FileInputSource(QString path, std::function<bool()> stopRequested)
+        : path_(std::move(path)), stopRequested_(std::move(stopRequested)) {
         setSystemId(u"data.xml");
     }
-    ~FdInputSource() override { ::close(fd_); }
 
     BinInputStream* makeStream() const override {
-        const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0)
+        auto file = std::make_unique<QFile>(path_);
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return nullptr;
-        ::lseek(copy, 0, SEEK_SET);
         const XMLCh* forced = getEncoding();
-        return new XmlBoundsStream(std::make_unique<FdInputStream>(copy),
+        return new XmlBoundsStream(std::make_unique<FileInputStream>(std::move(file)),
                                    forced ? xercessetup::toQString(forced).toStdString() : std::string(),
                                    XmlBounds{}, stopRequested_);
     }
 
 private:
-    int fd_;
+    QString path_;
     std::function<bool()> stopRequested_;
 };
 
@@ -118,10 +110,9 @@ ReaderPtr createHardenedReader() {
 }
 
 std::unique_ptr<InputSource> openFileSource(const QString& path, std::function<bool()> stopRequested) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (QFile file(path); !file.open(QIODevice::ReadOnly))
         return nullptr;
-    return std::make_unique<FdInputSource>(fd, std::move(stopRequested));
+    return std::make_unique<FileInputSource>(path, std::move(stopRequested));
 }
 
 QString toQString(const XMLCh* text) {

@@ -4,6 +4,7 @@
 #include "files/ZipEntryFacts.h"
 
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <minizip/zip.h>
 #include <mutex>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -22,10 +22,7 @@ constexpr int maxWorkers = 4;
 
 // The processors this thread may run on, at most maxWorkers.
 int workerCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int allowed = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(allowed, 1, maxWorkers);
+    return std::clamp(QThread::idealThreadCount(), 1, maxWorkers);
 }
 
 } // namespace

@@ -2,21 +2,19 @@
 
 #include "files/PartFile.h"
 #include "files/ZipEntryFacts.h"
+#include "platform/os/FolderFiles.h"
+#include "platform/os/LockedFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,7 +47,7 @@ public:
     }
     void reset(int fd = -1) {
         if (fd_ >= 0)
-            ::close(fd_);
+            lockedfiles::close(fd_);
         fd_ = fd;
     }
 
@@ -58,16 +56,7 @@ private:
 };
 
 bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= std::size_t(written);
-    }
-    return true;
+    return lockedfiles::writeAll(fd, data, size);
 }
 
 bool isSeparator(char c) {
@@ -117,14 +106,13 @@ std::optional<EntryPath> splitEntryName(std::string_view name) {
 
 // Opens (making it when missing) each folder below root in turn, never through a link.
 Fd makeDirectories(int rootFd, const std::vector<std::string>& folders) {
-    Fd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    Fd current(folderfiles::duplicate(rootFd));
     for (const std::string& folder : folders) {
         if (!current.valid())
             return current;
-        if (::mkdirat(current.get(), folder.c_str(), 0777) != 0 && errno != EEXIST)
+        if (!folderfiles::makeFolderAt(current.get(), folder))
             return Fd();
-        current.reset(
-            ::openat(current.get(), folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        current.reset(folderfiles::openFolderAt(current.get(), folder));
     }
     return current;
 }
@@ -142,8 +130,7 @@ bool setFileDosTime(int fd, const tm_unz& date) {
     const std::time_t seconds = std::mktime(&local);
     if (seconds == std::time_t(-1))
         return true; // an impossible date in the archive leaves the time of writing
-    const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-    return ::futimens(fd, times) == 0;
+    return folderfiles::setModified(fd, seconds);
 }
 
 // What may still be written: by the total cap, and by the ratio to the archive's size.
@@ -164,9 +151,8 @@ struct ExtractionBudget {
 };
 
 ExtractionBudget budgetFor(const std::string& archivePath, const UnzipLimits& limits) {
-    struct stat status {};
-    const std::uint64_t archiveBytes =
-        ::stat(archivePath.c_str(), &status) == 0 ? std::uint64_t(status.st_size) : 0;
+    const auto facts = folderfiles::factsOf(archivePath);
+    const std::uint64_t archiveBytes = facts ? facts->size : 0;
     const std::uint64_t ratio = std::max<std::uint64_t>(limits.maxArchiveRatio, 1);
     const std::uint64_t byRatio = archiveBytes > (UINT64_MAX - limits.ratioAllowanceBytes) / ratio
                                       ? UINT64_MAX
@@ -261,8 +247,7 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
         return ArchiveRefusal::WriteFailed;
     if (unzOpenCurrentFile(archive) != UNZ_OK)
         return ArchiveRefusal::DamagedEntry;
-    Fd file(::openat(parent.get(), path->bareName.c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd file(folderfiles::createFileAt(parent.get(), path->bareName));
     ArchiveRefusal refusal = file.valid()
                                  ? copyEntryData(archive, file.get(), info.uncompressed_size, budget, stop)
                                  : ArchiveRefusal::WriteFailed;
@@ -273,10 +258,10 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     if (refusal == ArchiveRefusal::None && !setFileDosTime(file.get(), info.tmu_date))
         refusal = ArchiveRefusal::WriteFailed;
     if (file.valid()) {
-        if (::close(file.release()) != 0 && refusal == ArchiveRefusal::None)
+        if (!lockedfiles::close(file.release()) && refusal == ArchiveRefusal::None)
             refusal = ArchiveRefusal::WriteFailed;
         if (refusal != ArchiveRefusal::None)
-            ::unlinkat(parent.get(), path->bareName.c_str(), 0);
+            folderfiles::removeAt(parent.get(), path->bareName);
     }
     return refusal;
 }
@@ -322,8 +307,8 @@ UnzipResult extractEntries(unzFile archive, int rootFd, const UnzipLimits& limit
 
 // The file's modification time as local time; zero (unset) when it cannot be read.
 tm_zip getFileDosTime(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 ? zipentry::localDate(status.st_mtime) : tm_zip{};
+    const auto facts = folderfiles::factsOf(fd);
+    return facts ? zipentry::localDate(facts->modified) : tm_zip{};
 }
 
 bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
@@ -336,17 +321,15 @@ bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::u
 }
 
 bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {
-    struct stat status {};
-    if (::fstat(sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
+    const auto facts = folderfiles::factsOf(sourceFd);
+    if (!facts || !facts->regular)
         return false;
-    if (!openZipEntry(archive, name, sourceFd, std::uint64_t(status.st_size)))
+    if (!openZipEntry(archive, name, sourceFd, facts->size))
         return false;
     std::array<char, transferBufferSize> buffer;
     bool ok = true;
     for (;;) {
-        const ssize_t read = ::read(sourceFd, buffer.data(), buffer.size());
-        if (read < 0 && errno == EINTR)
-            continue;
+        const std::int64_t read = folderfiles::read(sourceFd, buffer.data(), buffer.size());
         if (read <= 0) {
             ok = read == 0;
             break;
@@ -362,22 +345,22 @@ bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {
 // minizip cannot open an archive whose end record is all there is (it starts at offset 0).
 bool isEmptyArchive(const std::string& archivePath) {
     constexpr std::size_t endRecordSize = 22;
-    const Fd fd(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd fd(folderfiles::openForReading(archivePath));
     std::array<unsigned char, endRecordSize> record{};
-    struct stat status {};
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 ||
-        ::read(fd.get(), record.data(), record.size()) != ssize_t(record.size()))
+    const auto facts = fd.valid() ? folderfiles::factsOf(fd.get()) : std::nullopt;
+    if (!facts || folderfiles::read(fd.get(), reinterpret_cast<char*>(record.data()), record.size()) !=
+                      std::int64_t(record.size()))
         return false;
     const unsigned entries = record[10] | unsigned(record[11]) << 8;
     const unsigned commentSize = record[20] | unsigned(record[21]) << 8;
     return std::memcmp(record.data(), "PK\x05\x06", 4) == 0 && entries == 0 &&
-           std::uint64_t(status.st_size) == endRecordSize + commentSize;
+           facts->size == endRecordSize + commentSize;
 }
 
 UnzipResult extractFrom(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits,
                         const WantedEntry* wanted, const StopCheck& stop) {
     UnzipResult result;
-    const Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd root(folderfiles::openFolder(folder));
     if (!root.valid()) {
         result.refusal = ArchiveRefusal::TargetFolderMissing;
         return result;
@@ -413,7 +396,7 @@ int zipSingleFile(const std::string& folder, const std::string& fileName, const 
     if (fileName.empty())
         return 0;
     const std::string sourcePath = (folder.empty() ? std::string(".") : folder) + "/" + fileName;
-    const Fd source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    const Fd source(folderfiles::openForReading(sourcePath));
     if (!source.valid())
         return 0;
 

@@ -1,10 +1,10 @@
 #include "recorders/DataMerger.h"
 
+#include "platform/os/MemoryAdvice.h"
 #include "shell/common/TCommon.h"
 
 #include <cmath>
 #include <cstdint>
-#include <sys/mman.h>
 
 namespace {
 
@@ -14,10 +14,7 @@ void adviseHugePages(const void* data, std::size_t bytes) {
     constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
     if (bytes < 2 * hugePage)
         return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    memoryadvice::advise(const_cast<void*>(data), bytes, memoryadvice::Use::LargePages);
 }
 
 template <class T>

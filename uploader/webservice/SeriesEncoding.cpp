@@ -1,12 +1,11 @@
 #include "webservice/SeriesEncoding.h"
 
+#include "platform/os/MemoryAdvice.h"
+
 #include <libdeflate.h>
 #include <memory>
 #include <new>
 #include <stdexcept>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -25,14 +24,8 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Asks for huge pages behind the whole huge pages within the bytes, before their first touch: a
 // day's series would otherwise fault in thousands of small pages. Only advice; where the system
 // offers no huge pages nothing changes.
-void preferHugePages([[maybe_unused]] void* bytes, [[maybe_unused]] std::size_t length) {
-#if defined(MADV_HUGEPAGE)
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + length) & ~(kHugePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
+void preferHugePages(void* bytes, std::size_t length) {
+    memoryadvice::advise(bytes, length, memoryadvice::Use::LargePages);
 }
 
 } // namespace
@@ -56,13 +49,13 @@ void packRrSeries(const std::vector<std::uint16_t>& rr, std::uint8_t* out) {
 }
 
 void SeriesEncoder::Buffer::Release::operator()(std::uint8_t* bytes) const {
-    ::operator delete(bytes, std::align_val_t{kHugePage});
+    ::operator delete (bytes, std::align_val_t{kHugePage});
 }
 
 std::uint8_t* SeriesEncoder::Buffer::room(std::size_t length) {
     if (length > capacity) {
         const std::size_t size = (length + kHugePage - 1) / kHugePage * kHugePage;
-        bytes.reset(static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{kHugePage})));
+        bytes.reset(static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{kHugePage})));
         capacity = size;
         preferHugePages(bytes.get(), size);
     }

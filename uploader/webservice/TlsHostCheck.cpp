@@ -1,18 +1,13 @@
 #include "webservice/TlsHostCheck.h"
 
+#include "platform/os/Network.h"
 #include "stdsoap2.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 namespace {
-
-bool isAddress(const std::string& host) {
-    unsigned char bytes[16];
-    return inet_pton(AF_INET, host.c_str(), bytes) == 1 || inet_pton(AF_INET6, host.c_str(), bytes) == 1;
-}
 
 // A handshake runs on the thread of its call, so the thread's own record is the call's.
 thread_local int firstVerifyError = X509_V_OK;
@@ -48,7 +43,7 @@ bool requireHostInSubjectAltNames(struct soap* soap, const std::string& host) {
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(soap->ctx);
     X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT |
                                                X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    if (isAddress(host))
+    if (network::isAddressLiteral(host))
         return X509_VERIFY_PARAM_set1_host(param, nullptr, 0) == 1 &&
                X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1;
     return X509_VERIFY_PARAM_set1_ip(param, nullptr, 0) == 1 &&

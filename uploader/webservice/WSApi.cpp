@@ -1,5 +1,7 @@
 #include "webservice/WSApi.h"
 
+#include "platform/os/Network.h"
+#include "platform/os/SystemTrust.h"
 #include "webservice/Conversions.h"
 #include "webservice/FailureClassification.h"
 #include "webservice/TlsHostCheck.h"
@@ -9,9 +11,6 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <QtGlobal>
-#include <cerrno>
-#include <csignal>
-#include <sys/socket.h>
 
 namespace {
 
@@ -88,9 +87,7 @@ std::size_t watchedRecv(struct soap* soap, char* data, std::size_t length) {
     WSApi::ProxySlot* slot = slotOf(soap);
     const std::size_t received = slot->plainRecv(soap, data, length);
     if (received == 0 && soap_valid_socket(soap->socket)) {
-        char probe = 0;
-        const ssize_t peeked = ::recv(soap->socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-        slot->readStalled = peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        slot->readStalled = network::readWouldBlock(std::intptr_t(soap->socket));
     }
     return received;
 }
@@ -128,6 +125,8 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     struct soap* soap = proxy.get();
     const int tls = soap_ssl_client_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3, nullptr,
                                             nullptr, orNull(caFile), nullptr, nullptr);
+    if (tls == SOAP_OK && caFile.empty())
+        systemtrust::addSystemAuthorities(soap->ctx);
     if (tls != SOAP_OK)
         slot.tlsError =
             QStringLiteral("TLS set-up failed: %1").arg(wsapi_detail::describeSoapError(soap, tls));
@@ -337,7 +336,7 @@ void WSApi::initialize() {
     std::call_once(tlsStarted, [] {
         soap_ssl_init();
         // A peer that closes during a TLS write would otherwise end the program with SIGPIPE.
-        std::signal(SIGPIPE, SIG_IGN);
+        network::ignoreBrokenPipes();
     });
     std::lock_guard guard(settingsMutex_);
     settings_->proxyPort = -1;
@@ -427,7 +426,7 @@ void WSApi::abortRunningCall() {
     for (ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()}) {
         std::lock_guard guard(slot->socketMutex);
         if (slot->activeSocket != SOAP_INVALID_SOCKET)
-            ::shutdown(slot->activeSocket, SHUT_RDWR);
+            network::shutDown(std::intptr_t(slot->activeSocket));
     }
 }
 

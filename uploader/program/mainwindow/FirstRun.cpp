@@ -5,11 +5,9 @@
 #include "shell/options/OptionsDatabase.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <cstdio>
+#include <QTemporaryDir>
 #include <exception>
-#include <stdlib.h>
 
 namespace {
 
@@ -30,18 +28,19 @@ FirstRunResult prepareFirstRun(const InstallManifest& manifest, const QString& m
     if (!existsOrDangles(manifestFile) && !manifest.write(manifestFile))
         return FirstRunResult::FolderNotWritable;
 
-    // mkdtemp makes the folder 0700, as the data folder must be.
-    QByteArray staging = QFile::encodeName(stateRoot + QStringLiteral("/.Data-XXXXXX"));
-    if (::mkdtemp(staging.data()) == nullptr)
+    // The folder is made 0700 on Linux, as the data folder must be.
+    QTemporaryDir staging(stateRoot + QStringLiteral("/.Data-XXXXXX"));
+    if (!staging.isValid())
         return FirstRunResult::FolderNotWritable;
-    const QString stagingDir = QFile::decodeName(staging);
+    staging.setAutoRemove(false);
+    const QString stagingDir = staging.path();
     try {
         createOptionsDatabase(stagingDir + u'/' + QDir(dataDir).relativeFilePath(databaseFile));
     } catch (const std::exception&) {
         QDir(stagingDir).removeRecursively();
         return FirstRunResult::DatabaseNotCreated;
     }
-    if (std::rename(staging.constData(), QFile::encodeName(dataDir).constData()) != 0) {
+    if (!QDir().rename(stagingDir, dataDir)) {
         QDir(stagingDir).removeRecursively();
         // Another copy of the program put its data folder in place first.
         return existsOrDangles(dataDir) ? FirstRunResult::NotFirstRun : FirstRunResult::FolderNotWritable;

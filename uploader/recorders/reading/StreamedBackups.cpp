@@ -1,9 +1,9 @@
 #include "recorders/reading/StreamedBackups.h"
 
+#include "platform/os/ThreadPriority.h"
+
 #include <QFileInfo>
 #include <algorithm>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -77,7 +77,7 @@ void StreamedBackups::close() {
 
 void StreamedBackups::work() {
     // The driver's read comes first; this and the archive's threads it starts take what is left.
-    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), backgroundNice);
+    threadpriority::lowerCurrentThread(backgroundNice);
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || closed_ || !queue_.empty(); });

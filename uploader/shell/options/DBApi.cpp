@@ -1,7 +1,6 @@
 #include "DBApi.h"
 
 #include "shell/common/NumberText.h"
-#include "shell/options/KeychainSecretStore.h"
 
 #include <algorithm>
 
@@ -11,7 +10,7 @@ const QString proxyPasswordKey = QStringLiteral("ProxyPassword");
 
 } // namespace
 
-DBApi::DBApi() = default;
+DBApi::DBApi(std::unique_ptr<sqldb::Connection> connection) : options_(std::move(connection)) {}
 
 DBApi::~DBApi() {
     close();
@@ -35,7 +34,7 @@ void DBApi::setSecretStore(std::shared_ptr<SecretStore> store) {
 
 SecretStore& DBApi::secretStore() {
     if (!secrets_)
-        secrets_ = std::make_shared<KeychainSecretStore>();
+        secrets_ = newPlatformSecretStore();
     return *secrets_;
 }
 

@@ -19,12 +19,13 @@
 // User-interface thread only.
 class DBApi {
 public:
-    DBApi();
+    // On a connection of the platform's options engine unless another is given.
+    explicit DBApi(std::unique_ptr<sqldb::Connection> connection = newOptionsConnection());
     ~DBApi();
     DBApi(const DBApi&) = delete;
     DBApi& operator=(const DBApi&) = delete;
 
-    // Throws firebird::Error (a std::runtime_error) with a clear message when the file cannot be
+    // Throws sqldb::Error (a std::runtime_error) with a clear message when the file cannot be
     // opened as a database.
     void open(const QString& path);
     void close();
@@ -47,7 +48,7 @@ public:
     // Runs when a lost database connection cannot be re-established and is expected to end the
     // process; by default a message goes to stderr and the process exits with code 1.
     void setConnectionLostHandler(std::function<void()> handler);
-    // Where the proxy password goes; null selects the desktop keyring (the default).
+    // Where the proxy password goes; null selects the platform's secret store (the default).
     void setSecretStore(std::shared_ptr<SecretStore> store);
 
 private:

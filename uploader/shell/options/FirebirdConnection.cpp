@@ -133,6 +133,20 @@ Connection::~Connection() {
     detach();
 }
 
+// Granted to PUBLIC, so that a local user tool attached under the user's own name (isql-fb) can
+// read the table too.
+const sqldb::OptionsTableSql& Connection::optionsTableSql() const {
+    static const sqldb::OptionsTableSql sql{
+        {"CREATE TABLE Da_Option ("
+         " OptionKey VARCHAR(250) NOT NULL,"
+         " OptionValue VARCHAR(8000),"
+         " CONSTRAINT PK_Da_Option PRIMARY KEY (OptionKey))",
+         "GRANT ALL ON Da_Option TO PUBLIC"},
+        "SELECT OptionValue FROM Da_Option WHERE OptionKey = ?",
+        "UPDATE OR INSERT INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?) MATCHING (OptionKey)"};
+    return sql;
+}
+
 bool Connection::isAttached() const {
     return handle_ != 0;
 }

@@ -1,52 +1,45 @@
 #pragma once
 
+#include "shell/options/SqlConnection.h"
+
 #include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace firebird {
 
-// An engine or connection error, with the engine's own message text.
-class Error : public std::runtime_error {
+// An engine or connection error; lost when the attachment is gone (shut down, killed, unreachable).
+class Error : public sqldb::Error {
 public:
-    Error(const std::string& message, bool connectionLost)
-        : std::runtime_error(message), connectionLost_(connectionLost) {}
-    // The attachment is gone (shut down, killed, unreachable): only a new connection helps.
-    bool connectionLost() const { return connectionLost_; }
-
-private:
-    bool connectionLost_;
+    using sqldb::Error::Error;
 };
 
-using Row = std::vector<std::optional<std::string>>; // text columns; nullopt is NULL
+using Row = sqldb::Row;
 
 // One attachment to a local database file through the embedded engine, as user SYSDBA without a
 // password (the embedded engine trusts the file's permissions) and with the UTF8 character set.
-// Statements take text parameters only, are prepared once per attachment and each call runs in a
-// transaction of its own. Not thread-safe.
-class Connection {
+// Statements are prepared once per attachment.
+class Connection final : public sqldb::Connection {
 public:
     Connection();
-    ~Connection();
+    ~Connection() override;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Creates a new UTF8 database file and stays attached to it.
-    void create(const std::string& path);
-    void attach(const std::string& path);
-    // Never throws; a lost attachment is just forgotten.
-    void detach() noexcept;
-    bool isAttached() const;
+    // A new database file has the UTF8 character set.
+    void create(const std::string& path) override;
+    void attach(const std::string& path) override;
+    void detach() noexcept override;
+    bool isAttached() const override;
 
-    // Rows of a statement whose columns are all CHAR or VARCHAR.
-    std::vector<Row> query(const std::string& sql, const std::vector<std::string>& parameters);
-    void execute(const std::string& sql, const std::vector<std::string>& parameters = {});
-    // Runs the statement once for each parameter list, all in one transaction: when one run
-    // fails, none of them stays.
-    void executeEach(const std::string& sql, const std::vector<std::vector<std::string>>& parameterLists);
+    // Columns are CHAR or VARCHAR.
+    std::vector<Row> query(const std::string& sql, const std::vector<std::string>& parameters) override;
+    void execute(const std::string& sql, const std::vector<std::string>& parameters = {}) override;
+    void executeEach(const std::string& sql,
+                     const std::vector<std::vector<std::string>>& parameterLists) override;
+
+    const sqldb::OptionsTableSql& optionsTableSql() const override;
 
 private:
     struct Statement;

@@ -78,3 +78,7 @@ bool KeychainSecretStore::write(const QString& key, const QString& value) {
     const JobOutcome outcome = runJob(job, timeoutMs_);
     return outcome.finished && outcome.error == QKeychain::NoError;
 }
+
+std::shared_ptr<SecretStore> newPlatformSecretStore() {
+    return std::make_shared<KeychainSecretStore>();
+}

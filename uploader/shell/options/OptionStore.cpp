@@ -1,26 +1,20 @@
 #include "OptionStore.h"
 
-#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-const std::string selectValue = "SELECT OptionValue FROM Da_Option WHERE OptionKey = ?";
-const std::string storeValue =
-    "UPDATE OR INSERT INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?) MATCHING (OptionKey)";
-
-} // namespace
+OptionStore::OptionStore(std::unique_ptr<sqldb::Connection> connection)
+    : connection_(std::move(connection)) {}
 
 void OptionStore::open(const QString& path) {
     close();
-    const std::string file = QFile::encodeName(path).toStdString();
-    connection_.attach(file);
+    const std::string file = path.toStdString();
+    connection_->attach(file);
     path_ = file;
 }
 
 void OptionStore::close() noexcept {
-    connection_.detach();
+    connection_->detach();
     path_.clear();
 }
 
@@ -31,7 +25,7 @@ void OptionStore::setConnectionLostHandler(std::function<void()> handler) {
 std::optional<QString> OptionStore::read(const QString& key) {
     std::optional<QString> value;
     runStatement([&] {
-        const auto rows = connection_.query(selectValue, {key.toStdString()});
+        const auto rows = connection_->query(connection_->optionsTableSql().select, {key.toStdString()});
         if (!rows.empty() && rows.front().front())
             value = QString::fromStdString(*rows.front().front());
     });
@@ -39,7 +33,9 @@ std::optional<QString> OptionStore::read(const QString& key) {
 }
 
 bool OptionStore::write(const QString& key, const QString& value) {
-    return runStatement([&] { connection_.execute(storeValue, {key.toStdString(), value.toStdString()}); });
+    return runStatement([&] {
+        connection_->execute(connection_->optionsTableSql().store, {key.toStdString(), value.toStdString()});
+    });
 }
 
 bool OptionStore::writeAll(const std::vector<std::pair<QString, QString>>& values) {
@@ -47,7 +43,8 @@ bool OptionStore::writeAll(const std::vector<std::pair<QString, QString>>& value
     parameterLists.reserve(values.size());
     for (const auto& [key, value] : values)
         parameterLists.push_back({key.toStdString(), value.toStdString()});
-    return runStatement([&] { connection_.executeEach(storeValue, parameterLists); });
+    return runStatement(
+        [&] { connection_->executeEach(connection_->optionsTableSql().store, parameterLists); });
 }
 
 // A statement that fails because the attachment is gone runs once more on a new one.
@@ -58,10 +55,10 @@ template <typename Statement> bool OptionStore::runStatement(Statement&& stateme
         try {
             statement();
             return true;
-        } catch (const firebird::Error& error) {
+        } catch (const sqldb::Error& error) {
             if (!error.connectionLost())
                 return false;
-            connection_.detach();
+            connection_->detach();
         } catch (const std::exception&) {
             return false;
         }
@@ -70,12 +67,12 @@ template <typename Statement> bool OptionStore::runStatement(Statement&& stateme
 }
 
 bool OptionStore::ensureConnected() {
-    if (connection_.isAttached())
+    if (connection_->isAttached())
         return true;
     if (path_.empty())
         return false;
     try {
-        connection_.attach(path_);
+        connection_->attach(path_);
         return true;
     } catch (const std::exception& error) {
         connectionLost(error.what());

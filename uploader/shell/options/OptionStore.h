@@ -1,9 +1,10 @@
 #pragma once
 
-#include "FirebirdConnection.h"
+#include "shell/options/OptionsEngine.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,11 +16,12 @@
 // User-interface thread only.
 class OptionStore {
 public:
-    OptionStore() = default;
+    // On a connection of the platform's options engine unless another is given.
+    explicit OptionStore(std::unique_ptr<sqldb::Connection> connection = newOptionsConnection());
     OptionStore(const OptionStore&) = delete;
     OptionStore& operator=(const OptionStore&) = delete;
 
-    // Throws firebird::Error when the file cannot be opened as a database.
+    // Throws sqldb::Error when the file cannot be opened as a database.
     void open(const QString& path);
     void close() noexcept;
 
@@ -39,7 +41,7 @@ private:
     template <typename Statement> bool runStatement(Statement&& statement);
     void connectionLost(const std::string& reason);
 
-    firebird::Connection connection_;
+    std::unique_ptr<sqldb::Connection> connection_;
     std::string path_;
     std::function<void()> connectionLostHandler_;
 };

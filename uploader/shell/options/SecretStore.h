@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 
-// A place for secrets outside the options table (the desktop keyring).
+// A place for secrets outside the options table (the desktop keyring, the Credential Manager).
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
@@ -14,3 +15,6 @@ public:
     // False when the secret could not be stored.
     virtual bool write(const QString& key, const QString& value) = 0;
 };
+
+// The platform's own store: the desktop keyring on Linux, the Credential Manager on Windows.
+std::shared_ptr<SecretStore> newPlatformSecretStore();

@@ -1,12 +1,8 @@
 #include "shell/windows/InstallerFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace installerfile {
 
@@ -18,10 +14,6 @@ bool isKeptChar(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
            u == u'-' || u == u'_' || u == u'+' || u == u'(' || u == u')' || u == u' ';
-}
-
-QString systemError(const QString& what) {
-    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -59,39 +51,25 @@ std::optional<QString> save(const QString& folder, const QString& name, const QB
         return std::nullopt;
     }
     const QString path = folder + u'/' + name;
-    const QByteArray file = QFile::encodeName(path);
-    struct stat existing {};
-    if (::lstat(file.constData(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode) || ::unlink(file.constData()) != 0) {
-            error = QStringLiteral("Something that is not the earlier download is in the way: ") + path;
-            return std::nullopt;
-        }
-    }
-    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = systemError(path);
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) &&
+        (existing.isSymLink() || !existing.isFile() || !QFile::remove(path))) {
+        error = QStringLiteral("Something that is not the earlier download is in the way: ") + path;
         return std::nullopt;
     }
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = systemError(path);
-            ::close(fd);
-            ::unlink(file.constData());
-            return std::nullopt;
-        }
-        written += n;
+    // A new file only, never through a link; exactly its owner's whatever the umask left.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
     }
-    // Exactly 0600 whatever the umask left.
-    const bool modeSet = ::fchmod(fd, 0600) == 0;
-    if (!modeSet || ::close(fd) != 0) {
-        if (!modeSet)
-            ::close(fd);
-        error = systemError(path);
-        ::unlink(file.constData());
+    bool saved = file.write(data) == data.size() && file.setPermissions(ownerOnly) && file.flush();
+    file.close();
+    saved = saved && file.error() == QFileDevice::NoError;
+    if (!saved) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        file.remove();
         return std::nullopt;
     }
     return path;

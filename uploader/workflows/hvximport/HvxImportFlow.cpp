@@ -1,12 +1,11 @@
 #include "workflows/hvximport/HvxImportFlow.h"
 
 #include "files/HvxReader.h"
-#include "workflows/hvximport/ImportRecords.h"
 #include "shell/common/TCommon.h"
+#include "workflows/hvximport/ImportRecords.h"
 
 #include <QDir>
-#include <QFile>
-#include <cstdlib>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -27,10 +26,11 @@ QString readerErrorTextId(int errorKind) {
 QString makeWorkingFolder(const QString& parent) {
     if (!QDir().mkpath(parent))
         return {};
-    QByteArray path = QFile::encodeName(QDir(parent).filePath(QStringLiteral("hvx-XXXXXX")));
-    if (!::mkdtemp(path.data()))
+    QTemporaryDir folder(QDir(parent).filePath(QStringLiteral("hvx-XXXXXX")));
+    if (!folder.isValid())
         return {};
-    return QFile::decodeName(path);
+    folder.setAutoRemove(false);
+    return folder.path();
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 #include "workflows/multiload/MultiLoadRun.h"
 
 #include "files/ThreadedSdfExporter.h"
+#include "platform/os/ThreadPriority.h"
 #include "platform/vcl/Timer.h"
 #include "platform/vcl/UiThread.h"
 #include "recorders/reading/LogList.h"
 #include "webservice/ServerRecords.h"
 #include "workflows/multiload/DeviceLoadPipeline.h"
 #include "workflows/multiload/LoadServices.h"
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace multiload {
 namespace {
@@ -32,9 +28,7 @@ int fileCount(const std::vector<IbiDataElement>& elements) {
 
 // Lowers the calling thread's priority; the threads it starts inherit it.
 void giveWay() {
-#ifdef Q_OS_LINUX
-    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
-#endif
+    threadpriority::lowerCurrentThread(10);
 }
 
 // A worker that calls ended on its own thread as soon as its work is done, so that the run goes on

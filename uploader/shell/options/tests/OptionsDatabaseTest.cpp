@@ -18,33 +18,34 @@ mode_t permissions(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-using OptionsDatabaseTest = testsupport::OptionsDatabaseFixture;
+using OptionsDatabaseTest = testsupport::OptionsDatabaseOfEachEngine;
+using FirebirdDatabaseTest = testsupport::OptionsDatabaseFixture;
 
-TEST_F(OptionsDatabaseTest, CreatesAnEmptyTableInAnOwnerOnlyFile) {
+TEST_P(OptionsDatabaseTest, CreatesAnEmptyTableInAnOwnerOnlyFile) {
     EXPECT_EQ(permissions(file()), 0600u);
     EXPECT_EQ(permissions(QFile::encodeName(folder.filePath(QStringLiteral("Data"))).toStdString()), 0700u);
     EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(OptionsDatabaseTest, KeepsOneRowPerKey) {
+TEST_P(OptionsDatabaseTest, KeepsOneRowPerKey) {
     storeRaw("Key", "one");
-    EXPECT_THROW(storeRaw("Key", "two"), firebird::Error);
+    EXPECT_THROW(storeRaw("Key", "two"), sqldb::Error);
     EXPECT_EQ(rows().size(), 1u);
 }
 
-TEST_F(OptionsDatabaseTest, RestrictsAnExistingFolder) {
+TEST_P(OptionsDatabaseTest, RestrictsAnExistingFolder) {
     const QString open = folder.filePath(QStringLiteral("Open"));
     ASSERT_TRUE(QDir().mkpath(open));
     ::chmod(QFile::encodeName(open).constData(), 0755);
-    createOptionsDatabase(open + QStringLiteral("/options.ib"));
+    createOptionsDatabase(open + QStringLiteral("/options.ib"), *connection());
     EXPECT_EQ(permissions(QFile::encodeName(open).toStdString()), 0700u);
 }
 
-TEST_F(OptionsDatabaseTest, NeverReplacesAnExistingFile) {
+TEST_P(OptionsDatabaseTest, NeverReplacesAnExistingFile) {
     storeRaw("Key", "value");
-    inspection.detach();
+    detachInspector();
     try {
-        createOptionsDatabase(path);
+        createOptionsDatabase(path, *connection());
         FAIL() << "an existing database was created again";
     } catch (const std::runtime_error& error) {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("already exists"));
@@ -52,17 +53,17 @@ TEST_F(OptionsDatabaseTest, NeverReplacesAnExistingFile) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
-TEST_F(OptionsDatabaseTest, RefusesASharedFolderAndLeavesNothingBehind) {
+TEST_P(OptionsDatabaseTest, RefusesASharedFolderAndLeavesNothingBehind) {
     const QString shared = folder.filePath(QStringLiteral("Shared"));
     ASSERT_TRUE(QDir().mkpath(shared));
     ::chmod(QFile::encodeName(shared).constData(), 01777);
     const QString inShared = shared + QStringLiteral("/options.ib");
-    EXPECT_THROW(createOptionsDatabase(inShared), std::runtime_error);
+    EXPECT_THROW(createOptionsDatabase(inShared, *connection()), std::runtime_error);
     EXPECT_FALSE(QFile::exists(inShared));
     EXPECT_EQ(permissions(QFile::encodeName(shared).toStdString()), 01777u);
 }
 
-TEST_F(OptionsDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
+TEST_F(FirebirdDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
     const char* lockFolder = std::getenv("FIREBIRD_LOCK");
     ASSERT_NE(lockFolder, nullptr);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -76,6 +77,9 @@ TEST_F(OptionsDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
     EXPECT_EQ(info.st_uid, ::getuid());
     EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, OptionsDatabaseTest, ::testing::ValuesIn(testsupport::optionsEngines),
+                         testsupport::engineTestName);
 
 // A folder of this user with mode 0700, made in the test's folder, or a shape of it.
 struct FolderShape {

@@ -1,0 +1,156 @@
+#include "platform/os/FolderFiles.h"
+#include "platform/os/WindowsHandles.h"
+
+#include <fcntl.h>
+#include <vector>
+#include <windows.h>
+
+namespace folderfiles {
+
+using namespace windowshandles;
+
+namespace {
+
+// Seconds from 1601-01-01 (file times) to 1970-01-01 (time_t), in 100-nanosecond units.
+constexpr std::uint64_t unixEpochTicks = 116444736000000000ull;
+constexpr std::uint64_t ticksPerSecond = 10000000ull;
+
+// The full path of an open folder.
+std::wstring pathOf(int folder) {
+    const HANDLE handle = handleOf(folder);
+    const DWORD length = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+    if (length == 0)
+        return {};
+    std::vector<wchar_t> path(length + 1);
+    const DWORD written =
+        GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    return written == 0 || written >= path.size() ? std::wstring() : std::wstring(path.data(), written);
+}
+
+// A name of one part only: no separators, drive or stream.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+}
+
+std::wstring pathAt(int folder, const std::string& name) {
+    const std::wstring base = pathOf(folder);
+    return base.empty() || !isPlainName(name) ? std::wstring() : base + L'\\' + wide(name);
+}
+
+// Opens without following a link; the handle is refused when it is a link or of the wrong kind.
+HANDLE openHandle(const std::wstring& path, DWORD access, DWORD disposition, bool folder) {
+    if (path.empty())
+        return INVALID_HANDLE_VALUE;
+    const DWORD flags =
+        FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL);
+    const HANDLE handle = CreateFileW(path.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return handle;
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(handle, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
+        CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+std::time_t toTime(const FILETIME& time) {
+    const std::uint64_t ticks = (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return ticks < unixEpochTicks ? 0 : std::time_t((ticks - unixEpochTicks) / ticksPerSecond);
+}
+
+} // namespace
+
+int openFolder(const std::string& path) {
+    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(handle, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(handle);
+        return -1;
+    }
+    return descriptorOf(handle, _O_RDONLY);
+}
+
+int duplicate(int file) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), handleOf(file), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return -1;
+    return descriptorOf(copy, _O_RDONLY);
+}
+
+bool makeFolderAt(int folder, const std::string& name) {
+    const std::wstring path = pathAt(folder, name);
+    return !path.empty() &&
+           (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+}
+
+int openFolderAt(int folder, const std::string& name) {
+    return descriptorOf(openHandle(pathAt(folder, name), GENERIC_READ, OPEN_EXISTING, true), _O_RDONLY);
+}
+
+int createFileAt(int folder, const std::string& name) {
+    const HANDLE handle = openHandle(pathAt(folder, name), GENERIC_WRITE, OPEN_ALWAYS, false);
+    if (handle != INVALID_HANDLE_VALUE && !SetEndOfFile(handle)) {
+        CloseHandle(handle);
+        return -1;
+    }
+    return descriptorOf(handle, _O_WRONLY | _O_BINARY);
+}
+
+bool removeAt(int folder, const std::string& name) {
+    const std::wstring path = pathAt(folder, name);
+    return !path.empty() && DeleteFileW(path.c_str());
+}
+
+int openForReading(const std::string& path) {
+    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    return descriptorOf(handle, _O_RDONLY | _O_BINARY);
+}
+
+std::FILE* openStreamForReading(const std::string& path) {
+    return _wfopen(wide(path).c_str(), L"rbN");
+}
+
+std::int64_t read(int file, char* bytes, std::size_t size) {
+    DWORD count = 0;
+    const DWORD piece = DWORD(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(handleOf(file), bytes, piece, &count, nullptr))
+        return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return std::int64_t(count);
+}
+
+std::optional<Facts> factsOf(int file) {
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!GetFileInformationByHandle(handleOf(file), &facts))
+        return std::nullopt;
+    const bool regular =
+        (facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    return Facts{regular, (std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow,
+                 toTime(facts.ftLastWriteTime)};
+}
+
+std::optional<Facts> factsOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA facts{};
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &facts))
+        return std::nullopt;
+    const bool regular =
+        (facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    return Facts{regular, (std::uint64_t(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow,
+                 toTime(facts.ftLastWriteTime)};
+}
+
+bool setModified(int file, std::time_t seconds) {
+    const std::uint64_t ticks = std::uint64_t(seconds) * ticksPerSecond + unixEpochTicks;
+    FILETIME time{DWORD(ticks & 0xffffffffu), DWORD(ticks >> 32)};
+    return SetFileTime(handleOf(file), nullptr, nullptr, &time) != FALSE;
+}
+
+} // namespace folderfiles

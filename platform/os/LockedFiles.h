@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Files that a writer holds locked while it writes them, so that another process can tell a file
+// still being written from one a killed writer left. Paths are in the system's 8-bit form
+// (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows); a file is an int descriptor
+// on both systems, never inherited by child processes. On Windows the lock covers a byte far past
+// any data, so writes through other descriptors of the same file are not refused, and the files
+// are shared for reading, writing and deleting, as on Linux.
+namespace lockedfiles {
+
+// Creates the file, which must not exist yet; -1 when it exists or cannot be made.
+int createNew(const std::string& path);
+
+// A number other processes cannot guess, for a new file's name; never fails.
+std::uint32_t unguessableNumber() noexcept;
+
+// Opens an existing regular file for reading without following a link and without waiting;
+// -1 when it is missing, a link or not a regular file.
+int openRegular(const std::string& path);
+
+// Opens an existing file for writing (from its start, without truncating it); -1 on failure.
+int openForWriting(const std::string& path);
+
+enum class Wait { UntilFree, Never };
+
+// Takes the exclusive lock on the file; false when it is held elsewhere (Wait::Never) or failed.
+bool lock(int file, Wait wait);
+
+// Whether the path still names the open file (not a link, not a file made anew under the name).
+bool stillNamed(int file, const std::string& path);
+
+// Writes the bytes in full; false on failure.
+bool writeAll(int file, const char* bytes, std::size_t size);
+
+// False when the system reports a failure.
+bool close(int file);
+bool remove(const std::string& path);
+// Moves the file to the target's name, replacing a file of that name.
+bool replace(const std::string& from, const std::string& to);
+
+} // namespace lockedfiles

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace network {
+
+// Whether host is an IPv4 address in dotted-decimal form or an IPv6 address, not a name.
+bool isAddressLiteral(const std::string& host);
+
+// Whether a read from the connected socket would block: no data and no end of the connection yet.
+// False for a connection the peer closed, or a socket in error.
+bool readWouldBlock(std::intptr_t socket);
+
+// Ends both directions of the connection at once; a call blocked on it returns.
+void shutDown(std::intptr_t socket);
+
+// Keeps a write to a connection the peer closed from ending the process (Linux's SIGPIPE); a
+// failed write then reports the error instead. Nothing to do on Windows.
+void ignoreBrokenPipes();
+
+} // namespace network

@@ -1,0 +1,62 @@
+#include "platform/os/MemoryAdvice.h"
+#include "platform/os/Network.h"
+#include "platform/os/ThreadPriority.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace memoryadvice {
+
+void advise(void* bytes, std::size_t length, Use use) noexcept {
+    static const auto smallPage = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t unit = use == Use::LargePages ? largePage : smallPage;
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::uintptr_t begin = (start + unit - 1) & ~(unit - 1);
+    const std::uintptr_t end = (start + length) & ~(unit - 1);
+    if (end <= begin)
+        return;
+    const int advice = use == Use::LargePages   ? MADV_HUGEPAGE
+                       : use == Use::SmallPages ? MADV_NOHUGEPAGE
+                                                : MADV_DONTNEED;
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+
+} // namespace memoryadvice
+
+namespace threadpriority {
+
+void lowerCurrentThread(int niceValue) noexcept {
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), niceValue);
+}
+
+} // namespace threadpriority
+
+namespace network {
+
+bool isAddressLiteral(const std::string& host) {
+    unsigned char bytes[16];
+    return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+}
+
+bool readWouldBlock(std::intptr_t socket) {
+    char probe = 0;
+    const ssize_t peeked = ::recv(int(socket), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+void shutDown(std::intptr_t socket) {
+    ::shutdown(int(socket), SHUT_RDWR);
+}
+
+void ignoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+} // namespace network

@@ -1,0 +1,47 @@
+#include "platform/os/MemoryAdvice.h"
+#include "platform/os/Network.h"
+#include "platform/os/ThreadPriority.h"
+
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+// Windows takes no advice on large pages for ordinary allocations, and commits the untouched
+// pages of a large block without backing them with memory until they are written.
+namespace memoryadvice {
+
+void advise(void*, std::size_t, Use) noexcept {}
+
+} // namespace memoryadvice
+
+namespace threadpriority {
+
+void lowerCurrentThread(int niceValue) noexcept {
+    SetThreadPriority(GetCurrentThread(),
+                      niceValue >= 10 ? THREAD_PRIORITY_LOWEST : THREAD_PRIORITY_BELOW_NORMAL);
+}
+
+} // namespace threadpriority
+
+namespace network {
+
+bool isAddressLiteral(const std::string& host) {
+    unsigned char bytes[16];
+    return inet_pton(AF_INET, host.c_str(), bytes) == 1 || inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+}
+
+// Readable means data or the end of the connection: a read would not block then.
+bool readWouldBlock(std::intptr_t socket) {
+    WSAPOLLFD watched{};
+    watched.fd = SOCKET(socket);
+    watched.events = POLLRDNORM;
+    return WSAPoll(&watched, 1, 0) == 0;
+}
+
+void shutDown(std::intptr_t socket) {
+    shutdown(SOCKET(socket), SD_BOTH);
+}
+
+void ignoreBrokenPipes() {}
+
+} // namespace network
