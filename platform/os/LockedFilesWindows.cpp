@@ -1,10 +1,8 @@
-// rand_s is declared only on request.
-#define _CRT_RAND_S
 #include "platform/os/LockedFiles.h"
 #include "platform/os/WindowsHandles.h"
 
+#include <cstdlib>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <windows.h>
 
 namespace lockedfiles {
