@@ -11,14 +11,36 @@
 #include <QHostAddress>
 #include <QUrl>
 #include <QtGlobal>
+#include <pthread.h>
 
 namespace {
 
 constexpr auto kFinalizeWait = std::chrono::seconds(5);
 
-thread_local QString lastFailure;
-thread_local ServiceFailure lastCause;
-thread_local bool lastLeft = false;
+// Outcome of the calling thread's last operation.
+struct Outcome {
+    QString failure;
+    ServiceFailure cause;
+    bool left = false;
+};
+
+// A thread key rather than thread_local: MinGW frees a thread_local's storage at thread exit before
+// running its destructor, which then writes into freed heap memory. The key's destructor frees the
+// thread's outcome when the thread ends.
+Outcome& outcome() {
+    static const pthread_key_t key = [] {
+        pthread_key_t created{};
+        if (pthread_key_create(&created, [](void* held) { delete static_cast<Outcome*>(held); }) != 0)
+            qFatal("Web service: no thread key for the call outcome");
+        return created;
+    }();
+    auto* current = static_cast<Outcome*>(pthread_getspecific(key));
+    if (!current) {
+        current = new Outcome;
+        pthread_setspecific(key, current);
+    }
+    return *current;
+}
 
 // gSOAP's time-out form: whole seconds, or negative microseconds; 0 is none.
 int contextTimeout(std::chrono::milliseconds timeout) {
@@ -147,12 +169,12 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
 namespace wsapi_detail {
 
 void recordFailure(const QString& reason) {
-    lastFailure = reason;
+    outcome().failure = reason;
     qWarning("Web service: %s", qUtf8Printable(reason));
 }
 
 void recordCause(const ServiceFailure& cause) {
-    lastCause = cause;
+    outcome().cause = cause;
 }
 
 void recordTransportFailure(struct soap* soap, int status, const char* operation,
@@ -173,14 +195,12 @@ void recordTransportFailure(struct soap* soap, int status, const char* operation
 }
 
 void recordRequestLeft(bool left) {
-    lastLeft = left;
+    outcome().left = left;
 }
 
 void resetOutcome() {
-    lastFailure.clear();
-    lastCause = ServiceFailure();
+    outcome() = Outcome();
     resetCertificateVerifyError();
-    lastLeft = false;
 }
 
 bool proxyCarriesPasswordInClear(const ServiceEndpoint& endpoint, const std::string& proxyHost) {
@@ -411,15 +431,15 @@ QString WSApi::getPassword() const {
 }
 
 QString WSApi::lastError() {
-    return lastFailure;
+    return outcome().failure;
 }
 
 ServiceFailure WSApi::lastFailureCause() {
-    return lastCause;
+    return outcome().cause;
 }
 
 bool WSApi::lastRequestLeft() {
-    return lastLeft;
+    return outcome().left;
 }
 
 void WSApi::abortRunningCall() {

@@ -3,11 +3,14 @@
 ui-script plugin driving its windows: a first start in an empty state folder asks the language and
 the units (the boxes are answered as by their close box), makes the options database (SQLite),
 shows the main window, and ends with exit code 0 when the session ends; a second start finds
-the answers stored and asks nothing.
+the answers stored and asks nothing; a third logs in against a loopback port that refuses the
+connection and shows the service's error (the program lives on).
 
 usage: program_wine_test.py <deploy folder> <ui-script plugin root> <source folder>
 """
+import contextlib
 import os
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -24,8 +27,7 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def start(prefix, deploy, plugins, home):
-    """Runs the program to its end; (exit code, standard error)."""
+def program_env(prefix, plugins, home, steps):
     env = dict(prefix.env)
     # Wine hands QT_* variables to Windows programs only from WINEQT_*.
     env.update({
@@ -33,12 +35,53 @@ def start(prefix, deploy, plugins, home):
         "WINEQT_PLUGIN_PATH": windows_path(plugins),
         "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
         "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
-        "ZEREDIRA_UI_SCRIPT": STEPS,
+        "ZEREDIRA_UI_SCRIPT": steps,
         "ZEREDIRA_HOME": windows_path(home),
     })
+    return env
+
+
+def start(prefix, deploy, plugins, home):
+    """Runs the program to its end; (exit code, standard error)."""
+    env = program_env(prefix, plugins, home, STEPS)
     done = subprocess.run([WINE, os.path.join(deploy, "uploader.exe")], env=env, capture_output=True,
                           timeout=300)
     return done.returncode, done.stderr.decode("utf-8", "replace")
+
+
+def login_refused(prefix, deploy, plugins, home, database):
+    """Logs in with the service address at a loopback port that is bound but not listening, so the
+    connection is refused; returns the standard error up to the main window's report after the
+    login dialog closed, and stops the program there."""
+    with socket.socket() as bound:
+        bound.bind(("127.0.0.1", 0))
+        address = "https://%s:%d/" % bound.getsockname()
+        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
+            connection.execute("INSERT OR REPLACE INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?)",
+                               ("NewServiceEndpointURL", address))
+        env = program_env(prefix, plugins, home, "")
+        env["ZEREDIRA_UI_SCRIPT_LOGIN"] = "someone:secret"
+        with tempfile.TemporaryFile() as errors:
+            program = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=errors)
+            while program.poll() is None and not seen(errors, "Main window:"):
+                try:
+                    program.wait(timeout=0.2)
+                except subprocess.TimeoutExpired:
+                    pass
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+            return address, read_all(errors)
+
+
+def read_all(file):
+    file.seek(0)
+    return file.read().decode("utf-8", "replace")
+
+
+def seen(file, text):
+    return text in read_all(file)
 
 
 def stored_options(database):
@@ -65,6 +108,15 @@ def main():
             options = stored_options(database)
             checks.equal(f"{run}: stored answers", sorted(k for k in options if k in (
                 "ApplicationLanguage", "MeasurementUnits")), ["ApplicationLanguage", "MeasurementUnits"])
+        if not checks.failures:
+            address, errors = login_refused(prefix, deploy, plugins, home, database)
+            login = [line for line in errors.splitlines() if line.startswith("Login: ")]
+            host = address.split("/")[2]
+            checks.equal("refused login: service error shown", len(login) == 1 and host in login[0], True)
+            checks.equal("refused login: main window after it", "Main window: " in errors, True)
+            checks.equal("refused login: no crash", "Unhandled" in errors, False)
+            if checks.failures:
+                print(errors[-6000:])
     return checks.finish()
 
 
