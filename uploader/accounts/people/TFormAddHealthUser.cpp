@@ -10,7 +10,7 @@
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -12,7 +12,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 
 #include <QLineEdit>
 #include <algorithm>

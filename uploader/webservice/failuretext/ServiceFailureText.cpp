@@ -1,7 +1,6 @@
 #include "webservice/failuretext/ServiceFailureText.h"
 
 #include "shell/common/TextWithValue.h"
-#include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 namespace {
@@ -58,9 +57,4 @@ QString webServiceErrorText(const ServiceFailure& failure) {
     const QString message = localizedText("form_main_message_web_service_error");
     const QString cause = serviceFailureCauseText(failure);
     return cause.isEmpty() ? message : message + u' ' + cause;
-}
-
-void showWebServiceErrorBox(const ServiceFailure& failure) {
-    showMessageBox(webServiceErrorText(failure), localizedText("form_main_message_title"), DialogIcon::Error,
-                   false);
 }

@@ -13,7 +13,3 @@ QString serviceFailureCauseText(const ServiceFailure& failure);
 
 // The general web-service error message followed by its cause.
 QString webServiceErrorText(const ServiceFailure& failure);
-
-// The error box of a failed service call under the main window's title, as the windows of the
-// person, association and preparation flows show it.
-void showWebServiceErrorBox(const ServiceFailure& failure);

@@ -9,7 +9,7 @@
 #include "shell/controls/TFormProgress.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 #include "workflows/association/GridColumns.h"
 #include "workflows/association/MeasurementChecks.h"
 #include "workflows/association/ThreadedAssociationServices.h"

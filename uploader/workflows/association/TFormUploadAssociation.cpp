@@ -7,7 +7,7 @@
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
 #include "webservice/TDelayedEvent.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 #include "workflows/association/ThreadedAssociationServices.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 #include "workflows/preparation/DevicePreparator.h"
 #include "workflows/preparation/ThreadedPreparationServices.h"
 

@@ -15,7 +15,7 @@
 #include "shell/options/DBApi.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/ServerRecords.h"
-#include "webservice/failuretext/ServiceFailureText.h"
+#include "webservice/failuretext/ServiceErrorBox.h"
 #include "workflows/association/AssessmentStatus.h"
 #include "workflows/association/GridColumns.h"
 #include "workflows/association/UserDisplayName.h"
