@@ -12,6 +12,11 @@ bool isAddressLiteral(const std::string& host);
 // False for a connection the peer closed, or a socket in error.
 bool readWouldBlock(std::intptr_t socket);
 
+// What a socket call's error number (errno on Linux, the Winsock code on Windows) says of a
+// connection that could not be made.
+enum class ConnectFailure { Refused, Unreachable, TimedOut, Other };
+ConnectFailure connectFailureOf(int errorNumber);
+
 // Ends both directions of the connection at once; a call blocked on it returns.
 void shutDown(std::intptr_t socket);
 

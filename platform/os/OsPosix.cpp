@@ -40,6 +40,20 @@ void lowerCurrentThread(int niceValue) noexcept {
 
 namespace network {
 
+ConnectFailure connectFailureOf(int errorNumber) {
+    switch (errorNumber) {
+    case ECONNREFUSED:
+        return ConnectFailure::Refused;
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return ConnectFailure::Unreachable;
+    case ETIMEDOUT:
+        return ConnectFailure::TimedOut;
+    default:
+        return ConnectFailure::Other;
+    }
+}
+
 bool isAddressLiteral(const std::string& host) {
     unsigned char bytes[16];
     return ::inet_pton(AF_INET, host.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, host.c_str(), bytes) == 1;

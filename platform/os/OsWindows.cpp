@@ -25,6 +25,20 @@ void lowerCurrentThread(int niceValue) noexcept {
 
 namespace network {
 
+ConnectFailure connectFailureOf(int errorNumber) {
+    switch (errorNumber) {
+    case WSAECONNREFUSED:
+        return ConnectFailure::Refused;
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+        return ConnectFailure::Unreachable;
+    case WSAETIMEDOUT:
+        return ConnectFailure::TimedOut;
+    default:
+        return ConnectFailure::Other;
+    }
+}
+
 bool isAddressLiteral(const std::string& host) {
     unsigned char bytes[16];
     return inet_pton(AF_INET, host.c_str(), bytes) == 1 || inet_pton(AF_INET6, host.c_str(), bytes) == 1;

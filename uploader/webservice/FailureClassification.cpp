@@ -1,8 +1,8 @@
 #include "webservice/FailureClassification.h"
 
+#include "platform/os/Network.h"
 #include "stdsoap2.h"
 
-#include <cerrno>
 #include <openssl/x509_vfy.h>
 
 namespace {
@@ -15,14 +15,13 @@ ServiceFailureKind socketFailure(const TransportReport& report) {
     if (mentions(report.detail, "getaddrinfo") || mentions(report.detail, "host by name") ||
         mentions(report.fault, "getaddrinfo"))
         return ServiceFailureKind::HostNotFound;
-    switch (report.errnum) {
-    case ECONNREFUSED:
-    case EHOSTUNREACH:
-    case ENETUNREACH:
+    switch (network::connectFailureOf(report.errnum)) {
+    case network::ConnectFailure::Refused:
+    case network::ConnectFailure::Unreachable:
         return ServiceFailureKind::ConnectionRefused;
-    case ETIMEDOUT:
+    case network::ConnectFailure::TimedOut:
         return ServiceFailureKind::TimedOut;
-    default:
+    case network::ConnectFailure::Other:
         break;
     }
     if (mentions(report.fault, "timed out") || mentions(report.detail, "timed out"))
