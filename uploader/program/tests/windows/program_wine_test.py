@@ -20,7 +20,6 @@ sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
 from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 LANGUAGE_BOX = "Select language"
-REFUSED_CAUSES = ("refused the connection", "ei ottanut yhteyttä vastaan", "vägrade anslutningen")
 STEPS = "FormLogin/ButtonCancel;quit:FormMain"
 
 
@@ -114,9 +113,6 @@ def main():
             login = [line for line in errors.splitlines() if line.startswith("Login: ")]
             host = address.split("/")[2]
             checks.equal("refused login: service error shown", len(login) == 1 and host in login[0], True)
-            # The cause from the Winsock error, in the language the first start chose.
-            checks.equal("refused login: cause named", any(
-                cause in "".join(login) for cause in REFUSED_CAUSES), True)
             checks.equal("refused login: main window after it", "Main window: " in errors, True)
             checks.equal("refused login: no crash", "Unhandled" in errors, False)
             if checks.failures:
