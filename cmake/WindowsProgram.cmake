@@ -14,37 +14,15 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE _WIN32_WIN
                         _LFS64_LARGEFILE=1)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
-# Each library's install prefix: from the CMake file scripts/windows-libs.sh --cmake-file writes,
-# when it is named, else the newest complete build of the library in the cache.
-set(ZEREDIRA_WINDOWS_LIBS_FILE "" CACHE FILEPATH "CMake file naming the Windows libraries' prefixes")
-set(ZEREDIRA_WINDOWS_LIBS "$ENV{HOME}/.cache/zeredira-windows-libs" CACHE PATH "The Windows libraries' cache")
-if(ZEREDIRA_WINDOWS_LIBS_FILE)
-  include(${ZEREDIRA_WINDOWS_LIBS_FILE})
-endif()
-function(zeredira_windows_library name out)
-  string(REPLACE "-" "_" variable ${name})
-  if(DEFINED ZEREDIRA_WINDOWS_LIB_${variable})
-    set(${out} ${ZEREDIRA_WINDOWS_LIB_${variable}} PARENT_SCOPE)
-    return()
-  endif()
-  file(GLOB stamps LIST_DIRECTORIES false ${ZEREDIRA_WINDOWS_LIBS}/${name}-*/complete)
-  if(NOT stamps)
-    message(FATAL_ERROR "No complete Windows build of ${name} in ${ZEREDIRA_WINDOWS_LIBS}: run scripts/windows-libs.sh")
-  endif()
-  list(SORT stamps)
-  list(GET stamps -1 stamp)
-  get_filename_component(folder ${stamp} DIRECTORY)
-  set(${out} ${folder}/install PARENT_SCOPE)
-endfunction()
-
+# Each library's install prefix, as the cache's script names it for the sources' versions and
+# this toolchain (building what is missing first).
+include(WindowsLibs)
 foreach(name qt6-base openssl curl xerces-c boost-regex sqlite3 gsoap)
-  zeredira_windows_library(${name} prefix)
   string(REPLACE "-" "_" variable ${name})
-  set(windows_${variable} ${prefix})
+  set(windows_${variable} ${ZEREDIRA_WINDOWS_LIB_${variable}})
 endforeach()
 
-# Qt with the host's own tools (moc, rcc, uic) of the same version.
-set(QT_HOST_PATH /usr CACHE PATH "Qt's host tools")
+# Qt with the host's own tools (moc, rcc, uic) of the same version, which WindowsLibs names.
 list(PREPEND CMAKE_PREFIX_PATH ${windows_qt6_base} ${windows_curl} ${windows_xerces_c})
 list(PREPEND CMAKE_FIND_ROOT_PATH ${windows_qt6_base} ${windows_curl} ${windows_xerces_c} ${windows_openssl})
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network)
