@@ -80,7 +80,8 @@ def options_after_rollback(database):
 def killed_at_sync(session, point):
     """Runs to OK with the program paused at its point-th flush to the disk from OK on, and kills
     it there, or after OK when OK flushed fewer times; whether it paused."""
-    steps = OPEN_OPTIONS + f";pick:FormOption/RGMeasurementUnit=1;pause-at-sync:{point};FormOption/ButtonOK;wait:FormMain"
+    steps = (OPEN_OPTIONS + f";pick:FormOption/RGMeasurementUnit=1;pause-at-sync:{point};"
+             "FormOption/ButtonOK;wait:FormMain")
     paused = f"ui-script: paused at sync {point}"
     with session.program(steps) as program:
         stopped = program.wait_until(lambda: paused in program.text() or "took wait:FormMain" in program.text())
