@@ -15,7 +15,6 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextDocument>
-#include <gtest/gtest.h>
 
 namespace testsupport {
 namespace {
@@ -215,12 +214,6 @@ QStringList clippedTexts(const QWidget& window) {
             checkInsideParent(*control, clipped);
     }
     return clipped;
-}
-
-void expectNoClippedText(const QWidget& window, const QString& context) {
-    const QStringList clipped = clippedTexts(window);
-    EXPECT_TRUE(clipped.isEmpty()) << context.toStdString() << ":\n  "
-                                   << clipped.join(QStringLiteral("\n  ")).toStdString();
 }
 
 } // namespace testsupport

@@ -27,7 +27,8 @@ struct TitleBar {
 };
 TitleBar titleBarOf(const QWidget& window);
 
-// Fails the test, naming every clipped text, when the window has any.
+// Fails the test, naming every clipped text, when the window has any. Defined beside the
+// screenshots, so the rest builds without the test framework (the ui-script plugin checks with it).
 void expectNoClippedText(const QWidget& window, const QString& context);
 
 } // namespace testsupport

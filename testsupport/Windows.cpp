@@ -43,6 +43,12 @@ void saveScreenshot(QWidget& window, const QString& name, const char* language) 
     EXPECT_EQ(QImage(path).size(), window.size() + QSize(0, bar.height)) << path.toStdString();
 }
 
+void expectNoClippedText(const QWidget& window, const QString& context) {
+    const QStringList clipped = clippedTexts(window);
+    EXPECT_TRUE(clipped.isEmpty()) << context.toStdString() << ":\n  "
+                                   << clipped.join(QStringLiteral("\n  ")).toStdString();
+}
+
 void pressCloseBox(QWidget& window) {
     QCloseEvent event;
     QCoreApplication::sendEvent(window.windowHandle(), &event);

@@ -10,12 +10,26 @@
 #include <QWindow>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int tickMs = 50;
 
-QWidget* visibleWindow(const QString& name) {
+std::vector<std::pair<QString, UiScript::StepKind>>& stepKinds() {
+    static std::vector<std::pair<QString, UiScript::StepKind>> kinds;
+    return kinds;
+}
+
+} // namespace
+
+bool UiScript::addStepKind(const QString& prefix, StepKind kind) {
+    stepKinds().emplace_back(prefix, std::move(kind));
+    return true;
+}
+
+QWidget* UiScript::visibleWindow(const QString& name) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->isVisible() && window->objectName() == name)
             return window;
@@ -23,7 +37,10 @@ QWidget* visibleWindow(const QString& name) {
     return nullptr;
 }
 
-} // namespace
+bool UiScript::takesInput(const QWidget& window) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return !modal || modal == &window;
+}
 
 UiScript::UiScript(QStringList steps, QObject* parent) : QObject(parent), steps_(std::move(steps)) {
     connect(&timer_, &QTimer::timeout, this, &UiScript::tick);
@@ -54,6 +71,10 @@ void UiScript::reportShownWindows() {
 
 // The click is posted, so a modal window it opens runs its loop outside this tick.
 bool UiScript::take(const QString& step) {
+    for (const auto& [prefix, kind] : stepKinds()) {
+        if (step.startsWith(prefix))
+            return kind(step.mid(prefix.size()));
+    }
     if (step == QLatin1String("hang-at-end")) {
         connect(qApp, &QCoreApplication::aboutToQuit, [] {
             for (;;)
@@ -84,8 +105,7 @@ bool UiScript::take(const QString& step) {
     QWidget* window = visibleWindow(windowName);
     if (!window)
         return false;
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != window)
+    if (!takesInput(*window))
         return false;
     auto* button = window->findChild<QAbstractButton*>(step.section(u'/', 1));
     if (!button || !button->isVisible() || !button->isEnabled())

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 // Drives the windows of the real program from inside its process, for the tests that start the
 // program binary. Loaded as a Qt generic plugin (see UiScriptPlugin.cpp), it takes its steps from
@@ -16,6 +17,8 @@
 //                   does when the desktop session ends;
 //   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
 //                   (as one stuck in a call would), so only a forced end can end it.
+// Further kinds of step come from the files that add them (addStepKind); the Windows program's
+// plugin has those of ControlSteps.cpp, ScreenshotStep.cpp and SyncPause.cpp.
 // Every top-level window that becomes visible is written to standard error as
 // "ui-script: shown <objectName>", every step taken as "ui-script: took <step>".
 class UiScript : public QObject {
@@ -23,6 +26,17 @@ class UiScript : public QObject {
 
 public:
     explicit UiScript(QStringList steps, QObject* parent = nullptr);
+
+    // Takes the steps that begin with the prefix, given the rest of the step; true when it was taken,
+    // false to try again at the next tick.
+    using StepKind = std::function<bool(const QString& argument)>;
+    // Returns true, so a file can add its kinds as it initialises a constant.
+    static bool addStepKind(const QString& prefix, StepKind kind);
+
+    // The visible top-level window of the name, or null.
+    static QWidget* visibleWindow(const QString& name);
+    // No window other than this one is modal.
+    static bool takesInput(const QWidget& window);
 
 private:
     void tick();

@@ -12,7 +12,8 @@
 //   ZEREDIRA_UI_SCRIPT_BOXES  "answer": every message box is closed as by its close box (they
 //                             are written to standard error in any case, see MessageBoxes.h);
 //   ZEREDIRA_UI_SCRIPT_LOGIN  "cancel" or "name:password": the login dialog's answer
-//                             (LoginDriver.h).
+//                             (LoginDriver.h);
+//   ZEREDIRA_UI_SCRIPT_SHOTS  the folder the step "shot:" saves its pictures in (ScreenshotStep.cpp).
 // The files the program still has open at its end are reported (EndReport.h).
 class UiScriptPlugin : public QGenericPlugin {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "shell/windows/TFormOption.h"
 
+#include "platform/vcl/ControlGrowth.h"
+#include "platform/vcl/Design.h"
 #include "platform/vcl/PageControl.h"
 #include "platform/vcl/RadioGroup.h"
 #include "shell/common/TCommon.h"
@@ -52,7 +54,7 @@ TFormOption::TFormOption(QWidget* owner) : vcl::Form(owner) {
     setClientSize(352, 396);
     setOptions(programOptions());
 
-    PageControlOptions = new vcl::PageControl(this);
+    PageControlOptions = vcl::named(new vcl::PageControl(this), "PageControlOptions");
     PageControlOptions->setGeometry(8, 8, 336, 348);
     PageControlOptions->setUsesScrollButtons(false);
     TabSheetGeneral = new THVMTabSheet(PageControlOptions, QStringLiteral("form_options_text5"));
@@ -62,15 +64,15 @@ TFormOption::TFormOption(QWidget* owner) : vcl::Form(owner) {
     buildDezurivTab();
     buildConnectionTab();
 
-    ButtonOK = new THVMButton(this, QStringLiteral("gen_button_ok"));
+    ButtonOK = vcl::named(new THVMButton(this, QStringLiteral("gen_button_ok")), "ButtonOK");
     ButtonOK->setGeometry(108, 364, 75, 25);
     ButtonOK->setDefault(true);
     ButtonOK->OnClick = [this](QObject*) { ButtonOKClick(); };
-    ButtonCancel = new THVMButton(this, QStringLiteral("gen_button_cancel"));
+    ButtonCancel = vcl::named(new THVMButton(this, QStringLiteral("gen_button_cancel")), "ButtonCancel");
     ButtonCancel->setGeometry(189, 364, 75, 25);
     ButtonCancel->OnClick = [this](QObject*) { ButtonCancelClick(); };
     setCancelButton(ButtonCancel);
-    ButtonApply = new THVMButton(this, QStringLiteral("gen_button_apply"));
+    ButtonApply = vcl::named(new THVMButton(this, QStringLiteral("gen_button_apply")), "ButtonApply");
     ButtonApply->setGeometry(270, 364, 75, 25);
     ButtonApply->setEnabled(false);
     ButtonApply->OnClick = [this](QObject*) { ButtonApplyClick(); };
@@ -92,7 +94,7 @@ TFormOption::TFormOption(QWidget* owner) : vcl::Form(owner) {
 TFormOption::~TFormOption() = default;
 
 void TFormOption::buildGeneralTab() {
-    RadioGroupLanguage = new vcl::RadioGroup(TabSheetGeneral);
+    RadioGroupLanguage = vcl::named(new vcl::RadioGroup(TabSheetGeneral), "RadioGroupLanguage");
     RadioGroupLanguage->setGeometry(8, 8, 314, 92);
 
     HVMGroupBoxProfileFilesRootFolder =
@@ -109,7 +111,7 @@ void TFormOption::buildGeneralTab() {
         HVMButtonBrowseForProfileFilesRootFolderClick();
     };
 
-    RGMeasurementUnit = new vcl::RadioGroup(TabSheetGeneral);
+    RGMeasurementUnit = vcl::named(new vcl::RadioGroup(TabSheetGeneral), "RGMeasurementUnit");
     RGMeasurementUnit->setGeometry(8, 216, 314, 70);
 }
 
@@ -126,7 +128,7 @@ void TFormOption::buildDezurivTab() {
     LabelConfirmDeviceConnection->setWordWrap(true);
     LabelConfirmDeviceConnection->installEventFilter(this);
 
-    RadioGroupMerging = new vcl::RadioGroup(TabSheetDezuriv);
+    RadioGroupMerging = vcl::named(new vcl::RadioGroup(TabSheetDezuriv), "RadioGroupMerging");
     RadioGroupMerging->setGeometry(8, 156, 314, 88);
 
     HVMLabel2 = new THVMLabel(TabSheetDezuriv, QStringLiteral("form_options_text12"));
@@ -178,6 +180,15 @@ void TFormOption::localizeLists() {
     fillList(RadioGroupMerging, "form_options_text13",
              {"form_options_text14", "form_options_text15", "form_options_text16"});
     fillList(RGMeasurementUnit, "form_options_text22", {"form_options_text23", "form_options_text24"});
+    fitCheckBoxes();
+}
+
+// The captions of some languages, in some platforms' fonts, are wider than designed: the dialog
+// grows to show them whole.
+void TFormOption::fitCheckBoxes() {
+    for (THVMCheckBox* box : {CheckBoxAutoSendLogs, CheckBoxAutoSyncDezurivClock, CheckBoxExportMeasurements,
+                              CheckBoxShowInvalidStartTimeWarning, CheckBoxShowTooShowMeasurementWarning})
+        vcl::growWithWindow(*box, box->sizeHint().width() - box->width());
 }
 
 void TFormOption::FormShow() {

@@ -96,6 +96,7 @@ private:
     void showValues(const OptionValues& values);
     OptionValues typedValues() const;
     void switchLanguage(int languageIndex);
+    void fitCheckBoxes();
 
     std::unique_ptr<OptionsEditor> editor_;
 };

@@ -8,45 +8,23 @@ connection and shows the service's error (the program lives on).
 
 usage: program_wine_test.py <deploy folder> <ui-script plugin root> <source folder>
 """
-import contextlib
 import os
 import socket
-import sqlite3
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
-from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
+from program_run import Program, program_env, store_option, stored_options  # noqa: E402
+from wine_harness import Checks, WinePrefix  # noqa: E402
 
 LANGUAGE_BOX = "Select language"
 STEPS = "FormLogin/ButtonCancel;quit:FormMain"
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def program_env(prefix, plugins, home, steps):
-    env = dict(prefix.env)
-    # Wine hands QT_* variables to Windows programs only from WINEQT_*.
-    env.update({
-        "WINEQT_QPA_PLATFORM": "offscreen",
-        "WINEQT_PLUGIN_PATH": windows_path(plugins),
-        "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
-        "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
-        "ZEREDIRA_UI_SCRIPT": steps,
-        "ZEREDIRA_HOME": windows_path(home),
-    })
-    return env
-
-
 def start(prefix, deploy, plugins, home):
     """Runs the program to its end; (exit code, standard error)."""
-    env = program_env(prefix, plugins, home, STEPS)
-    done = subprocess.run([WINE, os.path.join(deploy, "uploader.exe")], env=env, capture_output=True,
-                          timeout=300)
-    return done.returncode, done.stderr.decode("utf-8", "replace")
+    with Program(deploy, program_env(prefix, plugins, home, STEPS)) as program:
+        return program.finish(), program.text()
 
 
 def login_refused(prefix, deploy, plugins, home, database):
@@ -56,37 +34,12 @@ def login_refused(prefix, deploy, plugins, home, database):
     with socket.socket() as bound:
         bound.bind(("127.0.0.1", 0))
         address = "https://%s:%d/" % bound.getsockname()
-        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
-            connection.execute("INSERT OR REPLACE INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?)",
-                               ("NewServiceEndpointURL", address))
+        store_option(database, "NewServiceEndpointURL", address)
         env = program_env(prefix, plugins, home, "")
         env["ZEREDIRA_UI_SCRIPT_LOGIN"] = "someone:secret"
-        with tempfile.TemporaryFile() as errors:
-            program = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=errors)
-            while program.poll() is None and not seen(errors, "Main window:"):
-                try:
-                    program.wait(timeout=0.2)
-                except subprocess.TimeoutExpired:
-                    pass
-            if program.poll() is None:
-                program.kill()
-                program.wait()
-            return address, read_all(errors)
-
-
-def read_all(file):
-    file.seek(0)
-    return file.read().decode("utf-8", "replace")
-
-
-def seen(file, text):
-    return text in read_all(file)
-
-
-def stored_options(database):
-    with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as connection:
-        return dict(connection.execute("SELECT OptionKey, OptionValue FROM Da_Option"))
+        with Program(deploy, env) as program:
+            program.wait_until(lambda: "Main window:" in program.text())
+            return address, program.text()
 
 
 def main():
