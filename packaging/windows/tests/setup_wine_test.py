@@ -166,8 +166,9 @@ def check_installed(checks, inst, version, label):
                  relative_files(DEPLOY) | SETUP_FILES)
     checks.equal(f"{label}: installation key", inst.key_values(INSTALL_KEY),
                  {"InstallDirectory": inst.folder, "Version": version})
-    with open(os.path.join(inst.unix_folder, "install.ini"), encoding="utf-8") as file:
-        checks.equal(f"{label}: program's installation record", file.read().splitlines(),
+    record = os.path.join(inst.unix_folder, "install.ini")
+    with open(record, encoding="utf-8") if os.path.isfile(record) else contextlib.nullcontext(None) as file:
+        checks.equal(f"{label}: program's installation record", file and file.read().splitlines(),
                      ["[General]", "InstallDirectory=" + inst.folder.replace("\\", "/"), "Version=" + version])
     entry = inst.key_values(UNINSTALL_KEY) or {}
     uninstaller = inst.folder + "\\uninstall.exe"
@@ -269,6 +270,8 @@ def uninstall_while_running(checks, inst):
         checks.equal("while running: files unchanged", relative_files(inst.unix_folder), before)
         check_installed(checks, inst, version, "while running")
         checks.equal("program still running", program.poll(), None)
+    if checks.failures:
+        return
     inst.uninstall(left={"Data"})
     check_removed(checks, inst, {"Data"}, "uninstalled after the program ended")
 
