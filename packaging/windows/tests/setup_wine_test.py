@@ -279,7 +279,6 @@ def uninstall_while_running(checks, inst):
 def main():
     checks = Checks()
     with tempfile.TemporaryDirectory() as work:
-        # Made before the prefix: Wine's services idle in a new prefix slow its programs down.
         older = older_setup(work) if ROW == "upgrade" else None
         with WinePrefix() as prefix:
             run_row(checks, Installation(prefix), older)
