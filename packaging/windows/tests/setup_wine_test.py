@@ -124,6 +124,14 @@ class Installation:
         folder = self.unix_folder
         return set(os.listdir(folder)) if os.path.isdir(folder) else set()
 
+    def options(self):
+        """The options database's bytes, or None when there is none."""
+        path = os.path.join(self.unix_folder, "Data", "havelmoor.ib")
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as file:
+            return file.read()
+
     def program_env(self, steps):
         env = program_env(self.prefix, PLUGINS, self.unix_folder, steps)
         # The installed program keeps its options beside itself, as on a user's machine.
@@ -214,8 +222,7 @@ def check_start(checks, inst, label, asks):
     checks.equal(f"{label}: exit code", code, 0)
     checks.equal(f"{label}: main window shown", MAIN_WINDOW in errors, True)
     checks.equal(f"{label}: language asked", LANGUAGE_BOX in errors, asks)
-    checks.equal(f"{label}: options beside the program",
-                 os.path.isfile(os.path.join(inst.unix_folder, "Data", "havelmoor.ib")), True)
+    checks.equal(f"{label}: options beside the program", inst.options() is not None, True)
     if checks.failures:
         print(errors[-6000:])
 
@@ -245,14 +252,12 @@ def upgrade(checks, inst, older, older_version):
     checks.equal("older install: version", (inst.key_values(INSTALL_KEY) or {}).get("Version"), older_version)
     check_start(checks, inst, "older program", asks=True)
     older_folder = inst.folder
-    with open(os.path.join(inst.unix_folder, "Data", "havelmoor.ib"), "rb") as file:
-        options = file.read()
+    options = inst.options()
 
     checks.equal("upgrade: exit code", inst.install(SETUP), 0)
     checks.equal("upgrade: same folder", inst.folder, older_folder)
     check_installed(checks, inst, version, "upgraded")
-    with open(os.path.join(inst.unix_folder, "Data", "havelmoor.ib"), "rb") as file:
-        checks.equal("upgrade: options untouched", file.read() == options, True)
+    checks.equal("upgrade: options untouched", options is not None and inst.options() == options, True)
     check_start(checks, inst, "upgraded program", asks=False)
 
     inst.uninstall("/REMOVEDATA")
