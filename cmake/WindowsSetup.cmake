@@ -25,15 +25,21 @@ file(CONFIGURE OUTPUT ${setup_defines}.in CONTENT [[
 ]] @ONLY)
 file(GENERATE OUTPUT ${setup_defines} INPUT ${setup_defines}.in)
 
-add_custom_target(setup ALL
+# Made again when the program, a library of ours, the deploy list or the script changes.
+add_custom_command(OUTPUT ${setup_exe}
   COMMAND ${CMAKE_COMMAND} -DDEPLOY=${CMAKE_BINARY_DIR}/deploy -DSTAGING=${setup_dir}/files
           -DSTRIP=${CMAKE_STRIP} -DOUTPUT=${setup_files}
           -P ${PROJECT_SOURCE_DIR}/packaging/windows/SetupFiles.cmake
   COMMAND ${MAKENSIS} -V2 -DSETUP_DEFINES=${setup_defines} ${PROJECT_SOURCE_DIR}/packaging/windows/setup.nsi
-  DEPENDS deploy npHavelmoorUploaderPlugin ${PROJECT_SOURCE_DIR}/packaging/windows/setup.nsi
-  BYPRODUCTS ${setup_exe} ${setup_files}
+  DEPENDS deploy $<TARGET_FILE:uploader> $<TARGET_FILE:HW2Driver> $<TARGET_FILE:hmoordrv>
+          $<TARGET_FILE:npHavelmoorUploaderPlugin> ${setup_defines}
+          ${PROJECT_SOURCE_DIR}/cmake/WindowsDeploy.cmake
+          ${PROJECT_SOURCE_DIR}/packaging/windows/SetupFiles.cmake
+          ${PROJECT_SOURCE_DIR}/packaging/windows/setup.nsi
+  BYPRODUCTS ${setup_files}
   COMMENT "Setup program ${setup_exe}"
   VERBATIM)
+add_custom_target(setup ALL DEPENDS ${setup_exe})
 
 foreach(row install-start-uninstall upgrade uninstall-while-running)
   add_test(NAME setup_${row}_wine_tests
