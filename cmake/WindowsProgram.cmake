@@ -111,3 +111,4 @@ add_test(NAME options_wine_tests
           $<TARGET_FILE:options_probe> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deploy)
 
 include(WindowsProgramWindowTests)
+include(WindowsSetup)

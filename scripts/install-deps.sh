@@ -70,6 +70,8 @@ test_packages=(
   # the desktop program's Windows libraries (scripts/windows-libs.sh): SQLite makes its
   # one-file source with tclsh
   tcl
+  # the Windows setup program (makensis, with its 64-bit stubs)
+  nsis
 )
 packages=("${program_packages[@]}")
 if [ "$scope" = everything ]; then

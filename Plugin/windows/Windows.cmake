@@ -12,18 +12,21 @@ target_include_directories(plugin_minizip PUBLIC ${minizip_source}/..)
 target_link_libraries(plugin_minizip PUBLIC ZLIB::ZLIB)
 target_compile_options(plugin_minizip PRIVATE -w)
 
-zeredira_debian_source(libdeflate libdeflate_source)
-add_library(plugin_libdeflate STATIC
-  ${libdeflate_source}/lib/adler32.c ${libdeflate_source}/lib/deflate_compress.c
-  ${libdeflate_source}/lib/utils.c ${libdeflate_source}/lib/x86/cpu_features.c
-  ${libdeflate_source}/lib/zlib_compress.c)
-target_include_directories(plugin_libdeflate PUBLIC ${libdeflate_source})
-target_compile_definitions(plugin_libdeflate PUBLIC LIBDEFLATE_STATIC)
-target_compile_options(plugin_libdeflate PRIVATE -w)
+# The program's build has its own series encoding over the same libdeflate.
+if(NOT TARGET series_encoding)
+  zeredira_debian_source(libdeflate libdeflate_source)
+  add_library(plugin_libdeflate STATIC
+    ${libdeflate_source}/lib/adler32.c ${libdeflate_source}/lib/deflate_compress.c
+    ${libdeflate_source}/lib/utils.c ${libdeflate_source}/lib/x86/cpu_features.c
+    ${libdeflate_source}/lib/zlib_compress.c)
+  target_include_directories(plugin_libdeflate PUBLIC ${libdeflate_source})
+  target_compile_definitions(plugin_libdeflate PUBLIC LIBDEFLATE_STATIC)
+  target_compile_options(plugin_libdeflate PRIVATE -w)
 
-add_library(series_encoding STATIC ${PROJECT_SOURCE_DIR}/uploader/webservice/SeriesEncoding.cpp)
-target_include_directories(series_encoding PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
-target_link_libraries(series_encoding PRIVATE plugin_libdeflate zeredira_platform_os)
+  add_library(series_encoding STATIC ${PROJECT_SOURCE_DIR}/uploader/webservice/SeriesEncoding.cpp)
+  target_include_directories(series_encoding PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
+  target_link_libraries(series_encoding PRIVATE plugin_libdeflate zeredira_platform_os)
+endif()
 
 add_library(plugin_core STATIC ${plugin_portable_sources} windows/DataFolderBases.cpp)
 target_include_directories(plugin_core PUBLIC ${PROJECT_SOURCE_DIR})

@@ -8,6 +8,10 @@ import tempfile
 
 from wine_harness import WINE
 
+# The first start's language box, and the steps that take the program to its main window and out.
+LANGUAGE_BOX = "Select language"
+STEPS = "FormLogin/ButtonCancel;quit:FormMain"
+
 
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")

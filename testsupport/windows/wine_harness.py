@@ -30,6 +30,10 @@ class WinePrefix:
         subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
         subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # COM's service, started now: started on a program's first COM call once the new prefix
+        # has idled a moment, it fails after a ten-second wait, and every such program waits so.
+        subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def run(self, program, *args, env=None, timeout=120):
         """Runs a Windows program; returns (exit code, standard output). A run that fails shows

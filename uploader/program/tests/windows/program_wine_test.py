@@ -14,11 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
-from program_run import Program, program_env, store_option, stored_options  # noqa: E402
+from program_run import LANGUAGE_BOX, STEPS, Program, program_env, store_option, stored_options  # noqa: E402
 from wine_harness import Checks, WinePrefix  # noqa: E402
-
-LANGUAGE_BOX = "Select language"
-STEPS = "FormLogin/ButtonCancel;quit:FormMain"
 
 
 def start(prefix, deploy, plugins, home):

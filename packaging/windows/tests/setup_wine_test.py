@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""The setup program under wine64, one row per run, each in a Wine prefix of its own:
+
+install-start-uninstall  a silent install puts the program's files, the plug-in and the
+                         uninstaller in the user's program folder, writes the installation key,
+                         the uninstall entry and the Start menu entry and registers the plug-in;
+                         the installed program starts to its main window and ends with exit 0;
+                         the uninstall leaves only the options (Data) and takes the keys, the
+                         entry, the shortcut and the plug-in's registration with it.
+upgrade                  a setup of a lower version installed and its program started, then this
+                         one over it: upgraded in place, one uninstall entry, the options kept (the
+                         upgraded program asks nothing); /REMOVEDATA removes the options too.
+uninstall-while-running  while the installed program runs, the uninstaller and the setup refuse
+                         (exit code 3) and change nothing; once it has ended, the uninstall runs.
+
+usage: setup_wine_test.py <row> <setup.exe> <deploy folder> <ui-script plugin root> <source folder>
+                          <makensis> <setup defines file>
+"""
+import contextlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+ROW, SETUP, DEPLOY, PLUGINS, SOURCE, MAKENSIS, DEFINES = sys.argv[1:8]
+sys.path.insert(0, os.path.join(SOURCE, "testsupport", "windows"))
+from plugin_registration import ROOTS, expected_keys, registration_keys, registry_under  # noqa: E402
+from program_run import LANGUAGE_BOX, STEPS, program_env  # noqa: E402
+from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
+
+PRODUCT = "Havelmoor Zeredira"
+INSTALL_KEY = r"HKEY_CURRENT_USER\Software\Havelmoor Technologies\Zeredira"
+UNINSTALL_ROOT = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+UNINSTALL_KEY = UNINSTALL_ROOT + "\\" + PRODUCT
+PLUGIN_DLL = "npHavelmoorUploaderPlugin.dll"
+# The setup's own files beside the deploy folder's.
+SETUP_FILES = {PLUGIN_DLL, "uninstall.exe", "install.ini"}
+EXIT_PROGRAM_RUNNING = 3
+MAIN_WINDOW = "ui-script: shown FormMain"
+
+
+def setup_version():
+    with open(DEFINES, encoding="utf-8") as file:
+        return re.search(r'!define VERSION "([^"]+)"', file.read()).group(1)
+
+
+def lower_version(version):
+    """The version with its last part above zero lowered by one."""
+    parts = [int(p) for p in version.split(".")]
+    last = max(i for i, p in enumerate(parts) if p > 0)
+    parts[last] -= 1
+    return ".".join(map(str, parts))
+
+
+def relative_files(folder):
+    found = set()
+    for root, _, files in os.walk(folder):
+        found.update(os.path.relpath(os.path.join(root, f), folder).replace(os.sep, "\\") for f in files)
+    return found
+
+
+class Installation:
+    """Where the setup puts things in a prefix, in Windows and in Linux terms."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.folder = None  # Windows path, from the installation key
+
+    def unix(self, windows):
+        drive, rest = windows.split(":", 1)
+        return os.path.join(self.prefix.folder, f"drive_{drive.lower()}", *rest.strip("\\").split("\\"))
+
+    @property
+    def unix_folder(self):
+        return self.unix(self.folder)
+
+    @property
+    def shortcut(self):
+        # <profile>\AppData\Local\Programs\<product> -> <profile>\AppData\Roaming\...\Programs
+        profile = self.folder.rsplit("\\", 4)[0]
+        return self.unix(profile + rf"\AppData\Roaming\Microsoft\Windows\Start Menu\Programs\{PRODUCT}.lnk")
+
+    def key_values(self, key):
+        """The values of a key ({name: text}), or None when it is absent."""
+        code, output = self.prefix.run("reg", "query", key)
+        if code != 0:
+            return None
+        values = {}
+        for line in output.splitlines():
+            parts = re.split(r"\s{4}", line.strip(), maxsplit=2)
+            if len(parts) == 3 and parts[1].startswith("REG_"):
+                values[parts[0]] = parts[2]
+        return values
+
+    def install(self, setup):
+        code, _ = self.prefix.run(setup, "/S", timeout=300)
+        values = self.key_values(INSTALL_KEY) or {}
+        self.folder = values.get("InstallDirectory", self.folder)
+        return code
+
+    def uninstall_in_place(self):
+        """Runs the uninstaller itself (not its copy in the temporary folder); its exit code. The
+        uninstaller takes its folder (_?=) only unquoted and last, as only a batch file passes it."""
+        batch = os.path.join(self.prefix.folder, "drive_c", "uninstall-in-place.bat")
+        with open(batch, "w", encoding="ascii", newline="\r\n") as file:
+            file.write(f'@"{self.folder}\\uninstall.exe" /S _?={self.folder}\n@exit /b %errorlevel%\n')
+        code, _ = self.prefix.run("cmd", "/c", r"C:\uninstall-in-place.bat", timeout=300)
+        return code
+
+    def uninstall(self, *options, left=()):
+        """Runs the uninstall as the system's list of programs does (the uninstaller hands over to
+        its copy and returns), and waits until the install folder holds only what is left."""
+        command = self.key_values(UNINSTALL_KEY)["QuietUninstallString"]
+        program = re.match(r'"([^"]+)"', command).group(1)
+        self.prefix.run(self.unix(program), "/S", *options, timeout=300)
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline and self.top_level() != set(left):
+            time.sleep(0.2)
+
+    def top_level(self):
+        folder = self.unix_folder
+        return set(os.listdir(folder)) if os.path.isdir(folder) else set()
+
+    def options(self):
+        """The options database's bytes, or None when there is none."""
+        path = os.path.join(self.unix_folder, "Data", "havelmoor.ib")
+        if not os.path.isfile(path):
+            return None
+        with open(path, "rb") as file:
+            return file.read()
+
+    def program_env(self, steps):
+        env = program_env(self.prefix, PLUGINS, self.unix_folder, steps)
+        # The installed program keeps its options beside itself, as on a user's machine.
+        del env["ZEREDIRA_HOME"]
+        return env
+
+    def start_program(self):
+        """Runs the installed program to its end; (exit code, standard error)."""
+        done = subprocess.run([WINE, os.path.join(self.unix_folder, "uploader.exe")],
+                              env=self.program_env(STEPS), capture_output=True, timeout=300)
+        return done.returncode, done.stderr.decode("utf-8", "replace")
+
+    @contextlib.contextmanager
+    def running_program(self):
+        """The installed program, from its main window on (its login dialog left open) until the
+        block ends; then it is killed."""
+        with tempfile.TemporaryFile() as errors:
+            program = subprocess.Popen([WINE, os.path.join(self.unix_folder, "uploader.exe")],
+                                       env=self.program_env(""), stdout=subprocess.DEVNULL, stderr=errors)
+            try:
+                while program.poll() is None and MAIN_WINDOW not in read_all(errors):
+                    with contextlib.suppress(subprocess.TimeoutExpired):
+                        program.wait(timeout=0.2)
+                yield program
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                program.wait()
+
+
+def read_all(file):
+    file.seek(0)
+    return file.read().decode("utf-8", "replace")
+
+
+def check_installed(checks, inst, version, label):
+    checks.equal(f"{label}: installed for the user",
+                 inst.folder and inst.folder.lower().endswith(rf"\appdata\local\programs\{PRODUCT}".lower()), True)
+    checks.equal(f"{label}: files", relative_files(inst.unix_folder) - {"Data\\" + f for f in data_files(inst)},
+                 relative_files(DEPLOY) | SETUP_FILES)
+    checks.equal(f"{label}: installation key", inst.key_values(INSTALL_KEY),
+                 {"InstallDirectory": inst.folder, "Version": version})
+    record = os.path.join(inst.unix_folder, "install.ini")
+    with open(record, encoding="utf-8") if os.path.isfile(record) else contextlib.nullcontext(None) as file:
+        checks.equal(f"{label}: program's installation record", file and file.read().splitlines(),
+                     ["[General]", "InstallDirectory=" + inst.folder.replace("\\", "/"), "Version=" + version])
+    entry = inst.key_values(UNINSTALL_KEY) or {}
+    uninstaller = inst.folder + "\\uninstall.exe"
+    checks.equal(f"{label}: uninstall entry", {k: entry.get(k) for k in (
+        "DisplayName", "DisplayVersion", "UninstallString", "QuietUninstallString", "InstallLocation")},
+        {"DisplayName": PRODUCT, "DisplayVersion": version, "UninstallString": f'"{uninstaller}"',
+         "QuietUninstallString": f'"{uninstaller}" /S', "InstallLocation": inst.folder})
+    with tempfile.TemporaryDirectory() as folder:
+        entries = [k for k, v in registry_under(inst.prefix, [UNINSTALL_ROOT], folder).items()
+                   if v.get("DisplayName") == PRODUCT]
+    checks.equal(f"{label}: uninstall entries", len(entries), 1)
+    shortcut = b""
+    if os.path.isfile(inst.shortcut):
+        with open(inst.shortcut, "rb") as file:
+            shortcut = file.read()
+    target = inst.folder + "\\uploader.exe"
+    checks.equal(f"{label}: Start menu entry starts the program",
+                 target.encode("utf-16-le") in shortcut or target.encode("latin-1") in shortcut, True)
+    with tempfile.TemporaryDirectory() as folder:
+        checks.equal(f"{label}: plug-in registered",
+                     registration_keys(registry_under(inst.prefix, ROOTS, folder)),
+                     expected_keys(inst.folder + "\\" + PLUGIN_DLL))
+
+
+def data_files(inst):
+    data = os.path.join(inst.unix_folder, "Data")
+    return relative_files(data) if os.path.isdir(data) else set()
+
+
+def check_removed(checks, inst, left, label):
+    checks.equal(f"{label}: left in the install folder", inst.top_level(), set(left))
+    checks.equal(f"{label}: installation key", inst.key_values(INSTALL_KEY), None)
+    checks.equal(f"{label}: maker's key", inst.key_values(r"HKEY_CURRENT_USER\Software\Havelmoor Technologies"), None)
+    checks.equal(f"{label}: uninstall entry", inst.key_values(UNINSTALL_KEY), None)
+    checks.equal(f"{label}: Start menu entry", os.path.exists(inst.shortcut), False)
+    with tempfile.TemporaryDirectory() as folder:
+        checks.equal(f"{label}: plug-in's registration",
+                     registration_keys(registry_under(inst.prefix, ROOTS, folder)), {})
+
+
+def check_start(checks, inst, label, asks):
+    code, errors = inst.start_program()
+    checks.equal(f"{label}: exit code", code, 0)
+    checks.equal(f"{label}: main window shown", MAIN_WINDOW in errors, True)
+    checks.equal(f"{label}: language asked", LANGUAGE_BOX in errors, asks)
+    checks.equal(f"{label}: options beside the program", inst.options() is not None, True)
+    if checks.failures:
+        print(errors[-6000:])
+
+
+def install_start_uninstall(checks, inst):
+    version = setup_version()
+    checks.equal("install: exit code", inst.install(SETUP), 0)
+    check_installed(checks, inst, version, "installed")
+    check_start(checks, inst, "installed program", asks=True)
+    inst.uninstall(left={"Data"})
+    check_removed(checks, inst, {"Data"}, "uninstalled")
+    checks.equal("uninstalled: options kept", "havelmoor.ib" in data_files(inst), True)
+
+
+def older_setup(work):
+    """This setup with a lower version; (its path, its version)."""
+    version = lower_version(setup_version())
+    older = os.path.join(work, "older-setup.exe")
+    subprocess.run([MAKENSIS, "-V1", f"-DSETUP_DEFINES={DEFINES}", f"-DVERSION={version}", f"-DOUTFILE={older}",
+                    "-DUNCOMPRESSED", os.path.join(SOURCE, "packaging", "windows", "setup.nsi")], check=True)
+    return older, version
+
+
+def upgrade(checks, inst, older, older_version):
+    version = setup_version()
+    checks.equal("older install: exit code", inst.install(older), 0)
+    checks.equal("older install: version", (inst.key_values(INSTALL_KEY) or {}).get("Version"), older_version)
+    check_start(checks, inst, "older program", asks=True)
+    older_folder = inst.folder
+    options = inst.options()
+
+    checks.equal("upgrade: exit code", inst.install(SETUP), 0)
+    checks.equal("upgrade: same folder", inst.folder, older_folder)
+    check_installed(checks, inst, version, "upgraded")
+    checks.equal("upgrade: options untouched", options is not None and inst.options() == options, True)
+    check_start(checks, inst, "upgraded program", asks=False)
+
+    inst.uninstall("/REMOVEDATA")
+    check_removed(checks, inst, set(), "uninstalled with /REMOVEDATA")
+
+
+def uninstall_while_running(checks, inst):
+    version = setup_version()
+    checks.equal("install: exit code", inst.install(SETUP), 0)
+    with inst.running_program() as program:
+        checks.equal("program running", program.poll(), None)
+        before = relative_files(inst.unix_folder)
+        checks.equal("uninstall while running: exit code", inst.uninstall_in_place(), EXIT_PROGRAM_RUNNING)
+        checks.equal("setup while running: exit code", inst.install(SETUP), EXIT_PROGRAM_RUNNING)
+        checks.equal("while running: files unchanged", relative_files(inst.unix_folder), before)
+        check_installed(checks, inst, version, "while running")
+        checks.equal("program still running", program.poll(), None)
+    if checks.failures:
+        return
+    inst.uninstall(left={"Data"})
+    check_removed(checks, inst, {"Data"}, "uninstalled after the program ended")
+
+
+def main():
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        older = older_setup(work) if ROW == "upgrade" else None
+        with WinePrefix() as prefix:
+            run_row(checks, Installation(prefix), older)
+    return checks.finish()
+
+
+def run_row(checks, inst, older):
+    if ROW == "install-start-uninstall":
+        install_start_uninstall(checks, inst)
+    elif ROW == "upgrade":
+        upgrade(checks, inst, *older)
+    elif ROW == "uninstall-while-running":
+        uninstall_while_running(checks, inst)
+    else:
+        raise SystemExit(f"unknown row {ROW}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
