@@ -12,10 +12,18 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   number_text_tests
   localization_handler_tests
   text_table_tests
-  webservice_failure_cause_tests)
+  files_sdf_csv_tests
+  webservice_encoding_tests
+  webservice_failure_cause_tests
+  webservice_file_record_tests
+  webservice_operation_tests
+  webservice_unserved_operation_tests
+  webservice_upload_tests
+  webservice_worker_tests)
 set(zeredira_windows_library_test_dirs
   uploader/shell/common/tests
   uploader/shell/texts/tests
+  uploader/files/tests
   uploader/webservice/tests)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -57,4 +65,6 @@ target_link_libraries(test_support PUBLIC Qt6::Core)
 add_library(test_support_service STATIC EXCLUDE_FROM_ALL
   ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
+add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
+target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
 unset(support)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Wine prefix that a run of the Windows library tests shares: "make" replaces it with a fresh
 # one, "remove" ends its programs and deletes it. Wine asks for neither Mono nor Gecko.
+# The prefix's server and system programs (services, the desktop) start here, apart from every
+# test: started by a test, they would hold its output open, and CTest waits for the end of it.
 # usage: wine_prefix.sh make|remove <folder>
 set -euo pipefail
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -14,6 +16,8 @@ make)
   "$wine" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   [[ -f $WINEPREFIX/system.reg ]] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
   ;;
 remove)
   "$wineserver" -k 2>/dev/null || true
