@@ -13,6 +13,7 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   localization_handler_tests
   text_table_tests
   files_sdf_csv_tests
+  webservice_conversion_tests
   webservice_encoding_tests
   webservice_failure_cause_tests
   webservice_file_record_tests
