@@ -1,13 +1,15 @@
 # The library tests that need no display, built as Windows programs beside the desktop program
 # (preset windows64-program) and run by CTest under wine64. Included by WindowsProgram.cmake
-# before the libraries' folders; the test folders are added once they are all defined.
+# before the libraries' folders, so that zeredira_add_test there knows the list too; the tests'
+# targets name libraries defined later, which CMake resolves at the end.
 #
 # GoogleTest and GoogleMock come from Debian's own source (package googletest), built with this
 # toolchain. Every test of a run shares one Wine prefix, which the run makes first and removes
 # last (the fixture wine_prefix); Wine runs many programs in one prefix side by side, so the
 # tests can run in parallel (ctest -j).
 
-# The suites that run under wine64, and the folders that declare them: the one list.
+# The suites that run under wine64, and the test folders that declare them: the one list. A case
+# whose subject Windows lacks skips there with its reason (testsupport/SkipOnWindows.h).
 set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   number_text_tests
   localization_handler_tests
@@ -53,7 +55,6 @@ add_test(NAME wine_prefix_remove COMMAND bash ${prefix_script} remove ${ZEREDIRA
 set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
 unset(prefix_script)
-
 
 # The test support the listed suites link, as testsupport/CMakeLists.txt splits it; the parts
 # that only Linux can run (child processes by fork, namespaces, emulated USB) are not built here.
