@@ -74,6 +74,10 @@ add_library(PkgConfig::GSOAPSSL ALIAS zeredira_gsoap)
 set(GSOAP_IMPORT_DIR ${windows_gsoap}/import)
 set(GSOAP_WSSE_LITE ${windows_gsoap}/plugin/wsseapi-lite.c)
 
+# --- The library tests under wine64 (cmake/WindowsLibraryTests.cmake) ---
+include(WindowsLibraryTests)
+# ---
+
 foreach(dir platform/os platform/core platform/vcl HW2Driver hmoordrv uploader)
   add_subdirectory(${dir})
 endforeach()

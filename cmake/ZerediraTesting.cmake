@@ -20,6 +20,8 @@
 #   is missing CTest reports the test as not run, a failure, instead of letting it skip its checks
 #   and pass.
 #   Every test compiles with a precompiled set of headers (PrecompiledHeaders.cmake).
+#   The Windows program's build makes only the tests that cmake/WindowsLibraryTests.cmake lists;
+#   there every test also requires the fixtures ZEREDIRA_TEST_FIXTURES names.
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
 
@@ -37,7 +39,7 @@ set(ZEREDIRA_HW2_OVER_USB LD_PRELOAD=libumockdev-preload.so.0)
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT;SHARDS"
     "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})
-  if(NOT ZEREDIRA_BUILD_TESTS)
+  if(NOT ZEREDIRA_BUILD_TESTS AND NOT name IN_LIST ZEREDIRA_WINDOWS_LIBRARY_TESTS)
     return()
   endif()
   if(ZEREDIRA_TSAN AND NOT "tsan" IN_LIST ARG_LABELS)
@@ -88,6 +90,9 @@ macro(zeredira_register_test test target environment)
     FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
   if(ARG_REQUIRES)
     set_tests_properties(${test} PROPERTIES REQUIRED_FILES "${ARG_REQUIRES}")
+  endif()
+  if(ZEREDIRA_TEST_FIXTURES)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${ZEREDIRA_TEST_FIXTURES}")
   endif()
   if(ARG_LONG)
     set_tests_properties(${test} PROPERTIES COST 1000)

@@ -2,11 +2,13 @@
 
 namespace testsupport {
 
-LoopbackService::LoopbackService(bool https, const std::string& pem) {
+LoopbackService::LoopbackService(bool https, const std::string& pem,
+                                 analysis::ServiceOptions::TlsVersions tlsVersions) {
     analysis::ServiceOptions options;
     // Kept-alive connections stay open for the whole test, however slowly it runs; stopping the
     // service closes them.
     options.idleTimeoutMs = 10 * 60 * 1000;
+    options.tlsVersions = tlsVersions;
     if (https)
         options.certificateFile = pem.empty() ? certificates().serverPem() : pem;
     service.start(options);

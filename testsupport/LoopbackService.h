@@ -12,11 +12,13 @@
 namespace testsupport {
 
 // A loopback analysis service with the sample data, and a facade pointed at it with the demo
-// account; over HTTPS with the given key and certificate (by default the test certificates' server).
+// account; over HTTPS with the given key and certificate (by default the test certificates' server)
+// and TLS versions.
 // The facade keeps its own time-outs: a test that wants a time-out sets a short one for the rows
 // that test it alone. Its connect seam is set: it opens loopback connections only.
 struct LoopbackService {
-    explicit LoopbackService(bool https = false, const std::string& pem = {});
+    explicit LoopbackService(bool https = false, const std::string& pem = {},
+                             analysis::ServiceOptions::TlsVersions tlsVersions = {});
     // The operations of the recorded requests, in the order they came.
     QStringList operations() const;
     analysis::AnalysisService service{sampleServiceData()};

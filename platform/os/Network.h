@@ -17,8 +17,18 @@ bool readWouldBlock(std::intptr_t socket);
 enum class ConnectFailure { Refused, Unreachable, TimedOut, Other };
 ConnectFailure connectFailureOf(int errorNumber);
 
+// The error a socket holds from an operation that failed while nobody waited for it (a connect
+// that did not complete), read once; 0 when none.
+int pendingError(std::intptr_t socket);
+
 // Ends both directions of the connection at once; a call blocked on it returns.
 void shutDown(std::intptr_t socket);
+
+// A socket bound to the address (a sockaddr of the given length) that does not listen, so that
+// connections to it are refused; -1 when it cannot be bound. The address may be one a socket just
+// listened on.
+std::intptr_t bindWithoutListening(const void* address, int length);
+void closeSocket(std::intptr_t socket);
 
 // Keeps a write to a connection the peer closed from ending the process (Linux's SIGPIPE); a
 // failed write then reports the error instead. Nothing to do on Windows.

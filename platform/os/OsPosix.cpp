@@ -65,8 +65,30 @@ bool readWouldBlock(std::intptr_t socket) {
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+int pendingError(std::intptr_t socket) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(int(socket), SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error : 0;
+}
+
 void shutDown(std::intptr_t socket) {
     ::shutdown(int(socket), SHUT_RDWR);
+}
+
+std::intptr_t bindWithoutListening(const void* address, int length) {
+    const int fd = ::socket(static_cast<const sockaddr*>(address)->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // past the old connections' TIME_WAIT
+    if (::bind(fd, static_cast<const sockaddr*>(address), socklen_t(length)) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+void closeSocket(std::intptr_t socket) {
+    ::close(int(socket));
 }
 
 void ignoreBrokenPipes() {

@@ -52,8 +52,33 @@ bool readWouldBlock(std::intptr_t socket) {
     return WSAPoll(&watched, 1, 0) == 0;
 }
 
+int pendingError(std::intptr_t socket) {
+    int error = 0;
+    int length = sizeof error;
+    return getsockopt(SOCKET(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0
+               ? error
+               : 0;
+}
+
 void shutDown(std::intptr_t socket) {
     shutdown(SOCKET(socket), SD_BOTH);
+}
+
+std::intptr_t bindWithoutListening(const void* address, int length) {
+    const SOCKET socket =
+        ::socket(static_cast<const sockaddr*>(address)->sa_family, SOCK_STREAM, IPPROTO_TCP);
+    if (socket == INVALID_SOCKET)
+        return -1;
+    const BOOL on = TRUE;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    if (bind(socket, static_cast<const sockaddr*>(address), length) == 0)
+        return std::intptr_t(socket);
+    closesocket(socket);
+    return -1;
+}
+
+void closeSocket(std::intptr_t socket) {
+    closesocket(SOCKET(socket));
 }
 
 void ignoreBrokenPipes() {}

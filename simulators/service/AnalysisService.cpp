@@ -1,14 +1,11 @@
 #include "simulators/service/AnalysisService.h"
 
+#include "platform/os/Network.h"
 #include "simulators/service/ServiceCore.h"
 #include "soapH.h"
 #include "wsseapi-lite.h"
 
 #include <algorithm>
-#include <csignal>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace analysis {
 
@@ -34,9 +31,10 @@ bool AnalysisService::Core::sleepUnlessStopping(int ms) {
 }
 
 void AnalysisService::Core::waitForHangUp(SOAP_SOCKET socket) {
+    // The client sends nothing more while it waits for the answer: a read that would not block
+    // finds the end of the connection.
     while (sleepUnlessStopping(10)) {
-        pollfd peer{socket, POLLRDHUP, 0};
-        if (::poll(&peer, 1, 0) != 0)
+        if (!network::readWouldBlock(std::intptr_t(socket)))
             return;
     }
 }
@@ -52,22 +50,13 @@ AnalysisService::~AnalysisService() {
 }
 
 void AnalysisService::holdPort() {
-    const int fd = ::socket(boundAddress_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on); // past the old connections' TIME_WAIT
-    const socklen_t length =
-        boundAddress_.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&boundAddress_), length) == 0)
-        heldPort_ = fd;
-    else
-        ::close(fd);
+    const int length = boundAddress_.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    heldPort_ = network::bindWithoutListening(&boundAddress_, length);
 }
 
 void AnalysisService::releasePort() {
     if (heldPort_ >= 0)
-        ::close(heldPort_);
+        network::closeSocket(heldPort_);
     heldPort_ = -1;
 }
 
@@ -75,19 +64,24 @@ bool AnalysisService::start(const ServiceOptions& options) {
     static std::once_flag tlsStarted;
     std::call_once(tlsStarted, [] {
         soap_ssl_init();
-        std::signal(SIGPIPE, SIG_IGN); // a client that hangs up during a TLS write
+        network::ignoreBrokenPipes(); // a client that hangs up during a TLS write
     });
     releasePort();
     core_->options = options;
     struct soap* soap = newAcceptor();
     core_->acceptor = soap;
     https_ = !options.certificateFile.empty();
-    if (https_ && soap_ssl_server_context(soap, SOAP_SSL_DEFAULT | SOAP_TLSv1_2 | SOAP_TLSv1_3,
-                                          options.certificateFile.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr)) {
+    const bool outdated = options.tlsVersions == ServiceOptions::TlsVersions::Tls11Only;
+    if (https_ &&
+        soap_ssl_server_context(
+            soap, SOAP_SSL_DEFAULT | (outdated ? SOAP_TLSv1_1 : SOAP_TLSv1_2 | SOAP_TLSv1_3),
+            options.certificateFile.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
         error_ = "TLS set-up failed";
         return false;
     }
+    // OpenSSL speaks TLS 1.1 only at its lowest security level.
+    if (https_ && outdated)
+        SSL_CTX_set_security_level(soap->ctx, 0);
     soap->bind_flags = SO_REUSEADDR;
     soap->accept_timeout = -100000; // poll the stop request every 100 ms
     if (!soap_valid_socket(soap_bind(soap, options.host.c_str(), options.port, 64))) {
@@ -96,9 +90,9 @@ bool AnalysisService::start(const ServiceOptions& options) {
     }
     socklen_t length = sizeof boundAddress_;
     getsockname(soap->master, reinterpret_cast<sockaddr*>(&boundAddress_), &length);
-    port_ = ntohs(boundAddress_.ss_family == AF_INET6
-                      ? reinterpret_cast<sockaddr_in6*>(&boundAddress_)->sin6_port
-                      : reinterpret_cast<sockaddr_in*>(&boundAddress_)->sin_port);
+    port_ =
+        ntohs(boundAddress_.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&boundAddress_)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&boundAddress_)->sin_port);
     acceptor_ = std::thread([this] { acceptLoop(); });
     return true;
 }
@@ -116,7 +110,7 @@ void AnalysisService::stop() {
     {
         std::lock_guard guard(core_->connectionsMutex);
         for (const auto& [id, socket] : core_->openSockets)
-            ::shutdown(socket, SHUT_RDWR);
+            network::shutDown(std::intptr_t(socket));
     }
     for (std::thread& thread : core_->connectionThreads)
         thread.join();

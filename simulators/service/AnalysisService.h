@@ -1,13 +1,14 @@
 #pragma once
 
 #include "simulators/service/ServiceData.h"
+#include "stdsoap2.h" // the system's socket addresses
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <netinet/in.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ struct ServiceOptions {
     int port = 0;                // 0: an ephemeral port
     std::string certificateFile; // PEM with the server's key and certificate; empty: plain HTTP
     int idleTimeoutMs = 5000;    // a kept-alive connection without a request is closed after this
+    // The TLS versions it speaks: the current ones, or only TLS 1.1, as an outdated server would.
+    enum class TlsVersions { Current, Tls11Only };
+    TlsVersions tlsVersions = TlsVersions::Current;
 };
 
 // What the service does with the next request of an operation.
@@ -114,7 +118,7 @@ private:
     int port_ = 0;
     bool https_ = false;
     sockaddr_storage boundAddress_{};
-    int heldPort_ = -1; // the bound, unlistening socket after stop()
+    std::intptr_t heldPort_ = -1; // the bound, unlistening socket after stop()
     std::atomic<int> connections_{0};
 };
 

@@ -129,7 +129,14 @@ SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* hos
             return SOAP_INVALID_SOCKET;
         }
     }
-    return slot->plainOpen(soap, endpoint, host, port);
+    slot->closedSocketError = 0;
+    const SOAP_SOCKET opened = slot->plainOpen(soap, endpoint, host, port);
+    // While the SOAP layer waits for a connect to complete it watches only for the socket to
+    // become writable; Windows reports a refused connect as an exception instead, so the wait ends
+    // as a time-out with no error number. The socket's own error, read as it was closed, tells.
+    if (!soap_valid_socket(opened) && soap->error == SOAP_TCP_ERROR && soap->errnum == 0)
+        soap->errnum = slot->closedSocketError;
+    return opened;
 }
 
 int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
@@ -137,6 +144,7 @@ int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
     std::lock_guard guard(slot->socketMutex);
     if (slot->activeSocket == socket)
         slot->activeSocket = SOAP_INVALID_SOCKET;
+    slot->closedSocketError = network::pendingError(std::intptr_t(socket));
     return slot->plainClose(soap, socket);
 }
 

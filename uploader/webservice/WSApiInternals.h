@@ -42,6 +42,7 @@ struct WSApi::ProxySlot {
     // The last read gave up on an open connection that sent nothing (a time-out, not a close).
     bool readStalled = false;
     decltype(soap::fopen) plainOpen = nullptr;
+    int closedSocketError = 0; // the error the last closed socket held
     const std::function<bool(const std::string&, int)>* connectHook = nullptr; // the facade's test seam
     std::size_t bytesSent = 0;
     std::mutex socketMutex;

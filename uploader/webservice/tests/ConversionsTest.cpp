@@ -1,8 +1,9 @@
 // Time and text conversions between the program's values and the messages' forms.
 #include "webservice/Conversions.h"
 
-#include <cstdlib>
-#include <ctime>
+#include "testsupport/SkipOnWindows.h"
+#include "testsupport/TimeZoneScope.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,27 +11,6 @@ namespace {
 TDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return TDateTime::encode(y, mo, d, h, mi, s, ms);
 }
-
-// Sets TZ for one test and restores it.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            saved_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (saved_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", saved_.c_str(), 1);
-        tzset();
-    }
-
-private:
-    std::string saved_;
-};
 
 TEST(TimeConversions, dateTimeToEpochMsRoundsToWholeSeconds) {
     struct Row {
@@ -70,14 +50,15 @@ TEST(TimeConversions, wholeSecondsSurviveTheRoundTrip) {
 }
 
 TEST(TimeConversions, utcToLocalFollowsTheZoneAndItsDaylightRule) {
+    SKIP_ON_WINDOWS("the process's time zone comes from TZ only on Linux");
     {
-        ZoneScope zone("Etc/GMT-2"); // UTC+2 without daylight saving
+        testsupport::TimeZoneScope zone("Etc/GMT-2"); // UTC+2 without daylight saving
         EXPECT_TRUE(sameMillisecond(utcToLocalDateTime(at(2010, 1, 1, 10)), at(2010, 1, 1, 12)));
         EXPECT_TRUE(
             sameMillisecond(utcToLocalDateTime(epochMsToDateTime(1262347200000)), at(2010, 1, 1, 14)));
     }
     {
-        ZoneScope zone("Europe/Helsinki");
+        testsupport::TimeZoneScope zone("Europe/Helsinki");
         EXPECT_TRUE(sameMillisecond(utcToLocalDateTime(at(2010, 1, 1, 10)), at(2010, 1, 1, 12)));
         EXPECT_TRUE(sameMillisecond(utcToLocalDateTime(at(2010, 7, 1, 10)), at(2010, 7, 1, 13)));
     }

@@ -2,10 +2,10 @@
 // the loopback service for each way a connection can fail.
 #include "testsupport/LoopbackService.h"
 #include "testsupport/QStringPrinting.h"
+#include "testsupport/SocketErrors.h"
 #include "webservice/FailureClassification.h"
 #include "webservice/WSApi.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
 #include <stdsoap2.h>
@@ -23,11 +23,12 @@ TEST(FailureClassification, ReadsTheCauseFromTheTransportReport) {
     };
     const Row rows[] = {
         {"refused",
-         {SOAP_TCP_ERROR, ECONNREFUSED, "", "connect failed in tcp_connect()", 0},
+         {SOAP_TCP_ERROR, testsupport::socketerror::refused, "", "connect failed in tcp_connect()", 0},
          ServiceFailureKind::ConnectionRefused,
          CertificateProblem::None},
         {"unreachable network",
-         {SOAP_TCP_ERROR, ENETUNREACH, "", "connect failed in tcp_connect()", 0},
+         {SOAP_TCP_ERROR, testsupport::socketerror::networkUnreachable, "", "connect failed in tcp_connect()",
+          0},
          ServiceFailureKind::ConnectionRefused,
          CertificateProblem::None},
         {"name not found",
@@ -51,7 +52,7 @@ TEST(FailureClassification, ReadsTheCauseFromTheTransportReport) {
          ServiceFailureKind::ConnectionLost,
          CertificateProblem::None},
         {"reset",
-         {SOAP_EOF, ECONNRESET, "End of file or no input", "", 0},
+         {SOAP_EOF, testsupport::socketerror::reset, "End of file or no input", "", 0},
          ServiceFailureKind::ConnectionLost,
          CertificateProblem::None},
         {"unknown issuer",
@@ -119,6 +120,7 @@ struct LiveRow {
     const char* host;            // empty: the service's own host and port
     const char* proxy = nullptr; // a proxy on port 3128 when set
     bool shortTimeout = false;   // the row about the time-out: 300 ms instead of the patient one
+    analysis::ServiceOptions::TlsVersions tlsVersions = analysis::ServiceOptions::TlsVersions::Current;
 };
 
 TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
@@ -189,6 +191,18 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
          ServiceFailureKind::CertificateNotTrusted,
          CertificateProblem::WrongHost,
          ""},
+        {"protocol below TLS 1.2",
+         true,
+         {},
+         {},
+         nullptr,
+         false,
+         ServiceFailureKind::TlsFailed,
+         CertificateProblem::None,
+         "",
+         nullptr,
+         false,
+         analysis::ServiceOptions::TlsVersions::Tls11Only},
         {"no answer in time",
          false,
          {},
@@ -230,7 +244,7 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
     };
     for (const LiveRow& row : rows) {
         SCOPED_TRACE(row.name);
-        LoopbackService loop(row.https, row.pem);
+        LoopbackService loop(row.https, row.pem, row.tlsVersions);
         const QString serviceHost =
             QStringLiteral("%1:%2")
                 .arg(row.https ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1"))
@@ -260,6 +274,10 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
         EXPECT_EQ(failure.certificate, row.certificate);
         if (row.kind != ServiceFailureKind::InvalidAddress) {
             EXPECT_EQ(failure.hostAndPort(), *row.host ? QString::fromLatin1(row.host) : serviceHost);
+        }
+        if (row.kind == ServiceFailureKind::CertificateNotTrusted ||
+            row.kind == ServiceFailureKind::TlsFailed) {
+            EXPECT_TRUE(loop.service.requests().empty()) << "the request went to a server that TLS refused";
         }
         for (const std::string& target : contacted)
             EXPECT_TRUE(target.rfind("127.0.0.1:", 0) == 0 || target.rfind("localhost:", 0) == 0)

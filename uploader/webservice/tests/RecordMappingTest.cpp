@@ -1,10 +1,12 @@
 // Records to and from the uploader service's messages.
 #include "webservice/RecordMapping.h"
 
-#include <cstdlib>
-#include <ctime>
+#include "testsupport/SkipOnWindows.h"
+#include "testsupport/TimeZoneScope.h"
+
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -99,10 +101,9 @@ TEST(RecordMapping, userAccountRoundTrip) {
 }
 
 TEST(RecordMapping, assessmentCreationTimeIsLocalAndStartTimeIsNot) {
-    const char* saved = std::getenv("TZ");
-    const std::string restore = saved ? saved : "";
-    setenv("TZ", "Etc/GMT-2", 1); // UTC+2 without daylight saving
-    tzset();
+    SKIP_ON_WINDOWS("the process's time zone comes from TZ only on Linux");
+    std::optional<testsupport::TimeZoneScope> zone(std::in_place,
+                                                   "Etc/GMT-2"); // UTC+2 without daylight saving
     LONG64 created = 1262347200000;
     LONG64 start = 1262347200000;
     std::string task = "All";
@@ -115,11 +116,7 @@ TEST(RecordMapping, assessmentCreationTimeIsLocalAndStartTimeIsNot) {
     message.measurementsTask = &task;
     Assessment assessment;
     assessmentFromSoap(message, assessment);
-    if (restore.empty())
-        unsetenv("TZ");
-    else
-        setenv("TZ", restore.c_str(), 1);
-    tzset();
+    zone.reset();
     EXPECT_TRUE(sameMillisecond(*assessment.creationTime, TDateTime::encode(2010, 1, 1, 14)));
     EXPECT_TRUE(sameMillisecond(*assessment.measurementStartTime, TDateTime::encode(2010, 1, 1, 12)));
     EXPECT_TRUE(sameMillisecond(assessment.measurementsFrom, TDateTime::encode(1970, 1, 1)));

@@ -5,9 +5,9 @@
 #include "testsupport/LoopbackService.h"
 #include "webservice/Conversions.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <random>
-#include <regex>
 #include <stdexcept>
 
 using namespace testsupport;
@@ -69,14 +69,14 @@ TEST_P(Upload, serviceDecodesEverySeriesAsSent) {
     EXPECT_FALSE(hasElement(body, "userId"));
     EXPECT_EQ(elementTexts(body, "measurement").size(), 3u);
     // Every series as sent (the RR texts and the axis texts, not their enclosing items): a zlib
-    // stream at level 6.
-    const std::regex seriesText("<ns3:(rriData|series)>([^<]+)</ns3:\\1>");
+    // stream at level 6. (MinGW's std::regex recurses per character: long series overflow its stack.)
+    static const QRegularExpression seriesText(QStringLiteral("<ns3:(rriData|series)>([^<]+)</ns3:\\1>"));
     int seriesSent = 0;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), seriesText); it != std::sregex_iterator();
-         ++it) {
+    for (const QRegularExpressionMatch& match : seriesText.globalMatch(QString::fromStdString(body))) {
         ++seriesSent;
-        const auto stream = analysis::decodeBase64((*it)[2].str());
-        ASSERT_TRUE(stream && stream->size() > 2) << (*it)[2].str();
+        const std::string text = match.captured(2).toStdString();
+        const auto stream = analysis::decodeBase64(text);
+        ASSERT_TRUE(stream && stream->size() > 2) << text;
         EXPECT_EQ((*stream)[0], 0x78);
         EXPECT_EQ((*stream)[1], 0x9C);
     }

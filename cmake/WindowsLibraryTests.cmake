@@ -1,0 +1,72 @@
+# The library tests that need no display, built as Windows programs beside the desktop program
+# (preset windows64-program) and run by CTest under wine64. Included by WindowsProgram.cmake
+# before the libraries' folders, so that zeredira_add_test there knows the list too; the tests'
+# targets name libraries defined later, which CMake resolves at the end.
+#
+# GoogleTest and GoogleMock come from Debian's own source (package googletest), built with this
+# toolchain. Every test of a run shares one Wine prefix, which the run makes first and removes
+# last (the fixture wine_prefix); Wine runs many programs in one prefix side by side, so the
+# tests can run in parallel (ctest -j).
+
+# The suites that run under wine64, and the test folders that declare them: the one list. A case
+# whose subject Windows lacks skips there with its reason (testsupport/SkipOnWindows.h).
+set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
+  number_text_tests
+  localization_handler_tests
+  text_table_tests
+  files_sdf_csv_tests
+  webservice_conversion_tests
+  webservice_encoding_tests
+  webservice_failure_cause_tests
+  webservice_file_record_tests
+  webservice_operation_tests
+  webservice_unserved_operation_tests
+  webservice_upload_tests
+  webservice_worker_tests)
+set(zeredira_windows_library_test_dirs
+  uploader/shell/common/tests
+  uploader/shell/texts/tests
+  uploader/files/tests
+  uploader/webservice/tests)
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(target gtest gtest_main gmock gmock_main)
+  target_compile_options(${target} PRIVATE -w)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+endforeach()
+
+enable_testing()
+# Each test program runs under wine64 in the run's prefix, and finds the DLLs (Qt, OpenSSL, the
+# compiler's runtime) and openssl.exe in their folders through WINEPATH.
+set(ZEREDIRA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+string(REPLACE ";" ":" dll_dirs "${ZEREDIRA_WINDOWS_DLL_DIRS};${ZEREDIRA_WINDOWS_LIB_openssl}/bin")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  bash ${PROJECT_SOURCE_DIR}/testsupport/windows/run_under_wine.sh ${ZEREDIRA_WINE_PREFIX} ${dll_dirs})
+unset(dll_dirs)
+set(ZEREDIRA_TEST_FIXTURES wine_prefix)
+
+foreach(dir ${zeredira_windows_library_test_dirs})
+  add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/windows-tests/${dir})
+endforeach()
+set(prefix_script ${PROJECT_SOURCE_DIR}/testsupport/windows/wine_prefix.sh)
+add_test(NAME wine_prefix_make COMMAND bash ${prefix_script} make ${ZEREDIRA_WINE_PREFIX})
+add_test(NAME wine_prefix_remove COMMAND bash ${prefix_script} remove ${ZEREDIRA_WINE_PREFIX})
+set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
+set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
+unset(prefix_script)
+
+# The test support the listed suites link, as testsupport/CMakeLists.txt splits it; the parts
+# that only Linux can run (child processes by fork, namespaces, emulated USB) are not built here.
+# The loopback analysis service is built only for the tests that link it.
+add_subdirectory(${PROJECT_SOURCE_DIR}/simulators/service ${CMAKE_BINARY_DIR}/simulators/service EXCLUDE_FROM_ALL)
+set(support ${PROJECT_SOURCE_DIR}/testsupport)
+add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp ${support}/Waiting.cpp)
+target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_support PUBLIC Qt6::Core)
+add_library(test_support_service STATIC EXCLUDE_FROM_ALL
+  ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
+target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
+add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
+target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+unset(support)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The Wine prefix that a run of the Windows library tests shares: "make" replaces it with a fresh
+# one, "remove" ends its programs and deletes it. Wine asks for neither Mono nor Gecko.
+# The prefix's server and system programs (services, the desktop) start here, apart from every
+# test: started by a test, they would hold its output open, and CTest waits for the end of it.
+# usage: wine_prefix.sh make|remove <folder>
+set -euo pipefail
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+case $1 in
+make)
+  [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  "$wine" wineboot -i >/dev/null 2>&1
+  "$wineserver" -w
+  [[ -f $WINEPREFIX/system.reg ]] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+  "$wineserver" -p </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
+  ;;
+remove)
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  ;;
+*)
+  echo "usage: $0 make|remove <folder>" >&2
+  exit 2
+  ;;
+esac
