@@ -109,3 +109,4 @@ target_link_libraries(options_probe PRIVATE uploader_options Qt6::Core)
 add_test(NAME options_wine_tests
   COMMAND ${ZEREDIRA_HOST_PYTHON} ${PROJECT_SOURCE_DIR}/uploader/shell/options/tests/windows/options_wine_test.py
           $<TARGET_FILE:options_probe> ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deploy)
+include(WindowsFlows)

@@ -1,6 +1,7 @@
 // analysis-service: the loopback analysis service as a program, for trying the desktop program by
 // hand. See README.md.
 #include "simulators/service/AnalysisService.h"
+#include "simulators/service/ServiceRecord.h"
 
 #include <csignal>
 #include <cstdio>
@@ -19,11 +20,12 @@ void requestStop(int) {
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--port N] [--host ADDRESS] [--https PEM] [--data FILE]\n"
+                 "usage: %s [--port N] [--host ADDRESS] [--https PEM] [--data FILE] [--record FILE]\n"
                  "  --port N       port to listen on (default 8080; 0 picks a free one)\n"
                  "  --host ADDRESS loopback address to listen on (default 127.0.0.1)\n"
                  "  --https PEM    serve HTTPS with the key and certificate in PEM\n"
-                 "  --data FILE    accounts, persons and assessments to start with (JSON)\n",
+                 "  --data FILE    accounts, persons and assessments to start with (JSON)\n"
+                 "  --record FILE  when stopped, write the requests and the stored measurements (JSON)\n",
                  program);
     return 2;
 }
@@ -33,7 +35,7 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     analysis::ServiceOptions options;
     options.port = 8080;
-    std::string dataFile;
+    std::string dataFile, recordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
             options.certificateFile = value;
         else if (arg == "--data")
             dataFile = value;
+        else if (arg == "--record")
+            recordFile = value;
         else
             return usage(argv[0]);
     }
@@ -73,5 +77,14 @@ int main(int argc, char** argv) {
         pause();
     service.stop();
     std::printf("%zu requests served\n", service.requests().size());
-    return 0;
+    bool recorded = true;
+    if (!recordFile.empty()) {
+        const std::vector<analysis::RecordedRequest> requests = service.requests();
+        service.withData([&](analysis::ServiceData& stored) {
+            recorded = analysis::writeServiceRecord(recordFile, requests, stored);
+        });
+    }
+    if (!recorded)
+        std::fprintf(stderr, "cannot write %s\n", recordFile.c_str());
+    return recorded ? 0 : 1;
 }

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""The users' flows of the Windows program under wine64, one flow a run: the deployed program,
+driven by the ui-script plugin (testsupport/uiscript), against the Linux HW2 simulator (the
+Windows HW2Driver.dll reaches it over loopback TCP) and the loopback analysis service over HTTPS,
+whose authority the prefix's "ROOT" store trusts. Each flow is judged by the real parts: the
+program's report lines, the service's record, the simulator's state, the files read back.
+
+usage: flows_wine_test.py <flow> <deploy folder> <ui-script plugin root> <source folder>
+                          <Linux build folder>
+"""
+import contextlib
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
+from linux_peers import AnalysisService, Hw2Simulator, make_authority, requests_of  # noqa: E402
+from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Only a program that hangs meets this; every wait ends on the event it waits for.
+PROGRAM_DEADLINE_S = 600
+
+UPLOADED = "The measurements have been successfully uploaded to the server."
+SERIAL = "HW2FLOW00001"
+# Two logs on 2024-01-01, 8-bit and 14-bit samples.
+ONE_RECORDER = f"""recorder {SERIAL}
+measurement id=1001 beats=200 width=8 start=2024-01-01T08:01:00 end=2024-01-01T09:01:00
+measurement id=1002 beats=200 width=14 start=2024-01-01T11:01:00 end=2024-01-01T12:01:00
+"""
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Program:
+    """uploader.exe under wine64 with the ui-script plugin; its standard error is read as it
+    comes, so a test waits for a report line rather than for a span of time."""
+
+    def __init__(self, prefix, deploy, plugins, home, steps="", login="", extra_env=None):
+        env = dict(prefix.env)
+        # Wine hands QT_* variables to Windows programs only from WINEQT_*.
+        env.update({
+            "WINEQT_QPA_PLATFORM": "offscreen",
+            "WINEQT_PLUGIN_PATH": windows_path(plugins),
+            "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
+            "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
+            "ZEREDIRA_UI_SCRIPT": steps,
+            "ZEREDIRA_UI_SCRIPT_LOGIN": login,
+            "ZEREDIRA_HOME": windows_path(home),
+        })
+        env.update(extra_env or {})
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.process.stderr:
+            with self.changed:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()
+
+    def wait_for(self, text):
+        """Waits until a line holds the text or the program's standard error ends; the line."""
+        with self.changed:
+            self.changed.wait_for(lambda: self._find(text) is not None or not self.reader.is_alive(),
+                                  timeout=PROGRAM_DEADLINE_S)
+            return self._find(text)
+
+    def _find(self, text):
+        return next((line for line in self.lines if text in line), None)
+
+    def output(self):
+        with self.changed:
+            return "\n".join(self.lines)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.reader.join()
+
+
+class Flow:
+    """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
+    options database, the loopback service and the HW2 simulator as the flow asks."""
+
+    def __init__(self, folder, prefix, args, hw2_config=None):
+        self.folder, self.prefix = folder, prefix
+        self.deploy, self.plugins, self.linux_build = args["deploy"], args["plugins"], args["linux_build"]
+        self.home = os.path.join(folder, "home")
+        ca, server = make_authority(folder)
+        prefix.trust_authority(ca)
+        self.service = AnalysisService(os.path.join(self.linux_build, "bin", "analysis-service"), folder,
+                                       os.path.join(HERE, "flows-service-data.json"), server)
+        self.hw2 = Hw2Simulator(os.path.join(self.linux_build, "bin", "hw2-simulator"), folder,
+                                hw2_config) if hw2_config is not None else None
+        self.files_root = os.path.join(folder, "files")
+        os.makedirs(self.files_root)
+        # A first start makes the state folder as an installation's first start does (its
+        # language and units boxes answered), then the options are set in its database.
+        first = self.program(steps="FormLogin/ButtonCancel;quit:FormMain")
+        first.process.wait(timeout=PROGRAM_DEADLINE_S)
+        first.stop()
+        self.write_options({
+            "ApplicationLanguage": "1",
+            "MeasurementUnits": "0",
+            "NewServiceEndpointURL": self.service.address,
+            "PersonalFileSystemRootDir": windows_path(self.files_root),
+        })
+
+    def write_options(self, options):
+        database = os.path.join(self.home, "Data", "havelmoor.ib")
+        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
+            connection.executemany("INSERT OR REPLACE INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?)",
+                                   options.items())
+
+    def program(self, steps="", login=""):
+        env = {"HW2_SIMULATOR_SOCKET": self.hw2.port} if self.hw2 else {}
+        return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env)
+
+    def stop_peers(self):
+        """Stops the simulator and the service; (the service's record, the recorders' state)."""
+        state = self.hw2.stop() if self.hw2 else None
+        return self.service.stop(), state
+
+
+def login_and_account(flow, checks):
+    program = flow.program(login="demo:demo-password")
+    main_window = program.wait_for("Main window:")
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("login: logged in", "Login: logged in" in program.output(), True)
+    checks.equal("login: the account in the main window", main_window,
+                 'Main window: user "demo", upload file offered')
+    user_info = requests_of(record, "getUserInfo")
+    checks.equal("login: account asked as demo", [(r["userName"], r["authenticated"]) for r in user_info][:1],
+                 [("demo", True)])
+    checks.equal("login: the password never shown", "demo-password" in program.output(), False)
+    return program
+
+
+def hw2_upload_then_erase(flow, checks):
+    program = flow.program(
+        login="plain:word",
+        steps="FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice;"
+              "FormNewHartwatchReader/HVMCheckBoxDeleteLogs;FormNewHartwatchReader/HVMButtonOK")
+    box = program.wait_for(UPLOADED)
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("hw2 upload: uploaded", box is not None, True)
+    uploads = requests_of(record, "createMeasurements")
+    checks.equal("hw2 upload: one upload as plain", [r["userName"] for r in uploads], ["plain"])
+    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], len(m["rr"]), len(m["series"]))
+              for m in record["measurements"]]
+    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, 200, 3), (2, SERIAL, 1, 200, 3)])
+    checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
+    return program
+
+
+FLOWS = {
+    "login": (login_and_account, None),
+    "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER),
+}
+
+
+def main():
+    name = sys.argv[1]
+    args = {"deploy": sys.argv[2], "plugins": sys.argv[3], "linux_build": sys.argv[5]}
+    run, hw2_config = FLOWS[name]
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as folder, WinePrefix() as prefix:
+        flow = Flow(folder, prefix, args, hw2_config)
+        try:
+            program = run(flow, checks)
+        finally:
+            flow.stop_peers()
+        print(program.output()[-8000:])
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
