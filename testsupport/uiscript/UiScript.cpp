@@ -1,6 +1,8 @@
 #include "testsupport/uiscript/UiScript.h"
 
+#include "testsupport/uiscript/FileDialogs.h"
 #include "testsupport/uiscript/Report.h"
+#include "testsupport/uiscript/ShownTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -74,6 +76,10 @@ bool UiScript::take(const QString& step) {
         QCoreApplication::sendEvent(window->windowHandle(), &event);
         return true;
     }
+    if (step.startsWith(QStringLiteral("file:")))
+        return answerFileDialog(step.mid(5));
+    if (step.startsWith(QStringLiteral("text:")))
+        return showsText(step.mid(5));
     if (step.startsWith(QStringLiteral("quit:"))) {
         if (!visibleWindow(step.mid(5)))
             return false;

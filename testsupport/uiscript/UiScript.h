@@ -14,6 +14,8 @@
 //   close:Window    closes the visible window as its close box or Alt+F4 does;
 //   quit:Window     once the window is visible, asks the application to quit as the platform
 //                   does when the desktop session ends;
+//   file:<paths>    answers the visible file dialog with the paths ('|' between; FileDialogs.h);
+//   text:Window/Label=text  waits until the label shows the text (ShownTexts.h);
 //   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
 //                   (as one stuck in a call would), so only a forced end can end it.
 // Every top-level window that becomes visible is written to standard error as

@@ -72,13 +72,23 @@ def requests_of(record, operation):
 
 class Hw2Simulator(LinuxPeer):
     """hw2-simulator on an ephemeral loopback TCP port (port: for HW2_SIMULATOR_SOCKET), with the
-    recorders of a configuration text; stop() returns what the recorders hold then."""
+    recorders of a configuration text; expected holds what each measurement decodes to, and
+    stop() returns what the recorders hold then."""
 
     def __init__(self, binary, folder, config):
         config_path = os.path.join(folder, "hw2.conf")
         with open(config_path, "w") as f:
             f.write(config)
         state = os.path.join(folder, "hw2-state.json")
-        super().__init__([binary, "--tcp-port", "0", "--config", config_path, "--state", state], state)
+        expected = os.path.join(folder, "hw2-expected.json")
+        super().__init__([binary, "--tcp-port", "0", "--config", config_path, "--state", state,
+                          "--expected", expected], state)
         # "ready <n> recorders on 127.0.0.1:<port>"
         self.port = self.ready_line.split(":")[-1]
+        with open(expected) as f:
+            self.expected = json.load(f)["recorders"]
+
+    def beats(self, recorder=0):
+        """The beat intervals each measurement of a recorder decodes to, without the zeros that
+        no file or upload carries."""
+        return [[value for value in m["beats"] if value] for m in self.expected[recorder]["measurements"]]

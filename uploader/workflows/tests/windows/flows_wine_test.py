@@ -25,6 +25,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM_DEADLINE_S = 600
 
 UPLOADED = "The measurements have been successfully uploaded to the server."
+SAVED = "The measurements have been successfully written to files."
+# From the main window to the reader window's list of one recorder.
+TO_THE_READER = "FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice"
+# The list's logs all ticked, the erase box ticked, OK.
+READ_AND_ERASE = "FormNewHartwatchReader/HVMCheckBoxDeleteLogs;FormNewHartwatchReader/HVMButtonOK"
+# The main window shows no recorder once a flow has ended.
+FLOW_ENDED = "text:FormMain/LabelDeviceSerial=-"
 SERIAL = "HW2FLOW00001"
 # Two logs on 2024-01-01, 8-bit and 14-bit samples.
 ONE_RECORDER = f"""recorder {SERIAL}
@@ -150,26 +157,53 @@ def login_and_account(flow, checks):
 
 
 def hw2_upload_then_erase(flow, checks):
-    program = flow.program(
-        login="plain:word",
-        steps="FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice;"
-              "FormNewHartwatchReader/HVMCheckBoxDeleteLogs;FormNewHartwatchReader/HVMButtonOK")
+    program = flow.program(login="plain:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
     box = program.wait_for(UPLOADED)
     program.stop()
     record, state = flow.stop_peers()
     checks.equal("hw2 upload: uploaded", box is not None, True)
     uploads = requests_of(record, "createMeasurements")
     checks.equal("hw2 upload: one upload as plain", [r["userName"] for r in uploads], ["plain"])
-    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], len(m["rr"]), len(m["series"]))
+    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], m["rr"], len(m["series"]))
               for m in record["measurements"]]
-    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, 200, 3), (2, SERIAL, 1, 200, 3)])
+    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, beats, 3) for beats in flow.hw2.beats()])
     checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
+    return program
+
+
+def sdf_rr(path):
+    """The beat intervals of an SDF file (its [CUSTOM1] section)."""
+    with open(path, encoding="cp1252") as f:
+        lines = [line.strip() for line in f]
+    start = lines.index("[CUSTOM1]") + 1
+    return [int(line) for line in lines[start:] if line and not line.startswith("[")]
+
+
+def offline_save(flow, checks):
+    target = os.path.join(flow.files_root, "group_a")
+    program = flow.program(login="cancel",
+                           steps=f"{TO_THE_READER};{READ_AND_ERASE};file:{windows_path(target)};{FLOW_ENDED}")
+    program.wait_for(f"ui-script: took {FLOW_ENDED}")
+    box = program.wait_for(SAVED)
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("offline save: saved", box is not None, True)
+    saved = sorted(name for name in os.listdir(flow.files_root) if name.startswith("group_a"))
+    stamps = ["01_01_2024_08_01_00", "01_01_2024_11_01_00"]
+    checks.equal("offline save: files", saved,
+                 [f"group_a_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
+    read_back = [sdf_rr(os.path.join(flow.files_root, f"group_a_{stamp}.sdf"))
+                 for stamp in stamps if f"group_a_{stamp}.sdf" in saved]
+    checks.equal("offline save: the files read back", read_back, flow.hw2.beats())
+    checks.equal("offline save: nothing sent", record["requests"], [])
+    checks.equal("offline save: erased after the save", state["recorders"][0]["measurements"], [])
     return program
 
 
 FLOWS = {
     "login": (login_and_account, None),
     "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER),
+    "offline_save": (offline_save, ONE_RECORDER),
 }
 
 
