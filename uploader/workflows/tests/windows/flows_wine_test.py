@@ -26,6 +26,10 @@ PROGRAM_DEADLINE_S = 600
 
 UPLOADED = "The measurements have been successfully uploaded to the server."
 SAVED = "The measurements have been successfully written to files."
+MULTI_SAVED = "The measurements of the selected devices have been successfully saved to the disk."
+THREE_RECORDERS = "".join(f"""recorder {serial}
+measurement id={i} beats=200 start=2024-03-05T{8 + i:02}:00:00 end=2024-03-05T{8 + i:02}:30:00
+""" for i, serial in enumerate(("HWAAAA000001", "HWBBBB000002", "HWCCCC000003"), start=1))
 # From the main window to the reader window's list of one recorder.
 TO_THE_READER = "FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice"
 # The list's logs all ticked, the erase box ticked, OK.
@@ -200,10 +204,33 @@ def offline_save(flow, checks):
     return program
 
 
+def multi_device_load(flow, checks):
+    """Logged out, three recorders: the set-up lists them all, and OK saves each one's log into
+    the files root under the default name."""
+    program = flow.program(login="cancel", steps="FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice;"
+                                                 "text:FormMultiLoadOffline/TheGrid=HWCCCC000003;"
+                                                 "FormMultiLoadOffline/ButtonOK")
+    box = program.wait_for(MULTI_SAVED)
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("multi-device load: saved", box is not None, True)
+    stamps = [f"05_03_2024_{hour}_00_00" for hour in ("09", "10", "11")]
+    read_back = []
+    for stamp in stamps:
+        base = os.path.join(flow.files_root, f"firstname_lastname_{stamp}")
+        checks.equal(f"multi-device load: {stamp} accelerations saved", os.path.exists(base + ".csv.zip"), True)
+        read_back.append(sdf_rr(base + ".sdf") if os.path.exists(base + ".sdf") else None)
+    checks.equal("multi-device load: the files read back", read_back,
+                 [flow.hw2.beats(recorder)[0] for recorder in range(3)])
+    checks.equal("multi-device load: nothing sent", record["requests"], [])
+    return program
+
+
 FLOWS = {
     "login": (login_and_account, None),
     "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER),
     "offline_save": (offline_save, ONE_RECORDER),
+    "multi_device_load": (multi_device_load, THREE_RECORDERS),
 }
 
 
