@@ -34,9 +34,9 @@ class LinuxPeer:
     """A Linux process that prints one line when it is ready and writes its JSON file when it is
     stopped by SIGTERM."""
 
-    def __init__(self, command, output_path):
+    def __init__(self, command, output_path, stderr=None):
         self.output_path = output_path
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=stderr, text=True)
         self.ready_line = self.process.stdout.readline().strip()
         if not self.ready_line:
             self.process.wait()
@@ -92,3 +92,24 @@ class Hw2Simulator(LinuxPeer):
         """The beat intervals each measurement of a recorder decodes to, without the zeros that
         no file or upload carries."""
         return [[value for value in m["beats"] if value] for m in self.expected[recorder]["measurements"]]
+
+
+class HmoorSimulator(LinuxPeer):
+    """hmoor-sim, a first-generation recorder on a pseudo-terminal (terminal: its path), with the
+    settings given ("serial=4711", ...); stop() returns the commands it received, in order."""
+
+    def __init__(self, binary, folder, settings):
+        log_path = os.path.join(folder, "hmoor-commands.txt")
+        self.log = open(log_path, "w")
+        super().__init__([binary, "--log=1", *(f"--{setting}" for setting in settings)], log_path,
+                         stderr=self.log)
+        self.terminal = self.ready_line
+
+    def stop(self):
+        if self.process.returncode is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.communicate(timeout=60)
+            self.log.close()
+        # "<command> (gaps ms: ...)", "[no lead byte] " before a command sent without it
+        with open(self.output_path) as f:
+            return [line.replace("[no lead byte] ", "").split(" (gaps")[0] for line in f if "(gaps" in line]

@@ -17,7 +17,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
-from linux_peers import AnalysisService, Hw2Simulator, make_authority, requests_of  # noqa: E402
+from linux_peers import AnalysisService, HmoorSimulator, Hw2Simulator, make_authority, requests_of  # noqa: E402
 from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,6 +30,11 @@ MULTI_SAVED = "The measurements of the selected devices have been successfully s
 THREE_RECORDERS = "".join(f"""recorder {serial}
 measurement id={i} beats=200 start=2024-03-05T{8 + i:02}:00:00 end=2024-03-05T{8 + i:02}:30:00
 """ for i, serial in enumerate(("HWAAAA000001", "HWBBBB000002", "HWCCCC000003"), start=1))
+HMOOR_COM = 5
+HMOOR_RR = [812, 799, 845, 1020, 640, 777] * 40
+# 2024-03-05 09:02:03 to 09:02:13 (second, minute, hour, day, month, weekday, year - 2000).
+HMOOR_RECORDER = ["serial=4711", "user-name=Wine Tester",
+                  f"measurement=03020905030224 13020905030224 {','.join(map(str, HMOOR_RR))}"]
 # From the main window to the reader window's list of one recorder.
 TO_THE_READER = "FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice"
 # The list's logs all ticked, the erase box ticked, OK.
@@ -105,7 +110,7 @@ class Flow:
     """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
     options database, the loopback service and the HW2 simulator as the flow asks."""
 
-    def __init__(self, folder, prefix, args, hw2_config=None):
+    def __init__(self, folder, prefix, args, hw2_config=None, hmoor_settings=None):
         self.folder, self.prefix = folder, prefix
         self.deploy, self.plugins, self.linux_build = args["deploy"], args["plugins"], args["linux_build"]
         self.home = os.path.join(folder, "home")
@@ -115,6 +120,16 @@ class Flow:
                                        os.path.join(HERE, "flows-service-data.json"), server)
         self.hw2 = Hw2Simulator(os.path.join(self.linux_build, "bin", "hw2-simulator"), folder,
                                 hw2_config) if hw2_config is not None else None
+        self.hmoor = None
+        if hmoor_settings is not None:
+            self.hmoor = HmoorSimulator(os.path.join(self.linux_build, "simulators", "hmoor", "hmoor-sim"), folder,
+                                        hmoor_settings)
+            prefix.map_com_port(HMOOR_COM, self.hmoor.terminal)
+            # The recorder's USB bridge as Windows lists it: its serial port, and the bridge's
+            # device key naming that port.
+            prefix.reg_add(r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", rf"\Device\Serial{HMOOR_COM}", f"COM{HMOOR_COM}")
+            prefix.reg_add(r"HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_10C4&PID_EA60\HV_0001", "FriendlyName",
+                           f"Recorder bridge (COM{HMOOR_COM})")
         self.files_root = os.path.join(folder, "files")
         os.makedirs(self.files_root)
         # A first start makes the state folder as an installation's first start does (its
@@ -137,11 +152,15 @@ class Flow:
 
     def program(self, steps="", login=""):
         env = {"HW2_SIMULATOR_SOCKET": self.hw2.port} if self.hw2 else {}
+        if self.hmoor:
+            # The driver's fixed waits after a clock change and an erase, shortened for the simulator.
+            env["HMOORDRV_WAIT_SCALE"] = "0.01"
         return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env)
 
     def stop_peers(self):
-        """Stops the simulator and the service; (the service's record, the recorders' state)."""
-        state = self.hw2.stop() if self.hw2 else None
+        """Stops the simulators and the service; (the service's record, the HW2 recorders' state
+        or the first-generation recorder's commands)."""
+        state = self.hw2.stop() if self.hw2 else self.hmoor.stop() if self.hmoor else None
         return self.service.stop(), state
 
 
@@ -226,21 +245,41 @@ def multi_device_load(flow, checks):
     return program
 
 
+def first_generation_upload(flow, checks):
+    """A first-generation recorder through hmoordrv.dll on COM5, which Wine maps to the
+    simulator's pseudo-terminal: read, uploaded, then erased."""
+    program = flow.program(login="plain:word",
+                           steps=f"{TO_THE_READER};FormHartwatchReader/HVMCheckBoxDeleteLogs;"
+                                 "FormHartwatchReader/HVMButtonOK")
+    box = program.wait_for(UPLOADED)
+    program.stop()
+    record, commands = flow.stop_peers()
+    checks.equal("first generation: uploaded", box is not None, True)
+    checks.equal("first generation: one upload as plain",
+                 [r["userName"] for r in requests_of(record, "createMeasurements")], ["plain"])
+    checks.equal("first generation: stored", [(m["userId"], m["rr"]) for m in record["measurements"]],
+                 [(2, HMOOR_RR)])
+    checks.equal("first generation: erased", "CGERASE" in commands, True)
+    return program
+
+
+# name: (the flow, the HW2 simulator's recorders, the first-generation recorder's settings)
 FLOWS = {
-    "login": (login_and_account, None),
-    "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER),
-    "offline_save": (offline_save, ONE_RECORDER),
-    "multi_device_load": (multi_device_load, THREE_RECORDERS),
+    "login": (login_and_account, None, None),
+    "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER, None),
+    "offline_save": (offline_save, ONE_RECORDER, None),
+    "multi_device_load": (multi_device_load, THREE_RECORDERS, None),
+    "first_generation_upload": (first_generation_upload, None, HMOOR_RECORDER),
 }
 
 
 def main():
     name = sys.argv[1]
     args = {"deploy": sys.argv[2], "plugins": sys.argv[3], "linux_build": sys.argv[5]}
-    run, hw2_config = FLOWS[name]
+    run, hw2_config, hmoor_settings = FLOWS[name]
     checks = Checks()
     with tempfile.TemporaryDirectory() as folder, WinePrefix() as prefix:
-        flow = Flow(folder, prefix, args, hw2_config)
+        flow = Flow(folder, prefix, args, hw2_config, hmoor_settings)
         try:
             program = run(flow, checks)
         finally:
