@@ -3,22 +3,26 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
+// The names go into the dialog's name box as typed there: selectFile() leaves the box as it is
+// while it has the focus.
 bool answerFileDialog(const QString& paths) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
-        if (!dialog || !dialog->isVisible())
+        auto* nameBox = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!nameBox || !dialog->isVisible())
             continue;
         const QStringList files = paths.split(u'|');
         if (files.size() == 1) {
-            dialog->selectFile(files.front());
+            nameBox->setText(files.front());
         } else {
             dialog->setDirectory(QFileInfo(files.front()).absolutePath());
             QStringList quoted;
             for (const QString& file : files)
                 quoted << u'"' + QFileInfo(file).fileName() + u'"';
-            dialog->selectFile(quoted.join(u' '));
+            nameBox->setText(quoted.join(u' '));
         }
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         return true;

@@ -22,7 +22,7 @@ from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Only a program that hangs meets this; every wait ends on the event it waits for.
-PROGRAM_DEADLINE_S = 600
+PROGRAM_DEADLINE_S = 240
 
 UPLOADED = "The measurements have been successfully uploaded to the server."
 SAVED = "The measurements have been successfully written to files."
@@ -87,13 +87,22 @@ class Program:
 
     def wait_for(self, text):
         """Waits until a line holds the text or the program's standard error ends; the line."""
-        with self.changed:
-            self.changed.wait_for(lambda: self._find(text) is not None or not self.reader.is_alive(),
-                                  timeout=PROGRAM_DEADLINE_S)
-            return self._find(text)
+        return self.wait_until(lambda line: text in line)
 
-    def _find(self, text):
-        return next((line for line in self.lines if text in line), None)
+    def verdict(self):
+        """Waits for the first message box or failed login the program shows: the flows below
+        show one box, at their end, or a failure's."""
+        return self.wait_until(lambda line: line.startswith("[") or (
+            line.startswith("Login: ") and line not in ("Login: logged in", "Login: cancelled")))
+
+    def wait_until(self, matches):
+        with self.changed:
+            self.changed.wait_for(lambda: self._find(matches) is not None or not self.reader.is_alive(),
+                                  timeout=PROGRAM_DEADLINE_S)
+            return self._find(matches)
+
+    def _find(self, matches):
+        return next((line for line in self.lines if matches(line)), None)
 
     def output(self):
         with self.changed:
@@ -181,15 +190,16 @@ def login_and_account(flow, checks):
 
 def hw2_upload_then_erase(flow, checks):
     program = flow.program(login="plain:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
-    box = program.wait_for(UPLOADED)
+    box = program.verdict()
     program.stop()
     record, state = flow.stop_peers()
-    checks.equal("hw2 upload: uploaded", box is not None, True)
+    checks.equal("hw2 upload: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
     uploads = requests_of(record, "createMeasurements")
     checks.equal("hw2 upload: one upload as plain", [r["userName"] for r in uploads], ["plain"])
-    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], m["rr"], len(m["series"]))
-              for m in record["measurements"]]
-    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, beats, 3) for beats in flow.hw2.beats()])
+    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], len(m["series"])) for m in record["measurements"]]
+    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, 3)] * 2)
+    checks.equal("hw2 upload: the beats stored as read", [m["rr"] for m in record["measurements"]] == flow.hw2.beats(),
+                 True)
     checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
     return program
 
@@ -206,18 +216,20 @@ def offline_save(flow, checks):
     target = os.path.join(flow.files_root, "group_a")
     program = flow.program(login="cancel",
                            steps=f"{TO_THE_READER};{READ_AND_ERASE};file:{windows_path(target)};{FLOW_ENDED}")
-    program.wait_for(f"ui-script: took {FLOW_ENDED}")
-    box = program.wait_for(SAVED)
+    box = program.verdict()
+    if box and SAVED in box:
+        # The recorder is erased once the box is closed.
+        program.wait_for(f"ui-script: took {FLOW_ENDED}")
     program.stop()
     record, state = flow.stop_peers()
-    checks.equal("offline save: saved", box is not None, True)
+    checks.equal("offline save: saved", box, f"[Load from device] {SAVED}")
     saved = sorted(name for name in os.listdir(flow.files_root) if name.startswith("group_a"))
     stamps = ["01_01_2024_08_01_00", "01_01_2024_11_01_00"]
     checks.equal("offline save: files", saved,
                  [f"group_a_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
     read_back = [sdf_rr(os.path.join(flow.files_root, f"group_a_{stamp}.sdf"))
                  for stamp in stamps if f"group_a_{stamp}.sdf" in saved]
-    checks.equal("offline save: the files read back", read_back, flow.hw2.beats())
+    checks.equal("offline save: the files read back to the beats", read_back == flow.hw2.beats(), True)
     checks.equal("offline save: nothing sent", record["requests"], [])
     checks.equal("offline save: erased after the save", state["recorders"][0]["measurements"], [])
     return program
@@ -229,18 +241,18 @@ def multi_device_load(flow, checks):
     program = flow.program(login="cancel", steps="FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice;"
                                                  "text:FormMultiLoadOffline/TheGrid=HWCCCC000003;"
                                                  "FormMultiLoadOffline/ButtonOK")
-    box = program.wait_for(MULTI_SAVED)
+    box = program.verdict()
     program.stop()
     record, _ = flow.stop_peers()
-    checks.equal("multi-device load: saved", box is not None, True)
+    checks.equal("multi-device load: saved", box, f"[Save measurements to disk] {MULTI_SAVED}")
     stamps = [f"05_03_2024_{hour}_00_00" for hour in ("09", "10", "11")]
     read_back = []
     for stamp in stamps:
         base = os.path.join(flow.files_root, f"firstname_lastname_{stamp}")
         checks.equal(f"multi-device load: {stamp} accelerations saved", os.path.exists(base + ".csv.zip"), True)
         read_back.append(sdf_rr(base + ".sdf") if os.path.exists(base + ".sdf") else None)
-    checks.equal("multi-device load: the files read back", read_back,
-                 [flow.hw2.beats(recorder)[0] for recorder in range(3)])
+    checks.equal("multi-device load: the files read back to the beats",
+                 read_back == [flow.hw2.beats(recorder)[0] for recorder in range(3)], True)
     checks.equal("multi-device load: nothing sent", record["requests"], [])
     return program
 
@@ -251,14 +263,15 @@ def first_generation_upload(flow, checks):
     program = flow.program(login="plain:word",
                            steps=f"{TO_THE_READER};FormHartwatchReader/HVMCheckBoxDeleteLogs;"
                                  "FormHartwatchReader/HVMButtonOK")
-    box = program.wait_for(UPLOADED)
+    box = program.verdict()
     program.stop()
     record, commands = flow.stop_peers()
-    checks.equal("first generation: uploaded", box is not None, True)
+    checks.equal("first generation: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
     checks.equal("first generation: one upload as plain",
                  [r["userName"] for r in requests_of(record, "createMeasurements")], ["plain"])
-    checks.equal("first generation: stored", [(m["userId"], m["rr"]) for m in record["measurements"]],
-                 [(2, HMOOR_RR)])
+    checks.equal("first generation: stored", [m["userId"] for m in record["measurements"]], [2])
+    checks.equal("first generation: the beats stored as read",
+                 [m["rr"] for m in record["measurements"]] == [HMOOR_RR], True)
     checks.equal("first generation: erased", "CGERASE" in commands, True)
     return program
 
