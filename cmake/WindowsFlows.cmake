@@ -1,8 +1,9 @@
 # The users' flows of the Windows program under wine64, one test a flow: the deployed program and
 # the ui-script plugin against the Linux simulators and the loopback analysis service of a Linux
 # build of this tree (uploader/workflows/tests/windows/flows_wine_test.py).
-# The plugin's steps for the flows' file dialogs and shown texts.
-target_sources(zeredira_uiscript PRIVATE testsupport/uiscript/FileDialogs.cpp testsupport/uiscript/ShownTexts.cpp)
+# The plugin's steps for the flows' file dialogs, shown texts and grid rows.
+target_sources(zeredira_uiscript PRIVATE testsupport/uiscript/FileDialogs.cpp testsupport/uiscript/ShownTexts.cpp
+                                         testsupport/uiscript/GridTicks.cpp)
 
 set(ZEREDIRA_LINUX_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/asan CACHE PATH
   "Linux build folder whose simulators and loopback service the Wine tests start")

@@ -1,6 +1,7 @@
 #include "testsupport/uiscript/UiScript.h"
 
 #include "testsupport/uiscript/FileDialogs.h"
+#include "testsupport/uiscript/GridTicks.h"
 #include "testsupport/uiscript/Report.h"
 #include "testsupport/uiscript/ShownTexts.h"
 
@@ -80,6 +81,8 @@ bool UiScript::take(const QString& step) {
         return answerFileDialog(step.mid(5));
     if (step.startsWith(QStringLiteral("text:")))
         return showsText(step.mid(5));
+    if (step.startsWith(QStringLiteral("tick:")))
+        return tickGridRow(step.mid(5));
     if (step.startsWith(QStringLiteral("quit:"))) {
         if (!visibleWindow(step.mid(5)))
             return false;

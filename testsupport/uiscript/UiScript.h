@@ -16,6 +16,7 @@
 //                   does when the desktop session ends;
 //   file:<paths>    answers the visible file dialog with the paths ('|' between; FileDialogs.h);
 //   text:Window/Label=text  waits until the label shows the text (ShownTexts.h);
+//   tick:Window/Grid=text   toggles the tick box of the grid's row showing the text (GridTicks.h);
 //   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
 //                   (as one stuck in a call would), so only a forced end can end it.
 // Every top-level window that becomes visible is written to standard error as

@@ -26,6 +26,7 @@ PROGRAM_DEADLINE_S = 240
 
 UPLOADED = "The measurements have been successfully uploaded to the server."
 SAVED = "The measurements have been successfully written to files."
+SDF_UPLOADED = "SDF file sending is complete."
 MULTI_SAVED = "The measurements of the selected devices have been successfully saved to the disk."
 THREE_RECORDERS = "".join(f"""recorder {serial}
 measurement id={i} beats=200 start=2024-03-05T{8 + i:02}:00:00 end=2024-03-05T{8 + i:02}:30:00
@@ -160,6 +161,10 @@ class Flow:
                                    options.items())
 
     def program(self, steps="", login=""):
+        """The program with the login answered ("cancel" or "name:password"); after a login the
+        steps begin once the main window shows the user."""
+        if ":" in login:
+            steps = f"text:FormMain/LabelUsername={login.split(':')[0]};{steps}"
         env = {"HW2_SIMULATOR_SOCKET": self.hw2.port} if self.hw2 else {}
         if self.hmoor:
             # The driver's fixed waits after a clock change and an erase, shortened for the simulator.
@@ -212,7 +217,9 @@ def sdf_rr(path):
     return [int(line) for line in lines[start:] if line and not line.startswith("[")]
 
 
-def offline_save(flow, checks):
+def offline_save_then_upload(flow, checks):
+    """Logged out, the recorder's logs are saved as files and erased; later, logged in as the
+    specialist, the saved SDF files go to a person of the service."""
     target = os.path.join(flow.files_root, "group_a")
     program = flow.program(login="cancel",
                            steps=f"{TO_THE_READER};{READ_AND_ERASE};file:{windows_path(target)};{FLOW_ENDED}")
@@ -221,18 +228,32 @@ def offline_save(flow, checks):
         # The recorder is erased once the box is closed.
         program.wait_for(f"ui-script: took {FLOW_ENDED}")
     program.stop()
-    record, state = flow.stop_peers()
     checks.equal("offline save: saved", box, f"[Load from device] {SAVED}")
     saved = sorted(name for name in os.listdir(flow.files_root) if name.startswith("group_a"))
     stamps = ["01_01_2024_08_01_00", "01_01_2024_11_01_00"]
+    sdf_files = [os.path.join(flow.files_root, f"group_a_{stamp}.sdf") for stamp in stamps]
     checks.equal("offline save: files", saved,
                  [f"group_a_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
-    read_back = [sdf_rr(os.path.join(flow.files_root, f"group_a_{stamp}.sdf"))
-                 for stamp in stamps if f"group_a_{stamp}.sdf" in saved]
+    read_back = [sdf_rr(path) for path in sdf_files if os.path.exists(path)]
     checks.equal("offline save: the files read back to the beats", read_back == flow.hw2.beats(), True)
-    checks.equal("offline save: nothing sent", record["requests"], [])
+    if checks.failures:
+        flow.stop_peers()
+        return program
+
+    later = flow.program(login="demo:demo-password",
+                         steps="FormMain/ButtonUploadFile;file:" + "|".join(map(windows_path, sdf_files)) +
+                               ";tick:FormUserSelection/AdvStringGridUsers=anna@example.org;FormUserSelection/ButtonOK")
+    box = later.verdict()
+    later.stop()
+    record, state = flow.stop_peers()
     checks.equal("offline save: erased after the save", state["recorders"][0]["measurements"], [])
-    return program
+    checks.equal("later upload: done", box, f"[Send SDF file] {SDF_UPLOADED}")
+    checks.equal("later upload: sent as the specialist",
+                 [r["userName"] for r in requests_of(record, "createMeasurements")], ["demo", "demo"])
+    checks.equal("later upload: stored for the person", [m["userId"] for m in record["measurements"]], [10, 10])
+    checks.equal("later upload: the beats of the files",
+                 [m["rr"] for m in record["measurements"]] == flow.hw2.beats(), True)
+    return later
 
 
 def multi_device_load(flow, checks):
@@ -280,7 +301,7 @@ def first_generation_upload(flow, checks):
 FLOWS = {
     "login": (login_and_account, None, None),
     "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER, None),
-    "offline_save": (offline_save, ONE_RECORDER, None),
+    "offline_save": (offline_save_then_upload, ONE_RECORDER, None),
     "multi_device_load": (multi_device_load, THREE_RECORDERS, None),
     "first_generation_upload": (first_generation_upload, None, HMOOR_RECORDER),
 }
