@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import zipfile
 
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
 from linux_peers import AnalysisService, HmoorSimulator, Hw2Simulator, make_authority, requests_of  # noqa: E402
@@ -256,6 +257,38 @@ def offline_save_then_upload(flow, checks):
     return later
 
 
+def write_hvx(path, xml):
+    """An HVX file: a zip archive holding data.xml."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("data.xml", xml)
+
+
+def hvx_import(flow, checks):
+    """The specialist imports an HVX file whose person the service knows (Anna, by her name and
+    birth date): her measurement and its marker go to her."""
+    hvx = os.path.join(flow.files_root, "persons.hvx")
+    write_hvx(hvx, '<?xml version="1.0" encoding="UTF-8"?>\n<Hvx>\n<Person><PersonBackgroundInfo>'
+                   "<Firstname>Anna</Firstname><Lastname>Äijälä</Lastname><Gender>female</Gender>"
+                   "<DateOfBirth>01.01.1980</DateOfBirth></PersonBackgroundInfo><Measurement><MeasurementInfo>"
+                   "<StartDate>11.09.2015</StartDate><StartTime>07:05:30</StartTime></MeasurementInfo>"
+                   + "<RR>800</RR>" * 200 + "<Marker><Name>Nap</Name><Position>60</Position></Marker>"
+                   "</Measurement></Person>\n</Hvx>\n")
+    program = flow.program(login="demo:demo-password",
+                           steps=f"FormMain/ButtonUploadFile;file:{windows_path(hvx)};"
+                                 "text:FormHvxReader/AdvStringGridUsers=Selected person: Anna Äijälä;"
+                                 "FormHvxReader/ButtonOK")
+    box = program.verdict()
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("hvx import: uploaded", box, f"[Send HVX file] {UPLOADED}")
+    checks.equal("hvx import: the calls", [r["operation"] for r in record["requests"]
+                                           if r["operation"] in ("createMeasurements", "updateJournalMarkers")],
+                 ["createMeasurements", "updateJournalMarkers"])
+    checks.equal("hvx import: stored for Anna", [(m["userId"], m["rr"]) for m in record["measurements"]],
+                 [(10, [800] * 200)])
+    return program
+
+
 def multi_device_load(flow, checks):
     """Logged out, three recorders: the set-up lists them all, and OK saves each one's log into
     the files root under the default name."""
@@ -303,6 +336,7 @@ FLOWS = {
     "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER, None),
     "offline_save": (offline_save_then_upload, ONE_RECORDER, None),
     "multi_device_load": (multi_device_load, THREE_RECORDERS, None),
+    "hvx_import": (hvx_import, None, None),
     "first_generation_upload": (first_generation_upload, None, HMOOR_RECORDER),
 }
 
