@@ -113,3 +113,20 @@ class HmoorSimulator(LinuxPeer):
         # "<command> (gaps ms: ...)", "[no lead byte] " before a command sent without it
         with open(self.output_path) as f:
             return [line.replace("[no lead byte] ", "").split(" (gaps")[0] for line in f if "(gaps" in line]
+
+
+class VirtualDisplay:
+    """An Xvfb server on a free display, for a Windows program drawn by Qt's windows platform
+    (Wine's X11 driver); display is the DISPLAY value."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            self.display = ":" + numbers.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()

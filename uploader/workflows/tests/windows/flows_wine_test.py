@@ -18,7 +18,8 @@ import threading
 import zipfile
 
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
-from linux_peers import AnalysisService, HmoorSimulator, Hw2Simulator, make_authority, requests_of  # noqa: E402
+from linux_peers import (AnalysisService, HmoorSimulator, Hw2Simulator, VirtualDisplay,  # noqa: E402
+                         make_authority, requests_of)
 from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -59,11 +60,11 @@ class Program:
     """uploader.exe under wine64 with the ui-script plugin; its standard error is read as it
     comes, so a test waits for a report line rather than for a span of time."""
 
-    def __init__(self, prefix, deploy, plugins, home, steps="", login="", extra_env=None):
+    def __init__(self, prefix, deploy, plugins, home, steps="", login="", extra_env=None, platform="offscreen"):
         env = dict(prefix.env)
         # Wine hands QT_* variables to Windows programs only from WINEQT_*.
         env.update({
-            "WINEQT_QPA_PLATFORM": "offscreen",
+            "WINEQT_QPA_PLATFORM": platform,
             "WINEQT_PLUGIN_PATH": windows_path(plugins),
             "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
             "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
@@ -121,8 +122,8 @@ class Flow:
     """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
     options database, the loopback service and the HW2 simulator as the flow asks."""
 
-    def __init__(self, folder, prefix, args, hw2_config=None, hmoor_settings=None):
-        self.folder, self.prefix = folder, prefix
+    def __init__(self, folder, prefix, args, hw2_config=None, hmoor_settings=None, platform="offscreen"):
+        self.folder, self.prefix, self.platform = folder, prefix, platform
         self.deploy, self.plugins, self.linux_build = args["deploy"], args["plugins"], args["linux_build"]
         self.home = os.path.join(folder, "home")
         ca, server = make_authority(folder)
@@ -170,7 +171,7 @@ class Flow:
         if self.hmoor:
             # The driver's fixed waits after a clock change and an erase, shortened for the simulator.
             env["HMOORDRV_WAIT_SCALE"] = "0.01"
-        return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env)
+        return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env, self.platform)
 
     def stop_peers(self):
         """Stops the simulators and the service; (the service's record, the HW2 recorders' state
@@ -330,26 +331,61 @@ def first_generation_upload(flow, checks):
     return program
 
 
-# name: (the flow, the HW2 simulator's recorders, the first-generation recorder's settings)
+def window_closed_during_read(flow, checks):
+    """While the reader window holds the recorder, Windows asks the program's windows to close
+    (taskkill without /f sends WM_CLOSE): the program ends in order, and nothing is erased or
+    sent."""
+    program = flow.program(login="cancel", steps=TO_THE_READER)
+    shown = program.wait_for("ui-script: shown FormNewHartwatchReader")
+    flow.prefix.run("taskkill", "/im", "uploader.exe")
+    code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("window closed: reader shown", shown is not None, True)
+    checks.equal("window closed: exit code", code, 0)
+    checks.equal("window closed: orderly shutdown", program.wait_for("ui-script: open at the end:") is not None, True)
+    checks.equal("window closed: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
+    checks.equal("window closed: nothing sent", record["requests"], [])
+    return program
+
+
+class Row:
+    """A flow and what it runs against: the HW2 simulator's recorders, the first-generation
+    recorder's settings, Qt's windows platform on a virtual display (real Windows windows)."""
+
+    def __init__(self, run, hw2_config=None, hmoor_settings=None, windows_platform=False):
+        self.run, self.hw2_config, self.hmoor_settings = run, hw2_config, hmoor_settings
+        self.windows_platform = windows_platform
+
+
 FLOWS = {
-    "login": (login_and_account, None, None),
-    "hw2_upload": (hw2_upload_then_erase, ONE_RECORDER, None),
-    "offline_save": (offline_save_then_upload, ONE_RECORDER, None),
-    "multi_device_load": (multi_device_load, THREE_RECORDERS, None),
-    "hvx_import": (hvx_import, None, None),
-    "first_generation_upload": (first_generation_upload, None, HMOOR_RECORDER),
+    "login": Row(login_and_account),
+    "hw2_upload": Row(hw2_upload_then_erase, ONE_RECORDER),
+    "offline_save": Row(offline_save_then_upload, ONE_RECORDER),
+    "multi_device_load": Row(multi_device_load, THREE_RECORDERS),
+    "hvx_import": Row(hvx_import),
+    "first_generation_upload": Row(first_generation_upload, hmoor_settings=HMOOR_RECORDER),
+    "window_closed_during_read": Row(window_closed_during_read, ONE_RECORDER, windows_platform=True),
 }
 
 
 def main():
     name = sys.argv[1]
     args = {"deploy": sys.argv[2], "plugins": sys.argv[3], "linux_build": sys.argv[5]}
-    run, hw2_config, hmoor_settings = FLOWS[name]
+    row = FLOWS[name]
     checks = Checks()
-    with tempfile.TemporaryDirectory() as folder, WinePrefix() as prefix:
-        flow = Flow(folder, prefix, args, hw2_config, hmoor_settings)
+    with contextlib.ExitStack() as stack:
+        wine_env = {}
+        if row.windows_platform:
+            display = VirtualDisplay()
+            stack.callback(display.stop)
+            wine_env["DISPLAY"] = display.display
+        folder = stack.enter_context(tempfile.TemporaryDirectory())
+        prefix = stack.enter_context(WinePrefix(wine_env))
+        flow = Flow(folder, prefix, args, row.hw2_config, row.hmoor_settings,
+                    "windows" if row.windows_platform else "offscreen")
         try:
-            program = run(flow, checks)
+            program = row.run(flow, checks)
         finally:
             flow.stop_peers()
         print(program.output()[-8000:])
