@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The users' flows of the Windows program under wine64, one flow a run: the deployed program,
-driven by the ui-script plugin (testsupport/uiscript), against the Linux HW2 simulator (the
-Windows HW2Driver.dll reaches it over loopback TCP) and the loopback analysis service over HTTPS,
-whose authority the prefix's "ROOT" store trusts. Each flow is judged by the real parts: the
-program's report lines, the service's record, the simulator's state, the files read back.
+driven by the ui-script plugin (testsupport/uiscript), against the Linux simulators (the Windows
+HW2Driver.dll reaches the HW2 simulator over loopback TCP, hmoordrv.dll the first-generation one
+on a COM port that Wine maps to its pseudo-terminal) and the loopback analysis service over
+HTTPS, whose authority the prefix's "ROOT" store trusts. Each flow is judged by the real parts:
+the program's report lines, the service's record, the simulators' state, the files read back.
 
 usage: flows_wine_test.py <flow> <deploy folder> <ui-script plugin root> <source folder>
                           <Linux build folder>
@@ -120,7 +121,7 @@ class Program:
 
 class Flow:
     """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
-    options database, the loopback service and the HW2 simulator as the flow asks."""
+    options database, the loopback service and the simulators the flow asks for."""
 
     def __init__(self, folder, prefix, args, hw2_config=None, hmoor_settings=None, platform="offscreen"):
         self.folder, self.prefix, self.platform = folder, prefix, platform
@@ -146,7 +147,7 @@ class Flow:
         os.makedirs(self.files_root)
         # A first start makes the state folder as an installation's first start does (its
         # language and units boxes answered), then the options are set in its database.
-        first = self.program(steps="FormLogin/ButtonCancel;quit:FormMain")
+        first = Program(prefix, self.deploy, self.plugins, self.home, "FormLogin/ButtonCancel;quit:FormMain")
         first.process.wait(timeout=PROGRAM_DEADLINE_S)
         first.stop()
         self.write_options({
