@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -18,14 +19,19 @@ void requestStop(int) {
     stopRequested = 1;
 }
 
+// --fault answers this many requests of the operation with the fault.
+constexpr int faultedRequests = 1000;
+
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--port N] [--host ADDRESS] [--https PEM] [--data FILE] [--record FILE]\n"
+                 "          [--fault OPERATION]...\n"
                  "  --port N       port to listen on (default 8080; 0 picks a free one)\n"
                  "  --host ADDRESS loopback address to listen on (default 127.0.0.1)\n"
                  "  --https PEM    serve HTTPS with the key and certificate in PEM\n"
                  "  --data FILE    accounts, persons and assessments to start with (JSON)\n"
-                 "  --record FILE  when stopped, write the requests and the stored measurements (JSON)\n",
+                 "  --record FILE  when stopped, write the requests and the stored measurements (JSON)\n"
+                 "  --fault OP     answer the operation's requests with a SOAP fault (Server)\n",
                  program);
     return 2;
 }
@@ -36,6 +42,7 @@ int main(int argc, char** argv) {
     analysis::ServiceOptions options;
     options.port = 8080;
     std::string dataFile, recordFile;
+    std::vector<std::string> faultedOperations;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
             dataFile = value;
         else if (arg == "--record")
             recordFile = value;
+        else if (arg == "--fault")
+            faultedOperations.push_back(value);
         else
             return usage(argv[0]);
     }
@@ -63,6 +72,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     analysis::AnalysisService service(std::move(data));
+    for (const std::string& operation : faultedOperations)
+        service.script(operation, analysis::Outcome(analysis::Outcome::ServerFault, 0, "InternalError"),
+                       faultedRequests);
     if (!service.start(options)) {
         std::fprintf(stderr, "%s\n", service.error().c_str());
         return 1;

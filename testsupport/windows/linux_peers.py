@@ -54,13 +54,15 @@ class LinuxPeer:
 
 
 class AnalysisService(LinuxPeer):
-    """analysis-service over HTTPS on an ephemeral loopback port; address is its https address
-    by the name localhost, and stop() returns its record of requests and stored measurements."""
+    """analysis-service over HTTPS on an ephemeral loopback port, answering the faulted
+    operations with a SOAP fault; address is its https address, and stop() returns its record of
+    requests and stored measurements."""
 
-    def __init__(self, binary, folder, data_path, server_pem):
+    def __init__(self, binary, folder, data_path, server_pem, faulted=()):
         record = os.path.join(folder, "service-record.json")
-        super().__init__([binary, "--port", "0", "--https", server_pem, "--data", data_path, "--record", record],
-                         record)
+        faults = [argument for operation in faulted for argument in ("--fault", operation)]
+        super().__init__([binary, "--port", "0", "--https", server_pem, "--data", data_path, "--record", record,
+                          *faults], record)
         # "Analysis service at https://localhost:<port>/ (...)"
         self.address = next(word for word in self.ready_line.split() if word.startswith("https://"))
 

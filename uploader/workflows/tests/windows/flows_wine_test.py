@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM_DEADLINE_S = 240
 
 UPLOADED = "The measurements have been successfully uploaded to the server."
+SERVICE_ERROR = "Error in connection with Havelmoor service."
 SAVED = "The measurements have been successfully written to files."
 SDF_UPLOADED = "SDF file sending is complete."
 MULTI_SAVED = "The measurements of the selected devices have been successfully saved to the disk."
@@ -123,14 +124,16 @@ class Flow:
     """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
     options database, the loopback service and the simulators the flow asks for."""
 
-    def __init__(self, folder, prefix, args, hw2_config=None, hmoor_settings=None, platform="offscreen"):
-        self.folder, self.prefix, self.platform = folder, prefix, platform
+    def __init__(self, folder, prefix, args, row):
+        self.folder, self.prefix = folder, prefix
+        self.platform = "windows" if row.windows_platform else "offscreen"
+        hw2_config, hmoor_settings = row.hw2_config, row.hmoor_settings
         self.deploy, self.plugins, self.linux_build = args["deploy"], args["plugins"], args["linux_build"]
         self.home = os.path.join(folder, "home")
         ca, server = make_authority(folder)
         prefix.trust_authority(ca)
         self.service = AnalysisService(os.path.join(self.linux_build, "bin", "analysis-service"), folder,
-                                       os.path.join(HERE, "flows-service-data.json"), server)
+                                       os.path.join(HERE, "flows-service-data.json"), server, row.faulted)
         self.hw2 = Hw2Simulator(os.path.join(self.linux_build, "bin", "hw2-simulator"), folder,
                                 hw2_config) if hw2_config is not None else None
         self.hmoor = None
@@ -209,6 +212,18 @@ def hw2_upload_then_erase(flow, checks):
     checks.equal("hw2 upload: the beats stored as read", [m["rr"] for m in record["measurements"]] == flow.hw2.beats(),
                  True)
     checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
+    return program
+
+
+def hw2_upload_refused(flow, checks):
+    """The service refuses the upload: the error is shown, and the recorder keeps its logs."""
+    program = flow.program(login="plain:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
+    box = program.verdict()
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("refused upload: the service's error shown", box is not None and SERVICE_ERROR in box, True)
+    checks.equal("refused upload: sent once", len(requests_of(record, "createMeasurements")), 1)
+    checks.equal("refused upload: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
     return program
 
 
@@ -352,16 +367,18 @@ def window_closed_during_read(flow, checks):
 
 class Row:
     """A flow and what it runs against: the HW2 simulator's recorders, the first-generation
-    recorder's settings, Qt's windows platform on a virtual display (real Windows windows)."""
+    recorder's settings, the service's operations that fail, Qt's windows platform on a virtual
+    display (real Windows windows)."""
 
-    def __init__(self, run, hw2_config=None, hmoor_settings=None, windows_platform=False):
+    def __init__(self, run, hw2_config=None, hmoor_settings=None, faulted=(), windows_platform=False):
         self.run, self.hw2_config, self.hmoor_settings = run, hw2_config, hmoor_settings
-        self.windows_platform = windows_platform
+        self.faulted, self.windows_platform = faulted, windows_platform
 
 
 FLOWS = {
     "login": Row(login_and_account),
     "hw2_upload": Row(hw2_upload_then_erase, ONE_RECORDER),
+    "hw2_upload_refused": Row(hw2_upload_refused, ONE_RECORDER, faulted=("createMeasurements",)),
     "offline_save": Row(offline_save_then_upload, ONE_RECORDER),
     "multi_device_load": Row(multi_device_load, THREE_RECORDERS),
     "hvx_import": Row(hvx_import),
@@ -383,8 +400,7 @@ def main():
             wine_env["DISPLAY"] = display.display
         folder = stack.enter_context(tempfile.TemporaryDirectory())
         prefix = stack.enter_context(WinePrefix(wine_env))
-        flow = Flow(folder, prefix, args, row.hw2_config, row.hmoor_settings,
-                    "windows" if row.windows_platform else "offscreen")
+        flow = Flow(folder, prefix, args, row)
         try:
             program = row.run(flow, checks)
         finally:
