@@ -116,3 +116,4 @@ add_test(NAME options_wine_tests
 
 include(WindowsProgramWindowTests)
 include(WindowsSetup)
+include(WindowsFlows)

@@ -11,8 +11,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: hw2-simulator (--socket PATH | --tcp-port PORT) [--config FILE] [--recorders N] [--measurements M]"
-                 " [--beats B] [--expected FILE]\n";
+    std::cerr << "usage: hw2-simulator (--socket PATH | --tcp-port PORT) [--config FILE] [--recorders N]"
+                 " [--measurements M] [--beats B] [--expected FILE] [--state FILE]\n";
     return 2;
 }
 
@@ -58,10 +58,35 @@ bool writeExpected(const std::string& path, const hw2sim::Simulator& simulator) 
     return bool(out.flush());
 }
 
+// What the recorders hold when the simulator stops, for tests in other languages: each recorder's
+// measurement ids left, its clock and its settings block (hex).
+bool writeState(const std::string& path, const hw2sim::Simulator& simulator) {
+    std::ofstream out(path);
+    out << "{\"recorders\":[";
+    const char* recorderSeparator = "";
+    for (const auto& recorder : simulator.recorders()) {
+        std::vector<uint32_t> ids;
+        for (const hw2sim::Measurement& m : recorder->measurements())
+            ids.push_back(m.id);
+        const HW2_DeviceTime clock = recorder->clock();
+        out << recorderSeparator << "{\"instanceId\":\"" << recorder->instanceId() << "\",\"measurements\":";
+        recorderSeparator = ",";
+        writeList(out, ids);
+        out << ",\"clock\":";
+        writeList(out, std::vector<int>{clock.year, clock.mon, clock.mday, clock.hour, clock.min, clock.sec});
+        out << ",\"settings\":\"";
+        for (const uint8_t byte : recorder->settings())
+            out << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+        out << "\"}";
+    }
+    out << "]}\n";
+    return bool(out.flush());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string socketPath, configPath, expectedPath, tcpPort;
+    std::string socketPath, configPath, expectedPath, statePath, tcpPort;
     int recorders = 0, measurements = 2, beats = 200;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -83,6 +108,8 @@ int main(int argc, char** argv) {
             beats = std::atoi(value);
         } else if (option == "--expected") {
             expectedPath = value;
+        } else if (option == "--state") {
+            statePath = value;
         } else {
             return usage();
         }
@@ -130,5 +157,9 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     simulator.stop();
+    if (!statePath.empty() && !writeState(statePath, simulator)) {
+        std::cerr << "hw2-simulator: cannot write " << statePath << "\n";
+        return 1;
+    }
     return 0;
 }

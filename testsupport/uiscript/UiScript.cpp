@@ -1,6 +1,9 @@
 #include "testsupport/uiscript/UiScript.h"
 
+#include "testsupport/uiscript/FileDialogs.h"
+#include "testsupport/uiscript/GridTicks.h"
 #include "testsupport/uiscript/Report.h"
+#include "testsupport/uiscript/ShownTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,6 +98,12 @@ bool UiScript::take(const QString& step) {
         QCoreApplication::sendEvent(window->windowHandle(), &event);
         return true;
     }
+    if (step.startsWith(QStringLiteral("file:")))
+        return answerFileDialog(step.mid(5));
+    if (step.startsWith(QStringLiteral("text:")))
+        return showsText(step.mid(5));
+    if (step.startsWith(QStringLiteral("tick:")))
+        return tickGridRow(step.mid(5));
     if (step.startsWith(QStringLiteral("quit:"))) {
         if (!visibleWindow(step.mid(5)))
             return false;

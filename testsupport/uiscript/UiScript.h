@@ -15,6 +15,9 @@
 //   close:Window    closes the visible window as its close box or Alt+F4 does;
 //   quit:Window     once the window is visible, asks the application to quit as the platform
 //                   does when the desktop session ends;
+//   file:<paths>    answers the visible file dialog with the paths ('|' between; FileDialogs.h);
+//   text:Window/Label=text  waits until the label shows the text (ShownTexts.h);
+//   tick:Window/Grid=text   toggles the tick box of the grid's row showing the text (GridTicks.h);
 //   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
 //                   (as one stuck in a call would), so only a forced end can end it.
 // Further kinds of step come from the files that add them (addStepKind); the Windows program's

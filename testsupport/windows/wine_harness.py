@@ -1,8 +1,10 @@
 """Runs Windows test programs under wine64 in a prefix the test makes, beside the Linux
 simulators. Every simulator listens on loopback only."""
+import hashlib
 import json
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 
@@ -53,6 +55,16 @@ class WinePrefix:
         code, _ = self.run(*command)
         if code != 0:
             raise RuntimeError(f"reg add {key} failed")
+
+    def trust_authority(self, pem_path):
+        """Adds the certificate authority (PEM) to the user's "ROOT" store of the prefix, where
+        Windows keeps it: the registry key named by the certificate's SHA-1 hash, its "Blob" the
+        serialized certificate (property 32, X.509 encoding, length, the DER bytes)."""
+        der = subprocess.run(["openssl", "x509", "-in", pem_path, "-outform", "DER"], check=True,
+                             capture_output=True).stdout
+        blob = struct.pack("<III", 32, 1, len(der)) + der
+        key = "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+        self.reg_add(key + hashlib.sha1(der).hexdigest().upper(), "Blob", blob.hex(), "REG_BINARY")
 
     def map_com_port(self, number, unix_device):
         """Makes COM<number> the given Unix device (a pseudo-terminal of a simulator)."""

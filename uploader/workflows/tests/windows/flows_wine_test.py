@@ -1,0 +1,413 @@
+#!/usr/bin/env python3
+"""The users' flows of the Windows program under wine64, one flow a run: the deployed program,
+driven by the ui-script plugin (testsupport/uiscript), against the Linux simulators (the Windows
+HW2Driver.dll reaches the HW2 simulator over loopback TCP, hmoordrv.dll the first-generation one
+on a COM port that Wine maps to its pseudo-terminal) and the loopback analysis service over
+HTTPS, whose authority the prefix's "ROOT" store trusts. Each flow is judged by the real parts:
+the program's report lines, the service's record, the simulators' state, the files read back.
+
+usage: flows_wine_test.py <flow> <deploy folder> <ui-script plugin root> <source folder>
+                          <Linux build folder>
+"""
+import contextlib
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import zipfile
+
+sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
+from linux_peers import (AnalysisService, HmoorSimulator, Hw2Simulator, VirtualDisplay,  # noqa: E402
+                         make_authority, requests_of)
+from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Only a program that hangs meets this; every wait ends on the event it waits for.
+PROGRAM_DEADLINE_S = 240
+
+UPLOADED = "The measurements have been successfully uploaded to the server."
+SERVICE_ERROR = "Error in connection with Havelmoor service."
+SAVED = "The measurements have been successfully written to files."
+SDF_UPLOADED = "SDF file sending is complete."
+MULTI_SAVED = "The measurements of the selected devices have been successfully saved to the disk."
+THREE_RECORDERS = "".join(f"""recorder {serial}
+measurement id={i} beats=200 start=2024-03-05T{8 + i:02}:00:00 end=2024-03-05T{8 + i:02}:30:00
+""" for i, serial in enumerate(("HWAAAA000001", "HWBBBB000002", "HWCCCC000003"), start=1))
+HMOOR_COM = 5
+HMOOR_RR = [812, 799, 845, 1020, 640, 777] * 40
+# 2024-03-05 09:02:03 to 09:02:13 (second, minute, hour, day, month, weekday, year - 2000).
+HMOOR_RECORDER = ["serial=4711", "user-name=Wine Tester",
+                  f"measurement=03020905030224 13020905030224 {','.join(map(str, HMOOR_RR))}"]
+# From the main window to the reader window's list of one recorder.
+TO_THE_READER = "FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice"
+# The list's logs all ticked, the erase box ticked, OK.
+READ_AND_ERASE = "FormNewHartwatchReader/HVMCheckBoxDeleteLogs;FormNewHartwatchReader/HVMButtonOK"
+# The main window shows no recorder once a flow has ended.
+FLOW_ENDED = "text:FormMain/LabelDeviceSerial=-"
+SERIAL = "HW2FLOW00001"
+# Two logs on 2024-01-01, 8-bit and 14-bit samples.
+ONE_RECORDER = f"""recorder {SERIAL}
+measurement id=1001 beats=200 width=8 start=2024-01-01T08:01:00 end=2024-01-01T09:01:00
+measurement id=1002 beats=200 width=14 start=2024-01-01T11:01:00 end=2024-01-01T12:01:00
+"""
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Program:
+    """uploader.exe under wine64 with the ui-script plugin; its standard error is read as it
+    comes, so a test waits for a report line rather than for a span of time."""
+
+    def __init__(self, prefix, deploy, plugins, home, steps="", login="", extra_env=None, platform="offscreen"):
+        env = dict(prefix.env)
+        # Wine hands QT_* variables to Windows programs only from WINEQT_*.
+        env.update({
+            "WINEQT_QPA_PLATFORM": platform,
+            "WINEQT_PLUGIN_PATH": windows_path(plugins),
+            "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
+            "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
+            "ZEREDIRA_UI_SCRIPT": steps,
+            "ZEREDIRA_UI_SCRIPT_LOGIN": login,
+            "ZEREDIRA_HOME": windows_path(home),
+        })
+        env.update(extra_env or {})
+        self.lines = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.process.stderr:
+            with self.changed:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()
+
+    def wait_for(self, text):
+        """Waits until a line holds the text or the program's standard error ends; the line."""
+        return self.wait_until(lambda line: text in line)
+
+    def verdict(self):
+        """Waits for the first message box or failed login the program shows: the flows below
+        show one box, at their end, or a failure's."""
+        return self.wait_until(lambda line: line.startswith("[") or (
+            line.startswith("Login: ") and line not in ("Login: logged in", "Login: cancelled")))
+
+    def wait_until(self, matches):
+        with self.changed:
+            self.changed.wait_for(lambda: self._find(matches) is not None or not self.reader.is_alive(),
+                                  timeout=PROGRAM_DEADLINE_S)
+            return self._find(matches)
+
+    def _find(self, matches):
+        return next((line for line in self.lines if matches(line)), None)
+
+    def output(self):
+        with self.changed:
+            return "\n".join(self.lines)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.reader.join()
+
+
+class Flow:
+    """What one flow runs in: a prefix that trusts the test's authority, a state folder with its
+    options database, the loopback service and the simulators the flow asks for."""
+
+    def __init__(self, folder, prefix, args, row):
+        self.folder, self.prefix = folder, prefix
+        self.platform = "windows" if row.windows_platform else "offscreen"
+        hw2_config, hmoor_settings = row.hw2_config, row.hmoor_settings
+        self.deploy, self.plugins, self.linux_build = args["deploy"], args["plugins"], args["linux_build"]
+        self.home = os.path.join(folder, "home")
+        ca, server = make_authority(folder)
+        prefix.trust_authority(ca)
+        self.service = AnalysisService(os.path.join(self.linux_build, "bin", "analysis-service"), folder,
+                                       os.path.join(HERE, "flows-service-data.json"), server, row.faulted)
+        self.hw2 = Hw2Simulator(os.path.join(self.linux_build, "bin", "hw2-simulator"), folder,
+                                hw2_config) if hw2_config is not None else None
+        self.hmoor = None
+        if hmoor_settings is not None:
+            self.hmoor = HmoorSimulator(os.path.join(self.linux_build, "simulators", "hmoor", "hmoor-sim"), folder,
+                                        hmoor_settings)
+            prefix.map_com_port(HMOOR_COM, self.hmoor.terminal)
+            # The recorder's USB bridge as Windows lists it: its serial port, and the bridge's
+            # device key naming that port.
+            prefix.reg_add(r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", rf"\Device\Serial{HMOOR_COM}", f"COM{HMOOR_COM}")
+            prefix.reg_add(r"HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_10C4&PID_EA60\HV_0001", "FriendlyName",
+                           f"Recorder bridge (COM{HMOOR_COM})")
+        self.files_root = os.path.join(folder, "files")
+        os.makedirs(self.files_root)
+        # A first start makes the state folder as an installation's first start does (its
+        # language and units boxes answered), then the options are set in its database.
+        first = Program(prefix, self.deploy, self.plugins, self.home, "FormLogin/ButtonCancel;quit:FormMain")
+        first.process.wait(timeout=PROGRAM_DEADLINE_S)
+        first.stop()
+        self.write_options({
+            "ApplicationLanguage": "1",
+            "MeasurementUnits": "0",
+            "NewServiceEndpointURL": self.service.address,
+            "PersonalFileSystemRootDir": windows_path(self.files_root),
+        })
+
+    def write_options(self, options):
+        database = os.path.join(self.home, "Data", "havelmoor.ib")
+        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
+            connection.executemany("INSERT OR REPLACE INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?)",
+                                   options.items())
+
+    def program(self, steps="", login=""):
+        """The program with the login answered ("cancel" or "name:password"); after a login the
+        steps begin once the main window shows the user."""
+        if ":" in login:
+            steps = f"text:FormMain/LabelUsername={login.split(':')[0]};{steps}"
+        env = {"HW2_SIMULATOR_SOCKET": self.hw2.port} if self.hw2 else {}
+        if self.hmoor:
+            # The driver's fixed waits after a clock change and an erase, shortened for the simulator.
+            env["HMOORDRV_WAIT_SCALE"] = "0.01"
+        return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env, self.platform)
+
+    def stop_peers(self):
+        """Stops the simulators and the service; (the service's record, the HW2 recorders' state
+        or the first-generation recorder's commands)."""
+        state = self.hw2.stop() if self.hw2 else self.hmoor.stop() if self.hmoor else None
+        return self.service.stop(), state
+
+
+def login_and_account(flow, checks):
+    program = flow.program(login="demo:demo-password")
+    main_window = program.wait_for("Main window:")
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("login: logged in", "Login: logged in" in program.output(), True)
+    checks.equal("login: the account in the main window", main_window,
+                 'Main window: user "demo", upload file offered')
+    user_info = requests_of(record, "getUserInfo")
+    checks.equal("login: account asked as demo", [(r["userName"], r["authenticated"]) for r in user_info][:1],
+                 [("demo", True)])
+    checks.equal("login: the password never shown", "demo-password" in program.output(), False)
+    return program
+
+
+def hw2_upload_then_erase(flow, checks):
+    program = flow.program(login="plain:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
+    box = program.verdict()
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("hw2 upload: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
+    uploads = requests_of(record, "createMeasurements")
+    checks.equal("hw2 upload: one upload as plain", [r["userName"] for r in uploads], ["plain"])
+    stored = [(m["userId"], m["deviceName"], m["deviceMajorVersion"], len(m["series"])) for m in record["measurements"]]
+    checks.equal("hw2 upload: stored", stored, [(2, SERIAL, 1, 3)] * 2)
+    checks.equal("hw2 upload: the beats stored as read", [m["rr"] for m in record["measurements"]] == flow.hw2.beats(),
+                 True)
+    checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
+    return program
+
+
+def hw2_upload_refused(flow, checks):
+    """The service refuses the upload: the error is shown, and the recorder keeps its logs."""
+    program = flow.program(login="plain:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
+    box = program.verdict()
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("refused upload: the service's error shown", box is not None and SERVICE_ERROR in box, True)
+    checks.equal("refused upload: sent once", len(requests_of(record, "createMeasurements")), 1)
+    checks.equal("refused upload: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
+    return program
+
+
+def sdf_rr(path):
+    """The beat intervals of an SDF file (its [CUSTOM1] section)."""
+    with open(path, encoding="cp1252") as f:
+        lines = [line.strip() for line in f]
+    start = lines.index("[CUSTOM1]") + 1
+    return [int(line) for line in lines[start:] if line and not line.startswith("[")]
+
+
+def offline_save_then_upload(flow, checks):
+    """Logged out, the recorder's logs are saved as files and erased; later, logged in as the
+    specialist, the saved SDF files go to a person of the service."""
+    target = os.path.join(flow.files_root, "group_a")
+    program = flow.program(login="cancel",
+                           steps=f"{TO_THE_READER};{READ_AND_ERASE};file:{windows_path(target)};{FLOW_ENDED}")
+    box = program.verdict()
+    if box and SAVED in box:
+        # The recorder is erased once the box is closed.
+        program.wait_for(f"ui-script: took {FLOW_ENDED}")
+    program.stop()
+    checks.equal("offline save: saved", box, f"[Load from device] {SAVED}")
+    saved = sorted(name for name in os.listdir(flow.files_root) if name.startswith("group_a"))
+    stamps = ["01_01_2024_08_01_00", "01_01_2024_11_01_00"]
+    sdf_files = [os.path.join(flow.files_root, f"group_a_{stamp}.sdf") for stamp in stamps]
+    checks.equal("offline save: files", saved,
+                 [f"group_a_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
+    read_back = [sdf_rr(path) for path in sdf_files if os.path.exists(path)]
+    checks.equal("offline save: the files read back to the beats", read_back == flow.hw2.beats(), True)
+    if checks.failures:
+        flow.stop_peers()
+        return program
+
+    later = flow.program(login="demo:demo-password",
+                         steps="FormMain/ButtonUploadFile;file:" + "|".join(map(windows_path, sdf_files)) +
+                               ";tick:FormUserSelection/AdvStringGridUsers=anna@example.org;FormUserSelection/ButtonOK")
+    box = later.verdict()
+    later.stop()
+    record, state = flow.stop_peers()
+    checks.equal("offline save: erased after the save", state["recorders"][0]["measurements"], [])
+    checks.equal("later upload: done", box, f"[Send SDF file] {SDF_UPLOADED}")
+    checks.equal("later upload: sent as the specialist",
+                 [r["userName"] for r in requests_of(record, "createMeasurements")], ["demo", "demo"])
+    checks.equal("later upload: stored for the person", [m["userId"] for m in record["measurements"]], [10, 10])
+    checks.equal("later upload: the beats of the files",
+                 [m["rr"] for m in record["measurements"]] == flow.hw2.beats(), True)
+    return later
+
+
+def write_hvx(path, xml):
+    """An HVX file: a zip archive holding data.xml."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("data.xml", xml)
+
+
+def hvx_import(flow, checks):
+    """The specialist imports an HVX file whose person the service knows (Anna, by her name and
+    birth date): her measurement and its marker go to her."""
+    hvx = os.path.join(flow.files_root, "persons.hvx")
+    write_hvx(hvx, '<?xml version="1.0" encoding="UTF-8"?>\n<Hvx>\n<Person><PersonBackgroundInfo>'
+                   "<Firstname>Anna</Firstname><Lastname>Äijälä</Lastname><Gender>female</Gender>"
+                   "<DateOfBirth>01.01.1980</DateOfBirth></PersonBackgroundInfo><Measurement><MeasurementInfo>"
+                   "<StartDate>11.09.2015</StartDate><StartTime>07:05:30</StartTime></MeasurementInfo>"
+                   + "<RR>800</RR>" * 200 + "<Marker><Name>Nap</Name><Position>60</Position></Marker>"
+                   "</Measurement></Person>\n</Hvx>\n")
+    program = flow.program(login="demo:demo-password",
+                           steps=f"FormMain/ButtonUploadFile;file:{windows_path(hvx)};"
+                                 "text:FormHvxReader/AdvStringGridUsers=Selected person: Anna Äijälä;"
+                                 "FormHvxReader/ButtonOK")
+    box = program.verdict()
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("hvx import: uploaded", box, f"[Send HVX file] {UPLOADED}")
+    checks.equal("hvx import: the calls", [r["operation"] for r in record["requests"]
+                                           if r["operation"] in ("createMeasurements", "updateJournalMarkers")],
+                 ["createMeasurements", "updateJournalMarkers"])
+    checks.equal("hvx import: stored for Anna", [(m["userId"], m["rr"]) for m in record["measurements"]],
+                 [(10, [800] * 200)])
+    return program
+
+
+def multi_device_load(flow, checks):
+    """Logged out, three recorders: the set-up lists them all, and OK saves each one's log into
+    the files root under the default name."""
+    program = flow.program(login="cancel", steps="FormMain/ButtonSearchDevice;FormMain/ButtonUploadDevice;"
+                                                 "text:FormMultiLoadOffline/TheGrid=HWCCCC000003;"
+                                                 "FormMultiLoadOffline/ButtonOK")
+    box = program.verdict()
+    program.stop()
+    record, _ = flow.stop_peers()
+    checks.equal("multi-device load: saved", box, f"[Save measurements to disk] {MULTI_SAVED}")
+    stamps = [f"05_03_2024_{hour}_00_00" for hour in ("09", "10", "11")]
+    read_back = []
+    for stamp in stamps:
+        base = os.path.join(flow.files_root, f"firstname_lastname_{stamp}")
+        checks.equal(f"multi-device load: {stamp} accelerations saved", os.path.exists(base + ".csv.zip"), True)
+        read_back.append(sdf_rr(base + ".sdf") if os.path.exists(base + ".sdf") else None)
+    checks.equal("multi-device load: the files read back to the beats",
+                 read_back == [flow.hw2.beats(recorder)[0] for recorder in range(3)], True)
+    checks.equal("multi-device load: nothing sent", record["requests"], [])
+    return program
+
+
+def first_generation_upload(flow, checks):
+    """A first-generation recorder through hmoordrv.dll on COM5, which Wine maps to the
+    simulator's pseudo-terminal: read, uploaded, then erased."""
+    program = flow.program(login="plain:word",
+                           steps=f"{TO_THE_READER};FormHartwatchReader/HVMCheckBoxDeleteLogs;"
+                                 "FormHartwatchReader/HVMButtonOK")
+    box = program.verdict()
+    program.stop()
+    record, commands = flow.stop_peers()
+    checks.equal("first generation: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
+    checks.equal("first generation: one upload as plain",
+                 [r["userName"] for r in requests_of(record, "createMeasurements")], ["plain"])
+    checks.equal("first generation: stored", [m["userId"] for m in record["measurements"]], [2])
+    checks.equal("first generation: the beats stored as read",
+                 [m["rr"] for m in record["measurements"]] == [HMOOR_RR], True)
+    checks.equal("first generation: erased", "CGERASE" in commands, True)
+    return program
+
+
+def window_closed_during_read(flow, checks):
+    """While the reader window holds the recorder, Windows asks the program's windows to close
+    (taskkill without /f sends WM_CLOSE): the program ends in order, and nothing is erased or
+    sent."""
+    program = flow.program(login="cancel", steps=TO_THE_READER)
+    shown = program.wait_for("ui-script: shown FormNewHartwatchReader")
+    flow.prefix.run("taskkill", "/im", "uploader.exe")
+    code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+    program.stop()
+    record, state = flow.stop_peers()
+    checks.equal("window closed: reader shown", shown is not None, True)
+    checks.equal("window closed: exit code", code, 0)
+    checks.equal("window closed: orderly shutdown", program.wait_for("ui-script: open at the end:") is not None, True)
+    checks.equal("window closed: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
+    checks.equal("window closed: nothing sent", record["requests"], [])
+    return program
+
+
+class Row:
+    """A flow and what it runs against: the HW2 simulator's recorders, the first-generation
+    recorder's settings, the service's operations that fail, Qt's windows platform on a virtual
+    display (real Windows windows)."""
+
+    def __init__(self, run, hw2_config=None, hmoor_settings=None, faulted=(), windows_platform=False):
+        self.run, self.hw2_config, self.hmoor_settings = run, hw2_config, hmoor_settings
+        self.faulted, self.windows_platform = faulted, windows_platform
+
+
+FLOWS = {
+    "login": Row(login_and_account),
+    "hw2_upload": Row(hw2_upload_then_erase, ONE_RECORDER),
+    "hw2_upload_refused": Row(hw2_upload_refused, ONE_RECORDER, faulted=("createMeasurements",)),
+    "offline_save": Row(offline_save_then_upload, ONE_RECORDER),
+    "multi_device_load": Row(multi_device_load, THREE_RECORDERS),
+    "hvx_import": Row(hvx_import),
+    "first_generation_upload": Row(first_generation_upload, hmoor_settings=HMOOR_RECORDER),
+    "window_closed_during_read": Row(window_closed_during_read, ONE_RECORDER, windows_platform=True),
+}
+
+
+def main():
+    name = sys.argv[1]
+    args = {"deploy": sys.argv[2], "plugins": sys.argv[3], "linux_build": sys.argv[5]}
+    row = FLOWS[name]
+    checks = Checks()
+    with contextlib.ExitStack() as stack:
+        wine_env = {}
+        if row.windows_platform:
+            display = VirtualDisplay()
+            stack.callback(display.stop)
+            wine_env["DISPLAY"] = display.display
+        folder = stack.enter_context(tempfile.TemporaryDirectory())
+        prefix = stack.enter_context(WinePrefix(wine_env))
+        flow = Flow(folder, prefix, args, row)
+        try:
+            program = row.run(flow, checks)
+        finally:
+            flow.stop_peers()
+        print(program.output()[-8000:])
+    return checks.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
