@@ -9,11 +9,11 @@ usage: screenshots_wine_test.py <deploy folder> <ui-script plugin root> <source 
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[3], "testsupport", "windows"))
+from linux_peers import VirtualDisplay  # noqa: E402
 from program_run import Program, keep_files_in, program_env, windows_path  # noqa: E402
 from wine_harness import Checks, WinePrefix  # noqa: E402
 
@@ -43,33 +43,15 @@ def steps_and_pictures():
     return ";".join(steps), pictures
 
 
-class Xvfb:
-    """An X server of its own on a free display."""
-
-    def __init__(self, program):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen([program, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                         "-nolisten", "tcp"], pass_fds=(write_end,),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as numbers:
-            self.display = ":" + numbers.readline().strip()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
-
-
 def main():
     deploy, plugins, pictures_folder = sys.argv[1], sys.argv[2], sys.argv[4]
     checks = Checks()
-    xvfb_program = shutil.which("Xvfb")
-    if not xvfb_program:
+    if not shutil.which("Xvfb"):
         print("FAIL Xvfb is not installed (Debian package xvfb)")
         return 1
     shutil.rmtree(pictures_folder, ignore_errors=True)
     steps, pictures = steps_and_pictures()
-    xvfb = Xvfb(xvfb_program)
+    xvfb = VirtualDisplay()
     try:
         with tempfile.TemporaryDirectory() as home, WinePrefix({"DISPLAY": xvfb.display}) as prefix:
             env = program_env(prefix, plugins, home, "FormLogin/ButtonCancel;quit-hiding:FormMain", "windows")
@@ -82,7 +64,7 @@ def main():
                 checks.equal("exit code", program.finish(), 0)
                 errors = program.text()
     finally:
-        xvfb.close()
+        xvfb.stop()
     for step in steps.split(";"):
         checks.equal(f"took {step}", f"ui-script: took {step}" in errors, True)
     for name in pictures:

@@ -21,6 +21,7 @@ import zipfile
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
 from linux_peers import (AnalysisService, HmoorSimulator, Hw2Simulator, VirtualDisplay,  # noqa: E402
                          make_authority, requests_of)
+from program_run import program_env, windows_path  # noqa: E402
 from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,26 +55,13 @@ measurement id=1002 beats=200 width=14 start=2024-01-01T11:01:00 end=2024-01-01T
 """
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 class Program:
     """uploader.exe under wine64 with the ui-script plugin; its standard error is read as it
     comes, so a test waits for a report line rather than for a span of time."""
 
     def __init__(self, prefix, deploy, plugins, home, steps="", login="", extra_env=None, platform="offscreen"):
-        env = dict(prefix.env)
-        # Wine hands QT_* variables to Windows programs only from WINEQT_*.
-        env.update({
-            "WINEQT_QPA_PLATFORM": platform,
-            "WINEQT_PLUGIN_PATH": windows_path(plugins),
-            "WINEQT_QPA_GENERIC_PLUGINS": "zeredirauiscript",
-            "ZEREDIRA_UI_SCRIPT_BOXES": "answer",
-            "ZEREDIRA_UI_SCRIPT": steps,
-            "ZEREDIRA_UI_SCRIPT_LOGIN": login,
-            "ZEREDIRA_HOME": windows_path(home),
-        })
+        env = program_env(prefix, plugins, home, steps, platform)
+        env["ZEREDIRA_UI_SCRIPT_LOGIN"] = login
         env.update(extra_env or {})
         self.lines = []
         self.changed = threading.Condition()
