@@ -22,12 +22,14 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   webservice_operation_tests
   webservice_unserved_operation_tests
   webservice_upload_tests
-  webservice_worker_tests)
+  webservice_worker_tests
+  dbapi_tests)
 set(zeredira_windows_library_test_dirs
   uploader/shell/common/tests
   uploader/shell/texts/tests
   uploader/files/tests
-  uploader/webservice/tests)
+  uploader/webservice/tests
+  uploader/shell/options/tests)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -69,4 +71,6 @@ add_library(test_support_service STATIC EXCLUDE_FROM_ALL
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
 target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+add_library(test_support_options STATIC EXCLUDE_FROM_ALL ${support}/OptionsEngines.cpp ${support}/OptionsEnginesWindows.cpp)
+target_link_libraries(test_support_options PUBLIC test_support uploader_options uploader_options_sqlite)
 unset(support)
