@@ -26,6 +26,7 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   dbapi_tests
   platform_time_tests
   platform_folder_tests
+  platform_core_tests
   tcommon_tests)
 set(zeredira_windows_library_test_dirs
   uploader/shell/common/tests
