@@ -22,12 +22,18 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   webservice_operation_tests
   webservice_unserved_operation_tests
   webservice_upload_tests
-  webservice_worker_tests)
+  webservice_worker_tests
+  dbapi_tests
+  platform_time_tests
+  platform_folder_tests
+  platform_core_tests
+  tcommon_tests)
 set(zeredira_windows_library_test_dirs
   uploader/shell/common/tests
   uploader/shell/texts/tests
   uploader/files/tests
-  uploader/webservice/tests)
+  uploader/webservice/tests
+  uploader/shell/options/tests)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -57,16 +63,22 @@ set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
 unset(prefix_script)
 
 # The test support the listed suites link, as testsupport/CMakeLists.txt splits it; the parts
-# that only Linux can run (child processes by fork, namespaces, emulated USB) are not built here.
+# that only Linux can run (namespaces, emulated USB) are not built here; a test run in a child
+# process has its Windows form.
 # The loopback analysis service is built only for the tests that link it.
 add_subdirectory(${PROJECT_SOURCE_DIR}/simulators/service ${CMAKE_BINARY_DIR}/simulators/service EXCLUDE_FROM_ALL)
 set(support ${PROJECT_SOURCE_DIR}/testsupport)
+# A test run in a child process is started through Qt here.
+add_library(test_support_plain STATIC EXCLUDE_FROM_ALL ${support}/ChildProcessWindows.cpp ${support}/ChildTestReport.cpp)
+target_include_directories(test_support_plain PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_support_plain PUBLIC Qt6::Core)
 add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp ${support}/Waiting.cpp)
-target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(test_support PUBLIC Qt6::Core)
+target_link_libraries(test_support PUBLIC test_support_plain)
 add_library(test_support_service STATIC EXCLUDE_FROM_ALL
   ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
 target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+add_library(test_support_options STATIC EXCLUDE_FROM_ALL ${support}/OptionsEngines.cpp ${support}/OptionsEnginesWindows.cpp)
+target_link_libraries(test_support_options PUBLIC test_support uploader_options uploader_options_sqlite)
 unset(support)

@@ -2,28 +2,20 @@
 
 // Runs one test of the current test program in a child process with extra environment
 // variables, for cases that need a fresh process (the time zone from TZ, exit-time clean-up).
+// On Linux by posix_spawn of /proc/self/exe (ChildProcessPosix.cpp), on Windows by QProcess of
+// the program's own file (ChildProcessWindows.cpp).
 
-#include "testsupport/ChildTestRun.h"
-
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
+
+using ChildVariables = std::vector<std::pair<std::string, std::string>>;
 
 // Returns the child's exit status, or -1 when it could not run, did not exit normally or ran no
 // test to its end. The test named by filter is normally DISABLED_ so that only the child runs it;
 // the child runs it whatever part of the suite the parent runs.
-inline int runTestInChild(const std::string& filter, const ChildTestRun::Variables& env) {
-    const ChildTestRun run(filter, env);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, run.arguments()[0], nullptr, nullptr, run.arguments(), run.environment()) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || run.testsCompleted() == 0)
-        return -1;
-    return WEXITSTATUS(status);
-}
+int runTestInChild(const std::string& filter, const ChildVariables& env);
 
 } // namespace testsupport

@@ -1,23 +1,13 @@
 #include "testsupport/ChildTestRun.h"
 
-#include <fstream>
-#include <iterator>
+#include "testsupport/ChildTestReport.h"
+
 #include <string_view>
 
 extern char** environ;
 
 namespace testsupport {
 namespace {
-
-// The variables by which the parent's runner chose its own part of the suite and its report.
-bool choosesParentsRun(std::string_view entry) {
-    for (std::string_view name :
-         {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "GTEST_SHARD_STATUS_FILE=", "GTEST_OUTPUT="}) {
-        if (entry.starts_with(name))
-            return true;
-    }
-    return false;
-}
 
 bool setHere(std::string_view entry, const ChildTestRun::Variables& variables) {
     for (const auto& [name, value] : variables) {
@@ -39,8 +29,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 ChildTestRun::ChildTestRun(const std::string& filter, const Variables& variables)
     : reportPath_(folder_.path() + "/report.json") {
-    argumentTexts_ = {"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + filter,
-                      "--gtest_output=json:" + reportPath_};
+    argumentTexts_ = {"/proc/self/exe", alsoRunDisabledArgument, filterArgument(filter),
+                      reportArgument(reportPath_)};
     for (char** entry = environ; *entry; ++entry) {
         if (!choosesParentsRun(*entry) && !setHere(*entry, variables))
             environmentTexts_.emplace_back(*entry);
@@ -52,13 +42,7 @@ ChildTestRun::ChildTestRun(const std::string& filter, const Variables& variables
 }
 
 int ChildTestRun::testsCompleted() const {
-    std::ifstream file(reportPath_);
-    const std::string report{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    constexpr std::string_view completed = R"("result": "COMPLETED")";
-    int count = 0;
-    for (auto at = report.find(completed); at != std::string::npos; at = report.find(completed, at + 1))
-        ++count;
-    return count;
+    return testsCompletedIn(reportPath_);
 }
 
 } // namespace testsupport

@@ -5,14 +5,17 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
-// The engines an options database can live in: the Linux store and the Windows store, both built
-// and tested here.
+// The engines an options database can live in: the Linux store and the Windows store.
 enum class OptionsEngine { Firebird, Sqlite };
 
-inline constexpr OptionsEngine optionsEngines[] = {OptionsEngine::Firebird, OptionsEngine::Sqlite};
+// The engines built on this system, which the tables of cases run over: both on Linux (SQLite
+// beside Firebird for the tests), SQLite alone on Windows (OptionsEnginesLinux.cpp,
+// OptionsEnginesWindows.cpp).
+const std::vector<OptionsEngine>& optionsEngines();
 
 std::unique_ptr<sqldb::Connection> newConnection(OptionsEngine engine);
 

@@ -3,6 +3,7 @@
 #include "platform/core/UrlCheck.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 
 namespace shellopener {
@@ -14,7 +15,7 @@ std::optional<QUrl> resolve(const QString& target) {
     QString path;
     if (asUrl.isLocalFile())
         path = asUrl.toLocalFile();
-    else if (target.startsWith(u'/'))
+    else if (QDir::isAbsolutePath(target) && !target.startsWith(u':')) // not a Qt resource
         path = target;
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())

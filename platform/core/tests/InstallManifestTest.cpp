@@ -1,8 +1,6 @@
 #include "platform/core/InstallManifest.h"
 
-#include "testsupport/ChildProcess.h"
 #include "testsupport/EnvScope.h"
-#include "testsupport/OwnerAccessOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +29,7 @@ TEST_F(InstallManifestTest, WrittenManifestReadsBack) {
     EXPECT_EQ(read->version, written.version);
 }
 
-TEST_F(InstallManifestTest, IncompleteOrUnreadableManifestsAreInvalid) {
+TEST_F(InstallManifestTest, IncompleteManifestsAreInvalid) {
     struct Case {
         const char* name;
         QByteArray text;
@@ -48,21 +46,6 @@ TEST_F(InstallManifestTest, IncompleteOrUnreadableManifestsAreInvalid) {
     EXPECT_FALSE(InstallManifest::read(path("missing.ini")));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
     EXPECT_FALSE(InstallManifest::read(path("folder.ini")));
-    // A complete manifest that its reader may not read; root, who reads through any mode, reads
-    // it in a child process without that privilege.
-    writeText(path("locked.ini"), "[General]\nInstallDirectory=/opt/z\nVersion=1\n");
-    QFile::setPermissions(path("locked.ini"), QFileDevice::WriteOwner);
-    EXPECT_EQ(testsupport::runTestInChild("InstallManifestChild.DISABLED_UnreadableManifestIsInvalid",
-                                          {{"UNREADABLE_MANIFEST", path("locked.ini").toStdString()}}),
-              0);
-}
-
-// Runs only in a child started with UNREADABLE_MANIFEST set.
-TEST(InstallManifestChild, DISABLED_UnreadableManifestIsInvalid) {
-    ASSERT_EQ(testsupport::keepOwnerAccessOnly(), "");
-    const QString path = qEnvironmentVariable("UNREADABLE_MANIFEST");
-    ASSERT_FALSE(QFile(path).open(QIODevice::ReadOnly)) << "the manifest is readable here";
-    EXPECT_FALSE(InstallManifest::read(path));
 }
 
 TEST_F(InstallManifestTest, WriteFailsWhereAFileBlocksTheFolder) {

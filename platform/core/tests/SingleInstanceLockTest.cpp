@@ -1,23 +1,19 @@
 #include "platform/core/SingleInstanceLock.h"
 
+#include "testsupport/ChildProcess.h"
+
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
 
 namespace {
 
-// Tries the lock in a forked child: 0 taken, 1 held elsewhere, 2 other failure.
-int tryLockInChild(const QString& path) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const SingleInstanceLock lock(path);
-        ::_exit(lock.isHeld() ? 0 : lock.heldElsewhere() ? 1 : 2);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+// Tries the lock in a child process: 0 when it found the lock as `expected` ("taken" or "held
+// elsewhere").
+int tryLockInChild(const QString& path, const char* expected) {
+    return testsupport::runTestInChild("SingleInstanceLockChild.DISABLED_TryLock",
+                                       {{"LOCK_FILE", path.toStdString()}, {"EXPECT_LOCK", expected}});
 }
 
 TEST(SingleInstanceLock, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
@@ -26,9 +22,9 @@ TEST(SingleInstanceLock, SecondProcessIsRefusedWhileTheFirstHoldsIt) {
     {
         const SingleInstanceLock first(path);
         ASSERT_TRUE(first.isHeld()) << qPrintable(first.errorText());
-        EXPECT_EQ(tryLockInChild(path), 1);
+        EXPECT_EQ(tryLockInChild(path, "held elsewhere"), 0);
     }
-    EXPECT_EQ(tryLockInChild(path), 0) << "released with the object";
+    EXPECT_EQ(tryLockInChild(path, "taken"), 0) << "released with the object";
 }
 
 TEST(SingleInstanceLock, ALockFileThatCannotBeOpenedIsReported) {
@@ -37,6 +33,13 @@ TEST(SingleInstanceLock, ALockFileThatCannotBeOpenedIsReported) {
     EXPECT_FALSE(lock.isHeld());
     EXPECT_FALSE(lock.heldElsewhere());
     EXPECT_TRUE(lock.errorText().contains("missing/uploader.lock")) << qPrintable(lock.errorText());
+}
+
+// Runs only in a child started with LOCK_FILE and EXPECT_LOCK set.
+TEST(SingleInstanceLockChild, DISABLED_TryLock) {
+    const SingleInstanceLock lock(qEnvironmentVariable("LOCK_FILE"));
+    const std::string found = lock.isHeld() ? "taken" : lock.heldElsewhere() ? "held elsewhere" : "failed";
+    EXPECT_EQ(found, std::getenv("EXPECT_LOCK")) << lock.errorText().toStdString();
 }
 
 } // namespace

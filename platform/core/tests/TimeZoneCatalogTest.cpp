@@ -1,6 +1,7 @@
 #include "platform/core/TimeZoneCatalog.h"
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/SkipOnWindows.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -81,7 +82,8 @@ TEST(TimeZoneCatalog, UtcToLocalAppliesTheRuleOfTheDate) {
         {"Europe/Helsinki", TDateTime::encode(2024, 1, 15, 10, 0, 0, 250),
          TDateTime::encode(2024, 1, 15, 12, 0, 0, 250)},
         {"Europe/Helsinki", TDateTime::encode(2024, 7, 15, 10), TDateTime::encode(2024, 7, 15, 13)},
-        {"Asia/Kolkata", TDateTime::encode(2024, 7, 15, 22), TDateTime::encode(2024, 7, 16, 3, 30)},
+        // The name that both the zone files of Linux and the zone table of Windows know.
+        {"Asia/Calcutta", TDateTime::encode(2024, 7, 15, 22), TDateTime::encode(2024, 7, 16, 3, 30)},
         {"America/New_York", TDateTime::encode(2024, 3, 1, 3), TDateTime::encode(2024, 2, 29, 22)},
     };
     for (const auto& c : cases)
@@ -97,6 +99,7 @@ struct SystemZoneCase {
 };
 
 TEST(TimeZoneCatalog, SystemZoneFollowsTz) {
+    SKIP_ON_WINDOWS("the system zone is Windows' own setting; TZ does not set it");
     const SystemZoneCase cases[] = {
         {"Europe/Helsinki", "FLE Standard Time", "-120"},
         {"Asia/Kolkata", "India Standard Time", "-330"},

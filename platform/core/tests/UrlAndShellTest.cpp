@@ -1,6 +1,7 @@
 #include "platform/core/ShellOpener.h"
 #include "platform/core/UrlCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ TEST(ShellOpener, OpensWebAddressesAndExistingLocalFilesOnly) {
 
     EXPECT_EQ(shellopener::resolve("https://h.example/p"), QUrl("https://h.example/p"));
     EXPECT_EQ(shellopener::resolve(file), QUrl::fromLocalFile(file));
+    EXPECT_EQ(shellopener::resolve(QDir::toNativeSeparators(file)), QUrl::fromLocalFile(file));
     EXPECT_EQ(shellopener::resolve(QUrl::fromLocalFile(file).toString()), QUrl::fromLocalFile(file));
     const char* refused[] = {"mailto:a@b.example", "javascript:alert(1)", "ftp://h/x",
                              "/no/such/file",      "guide.pdf",           "",

@@ -1,5 +1,6 @@
 #include "shell/common/TCommon.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/SkipOnWindows.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -196,6 +197,7 @@ TEST(TCommonRules, AgeInWholeYears) {
 }
 
 TEST(TCommonRules, TimeZoneBiasIsTheStandardOffsetOfTheSystemZone) {
+    SKIP_ON_WINDOWS("the system zone is Windows' own setting; TZ does not set it");
     const std::pair<const char*, const char*> cases[] = {
         {"Europe/Helsinki", "120"}, {"Asia/Kolkata", "330"}, {"America/St_Johns", "-210"}, {"UTC", "0"}};
     for (const auto& [tz, bias] : cases) {

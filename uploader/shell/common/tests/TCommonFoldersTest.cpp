@@ -1,6 +1,7 @@
 #include "platform/core/ProgramFolders.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/EnvScope.h"
+#include "testsupport/SkipOnWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,7 @@
 
 namespace {
 
-// HOME and the state root inside a temporary folder.
+// HOME and the state root inside a temporary folder (on Linux HOME holds the default files root).
 class TCommonFolders : public ::testing::Test {
 protected:
     QString under(const QString& relative) const { return dir_.path() + "/" + relative; }
@@ -26,7 +27,8 @@ protected:
 };
 
 TEST_F(TCommonFolders, ProgramDataAndTempFolders) {
-    EXPECT_TRUE(QFileInfo::exists(TCommon::getApplicationDir() + "/tcommon_tests"));
+    const QStringList names{QStringLiteral("tcommon_tests"), QStringLiteral("tcommon_tests.exe")};
+    EXPECT_FALSE(QDir(TCommon::getApplicationDir()).entryList(names, QDir::Files).isEmpty());
     EXPECT_EQ(TCommon::getDataDir(), under("state/Data"));
     const QString temp = TCommon::getTempDir();
     EXPECT_TRUE(QFileInfo(temp).isDir()) << qPrintable(temp);
@@ -34,6 +36,7 @@ TEST_F(TCommonFolders, ProgramDataAndTempFolders) {
 }
 
 TEST_F(TCommonFolders, FilesRootFromTheOptionOrTheDefault) {
+    SKIP_ON_WINDOWS("the default files root is on the program's drive (platform_folder_tests)");
     EXPECT_EQ(common_.getFilesRootDir(), under("Havelmoor Files"));
     EXPECT_TRUE(QFileInfo(under("Havelmoor Files")).isDir());
 
@@ -61,6 +64,7 @@ TEST_F(TCommonFolders, UserBackupFolderNames) {
         {"..", 9, "User 9"},
         {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", 10, "abcdefghijklmn...z0123456789ABCD"},
     };
+    common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
     for (const auto& c : cases) {
         const QString expected = under("Havelmoor Files/Havelmoor Zeredira/" + c.folder + "/Loaded RR files");
         EXPECT_EQ(common_.getUserBackupDir(c.displayName, c.id).toStdString(), expected.toStdString());

@@ -2,6 +2,7 @@
 
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/SecretStores.h"
+#include "testsupport/SkipOnWindows.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -128,6 +129,11 @@ private:
 // Cases that only Firebird's monitoring tables can set up: an attachment killed from outside.
 class FirebirdDBApiTest : public DBApiTest {
 protected:
+    void SetUp() override {
+        SKIP_ON_WINDOWS("Firebird, the Linux options store, is not built there");
+        DBApiTest::SetUp();
+    }
+
     testsupport::OptionsEngine engine() const override { return testsupport::OptionsEngine::Firebird; }
 };
 
@@ -471,11 +477,11 @@ TEST_P(ProxyPasswordTest, OtherKeysNeverReachTheKeyring) {
     EXPECT_THAT(rows(), ElementsAre(Pair("ProxyUsername", "user")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DBApiTest, ::testing::ValuesIn(testsupport::optionsEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, DBApiTest, ::testing::ValuesIn(testsupport::optionsEngines()),
                          testsupport::engineTestName);
-INSTANTIATE_TEST_SUITE_P(Engines, DBApiDeathTest, ::testing::ValuesIn(testsupport::optionsEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, DBApiDeathTest, ::testing::ValuesIn(testsupport::optionsEngines()),
                          testsupport::engineTestName);
-INSTANTIATE_TEST_SUITE_P(Engines, ProxyPasswordTest, ::testing::ValuesIn(testsupport::optionsEngines),
+INSTANTIATE_TEST_SUITE_P(Engines, ProxyPasswordTest, ::testing::ValuesIn(testsupport::optionsEngines()),
                          testsupport::engineTestName);
 
 } // namespace
