@@ -12,6 +12,7 @@
   if (self.origin === "null") return;
   const HELLO = "havelmoor-plugin/hello";
   const PORT = "havelmoor-plugin/port";
+  const TEXT = "havelmoor-plugin/text";
   const VERSION = "1.2.4.0";
   // What the kit's scriptable object calls itself.
   const DESCRIPTION = "<JSAPI-Auto Javascript Object>";
@@ -155,11 +156,9 @@
     relay = event.ports[0];
     event.preventDefault();
     window.removeEventListener(PORT, take);
-    // A message too large for one native message comes as its JSON text (see relay.js).
-    relay.addEventListener("message", (event) => {
-      const message = event.data;
-      receive(message.type === "text" ? JSON.parse(message.text) : message);
-    });
+    relay.addEventListener("message", (event) => receive(event.data));
+    // A message too large for one native message comes as its JSON text in a node (see relay.js).
+    relay.addEventListener(TEXT, (event) => receive(JSON.parse(event.relatedTarget.data)));
     relay.start();
     Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
   };

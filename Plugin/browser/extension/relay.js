@@ -12,6 +12,7 @@
   // runs, whichever of the two scripts runs first; the end is handed over once.
   const HELLO = "havelmoor-plugin/hello";
   const PORT = "havelmoor-plugin/port";
+  const TEXT = "havelmoor-plugin/text";
   const channel = new MessageChannel();
   const offer = () => {
     if (window.dispatchEvent(new MessageEvent(PORT, { ports: [channel.port2], cancelable: true }))) return;
@@ -58,7 +59,9 @@
   // Null when the extension cannot give a port: once it is reloaded or updated, the scripts it
   // left in this page have lost it for good. A message too large for one native message comes as
   // pieces of its JSON text, in order; they are joined once, unread, and the page object parses
-  // the whole text. The pieces of a port that ends go with it.
+  // the whole text. The text goes over as a text node named by an event of the page object's end of
+  // the channel: the page's world reads a node's text where it lies, where a message or an event's
+  // detail would be copied out and in again. The pieces of a port that ends go with it.
   const connect = () => {
     let port;
     try {
@@ -72,7 +75,8 @@
       if (message.type === "piece") {
         pieces.push(message.text);
         if (!message.last) return;
-        toPage({ type: "text", text: pieces.join("") });
+        const text = document.createTextNode(pieces.join(""));
+        channel.port2.dispatchEvent(new FocusEvent(TEXT, { relatedTarget: text }));
         pieces = [];
         return;
       }

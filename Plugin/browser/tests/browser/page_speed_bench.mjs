@@ -18,11 +18,14 @@
 // Each path's wall time runs from the call to the answer as an object. CPU time is that of every
 // process: the host alone's process, against each browser's whole process tree (browser,
 // renderers, extension's service worker, the page's host) less the tree's idle rate, measured over
-// two seconds before each call. The three paths take turns, at least five runs each; the medians
-// count. Prints for every day each path's medians and their ratios to the host alone's, the page
-// path's against the floor's, the spread of the pairs' wall ratios, each browser path's CPU by kind
-// of process in its median run and the machine's load; every answer through the page must equal
-// the host's own, byte for byte. It measures, it does not judge.
+// two seconds before each call. The three paths take turns, at least five runs each (nine by
+// default), the two browsers in alternating order; the medians count. The page path against the
+// floor is also taken turn by turn, the two calls of a turn made within seconds of each other, so a
+// busy spell of the machine falls on both: the median of those ratios and their range. Prints for
+// every day each path's medians and their ratios to the host alone's, the page path's against the
+// floor's, the spread of the pairs' wall ratios, each browser path's CPU by kind of process in its
+// median run and the machine's load; every answer through the page must equal the host's own, byte
+// for byte. It measures, it does not judge.
 // usage: node page_speed_bench.mjs HOST EXTENSION_DIR SIMULATOR [HOURS] [RUNS] [SHAPES]
 //   SHAPES: comma-separated, each regular, irregular or noisy, alone or with :8 or :14
 import { spawn } from "node:child_process";
@@ -33,7 +36,7 @@ import os from "node:os";
 import path from "node:path";
 import { HOST_NAME, Rig, sleep } from "./browser_rig.mjs";
 
-const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "7",
+const [hostArgument, extensionArgument, simulatorArgument, hoursText = "24", runsText = "9",
   shapesText = "regular,irregular,noisy"] = process.argv.slice(2);
 // The browser starts the host from its manifest, which needs the host's absolute path.
 const [hostPath, extensionSource, simulatorPath] =
@@ -185,6 +188,8 @@ class HostAlone {
 const PAGE = `<!doctype html><html><head><title>speed</title></head><body><p>page</p><script>
 (async () => {
   const plugin = window.havelmoorUploaderPlugin;
+  // The browser may open its first page before it has loaded the extension: then again.
+  if (!plugin) return setTimeout(() => location.reload(), 1000);
   const post = (what, body) => fetch(what, { method: "POST", body: JSON.stringify(body) });
   const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, "0")).join("");
   await new Promise((resolve) => plugin.getDeviceCount(resolve, resolve));
@@ -361,7 +366,8 @@ async function main() {
         // after another runs on processors still at speed, one after a pause does not.
         await sleep(IDLE_SPAN_MS);
         alone.push(await host.timeCall(id++, day.serial));
-        for (const { name, page, browser } of paths) {
+        // Neither browser always follows the other.
+        for (const { name, page, browser } of i % 2 ? [...paths].reverse() : paths) {
           const idle = await idleRate(browser);
           idles[name].push(idle.total);
           through[name].push(await timePageCall(browser, page, { serial: day.serial, guid: MEASUREMENT, start: START }, idle));
@@ -379,19 +385,23 @@ async function main() {
           `(pairs ${pairs[0].toFixed(2)}..${pairs.at(-1).toFixed(2)}), CPU ${seconds(cpu(through[name]))} s, ` +
           `${ratio(cpu(through[name]), cpu(alone))}x (browser idle ${(median(idles[name]) * 100).toFixed(0)} % of a core taken off)`;
       };
+      const turns = through.page.map((t, i) => t.cpu / through.floor[i].cpu).sort((x, y) => x - y);
       console.log(`${day.name} ${day.shape}, ${hours} h, ${beats} beats, ${runs} runs each ` +
         `(${(alone[0].bytes / 1e6).toFixed(2)} MB of JSON): host alone wall ${seconds(wall(alone))} s, CPU ${seconds(cpu(alone))} s; ` +
-        `${pathText("page")}; ${pathText("floor")}; page against floor: CPU ${ratio(cpu(through.page), cpu(through.floor))}x, ` +
+        `${pathText("page")}; ${pathText("floor")}; page against floor: CPU ${ratio(cpu(through.page), cpu(through.floor))}x ` +
+        `(turn by turn: median ${median(turns).toFixed(2)}x, ${turns[0].toFixed(2)}..${turns.at(-1).toFixed(2)}), ` +
         `wall ${ratio(wall(through.page), wall(through.floor))}x; load average ${load()}` +
         `${ok ? "" : " (a call failed)"}${same ? "" : " (an answer through the page differs)"}`);
       // Where each browser path's CPU goes, by kind of process, in the run whose CPU is the median
-      // (the lower of the middle two for an even count), each kind's idle rate off: the parts add
-      // up to that run's CPU.
+      // (the lower of the middle two for an even count), each kind's idle rate off, the kinds under
+      // 0.05 s together as "others": the parts add up to that run's CPU.
       for (const name of ["page", "floor"]) {
         const sorted = [...through[name]].sort((x, y) => x.cpu - y.cpu);
         const middle = sorted[Math.floor((sorted.length - 1) / 2)];
-        console.log(`  ${name} by process, the median run (${seconds(middle.cpu)} s): ${Object.entries(middle.byKind)
-          .map(([k, ms]) => `${k} ${seconds(ms)} s`).filter((text) => !/ -?0\.0[0-4] s$/.test(text)).join(", ")}`);
+        const large = Object.entries(middle.byKind).filter(([, ms]) => Math.abs(ms) >= 50);
+        const others = middle.cpu - large.reduce((sum, [, ms]) => sum + ms, 0);
+        console.log(`  ${name} by process, the median run (${seconds(middle.cpu)} s): ` +
+          `${[...large, ["others", others]].map(([k, ms]) => `${k} ${seconds(ms)} s`).join(", ")}`);
       }
     }
     for (const { page } of paths) await page.end();
