@@ -16,19 +16,27 @@ const QString messageBoxName = QStringLiteral("FormHVMDialog");
 
 } // namespace
 
+QWidget* shownMessageBox(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return nullptr;
+    auto* box = static_cast<QWidget*>(watched);
+    return box->isWindow() && box->objectName() == messageBoxName ? box : nullptr;
+}
+
+QString messageOf(const QWidget& box) {
+    const auto* message = box.findChild<QPlainTextEdit*>();
+    return message ? message->toPlainText().replace(u'\n', u' ') : QString();
+}
+
 MessageBoxes::MessageBoxes(Mode mode, QObject* parent) : QObject(parent), mode_(mode) {
     qApp->installEventFilter(this);
 }
 
 bool MessageBoxes::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Show || !watched->isWidgetType())
+    QWidget* box = shownMessageBox(watched, event);
+    if (!box)
         return false;
-    auto* box = static_cast<QWidget*>(watched);
-    if (!box->isWindow() || box->objectName() != messageBoxName)
-        return false;
-    const auto* message = box->findChild<QPlainTextEdit*>();
-    const QString lines = message ? message->toPlainText().replace(u'\n', u' ') : QString();
-    reportRawLine(u'[' + box->windowTitle() + QStringLiteral("] ") + lines);
+    reportRawLine(u'[' + box->windowTitle() + QStringLiteral("] ") + messageOf(*box));
     if (mode_ == Mode::Answer) {
         // Once its modal loop runs.
         QTimer::singleShot(0, box, [target = QPointer<QWidget>(box)] {

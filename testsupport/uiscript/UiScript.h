@@ -21,7 +21,7 @@
 //   hang-at-end     the program's shutdown, once its event loop has ended, waits without end
 //                   (as one stuck in a call would), so only a forced end can end it.
 // Further kinds of step come from the files that add them (addStepKind); the Windows program's
-// plugin has those of ControlSteps.cpp, ScreenshotStep.cpp and SyncPause.cpp.
+// plugin has those of ControlSteps.cpp, ScreenshotStep.cpp, SyncPause.cpp and BoxAnswers.cpp.
 // Every top-level window that becomes visible is written to standard error as
 // "ui-script: shown <objectName>", every step taken as "ui-script: took <step>".
 class UiScript : public QObject {

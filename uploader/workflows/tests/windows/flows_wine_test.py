@@ -10,6 +10,7 @@ usage: flows_wine_test.py <flow> <deploy folder> <ui-script plugin root> <source
                           <Linux build folder>
 """
 import contextlib
+import datetime
 import os
 import sqlite3
 import subprocess
@@ -48,6 +49,9 @@ READ_AND_ERASE = "FormNewHartwatchReader/HVMCheckBoxDeleteLogs;FormNewHartwatchR
 # The main window shows no recorder once a flow has ended.
 FLOW_ENDED = "text:FormMain/LabelDeviceSerial=-"
 SERIAL = "HW2FLOW00001"
+ERASE_QUESTION = "Preparing empties the memory of the connected device."
+# The simulated recorder's battery is not full.
+BATTERY_NOTICE = "The device is not fully charged."
 # Two logs on 2024-01-01, 8-bit and 14-bit samples.
 ONE_RECORDER = f"""recorder {SERIAL}
 measurement id=1001 beats=200 width=8 start=2024-01-01T08:01:00 end=2024-01-01T09:01:00
@@ -353,6 +357,40 @@ def window_closed_during_read(flow, checks):
     return program
 
 
+def project_preparation(flow, checks):
+    """The specialist prepares the recorder for the one member of a project group: the group and
+    its member ticked, the erase question answered Yes, the group's continuation closed. The
+    recorder is erased with its clock set, and the service holds the recorder for the member's
+    assessment."""
+    before = datetime.datetime.now().replace(microsecond=0)
+    program = flow.program(login="demo:demo-password",
+                           steps="FormMain/ButtonSearchDevice;FormMain/ButtonPrepareDevice;"
+                                 "page:FormPrepareDevices/PageControl=1;"
+                                 "tick:FormPrepareDevices/AdvStringGridGroups=Spring team;FormPrepareDevices/ButtonNext;"
+                                 f"tick:FormPrepareDevices/AdvStringGridGroupMembers=BB-2;answer:Yes={ERASE_QUESTION};"
+                                 f"FormPrepareDevices/ButtonNext;FormProjectGroupPreparation/ButtonClose;{FLOW_ENDED}")
+    program.wait_until(lambda line: line == f"ui-script: took {FLOW_ENDED}" or (
+        line.startswith("[") and ERASE_QUESTION not in line and BATTERY_NOTICE not in line))
+    after = datetime.datetime.now()
+    program.stop()
+    record, state = flow.stop_peers()
+    boxes = [line for line in program.output().splitlines() if line.startswith("[")]
+    checks.equal("preparation: the erase question, then the battery notice",
+                 [(ERASE_QUESTION in line, BATTERY_NOTICE in line) for line in boxes], [(True, False), (False, True)])
+    checks.equal("preparation: answered Yes", f"ui-script: answered Yes {ERASE_QUESTION}" in program.output(), True)
+    checks.equal("preparation: the group's continuation shown",
+                 "ui-script: shown FormProjectGroupPreparation" in program.output(), True)
+    recorder = state["recorders"][0]
+    checks.equal("preparation: erased", recorder["measurements"], [])
+    year, month, day, hour, minute, second = recorder["clock"]
+    clock = datetime.datetime(2000 + year, month, day, hour, minute, second)
+    checks.equal("preparation: the clock set during the run", before <= clock <= after, True)
+    reserved = requests_of(record, "setAssessmentDevice")
+    checks.equal("preparation: the recorder reserved for the member's assessment",
+                 [SERIAL in r["body"] and ">700<" in r["body"] for r in reserved], [True])
+    return program
+
+
 class Row:
     """A flow and what it runs against: the HW2 simulator's recorders, the first-generation
     recorder's settings, the service's operations that fail, Qt's windows platform on a virtual
@@ -372,6 +410,7 @@ FLOWS = {
     "hvx_import": Row(hvx_import),
     "first_generation_upload": Row(first_generation_upload, hmoor_settings=HMOOR_RECORDER),
     "window_closed_during_read": Row(window_closed_during_read, ONE_RECORDER, windows_platform=True),
+    "project_preparation": Row(project_preparation, ONE_RECORDER),
 }
 
 
