@@ -22,7 +22,7 @@ import zipfile
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
 from linux_peers import (AnalysisService, HmoorSimulator, Hw2Simulator, VirtualDisplay,  # noqa: E402
                          make_authority, requests_of)
-from program_run import program_env, windows_path  # noqa: E402
+from program_run import program_env, stored_options, windows_path  # noqa: E402
 from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -142,21 +142,27 @@ class Flow:
         os.makedirs(self.files_root)
         # A first start makes the state folder as an installation's first start does (its
         # language and units boxes answered), then the options are set in its database.
-        first = Program(prefix, self.deploy, self.plugins, self.home, "FormLogin/ButtonCancel;quit:FormMain")
-        first.process.wait(timeout=PROGRAM_DEADLINE_S)
-        first.stop()
-        self.write_options({
+        self.start_to_the_main_window()
+        self.options = {
             "ApplicationLanguage": "1",
             "MeasurementUnits": "0",
             "NewServiceEndpointURL": self.service.address,
             "PersonalFileSystemRootDir": windows_path(self.files_root),
-        })
-
-    def write_options(self, options):
-        database = os.path.join(self.home, "Data", "havelmoor.ib")
-        with contextlib.closing(sqlite3.connect(database)) as connection, connection:
+        }
+        with contextlib.closing(sqlite3.connect(self.database())) as connection, connection:
             connection.executemany("INSERT OR REPLACE INTO Da_Option (OptionKey, OptionValue) VALUES (?, ?)",
-                                   options.items())
+                                   self.options.items())
+
+    def database(self):
+        return os.path.join(self.home, "Data", "havelmoor.ib")
+
+    def start_to_the_main_window(self):
+        """Starts the program without recorders, cancels the login and quits at the main window;
+        (its exit code, whether the main window showed)."""
+        program = Program(self.prefix, self.deploy, self.plugins, self.home, "FormLogin/ButtonCancel;quit:FormMain")
+        code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+        program.stop()
+        return code, "ui-script: took quit:FormMain" in program.output()
 
     def program(self, steps="", login=""):
         """The program with the login answered ("cancel" or "name:password"); after a login the
@@ -339,22 +345,49 @@ def first_generation_upload(flow, checks):
     return program
 
 
-def window_closed_during_read(flow, checks):
-    """While the reader window holds the recorder, Windows asks the program's windows to close
-    (taskkill without /f sends WM_CLOSE): the program ends in order, and nothing is erased or
-    sent."""
-    program = flow.program(login="cancel", steps=TO_THE_READER)
-    shown = program.wait_for("ui-script: shown FormNewHartwatchReader")
-    flow.prefix.run("taskkill", "/im", "uploader.exe")
-    code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
-    program.stop()
-    record, state = flow.stop_peers()
-    checks.equal("window closed: reader shown", shown is not None, True)
-    checks.equal("window closed: exit code", code, 0)
-    checks.equal("window closed: orderly shutdown", program.wait_for("ui-script: open at the end:") is not None, True)
-    checks.equal("window closed: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
-    checks.equal("window closed: nothing sent", record["requests"], [])
-    return program
+class EndRequest:
+    """How Windows asks the program to end: the command run in the prefix, and whether the
+    program gets to end in order (exit code 0, its end report) before the system ends it."""
+
+    def __init__(self, name, command, orderly):
+        self.name, self.command, self.orderly = name, command, orderly
+
+
+# taskkill without /f sends WM_CLOSE to the program's windows.
+WINDOW_CLOSED = EndRequest("window closed", ("taskkill", "/im", "uploader.exe"), orderly=True)
+# The session's end (WM_QUERYENDSESSION, WM_ENDSESSION); the system then ends the processes.
+SESSION_ENDED = EndRequest("session ended", ("wineboot", "--end-session"), orderly=False)
+
+
+def ended_during_read(request):
+    """While the reader window holds the recorder, Windows asks the program to end: nothing is
+    erased or sent, however the program ends, and its next start reaches the main window with
+    its options and leaves no part of a file in the files root."""
+
+    def run(flow, checks):
+        program = flow.program(login="cancel", steps=TO_THE_READER)
+        shown = program.wait_for("ui-script: shown FormNewHartwatchReader")
+        flow.prefix.run(*request.command)
+        code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+        program.stop()
+        print(f"{request.name}: the program exited with {code}")
+        next_code, main_window = flow.start_to_the_main_window()
+        record, state = flow.stop_peers()
+        what = request.name
+        checks.equal(f"{what}: reader shown", shown is not None, True)
+        if request.orderly:
+            checks.equal(f"{what}: exit code", code, 0)
+            checks.equal(f"{what}: orderly shutdown",
+                         program.wait_for("ui-script: open at the end:") is not None, True)
+        checks.equal(f"{what}: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
+        checks.equal(f"{what}: nothing sent", record["requests"], [])
+        checks.equal(f"{what}: the next start reaches the main window", (next_code, main_window), (0, True))
+        stored = stored_options(flow.database())
+        checks.equal(f"{what}: the options kept", {key: stored.get(key) for key in flow.options}, flow.options)
+        checks.equal(f"{what}: nothing left in the files root", os.listdir(flow.files_root), [])
+        return program
+
+    return run
 
 
 def project_preparation(flow, checks):
@@ -409,7 +442,8 @@ FLOWS = {
     "multi_device_load": Row(multi_device_load, THREE_RECORDERS),
     "hvx_import": Row(hvx_import),
     "first_generation_upload": Row(first_generation_upload, hmoor_settings=HMOOR_RECORDER),
-    "window_closed_during_read": Row(window_closed_during_read, ONE_RECORDER, windows_platform=True),
+    "window_closed_during_read": Row(ended_during_read(WINDOW_CLOSED), ONE_RECORDER, windows_platform=True),
+    "session_ended_during_read": Row(ended_during_read(SESSION_ENDED), ONE_RECORDER, windows_platform=True),
     "project_preparation": Row(project_preparation, ONE_RECORDER),
 }
 
