@@ -19,14 +19,14 @@ int rowShowing(const QTableWidget& table, const QString& text) {
 
 } // namespace
 
-bool tickGridRow(const QString& spec) {
-    const QString path = spec.section(u'=', 0, 0);
+bool tickGridRow(const QString& target) {
+    const QString path = target.section(u'=', 0, 0);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->objectName() != path.section(u'/', 0, 0))
             continue;
         const auto* grid = window->findChild<QWidget*>(path.section(u'/', 1));
         auto* table = grid ? grid->findChild<QTableWidget*>() : nullptr;
-        const int row = table ? rowShowing(*table, spec.section(u'=', 1)) : -1;
+        const int row = table ? rowShowing(*table, target.section(u'=', 1)) : -1;
         if (row < 0)
             return false;
         table->setCurrentCell(row, 0);

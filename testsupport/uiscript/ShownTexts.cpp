@@ -20,9 +20,9 @@ bool tableShows(const QTableWidget& table, const QString& text) {
 
 } // namespace
 
-bool showsText(const QString& spec) {
-    const QString path = spec.section(u'=', 0, 0);
-    const QString text = spec.section(u'=', 1);
+bool showsText(const QString& target) {
+    const QString path = target.section(u'=', 0, 0);
+    const QString text = target.section(u'=', 1);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->objectName() != path.section(u'/', 0, 0))
             continue;
