@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Files and folders reached through an open folder, never through a link, so that an archive's
 // entry cannot be written outside the folder it is extracted into. Paths and names are in the
@@ -40,5 +41,11 @@ struct Facts {
 std::optional<Facts> factsOf(int file);
 std::optional<Facts> factsOf(const std::string& path);
 bool setModified(int file, std::time_t seconds);
+
+// Names inside zip archives are UTF-8. The archive's form of a name in the system's form, and
+// the system's form of an archive's name: none when the system's form cannot hold one of its
+// characters. Both keep the name as it is on Linux.
+std::string archiveName(const std::string& systemName);
+std::optional<std::string> systemName(std::string_view archiveName);
 
 } // namespace folderfiles

@@ -75,4 +75,12 @@ bool setModified(int file, std::time_t seconds) {
     return ::futimens(file, times) == 0;
 }
 
+std::string archiveName(const std::string& systemName) {
+    return systemName;
+}
+
+std::optional<std::string> systemName(std::string_view archiveName) {
+    return std::string(archiveName);
+}
+
 } // namespace folderfiles

@@ -153,4 +153,36 @@ bool setModified(int file, std::time_t seconds) {
     return SetFileTime(handleOf(file), nullptr, nullptr, &time) != FALSE;
 }
 
+std::string archiveName(const std::string& systemName) {
+    const std::wstring text = wide(systemName);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string name(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), name.data(), length, nullptr, nullptr);
+    return name;
+}
+
+std::optional<std::string> systemName(std::string_view archiveName) {
+    if (archiveName.empty())
+        return std::string();
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, archiveName.data(),
+                                               int(archiveName.size()), nullptr, 0);
+    if (wideLength == 0)
+        return std::nullopt;
+    std::wstring text(std::size_t(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, archiveName.data(), int(archiveName.size()), text.data(), wideLength);
+    if (GetACP() == CP_UTF8)
+        return std::string(archiveName);
+    // No best fit: a character the code page lacks must not turn into a look-alike such as '/'.
+    BOOL lacking = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, nullptr, 0,
+                                           nullptr, &lacking);
+    if (length == 0 || lacking)
+        return std::nullopt;
+    std::string name(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, name.data(), length, nullptr,
+                        nullptr);
+    return name;
+}
+
 } // namespace folderfiles

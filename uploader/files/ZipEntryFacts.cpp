@@ -19,7 +19,6 @@ tm_zip localDate(std::time_t moment) {
 }
 
 unsigned long nameFlags(std::string_view name) {
-    constexpr unsigned long utf8NameFlag = 0x800;
     const bool ascii =
         std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     return ascii ? 0 : utf8NameFlag;

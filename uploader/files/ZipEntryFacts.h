@@ -11,7 +11,10 @@ namespace zipentry {
 // The moment in local time, as an entry's date; zero (unset) when it cannot be converted.
 tm_zip localDate(std::time_t moment);
 
-// The entry's general-purpose flags for its name: UTF-8 marked unless the name is plain ASCII.
+// The general-purpose flag that marks an entry's name as UTF-8.
+constexpr unsigned long utf8NameFlag = 0x800;
+
+// The entry's general-purpose flags for its name (UTF-8): marked unless the name is plain ASCII.
 unsigned long nameFlags(std::string_view name);
 
 // An entry this long or longer needs the 64-bit size fields.

@@ -2,6 +2,7 @@
 
 #include "files/PieceDeflater.h"
 #include "files/ZipEntryFacts.h"
+#include "platform/os/FolderFiles.h"
 
 #include <QFile>
 #include <QThread>
@@ -149,12 +150,13 @@ ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& en
     zipFile archive = zipOpen64(part_.path().c_str(), APPEND_STATUS_CREATE);
     zip_fileinfo info{};
     info.tmz_date = zipentry::localDate(std::time(nullptr));
-    const unsigned long flags = zipentry::nameFlags(entryName);
+    const std::string name = folderfiles::archiveName(entryName);
+    const unsigned long flags = zipentry::nameFlags(name);
     // Raw: the pieces arrive deflated; the level only sets the entry's compression flags.
-    if (!archive || zipOpenNewFileInZip4_64(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
-                                            nullptr, Z_DEFLATED, PieceDeflater::compressionLevel, 1,
-                                            -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
-                                            zipentry::needsZip64(sizeHint)) != ZIP_OK) {
+    if (!archive ||
+        zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                PieceDeflater::compressionLevel, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, 0, flags, zipentry::needsZip64(sizeHint)) != ZIP_OK) {
         if (archive)
             zipClose(archive, nullptr);
         return;

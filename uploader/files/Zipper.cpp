@@ -220,16 +220,24 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     const std::string_view nameText(name.data(), info.size_filename);
     if (nameText.find('\0') != std::string_view::npos)
         return ArchiveRefusal::UnsafeEntryName;
-    const std::optional<EntryPath> path = splitEntryName(nameText);
-    if (!path)
+    if (!splitEntryName(nameText))
         return ArchiveRefusal::UnsafeEntryName;
     entryName = nameText;
+    // Written under the system's form of its name, checked again as it will be used.
+    const std::optional<std::string> systemText = (info.flag & zipentry::utf8NameFlag) != 0
+                                                      ? folderfiles::systemName(nameText)
+                                                      : std::optional<std::string>(nameText);
+    const std::optional<EntryPath> path = systemText ? splitEntryName(*systemText) : std::nullopt;
 
     if (wanted) {
-        if (wantedDone || !isWanted(*path, *wanted))
+        if (wantedDone || !path || !isWanted(*path, *wanted))
             return ArchiveRefusal::None;
         wantedDone = true;
     }
+    if (!systemText)
+        return ArchiveRefusal::WriteFailed;
+    if (!path)
+        return ArchiveRefusal::UnsafeEntryName;
     if (path->bareName.empty())
         return makeDirectories(rootFd, path->folders).valid() ? ArchiveRefusal::None
                                                               : ArchiveRefusal::WriteFailed;
@@ -314,10 +322,12 @@ tm_zip getFileDosTime(int fd) {
 bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
     zip_fileinfo info{};
     info.tmz_date = getFileDosTime(sourceFd);
-    const unsigned long flags = zipentry::nameFlags(name);
-    return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                   compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
-                                   0, 0, flags, zipentry::needsZip64(size)) == ZIP_OK;
+    const std::string archiveName = folderfiles::archiveName(name);
+    const unsigned long flags = zipentry::nameFlags(archiveName);
+    return zipOpenNewFileInZip4_64(archive, archiveName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   Z_DEFLATED, compressionLevel, 0, -MAX_WBITS, memoryLevel,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                                   zipentry::needsZip64(size)) == ZIP_OK;
 }
 
 bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
-// The program's two archive routines on minizip. Paths are native 8-bit (UTF-8) paths; the
-// process's current folder is never changed, so calls from several threads may overlap.
+// The program's two archive routines on minizip. Paths, file names and wanted names are in the
+// system's 8-bit form (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows); the
+// archive holds names in UTF-8, and an entry's name in a result is the archive's. The process's
+// current folder is never changed, so calls from several threads may overlap.
 
 // Bounds that one extraction may not pass; an archive that would pass one is refused.
 struct UnzipLimits {

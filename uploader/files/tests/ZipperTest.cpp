@@ -1,6 +1,9 @@
 #include "files/Zipper.h"
 
+#include "files/ZipEntryFacts.h"
+#include "platform/os/FolderFiles.h"
 #include "shell/common/TCommon.h"
+#include "testsupport/SkipOnWindows.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDateTime>
@@ -11,7 +14,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/stat.h>
 #include <zlib.h>
 
 using testsupport::listTree;
@@ -25,6 +27,9 @@ namespace {
 std::string native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
+
+// The mode a Unix zip tool records for a symbolic link (S_IFLNK, rwx for all).
+constexpr std::uint32_t unixSymbolicLink = 0120777;
 
 QByteArray pattern(qsizetype size) {
     QByteArray bytes(size, '\0');
@@ -133,17 +138,19 @@ TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
     EXPECT_EQ(unzip(), ArchiveRefusal::None);
 }
 
-TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
+TEST_F(Unzip, LinksInTheArchiveAreNeverMade) {
     ZipEntryPlan link = entry("link", "/etc");
     link.versionMadeBy = 3 << 8;
-    link.externalAttributes = (S_IFLNK | 0777u) << 16;
+    link.externalAttributes = unixSymbolicLink << 16;
     ASSERT_TRUE(writeZip(archive(), {link, entry("link/passwd", "root::0:0::/:/bin/sh")}));
     EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
     EXPECT_EQ(listTree(target()), std::vector<std::string>{"link"});
     EXPECT_EQ(readFile(at("link")), "/etc");
+}
 
-    // A link already in the target folder is not written through, neither as a file nor a folder.
-    QFile::remove(at("link"));
+// A link already in the target folder is not written through, neither as a file nor a folder.
+TEST_F(Unzip, LinksInTheTargetFolderAreNeverFollowed) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege Windows users lack, and Wine makes none");
     ASSERT_TRUE(writeFile(dir_.path() + "/victim.txt", "keep"));
     ASSERT_TRUE(QFile::link(dir_.path() + "/victim.txt", at("file-link")));
     ASSERT_TRUE(QFile::link(dir_.path(), at("folder-link")));
@@ -152,6 +159,30 @@ TEST_F(Unzip, LinksAreNeverMadeNorFollowed) {
     ASSERT_TRUE(writeZip(archive(), {entry("folder-link/victim.txt", "overwritten")}));
     EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
     EXPECT_EQ(readFile(dir_.path() + "/victim.txt"), "keep");
+}
+
+// Names are UTF-8 in the archive (flagged so). One that the system's 8-bit form cannot hold is
+// refused, never written under a look-alike: a fullwidth solidus taken for '/' would make folders
+// or lead out of the target. Linux holds every name as it is.
+TEST_F(Unzip, NamesAreWrittenAsTheArchiveHasThemOrNotAtAll) {
+    const std::string solidus = "\xEF\xBC\x8F"; // U+FF0F
+    for (const std::string& name :
+         {"a" + solidus + "b.txt", ".." + solidus + "escape.txt", std::string("n\xC3\xA4yte.csv")}) {
+        SCOPED_TRACE(name);
+        QDir(target()).removeRecursively();
+        ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
+        ZipEntryPlan plan = entry(name, "text");
+        plan.flagBase = zipentry::utf8NameFlag;
+        ASSERT_TRUE(writeZip(archive(), {plan}));
+        if (folderfiles::systemName(name)) {
+            EXPECT_EQ(unzip(), ArchiveRefusal::None);
+            EXPECT_EQ(listTree(target()), std::vector<std::string>{name});
+        } else {
+            EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
+            EXPECT_EQ(listTree(target()), std::vector<std::string>{});
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/escape.txt"));
+    }
 }
 
 TEST_F(Unzip, SizeLimitsStopBombs) {
