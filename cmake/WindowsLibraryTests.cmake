@@ -12,9 +12,16 @@
 # whose subject Windows lacks skips there with its reason (testsupport/SkipOnWindows.h).
 set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   number_text_tests
+  ibi_data_element_tests
   localization_handler_tests
   text_table_tests
   files_sdf_csv_tests
+  files_text_tests
+  files_zip_tests
+  files_hvx_tests
+  files_thread_tests
+  hvm_debug_tests
+  webservice_front_tests
   webservice_conversion_tests
   webservice_encoding_tests
   webservice_failure_cause_tests
@@ -51,6 +58,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
   bash ${PROJECT_SOURCE_DIR}/testsupport/windows/run_under_wine.sh ${ZEREDIRA_WINE_PREFIX} ${dll_dirs})
 unset(dll_dirs)
 set(ZEREDIRA_TEST_FIXTURES wine_prefix)
+# The tests' own sources at -O2: GCC 12's -O3 inlining reports tables of strings
+# in them as maybe uninitialized and overlapping copies that cannot happen (-Wmaybe-uninitialized,
+# -Wrestrict). The libraries under test keep the program's -O3.
+set(ZEREDIRA_TEST_COMPILE_OPTIONS -O2)
 
 foreach(dir ${zeredira_windows_library_test_dirs})
   add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/windows-tests/${dir})
@@ -69,7 +80,8 @@ unset(prefix_script)
 add_subdirectory(${PROJECT_SOURCE_DIR}/simulators/service ${CMAKE_BINARY_DIR}/simulators/service EXCLUDE_FROM_ALL)
 set(support ${PROJECT_SOURCE_DIR}/testsupport)
 # A test run in a child process is started through Qt here.
-add_library(test_support_plain STATIC EXCLUDE_FROM_ALL ${support}/ChildProcessWindows.cpp ${support}/ChildTestReport.cpp)
+add_library(test_support_plain STATIC EXCLUDE_FROM_ALL ${support}/ChildProcessWindows.cpp ${support}/ChildTestReport.cpp
+  ${support}/TemporaryFolderWindows.cpp)
 target_include_directories(test_support_plain PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_support_plain PUBLIC Qt6::Core)
 add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp ${support}/Waiting.cpp)
@@ -79,6 +91,13 @@ add_library(test_support_service STATIC EXCLUDE_FROM_ALL
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
 target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+add_library(test_support_event_loop_main STATIC EXCLUDE_FROM_ALL ${support}/EventLoopMain.cpp)
+target_link_libraries(test_support_event_loop_main PUBLIC test_support GTest::gtest)
+add_library(test_support_hvx STATIC EXCLUDE_FROM_ALL ${support}/HvxCatalogue.cpp)
+target_link_libraries(test_support_hvx PUBLIC test_support_zip uploader_files)
+# A writer killed mid-write is this test program again, ended by TerminateProcess.
+add_library(test_support_parts STATIC EXCLUDE_FROM_ALL ${support}/AbandonedParts.cpp ${support}/PartWriterKillWindows.cpp)
+target_link_libraries(test_support_parts PUBLIC test_support uploader_files GTest::gtest)
 add_library(test_support_options STATIC EXCLUDE_FROM_ALL ${support}/OptionsEngines.cpp ${support}/OptionsEnginesWindows.cpp)
 target_link_libraries(test_support_options PUBLIC test_support uploader_options uploader_options_sqlite)
 unset(support)

@@ -1,4 +1,5 @@
 #include "testsupport/ChildProcess.h"
+#include "testsupport/ChildProgramWindows.h"
 #include "testsupport/ChildTestReport.h"
 
 #include <QDir>
@@ -9,9 +10,8 @@
 #include <windows.h>
 
 namespace testsupport {
-namespace {
 
-QString thisProgram() {
+QString thisTestProgram() {
     std::vector<wchar_t> name(32768);
     const DWORD length = GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
     return QString::fromWCharArray(name.data(), qsizetype(length));
@@ -29,8 +29,6 @@ QProcessEnvironment childEnvironment(const ChildVariables& variables) {
     return environment;
 }
 
-} // namespace
-
 int runTestInChild(const std::string& filter, const ChildVariables& env) {
     const QTemporaryDir folder;
     if (!folder.isValid())
@@ -40,7 +38,7 @@ int runTestInChild(const std::string& filter, const ChildVariables& env) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.setProcessEnvironment(childEnvironment(env));
-    child.start(thisProgram(),
+    child.start(thisTestProgram(),
                 {QString::fromLatin1(alsoRunDisabledArgument), QString::fromStdString(filterArgument(filter)),
                  QString::fromStdString(reportArgument(report))});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||

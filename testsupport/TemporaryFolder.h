@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-// A private folder (mode 0700) under /tmp, removed with its contents when this goes.
+// A private folder (mode 0700 under /tmp; on Windows in the user's temporary folder), removed
+// with its contents when this goes. Its path has forward slashes, in UTF-8.
 class TemporaryFolder {
 public:
     TemporaryFolder();

@@ -6,18 +6,15 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using testsupport::hvxDocument;
 using testsupport::hvxMeasurement;
@@ -123,36 +120,21 @@ TEST_F(HvxReading, MissingXmlFileDoesNotStartTheParser) {
     EXPECT_EQ(pass_.errorText(), "Error opening XML file for reading");
 }
 
-// A loopback listener that only counts whether anything connected.
+// A loopback listener that only tells whether anything connected.
 class Listener {
 public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
-        ::listen(fd_, 8);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    int port() const { return port_; }
-    bool wasContacted() const {
-        pollfd poller{fd_, POLLIN, 0};
-        return ::poll(&poller, 1, 0) > 0;
-    }
+    Listener() { server_.listen(QHostAddress::LocalHost); }
+    int port() const { return server_.serverPort(); }
+    bool wasContacted() { return server_.waitForNewConnection(0); }
 
 private:
-    int fd_ = -1;
-    int port_ = 0;
+    QTcpServer server_;
 };
 
 TEST_F(HvxReading, ExternalEntitiesDtdsAndSchemasAreNeverFetched) {
     const QString secret = dir_.path() + "/secret.txt";
     ASSERT_TRUE(testsupport::writeFile(secret, "TOP-SECRET"));
-    const Listener listener;
+    Listener listener;
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port());
     const std::string prolog = "<!DOCTYPE Hvx SYSTEM \"" + url +
                                "/external.dtd\" [\n"
@@ -398,8 +380,8 @@ TEST_F(HvxReading, TerminateRequestStopsTheUnzip) {
 
     std::atomic<int> status{-1};
     std::thread reading([&] { status = run(); });
-    const std::string dataXml = QFile::encodeName(pass_.extractDir + "/data.xml").toStdString();
-    while (::access(dataXml.c_str(), F_OK) != 0 && status == -1)
+    const QString dataXml = pass_.extractDir + "/data.xml";
+    while (!QFileInfo::exists(dataXml) && status == -1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const double unzipBegan = processCpuSeconds();
     while (processCpuSeconds() < unzipBegan + 0.1 && status == -1)

@@ -6,6 +6,7 @@
 #include "files/ZipEntryWriter.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/AbandonedParts.h"
+#include "testsupport/SkipOnWindows.h"
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/ZipFixture.h"
 
@@ -13,10 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using testsupport::killWhileWriting;
 using testsupport::listTree;
@@ -29,6 +29,30 @@ QString qt(const std::string& path) {
 }
 
 const std::string partMark = ".zeredira-part-";
+
+// The part that a writer of target killed mid-write left in target's folder; empty when it left
+// none or more than one.
+std::filesystem::path partLeftBehind(const std::string& target) {
+    const QString folder = QFileInfo(qt(target)).path();
+    const auto before = listTree(folder);
+    killWhileWriting(qt(target));
+    const auto added = namesAdded(before, listTree(folder));
+    EXPECT_EQ(added.size(), 1u);
+    return added.size() == 1 ? std::filesystem::u8path((folder + u'/').toStdString() + added[0])
+                             : std::filesystem::path();
+}
+
+// Both sweeps, of the folder alone and of the folders at the start with it as the files root,
+// leave it as it is.
+void expectTheSweepsLeaveItAsItIs(const std::string& folder) {
+    const auto before = listTree(qt(folder));
+    removeAbandonedPartFiles(folder);
+    EXPECT_EQ(listTree(qt(folder)), before);
+    common().setFilesRootOption([&folder] { return qt(folder); });
+    removeAbandonedParts();
+    common().setFilesRootOption({});
+    EXPECT_EQ(listTree(qt(folder)), before);
+}
 
 } // namespace
 
@@ -87,7 +111,7 @@ TEST(PartFiles, APartLeftByAKilledWriterGoesAtTheNextStartOrWriteInItsFolder) {
 
 // Parts still being written, and files whose names only look like parts: those of other programs,
 // of an older naming, a part's name with another target's name or with a check digit changed, a
-// link or a folder named as a part.
+// folder named as a part.
 TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
     const testsupport::TemporaryFolder folder;
     const std::string base = folder.path() + "/";
@@ -106,32 +130,30 @@ TEST(PartFiles, TheSweepLeavesLivePartsAndFilesThatAreNotParts) {
                                     "open.csv.zip.zeredira-copy-" + suffix,
                                     "shut.csv.zip" + partMark + suffix,
                                     otherCheck};
-    // A link and a folder under the names of parts that killed writers left.
-    for (const std::string& target : {std::string("link"), std::string("folder")}) {
-        const auto before = listTree(qt(folder.path()));
-        killWhileWriting(qt(base + target));
-        const auto part = namesAdded(before, listTree(qt(folder.path())));
-        ASSERT_EQ(part.size(), 1u);
-        ASSERT_EQ(::unlink((base + part[0]).c_str()), 0);
-        ASSERT_EQ(target == "link" ? ::symlink("target", (base + part[0]).c_str())
-                                   : ::mkdir((base + part[0]).c_str(), 0700),
-                  0);
-    }
+    // A folder under the name of a part that a killed writer left.
+    const std::filesystem::path placed = partLeftBehind(base + "folder");
+    ASSERT_FALSE(placed.empty());
+    ASSERT_TRUE(std::filesystem::remove(placed));
+    ASSERT_TRUE(std::filesystem::create_directory(placed));
 
     // Written after the writers above, whose start sweeps the folder too.
     for (const std::string& name : notParts)
         testsupport::writeFile(qt(base + name), "kept");
     testsupport::writeFilesNamedLikeParts(qt(folder.path()));
     testsupport::writeFile(qt(base + "target"), "kept");
-    const auto before = listTree(qt(folder.path()));
-    removeAbandonedPartFiles(folder.path());
-    EXPECT_EQ(listTree(qt(folder.path())), before);
-    common().setFilesRootOption([&folder] { return qt(folder.path()); });
-    removeAbandonedParts();
-    common().setFilesRootOption({});
-    EXPECT_EQ(listTree(qt(folder.path())), before);
+    expectTheSweepsLeaveItAsItIs(folder.path());
 
     EXPECT_TRUE(live.moveIntoPlace());
-    struct stat placed {};
-    EXPECT_EQ(::stat((base + "open.csv.zip").c_str(), &placed), 0);
+    EXPECT_TRUE(QFileInfo::exists(qt(base + "open.csv.zip")));
+}
+
+TEST(PartFiles, TheSweepLeavesALinkNamedAsAPart) {
+    SKIP_ON_WINDOWS("symbolic links need a privilege Windows users lack, and Wine makes none");
+    const testsupport::TemporaryFolder folder;
+    const std::filesystem::path placed = partLeftBehind(folder.path() + "/link");
+    ASSERT_FALSE(placed.empty());
+    ASSERT_TRUE(std::filesystem::remove(placed));
+    testsupport::writeFile(qt(folder.path() + "/target"), "kept");
+    std::filesystem::create_symlink("target", placed);
+    expectTheSweepsLeaveItAsItIs(folder.path());
 }

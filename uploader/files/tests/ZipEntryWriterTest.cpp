@@ -3,6 +3,7 @@
 #include "files/DeflateBlockEnd.h"
 #include "files/PieceDeflater.h"
 #include "files/Zipper.h"
+#include "testsupport/SkipOnWindows.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -173,12 +174,13 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(StreamedZip, RoundTripsThroughTheProgramsReaderAndUnzip) {
-    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-    struct Case {
-        const char* what;
-        QByteArray text;
-    } cases[] = {
+struct StreamedText {
+    const char* what;
+    QByteArray text;
+};
+
+std::vector<StreamedText> streamedTexts() {
+    return {
         {"empty", QByteArray()},
         {"one byte", "x"},
         {"a piece less one", rows(piece - 1, 7)},
@@ -187,7 +189,10 @@ TEST_F(StreamedZip, RoundTripsThroughTheProgramsReaderAndUnzip) {
         {"several megabytes of rows", rows(5 * 1024 * 1024 + 77, 10)},
         {"noise", noise(4 * piece + 5, 11)},
     };
-    for (const auto& c : cases) {
+}
+
+TEST_F(StreamedZip, RoundTripsThroughTheProgramsReader) {
+    for (const StreamedText& c : streamedTexts()) {
         SCOPED_TRACE(c.what);
         QDir(path("out")).removeRecursively();
         ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
@@ -200,14 +205,26 @@ TEST_F(StreamedZip, RoundTripsThroughTheProgramsReaderAndUnzip) {
         EXPECT_EQ(entries[0].uncompressedSize, std::uint64_t(c.text.size()));
         ASSERT_EQ(unzipArchive(native(path("day.csv.zip")), native(path("out"))), 1);
         EXPECT_EQ(readFile(path("out/day.csv")), c.text);
-        if (!unzip.isEmpty()) {
-            QProcess check;
-            check.start(unzip, {QStringLiteral("-tq"), path("day.csv.zip")});
-            ASSERT_TRUE(check.waitForFinished(60000));
-            EXPECT_EQ(check.exitCode(), 0) << check.readAll().toStdString();
-        }
     }
     EXPECT_EQ(listTree(dir_.path()), (std::vector<std::string>{"day.csv.zip", "out/", "out/day.csv"}));
+}
+
+// Info-ZIP's unzip, the peer that reads what users send on, finds no fault in the archives.
+TEST_F(StreamedZip, UnzipFindsNoFault) {
+    SKIP_ON_WINDOWS("unzip is a Linux tool");
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    ASSERT_FALSE(unzip.isEmpty());
+    for (const StreamedText& c : streamedTexts()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeEntry(path("day.csv.zip"), "day.csv", c.text));
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(unzip, {QStringLiteral("-tq"), path("day.csv.zip")});
+        ASSERT_TRUE(check.waitForFinished(-1));
+        const QByteArray said = check.readAll();
+        EXPECT_EQ(check.exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("No errors detected")) << said.toStdString();
+    }
 }
 
 TEST_F(StreamedZip, RoomLargerThanAPiece) {

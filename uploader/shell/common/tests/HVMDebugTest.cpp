@@ -26,7 +26,7 @@ TEST(HVMDebug, EnabledAppendsTimeStampedLinesInOrder) {
     debug.write("Entering TFormMain::FormShow");
     debug.write("Leaving TFormMain::FormShow, 2 --- no device");
     QFile log(dir.filePath("HVMDebug.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[2], "");
@@ -47,7 +47,7 @@ TEST(HVMDebug, TraceWritesEntryThenExitAroundItsScope) {
         const HVMTrace inner(debug, "TFormUserSelection", "ButtonSearchClick");
     }
     QFile log(dir.filePath("HVMDebug.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList texts;
     for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts))
         texts << line.mid(line.indexOf(" --- ") + 5);
