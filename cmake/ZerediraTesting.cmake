@@ -22,6 +22,8 @@
 #   Every test compiles with a precompiled set of headers (PrecompiledHeaders.cmake).
 #   The Windows program's build makes only the tests that cmake/WindowsLibraryTests.cmake lists;
 #   there every test also requires the fixtures ZEREDIRA_TEST_FIXTURES names.
+#   A test whose name matches the regular expression ZEREDIRA_TESTS_LEFT_OUT is not made (the gcc
+#   check leaves out the tests it does not run).
 # zeredira_add_benchmark(<name> SOURCES ... [LIBS ...])
 #   A Google Benchmark program, built only with ZEREDIRA_BUILD_BENCH.
 
@@ -43,6 +45,9 @@ function(zeredira_add_test name)
     return()
   endif()
   if(ZEREDIRA_TSAN AND NOT "tsan" IN_LIST ARG_LABELS)
+    return()
+  endif()
+  if(ZEREDIRA_TESTS_LEFT_OUT AND name MATCHES "${ZEREDIRA_TESTS_LEFT_OUT}")
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
