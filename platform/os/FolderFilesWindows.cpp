@@ -153,13 +153,28 @@ bool setModified(int file, std::time_t seconds) {
     return SetFileTime(handleOf(file), nullptr, nullptr, &time) != FALSE;
 }
 
-std::string archiveName(const std::string& systemName) {
-    const std::wstring text = wide(systemName);
+namespace {
+
+// The text in the code page; none when a character of it has no exact form there.
+std::optional<std::string> inCodePage(const std::wstring& text, UINT codePage) {
+    if (text.empty())
+        return std::string();
+    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL lacking = FALSE;
+    BOOL* const lackingOut = codePage == CP_UTF8 ? nullptr : &lacking;
     const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, nullptr, lackingOut);
+    if (length == 0 || lacking)
+        return std::nullopt;
     std::string name(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), name.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), name.data(), length, nullptr, nullptr);
     return name;
+}
+
+} // namespace
+
+std::string archiveName(const std::string& systemName) {
+    return inCodePage(wide(systemName), CP_UTF8).value_or(std::string());
 }
 
 std::optional<std::string> systemName(std::string_view archiveName) {
@@ -174,15 +189,7 @@ std::optional<std::string> systemName(std::string_view archiveName) {
     if (GetACP() == CP_UTF8)
         return std::string(archiveName);
     // No best fit: a character the code page lacks must not turn into a look-alike such as '/'.
-    BOOL lacking = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, nullptr, 0,
-                                           nullptr, &lacking);
-    if (length == 0 || lacking)
-        return std::nullopt;
-    std::string name(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, name.data(), length, nullptr,
-                        nullptr);
-    return name;
+    return inCodePage(text, CP_ACP);
 }
 
 } // namespace folderfiles
