@@ -4,8 +4,13 @@
 #include "platform/vcl/StringGrid.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vcl {
 namespace {
@@ -28,7 +33,66 @@ int roomForColumns(const StringGrid& grid) {
     return grid.width() - 2 * table.frameWidth() - (rows->isVisibleTo(&table) ? rows->width() : 0);
 }
 
+// The control whose height sets the room of `child`'s parent: a tabbed page's tab control, else the
+// parent itself.
+QWidget* boxOf(QWidget& child) {
+    QWidget* parent = child.parentWidget();
+    if (qobject_cast<QStackedWidget*>(parent) && qobject_cast<QTabWidget*>(parent->parentWidget()))
+        return parent->parentWidget();
+    return parent;
+}
+
 } // namespace
+
+void growDownward(QWidget& control, int extra) {
+    if (extra <= 0 || control.isWindow())
+        return;
+    QWidget* parent = control.parentWidget();
+    const int oldBottom = control.y() + control.height();
+    // Below: what starts at or under the control's old bottom edge.
+    std::vector<std::pair<QWidget*, QPoint>> below;
+    for (QWidget* other : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other != &control && !other->isWindow() && other->y() >= oldBottom)
+            below.emplace_back(other, other->pos());
+    }
+    control.resize(control.width(), control.height() + extra);
+    QWidget* box = boxOf(control);
+    if (box->isWindow()) {
+        // The window's anchors may move some of them as it grows: each ends `extra` lower.
+        if (auto* form = qobject_cast<Form*>(box))
+            form->setClientHeight(box->height() + extra);
+        else
+            box->resize(box->width(), box->height() + extra);
+    } else if (box != parent) {
+        growDownward(*box, extra);
+    }
+    for (const auto& [other, designed] : below)
+        other->move(designed.x(), designed.y() + extra);
+    if (!box->isWindow() && box == parent)
+        growDownward(*box, extra);
+}
+
+void growToShowWrappedText(QLabel& label) {
+    if (!label.wordWrap())
+        return;
+    // The label's own measure, or the font's where that is the taller.
+    const QRect room =
+        label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QRect text = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                        Qt::TextWordWrap | Qt::TextExpandTabs, label.text());
+    const int needed =
+        std::max(label.heightForWidth(label.width()), label.height() - room.height() + text.height());
+    growDownward(label, needed - label.height());
+}
+
+void growWrappedLabels(QWidget& window) {
+    // Labels that a layout places, or of windows the window owns, are left to them.
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->wordWrap() && !label->isHidden() && label->window() == &window &&
+            !label->parentWidget()->layout())
+            growToShowWrappedText(*label);
+    }
+}
 
 void widenWindow(QWidget& window, int extra, const QWidget* grown) {
     if (extra <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QComboBox;
+class QLabel;
 class QWidget;
 
 namespace vcl {
@@ -19,5 +20,17 @@ void growToShowAllColumns(StringGrid& grid);
 
 // Grows the combo box (as above) until its longest entry shows whole.
 void growToShowAllEntries(QComboBox& box);
+
+// Makes the control `extra` taller: the controls below it in its parent move down, and its parent
+// grows with it, up to the window (a tabbed page through its tab control).
+void growDownward(QWidget& control, int extra);
+
+// Grows the word-wrapping label (as above) until its whole text shows at its width, whatever the
+// font's line height; it never shrinks below its designed size.
+void growToShowWrappedText(QLabel& label);
+
+// The same for every word-wrapping label of the window that is not hidden, but those a layout
+// places.
+void growWrappedLabels(QWidget& window);
 
 } // namespace vcl

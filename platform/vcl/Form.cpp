@@ -162,6 +162,8 @@ void Form::showEvent(QShowEvent* event) {
             }
         }
         widenWindow(*this, widthShowingTitle() - width());
+        // And taller until its wrapped labels read whole in the font it has.
+        growWrappedLabels(*this);
     }
 }
 
