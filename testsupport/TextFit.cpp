@@ -9,8 +9,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
@@ -87,6 +89,15 @@ void checkButton(const QAbstractButton& button, QStringList& clipped) {
     if (needed > room.width() || button.fontMetrics().height() > room.height())
         clipped << describe(button, text,
                             QStringLiteral("needs %1 wide, has %2").arg(needed).arg(room.width()));
+}
+
+// A text edit without a scroll bar cuts what its view cannot show; its bar's range says how much.
+void checkPlainText(const QPlainTextEdit& edit, QStringList& clipped) {
+    if (edit.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || edit.document()->isEmpty())
+        return;
+    const int hiddenLines = edit.verticalScrollBar()->maximum();
+    if (hiddenLines > 0)
+        clipped << describe(edit, edit.toPlainText(), QStringLiteral("%1 line(s) cut").arg(hiddenLines));
 }
 
 void checkGroupBox(const QGroupBox& box, QStringList& clipped) {
@@ -209,6 +220,8 @@ QStringList clippedTexts(const QWidget& window) {
             checkComboBox(*combo, clipped);
         else if (const auto* table = qobject_cast<const QTableView*>(control))
             checkTable(*table, clipped);
+        else if (const auto* edit = qobject_cast<const QPlainTextEdit*>(control))
+            checkPlainText(*edit, clipped);
         if (control->parentWidget() == &window || qobject_cast<const QLabel*>(control) ||
             qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QTableView*>(control))
             checkInsideParent(*control, clipped);

@@ -5,9 +5,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QWidget>
+#include <QtMath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,6 +30,17 @@ QLabel* label(QWidget& window, const QString& text, QRect area, bool wrap) {
 }
 
 const QString longText = QStringLiteral("Remember my answer and do not show this again");
+
+// A message without scroll bars, four lines high, in a view `lines` lines of the font high.
+QPlainTextEdit* message(QWidget& window, qreal lines) {
+    auto* edit = new QPlainTextEdit(QStringLiteral("One\nTwo\nThree\nFour"), &window);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->document()->setDocumentMargin(0);
+    edit->setGeometry(10, 10, 200, qCeil(lines * QFontMetricsF(edit->font()).lineSpacing()) + 1);
+    return edit;
+}
 
 QComboBox* combo(QWidget& window, const QStringList& items, int width) {
     auto* control = new QComboBox(&window);
@@ -137,6 +150,8 @@ TEST(TextFit, FindsTextsThatDoNotFitTheirControls) {
              w.resize(320, 300);
          },
          false},
+        {"message with room for every line", [](QWidget& w) { message(w, 4); }, false},
+        {"message whose last line is cut", [](QWidget& w) { message(w, 3.6); }, true},
         {"hidden control skipped",
          [](QWidget& w) {
              label(w, longText, {10, 10, 20, 10}, false)->hide();

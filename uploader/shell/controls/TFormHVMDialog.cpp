@@ -9,11 +9,13 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 namespace {
 
 constexpr int minimumRadioTextWidth = 255;
+constexpr int designedMemoHeight = 26;
 
 int bottomOf(const QWidget* widget) {
     return widget->y() + widget->height();
@@ -28,7 +30,7 @@ TFormHVMDialog::TFormHVMDialog(QWidget* owner) : vcl::Form(owner) {
     setClientSize(307, 172);
 
     Memo = new QPlainTextEdit(this);
-    Memo->setGeometry(48, 8, 251, 26);
+    Memo->setGeometry(48, 8, 251, designedMemoHeight);
     Memo->setReadOnly(true);
     Memo->setFrameShape(QFrame::NoFrame);
     Memo->setFocusPolicy(Qt::NoFocus);
@@ -100,13 +102,15 @@ void TFormHVMDialog::addMessageLine(const QString& line) {
     lines_ << normalized;
     Memo->setPlainText(lines_.join(QLatin1Char('\n')));
     Memo->show();
-    const int lines = memoLineCount();
-    if (lines >= 3)
-        adjustMemoHeight(lines);
+    adjustMemoHeight(memoLineCount());
 }
 
 void TFormHVMDialog::adjustMemoHeight(int lines) {
-    Memo->resize(Memo->width(), lines * QFontMetrics(Memo->font()).height());
+    // The edit stacks whole lines with their leading, and its view needs a pixel past the last;
+    // never lower than designed.
+    const int lineHeight = qCeil(QFontMetricsF(Memo->font()).lineSpacing());
+    Memo->resize(Memo->width(),
+                 std::max(designedMemoHeight, lines * lineHeight + 1 + 2 * Memo->frameWidth()));
     memoLinesAtLastAdjustment_ = lines;
 }
 
@@ -243,9 +247,7 @@ void TFormHVMDialog::fitWidth() {
         return;
     setClientWidth(needed);
     // The memo is wider now: its text may take fewer lines.
-    const int lines = memoLineCount();
-    if (lines >= 3)
-        adjustMemoHeight(lines);
+    adjustMemoHeight(memoLineCount());
 }
 
 void TFormHVMDialog::arrangeControls() {
@@ -293,7 +295,7 @@ void TFormHVMDialog::FormShow() {
 void TFormHVMDialog::paintEvent(QPaintEvent* event) {
     // Lines may wrap anew after the first layout (a wider window): follow the new count.
     const int lines = memoLineCount();
-    if (lines >= 3 && lines != memoLinesAtLastAdjustment_) {
+    if (lines != memoLinesAtLastAdjustment_) {
         adjustMemoHeight(lines);
         arrangeControls();
     }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,18 +111,20 @@ TEST(TFormHVMDialog, NoticeLayout) {
     EXPECT_EQ(box.icon(), std::nullopt);
 }
 
-TEST(TFormHVMDialog, MemoGrowsFromThreeDisplayLines) {
+TEST(TFormHVMDialog, MemoGrowsToShowItsLines) {
     TFormHVMDialog box;
-    const int lineHeight = QFontMetrics(box.Memo->font()).height();
+    // Lines of the font with their leading, and the pixel the view needs past the last.
+    const int lineHeight = qCeil(QFontMetricsF(box.Memo->font()).lineSpacing());
+    const int threeLines = 3 * lineHeight + 1;
     box.setMessage(QStringLiteral("One"));
     box.setMessage(QStringLiteral("Two"));
-    EXPECT_EQ(box.Memo->height(), 26);
+    EXPECT_EQ(box.Memo->height(), std::max(26, 2 * lineHeight + 1)) << "as designed, or as two lines need";
     box.setMessage(QStringLiteral("Three"));
     EXPECT_EQ(box.memoLineCount(), 3);
-    EXPECT_EQ(box.Memo->height(), 3 * lineHeight);
+    EXPECT_EQ(box.Memo->height(), threeLines);
     box.setButtons(DialogButtons::YesNo);
     box.arrangeControls();
-    const int buttonsTop = 8 + 3 * lineHeight + 8 + 8;
+    const int buttonsTop = 8 + threeLines + 8 + 8;
     EXPECT_EQ(box.HVMBitBtnLeft->y(), buttonsTop);
     EXPECT_EQ(box.HVMBitBtnRight->y(), buttonsTop);
     EXPECT_EQ(box.clientHeight(), buttonsTop + 25 + 8 + 8);
@@ -129,7 +132,7 @@ TEST(TFormHVMDialog, MemoGrowsFromThreeDisplayLines) {
     // Embedded line breaks and wrapping count as display lines.
     TFormHVMDialog broken;
     broken.setMessage(QStringLiteral("a\nb\nc"));
-    EXPECT_EQ(broken.Memo->height(), 3 * lineHeight);
+    EXPECT_EQ(broken.Memo->height(), threeLines);
 
     TFormHVMDialog wrapped;
     const QFontMetrics metrics(wrapped.Memo->font());
@@ -138,7 +141,7 @@ TEST(TFormHVMDialog, MemoGrowsFromThreeDisplayLines) {
         text += QStringLiteral("word ");
     wrapped.setMessage(text);
     EXPECT_EQ(wrapped.memoLineCount(), 3);
-    EXPECT_EQ(wrapped.Memo->height(), 3 * lineHeight);
+    EXPECT_EQ(wrapped.Memo->height(), threeLines);
 }
 
 TEST(TFormHVMDialog, LateAdjustmentFollowsNewWrapping) {
@@ -155,7 +158,7 @@ TEST(TFormHVMDialog, LateAdjustmentFollowsNewWrapping) {
     ASSERT_EQ(box.Memo->width(), wide);
     ASSERT_EQ(box.memoLineCount(), 3);
     box.grab(); // a paint
-    EXPECT_EQ(box.Memo->height(), 3 * metrics.height());
+    EXPECT_EQ(box.Memo->height(), 3 * qCeil(QFontMetricsF(box.Memo->font()).lineSpacing()) + 1);
 }
 
 TEST(TFormHVMDialog, RadioListAndCheckBox) {

@@ -86,6 +86,26 @@ TEST_F(TextFit, MessageBoxShowsItsWholeTitleAndMessage) {
     }
 }
 
+TEST_F(TextFit, MessageBoxShowsEveryLineOfALongMessage) {
+    for (int lines = 3; lines <= 7; ++lines) {
+        SCOPED_TRACE(testing::Message() << lines << " lines");
+        QString text;
+        for (int word = 0;; ++word) {
+            text += QStringLiteral("word%1 ").arg(word);
+            TFormHVMDialog measure;
+            measure.setMessage(text);
+            if (measure.memoLineCount() == lines)
+                break;
+        }
+        TFormHVMDialog dialog;
+        dialog.setMessage(text);
+        dialog.setButtons(DialogButtons::Ok);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        testsupport::expectNoClippedText(dialog, QStringLiteral("message box"));
+    }
+}
+
 TEST_F(TextFit, ProgressWindowShowsItsWholeText) {
     for (const testsupport::Language& language : testsupport::languages()) {
         testsupport::useLanguage(language.slot);
