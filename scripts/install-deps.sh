@@ -57,8 +57,9 @@ test_packages=(
   umockdev libumockdev-dev
   # the zip cross-check of the files tests, the private session bus of the keyring test
   unzip dbus-daemon
-  # the X test platform
-  xvfb xauth
+  # the X test platform; the screenshots' fonts: DejaVu for Qt on Linux, Wine's own (Tahoma, its
+  # dialog font) for the Windows program under wine64
+  xvfb xauth fonts-dejavu-core fonts-wine
   # the Debian package: cpack's DEB generator finds the dependencies with dpkg-shlibdeps
   dpkg-dev
   # the browser and Node of the browser test

@@ -16,6 +16,9 @@ for dir in "${dirs[@]}"; do
 done
 export WINEPREFIX=$prefix WINEPATH=$wine_path WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's ANSI code page (1252) and Unix names in UTF-8, whatever the host's locale: the tests'
+# names (Meikäläinen, näyte.csv) hold in both.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 # The cache's openssl.exe, which makes the test certificates, has no configuration file of its
 # own; an empty one serves it, and leaves the tests' TLS as on a machine without one.
 export OPENSSL_CONF=/dev/null

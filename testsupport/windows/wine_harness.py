@@ -10,6 +10,9 @@ import tempfile
 
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+# Every Debian system has this locale; with it Wine's ANSI code page is 1252 and Unix names are
+# UTF-8.
+HOST_LOCALE = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 
 
 class WinePrefix:
@@ -21,6 +24,9 @@ class WinePrefix:
         that names the profile folder, the locale that sets the code page)."""
         self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
         self.env = dict(os.environ)
+        # Wine takes the prefix's code pages from the locale: one that holds every test's names,
+        # whatever the host's, unless the test names its own.
+        self.env.update(HOST_LOCALE)
         self.env.update(env or {})
         self.env.update({
             "WINEPREFIX": self.folder,

@@ -8,6 +8,8 @@ set -euo pipefail
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix's code pages follow the locale: the same one whatever the host's (run_under_wine.sh).
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 case $1 in
 make)
   [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null || true
