@@ -84,7 +84,8 @@ add_library(test_support_plain STATIC EXCLUDE_FROM_ALL ${support}/ChildProcessWi
   ${support}/TemporaryFolderWindows.cpp)
 target_include_directories(test_support_plain PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_support_plain PUBLIC Qt6::Core)
-add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp ${support}/Waiting.cpp)
+add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp ${support}/Waiting.cpp
+  ${support}/WaitingPipeWindows.cpp)
 target_link_libraries(test_support PUBLIC test_support_plain)
 add_library(test_support_service STATIC EXCLUDE_FROM_ALL
   ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)

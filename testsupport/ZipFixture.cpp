@@ -107,6 +107,35 @@ bool writeRepeatingZip(const QString& path, const std::string& name, const QByte
     return zipClose(archive, nullptr) == ZIP_OK && ok;
 }
 
+bool writePaddedZip(const QString& path, const std::string& name, std::uint64_t emptyBlocks,
+                    const QByteArray& text) {
+    // Not final, stored, then the lengths 0 and ~0 on a byte boundary.
+    const QByteArray emptyBlock("\x00\x00\x00\xff\xff", 5);
+    constexpr std::uint64_t blocksPerWrite = 4096;
+    const QByteArray padding = emptyBlock.repeated(qsizetype(blocksPerWrite));
+    const QByteArray last = deflatedAlone(text, true);
+    if (last.isEmpty())
+        return false;
+    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!archive)
+        return false;
+    zip_fileinfo info{};
+    bool ok =
+        zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
+                                1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, 0) == ZIP_OK;
+    const auto write = [&](const char* bytes, std::size_t size) {
+        ok = ok && zipWriteInFileInZip(archive, bytes, unsigned(size)) == ZIP_OK;
+    };
+    for (std::uint64_t left = emptyBlocks; left > 0 && ok;) {
+        const std::uint64_t blocks = std::min(left, blocksPerWrite);
+        write(padding.constData(), std::size_t(blocks * 5));
+        left -= blocks;
+    }
+    write(last.constData(), std::size_t(last.size()));
+    ok = ok && zipCloseFileInZipRaw64(archive, std::uint64_t(text.size()), crcOf(text)) == ZIP_OK;
+    return zipClose(archive, nullptr) == ZIP_OK && ok;
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

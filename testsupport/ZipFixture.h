@@ -31,6 +31,11 @@ bool writeZip(const QString& path, const std::string& name, const QByteArray& da
 bool writeRepeatingZip(const QString& path, const std::string& name, const QByteArray& head,
                        const QByteArray& repeated, std::uint64_t times, const QByteArray& tail);
 
+// One deflated entry whose stream starts with emptyBlocks empty stored blocks (five bytes each,
+// inflating to nothing), then holds the text: a small text behind megabytes of compressed input.
+bool writePaddedZip(const QString& path, const std::string& name, std::uint64_t emptyBlocks,
+                    const QByteArray& text);
+
 // Flips every bit of the byte at the first occurrence of needle in the file.
 bool flipByteAt(const QString& path, const QByteArray& needle);
 

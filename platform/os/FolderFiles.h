@@ -26,7 +26,8 @@ int openFolderAt(int folder, const std::string& name);
 int createFileAt(int folder, const std::string& name);
 bool removeAt(int folder, const std::string& name);
 
-// Opens an existing file for reading; -1 on failure.
+// Opens an existing regular file (a link to one is followed) for reading without waiting; -1 when
+// it is missing or not a regular file (a FIFO, a pipe, a device, a folder).
 int openForReading(const std::string& path);
 // The same as a binary C stream; null on failure.
 std::FILE* openStreamForReading(const std::string& path);

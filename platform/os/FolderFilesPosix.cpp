@@ -39,12 +39,23 @@ bool removeAt(int folder, const std::string& name) {
     return ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
+// Without O_NONBLOCK a FIFO would wait here for a writer, and a device for the device.
 int openForReading(const std::string& path) {
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (file >= 0 && (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(file);
+        return -1;
+    }
+    return file;
 }
 
 std::FILE* openStreamForReading(const std::string& path) {
-    return std::fopen(path.c_str(), "rbe");
+    const int file = openForReading(path);
+    std::FILE* stream = file >= 0 ? ::fdopen(file, "rb") : nullptr;
+    if (file >= 0 && !stream)
+        ::close(file);
+    return stream;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {

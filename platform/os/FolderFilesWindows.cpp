@@ -109,14 +109,23 @@ bool removeAt(int folder, const std::string& name) {
     return !path.empty() && DeleteFileW(path.c_str());
 }
 
+// A pipe or a device (CON, COM1) may wait for its other end on every read.
 int openForReading(const std::string& path) {
     const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return -1;
+    }
     return descriptorOf(handle, _O_RDONLY | _O_BINARY);
 }
 
 std::FILE* openStreamForReading(const std::string& path) {
-    return _wfopen(wide(path).c_str(), L"rbN");
+    const int file = openForReading(path);
+    std::FILE* stream = file >= 0 ? _fdopen(file, "rb") : nullptr;
+    if (file >= 0 && !stream)
+        _close(file);
+    return stream;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {
@@ -167,7 +176,8 @@ std::optional<std::string> inCodePage(const std::wstring& text, UINT codePage) {
     if (length == 0 || lacking)
         return std::nullopt;
     std::string name(std::size_t(length), '\0');
-    WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), name.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), name.data(), length, nullptr,
+                        nullptr);
     return name;
 }
 

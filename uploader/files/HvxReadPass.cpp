@@ -49,6 +49,8 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
     hooks_ = &hooks;
     errorKind_ = NoError;
     errorText_.clear();
+    errorTextId_.clear();
+    errorLine_ = 0;
     archiveRefusal_ = ArchiveRefusal::None;
     status_ = Running;
     if (!archivePath.isEmpty()) {
@@ -84,6 +86,8 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
         fail(DocumentError, xercessetup::toQString(exception.getMessage()));
     } catch (const HvxContentError& exception) {
         fail(DocumentError, QString::fromStdString(exception.what()));
+        errorTextId_ = QString::fromStdString(exception.textId());
+        errorLine_ = exception.line();
     } catch (const XmlBoundExceeded& exception) {
         fail(DocumentError, QString::fromStdString(exception.what()));
     } catch (const vcl::Exception& exception) {

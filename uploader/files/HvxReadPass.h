@@ -55,6 +55,10 @@ public:
     // Set before the final status.
     int errorKind() const { return errorKind_; }
     const QString& errorText() const { return errorText_; }
+    // With a document error of content the reader refused at a line: the identifier of the text
+    // that tells the user, whose "%s" is errorLine(); empty otherwise.
+    const QString& errorTextId() const { return errorTextId_; }
+    std::uint64_t errorLine() const { return errorLine_; }
     // Why the archive was refused, with error kind UnzipFailed.
     ArchiveRefusal archiveRefusal() const { return archiveRefusal_; }
     // The window's last answer; false until the first.
@@ -84,6 +88,8 @@ private:
     std::atomic<int> status_{Created};
     int errorKind_ = NoError;
     QString errorText_;
+    QString errorTextId_;
+    std::uint64_t errorLine_ = 0;
     ArchiveRefusal archiveRefusal_ = ArchiveRefusal::None;
     std::mutex holdMutex_;
     std::condition_variable holdChanged_;

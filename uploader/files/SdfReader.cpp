@@ -82,13 +82,14 @@ std::optional<std::int32_t> readAxis(std::string_view text) {
 } // namespace
 
 int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
-                            QString& notes, const TerminateCheck& terminated) {
+                            QString& notes, const TerminateCheck& terminated, LineProblem* problem) {
     TextLineReader reader(path);
     if (!reader.isOpen())
         return cannotOpen;
+    LineFault fault = LineFault::None;
     Section section = Section::None;
     std::string_view line;
-    while (!shouldStop(terminated) && reader.next(line)) {
+    while (fault == LineFault::None && !shouldStop(terminated) && reader.next(line)) {
         if (line.empty())
             continue;
         if (line.front() == '[' && line.back() == ']') {
@@ -100,9 +101,12 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
         }
         if (section == Section::Header) {
             const std::size_t equals = line.find('=');
-            const std::string_view key =
-                equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
-            const std::string_view value = equals == std::string_view::npos ? line : line.substr(equals + 1);
+            if (equals == std::string_view::npos) {
+                fault = LineFault::Unreadable;
+                continue;
+            }
+            const std::string_view key = line.substr(0, equals);
+            const std::string_view value = line.substr(equals + 1);
             if (key == "STARTTIME") {
                 if (const auto start = parseStartTime(cp1252::decode(value)))
                     startTime = *start;
@@ -112,13 +116,20 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
         } else if (section == Section::Rr) {
             const auto value = parseRrLine(line);
             if (!value)
-                continue;
-            if (rr.size() >= measurementlimits::maxRrEntries)
-                break;
-            TCommon::appendRrGap(*value, rr);
+                fault = LineFault::Unreadable;
+            else if (rr.size() >= measurementlimits::maxRrEntries)
+                fault = LineFault::TooManyValues;
+            else
+                TCommon::appendRrGap(*value, rr);
         }
     }
-    return reader.stoppedAtLongLine() ? lineTooLong : fileRead;
+    if (reader.stoppedAtLongLine())
+        fault = LineFault::TooLong;
+    if (problem)
+        *problem = {fault, fault == LineFault::None ? 0 : reader.lineNumber()};
+    if (fault == LineFault::None)
+        return fileRead;
+    return fault == LineFault::TooLong ? lineTooLong : lineRefused;
 }
 
 std::optional<TDateTime> SdfReader::parseStartTime(QStringView text) {
@@ -141,51 +152,77 @@ void SdfReader::makeElements(std::vector<IbiDataElement>& elements, std::size_t 
 bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
                                      std::vector<AccData16bit>& acc16, double& samplePeriod,
                                      std::int32_t& gScale, const TerminateCheck& terminated,
-                                     bool* stoppedAtLongLine) {
+                                     LineProblem* problem) {
     TextLineReader reader(path);
+    if (problem)
+        *problem = {};
     if (!reader.isOpen())
         return false;
+    LineFault fault = LineFault::None;
     bool haveGScale = false;
     bool haveSampling = false;
     bool haveSampleSize = false;
     bool haveRow = false;
+    // A value of the series may be set before its first sample or set again to the same value.
+    auto settle = [&](auto& target, auto value, bool& have) {
+        if (haveRow && have && target != value) {
+            fault = LineFault::SecondSeries;
+            return;
+        }
+        target = value;
+        have = true;
+    };
     std::array<std::string_view, 4> pieces;
     std::string_view line;
-    while (!shouldStop(terminated) && reader.next(line)) {
+    while (fault == LineFault::None && !shouldStop(terminated) && reader.next(line)) {
         const std::size_t count = splitAtSemicolons(line, pieces);
+        if (count == 0)
+            continue;
         if (count == 2) {
             const std::string_view key = pieces[0];
             const std::string_view value = pieces[1];
             if (key == "GSCALE") {
-                if (const auto scale = readGScale(value)) {
-                    gScale = *scale;
-                    haveGScale = true;
-                }
+                if (const auto scale = readGScale(value))
+                    settle(gScale, *scale, haveGScale);
+                else
+                    fault = LineFault::Unreadable;
             } else if (key == "SAMPLING") {
-                if (const auto period = readSamplePeriod(value)) {
-                    samplePeriod = *period;
-                    haveSampling = true;
-                }
+                if (const auto period = readSamplePeriod(value))
+                    settle(samplePeriod, *period, haveSampling);
+                else
+                    fault = LineFault::Unreadable;
             } else if (key == "SAMPLESIZE") {
-                is16Bit = value != "8bit";
+                // The rows read so far have the preset width when no size came before them.
+                bool sizeSet = haveSampleSize || haveRow;
+                settle(is16Bit, value != "8bit", sizeSet);
                 haveSampleSize = true;
             }
-        } else if (count == 4) {
-            const auto x = readAxis(pieces[1]);
-            const auto y = readAxis(pieces[2]);
-            const auto z = readAxis(pieces[3]);
-            if (!x || !y || !z)
-                continue;
-            if (is16Bit)
-                acc16.push_back({clamp16(*x), clamp16(*y), clamp16(*z)});
-            else
-                acc8.push_back({clamp8(*x), clamp8(*y), clamp8(*z)});
-            haveRow = true;
+            continue;
         }
+        if (count != 4) {
+            fault = LineFault::Unreadable;
+            continue;
+        }
+        const auto x = readAxis(pieces[1]);
+        const auto y = readAxis(pieces[2]);
+        const auto z = readAxis(pieces[3]);
+        if (!x || !y || !z) {
+            const bool titles = !haveRow && !readAxis(pieces[0]) && !x && !y && !z;
+            if (!titles)
+                fault = LineFault::Unreadable;
+            continue;
+        }
+        if (is16Bit)
+            acc16.push_back({clamp16(*x), clamp16(*y), clamp16(*z)});
+        else
+            acc8.push_back({clamp8(*x), clamp8(*y), clamp8(*z)});
+        haveRow = true;
     }
-    if (stoppedAtLongLine)
-        *stoppedAtLongLine = reader.stoppedAtLongLine();
-    return haveGScale && haveSampling && haveSampleSize && haveRow && !reader.stoppedAtLongLine();
+    if (reader.stoppedAtLongLine())
+        fault = LineFault::TooLong;
+    if (problem && fault != LineFault::None)
+        *problem = {fault, reader.lineNumber()};
+    return haveGScale && haveSampling && haveSampleSize && haveRow && fault == LineFault::None;
 }
 
 std::int16_t SdfReader::clamp16(std::int32_t value) {

@@ -20,14 +20,33 @@ public:
     // What parseSdfFile gives.
     static constexpr int fileRead = 0;
     static constexpr int cannotOpen = 1;
-    static constexpr int lineTooLong = 2; // reading stopped there; what came before was kept
+    // Reading stopped at a line (what came before was kept): one too long, or one refused.
+    static constexpr int lineTooLong = 2;
+    static constexpr int lineRefused = 3;
 
-    // Reads one SDF file. startTime keeps its preset unless a valid STARTTIME line is read; RR
-    // values are appended to rr (at most the per-measurement bound, then reading stops); notes
-    // are set from the NOTES line. cannotOpen when the file cannot be opened, lineTooLong when a
-    // line of more than 999 characters cut the reading short, else fileRead.
+    // Why a reader stopped at a line of the file, and its number (from 1).
+    enum class LineFault {
+        None,
+        TooLong,       // more than 999 characters
+        Unreadable,    // data that does not read: an RR value or a sample that is no number
+        SecondSeries,  // a sample size, g scale or rate other than the one of the samples read
+        TooManyValues, // more RR values than one measurement holds
+    };
+    struct LineProblem {
+        LineFault fault = LineFault::None;
+        std::size_t line = 0;
+    };
+
+    // Reads one SDF file: the platform's regular files only, a FIFO or a device fails to open at
+    // once. startTime keeps its preset unless a valid STARTTIME line is read; RR values are
+    // appended to rr; notes are set from the NOTES line. cannotOpen when the file cannot be
+    // opened; lineTooLong when a line of more than 999 characters cut the reading short;
+    // lineRefused at the first line of the RR section that does not read as a number, a line of
+    // the header section without "=", or the RR value past the per-measurement bound; else
+    // fileRead. problem, when given, says at which line and why reading stopped.
     static int parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
-                            QString& notes, const TerminateCheck& terminated = {});
+                            QString& notes, const TerminateCheck& terminated = {},
+                            LineProblem* problem = nullptr);
 
     // dd.mm.yyyy hh:nn.ss by position; nothing when it does not read.
     static std::optional<TDateTime> parseStartTime(QStringView text);
@@ -39,12 +58,17 @@ public:
 
     // Reads one acceleration file. Outputs that no line sets keep their presets. True only when a
     // usable GSCALE line, a usable SAMPLING line, a SAMPLESIZE line and at least one sample row
-    // were read and no line was longer than 999 characters; false also when the file cannot be
-    // opened. stoppedAtLongLine, when given, tells whether a too long line cut the reading short.
+    // were read and reading did not stop at a line; false also when the file cannot be opened.
+    // Reading stops at a line of more than 999 characters; at a GSCALE or SAMPLING line whose
+    // value does not read; at a GSCALE, SAMPLING or SAMPLESIZE line that changes a value the
+    // samples already read were taken with (all samples of a file are one series); at a row of
+    // four fields whose last three are not all numbers (the column titles before the first row
+    // excepted: no field of theirs is a number), and at a line of one, three or more than four
+    // fields. problem, when given, says at which line and why.
     static bool parseAccelerationCsv(const QString& path, bool& is16Bit, std::vector<AccData8bit>& acc8,
                                      std::vector<AccData16bit>& acc16, double& samplePeriod,
                                      std::int32_t& gScale, const TerminateCheck& terminated = {},
-                                     bool* stoppedAtLongLine = nullptr);
+                                     LineProblem* problem = nullptr);
 
     static std::int16_t clamp16(std::int32_t value);
     static std::int8_t clamp8(std::int32_t value);

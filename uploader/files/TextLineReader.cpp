@@ -67,11 +67,14 @@ bool TextLineReader::next(std::string_view& line) {
 bool TextLineReader::accept(std::string_view text, std::string_view& line) {
     if (text.size() > maxLineLength)
         return stop(true);
+    ++lineNumber_;
     line = text;
     return true;
 }
 
 bool TextLineReader::stop(bool atLongLine) {
     stoppedAtLongLine_ = atLongLine;
+    if (atLongLine)
+        ++lineNumber_;
     return false;
 }

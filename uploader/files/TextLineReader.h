@@ -24,6 +24,9 @@ public:
     // Whether reading ended at a too long line.
     bool stoppedAtLongLine() const { return stoppedAtLongLine_; }
 
+    // The number of the line last handed out, counted from 1; after a too long line, its number.
+    std::size_t lineNumber() const { return lineNumber_; }
+
 private:
     bool fill();
     bool accept(std::string_view text, std::string_view& line);
@@ -40,4 +43,5 @@ private:
     bool atEnd_ = false;
     bool afterCr_ = false; // the last line ended at a CR: an LF that follows belongs to it
     bool stoppedAtLongLine_ = false;
+    std::size_t lineNumber_ = 0;
 };

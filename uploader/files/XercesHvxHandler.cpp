@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 
 namespace hvxxml {
@@ -258,6 +259,10 @@ XercesHvxHandler::XercesHvxHandler()
 
 XercesHvxHandler::~XercesHvxHandler() = default;
 
+void XercesHvxHandler::setDocumentLocator(const xercesc::Locator* locator) {
+    locator_ = locator;
+}
+
 void XercesHvxHandler::startDocument() {
     nameBounds_.reset();
     elementStack_.clear();
@@ -458,11 +463,9 @@ void XercesHvxHandler::error(const xercesc::SAXParseException&) {}
 void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
 
 [[gnu::hot]] void XercesHvxHandler::routeText() {
-    if (textTooLong_) {
-        textTooLong_ = false;
-        text_.clear();
-        return;
-    }
+    // Only series values are let grow past their bound; none of them is a number.
+    if (textTooLong_)
+        refuseSeriesValue(text_);
     if (text_.empty() || elementStack_.empty())
         return;
     const std::u16string_view text = text_;
@@ -499,6 +502,8 @@ void XercesHvxHandler::warning(const xercesc::SAXParseException&) {}
                                         : current.route == Route::Altitude ? altitude_
                                                                            : cadence_;
             series->push_back(*value);
+        } else {
+            refuseSeriesValue(text);
         }
         break;
     case Route::DataSampleRate:
@@ -665,7 +670,7 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 [[gnu::hot]] void XercesHvxHandler::addRr(std::u16string_view text) {
     const auto value = readInt(text);
     if (!value)
-        return;
+        refuseSeriesValue(text);
     if (rr_->capacity() == 0 && documentBytes_ > 0)
         seriesroom::reserve(*rr_,
                             std::size_t(std::min<std::uint64_t>(documentBytes_ / shortestRrText,
@@ -694,17 +699,38 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
     rrSum_ += *value;
 }
 
+// A setting may be given before or after the samples, and given again with its value; one that
+// changes once samples were read would start a second series, which the record cannot hold.
 void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
+    const bool samplesRead = !acc8_->empty() || !acc16_->empty();
+    auto settle = [&](auto& setting, auto value, auto unset) {
+        if (samplesRead && setting != unset && setting != value) {
+            const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
+            throw HvxContentError("Line " + std::to_string(line) + ": the " + nameText(field) +
+                                      " of the measurement's acceleration changes after its samples",
+                                  "form_hvx_reader_text30", line);
+        }
+        setting = value;
+    };
     if (field == Name::SampleRate) {
         if (const auto value = parseFloat(text))
-            sampleRate_ = *value;
+            settle(sampleRate_, *value, -1.0);
     } else if (field == Name::ValueRangeBits) {
         if (const auto value = readInt(text))
-            valueRangeBits_ = *value;
+            settle(valueRangeBits_, *value, -1);
     } else if (field == Name::Gscale) {
         if (const auto value = parseFloat(text); value && *value > -2147483649.0 && *value < 2147483648.0)
-            gScale_ = std::int32_t(*value);
+            settle(gScale_, std::int32_t(*value), -1);
     }
+}
+
+void XercesHvxHandler::refuseSeriesValue(std::u16string_view text) const {
+    const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
+    const std::string name = elementStack_.empty() ? std::string() : nameText(elementStack_.back().name);
+    constexpr std::size_t shownCharacters = 20;
+    throw HvxContentError("Line " + std::to_string(line) + ": the " + name + " value \"" +
+                              toQString(text.substr(0, shownCharacters)).toStdString() + "\" does not read",
+                          "form_hvx_reader_text29", line);
 }
 
 // The series gets room for every sample the document can hold, whatever the measurement's length

@@ -19,10 +19,22 @@ enum class TextRoute : std::uint8_t;
 } // namespace hvxxml
 
 // Content the handler refuses to read on: an element text past its bound, RR data beyond what any
-// recorder records. Ends the parse as a parse error does; what() says why.
+// recorder records, a series value that does not read, a second acceleration series. Ends the
+// parse as a parse error does; what() says why.
 class HvxContentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // With the identifier of the text that tells the user, whose "%s" is the line.
+    HvxContentError(const std::string& what, std::string textId, std::uint64_t line)
+        : std::runtime_error(what), textId_(std::move(textId)), line_(line) {}
+
+    // Empty when what() is all there is.
+    const std::string& textId() const { return textId_; }
+    std::uint64_t line() const { return line_; }
+
+private:
+    std::string textId_;
+    std::uint64_t line_ = 0;
 };
 
 // Thrown out of the parse when stopRequested answers true.
@@ -40,8 +52,10 @@ public:
 // The text of an element is gathered until a child element starts or the element ends, so a value
 // the parser hands over in several pieces reads as one; only elements whose text is used are
 // gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
-// longer than any recording or a file of more RR entries than the per-file bound. A series value
-// (RR, speed, altitude, cadence) too long to be a number is dropped as it arrives. Acceleration
+// longer than any recording or a file of more RR entries than the per-file bound, and so does a
+// series value (RR, speed, altitude, cadence) that does not read, or an acceleration sample size,
+// g scale or rate other than the one the measurement's samples were read with (its samples are
+// one series): both name their line. Acceleration
 // text streams through a parser of its own, into series with room for every sample the document
 // can hold, backed by memory only where written. Series, markers, notes and periods are taken
 // only inside a Measurement.
@@ -69,6 +83,7 @@ public:
     void setDocumentSize(std::uint64_t bytes) { documentBytes_ = bytes; }
 
     // SAX2 content side.
+    void setDocumentLocator(const xercesc::Locator* locator) override;
     void startDocument() override;
     void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override;
     void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
@@ -141,7 +156,9 @@ private:
     void pushPeriod();
     void stopIfRequested();
     void countWork(std::size_t work);
+    [[noreturn]] void refuseSeriesValue(std::u16string_view text) const;
 
+    const xercesc::Locator* locator_ = nullptr;
     XmlNameBounds nameBounds_;
     std::vector<OpenElement> elementStack_;
     std::u16string text_;

@@ -1,5 +1,6 @@
 #include "files/Zipper.h"
 
+#include "files/ArchiveInput.h"
 #include "files/PartFile.h"
 #include "files/ZipEntryFacts.h"
 #include "platform/os/FolderFiles.h"
@@ -375,14 +376,20 @@ UnzipResult extractFrom(const std::string& archivePath, const std::string& folde
         result.refusal = ArchiveRefusal::TargetFolderMissing;
         return result;
     }
-    unzFile archive = unzOpen64(archivePath.c_str());
+    ArchiveInput input(archivePath, stop);
+    unzFile archive = input.openArchive();
     if (!archive) {
-        if (!isEmptyArchive(archivePath))
+        if (input.stopSeen())
+            result.refusal = ArchiveRefusal::Stopped;
+        else if (!input.isOpen() || !isEmptyArchive(archivePath))
             result.refusal = ArchiveRefusal::NotAZip;
         return result;
     }
     result = extractEntries(archive, root.get(), limits, budgetFor(archivePath, limits), wanted, stop);
     unzClose(archive);
+    // A read refused for the stop fails whatever minizip was doing.
+    if (!result.ok() && input.stopSeen())
+        result.refusal = ArchiveRefusal::Stopped;
     return result;
 }
 

@@ -24,9 +24,9 @@ struct UnzipLimits {
     std::uint64_t maxArchiveRatio = 200;
 };
 
-// Asked at each entry of the archive, the ones passed over included, and while an entry is written at
-// every 16 KiB of it: true ends the extraction with the refusal Stopped, and the entry's file is
-// removed.
+// Asked at each entry of the archive, the ones passed over included, while an entry is written at
+// every 16 KiB of it, and before every read of the archive (at most 16 KiB): true ends the
+// extraction with the refusal Stopped, and the entry's file is removed.
 using StopCheck = std::function<bool()>;
 
 // Why an extraction stopped: one kind per refusal, with the entry it stopped at.
@@ -36,6 +36,9 @@ struct UnzipResult {
     bool ok() const { return refusal == ArchiveRefusal::None; }
 };
 
+// The archive must be a regular file (a link to one is followed): a FIFO or a device is refused as
+// NotAZip at once, without waiting for it.
+//
 // Extracts every entry of the archive into the existing folder, in archive order; extraction stops
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
 // are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted

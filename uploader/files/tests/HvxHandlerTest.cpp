@@ -131,8 +131,8 @@ TEST(HvxHandler, MeasurementContent) {
         "<Measurement><PersonBackgroundInfo><Firstname>In</Firstname><Lastname>Measurement</Lastname>"
         "</PersonBackgroundInfo>"
         "<MeasurementInfo><StartTime>07:05:30</StartTime><StartDate>11.09.2015</StartDate></MeasurementInfo>"
-        "<RR>800</RR><RR>0</RR><RR>-5</RR><RR>70000</RR><RR> 812 </RR><RR>8&#48;0</RR>"
-        "<Speed>1,5</Speed><Speed>2.5</Speed><Speed>1e3</Speed><Altitude>100</Altitude><Cadence>80.5</"
+        "<RR>800</RR><RR>0</RR><RR>-5</RR><RR>70000</RR><RR></RR><RR>8&#48;0</RR>"
+        "<Speed>1,5</Speed><Speed>2.5</Speed><Altitude>100</Altitude><Cadence>80.5</"
         "Cadence>"
         "<DataSampleRate>5</DataSampleRate>"
         "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</ValueRangeBits><Gscale>2.9</"
@@ -297,21 +297,97 @@ TEST(HvxHandler, TextExpandedThroughEntitiesMeetsTheSameBounds) {
 TEST(HvxHandler, ContentWithinItsBoundsIsRead) {
     HandlerRun run;
     const std::string atTheBound(measurementlimits::maxElementTextLength, 'n');
-    run.parse(document(
-        person("<Notes>" + atTheBound + "</Notes><Unused>" + atTheBound + atTheBound + "</Unused>",
-               "<Measurement><RR>604800000</RR><RR>" + std::string(100, '0') +
-                   "800</RR><RR>0000800</RR><Speed>" + std::string(100, '1') + "</Speed></Measurement>")));
+    run.parse(
+        document(person("<Notes>" + atTheBound + "</Notes><Unused>" + atTheBound + atTheBound + "</Unused>",
+                        "<Measurement><RR>604800000</RR><RR>0000800</RR></Measurement>")));
     ASSERT_EQ(run.persons.size(), 1u);
     EXPECT_EQ(std::size_t(run.persons[0].notes().size()), atTheBound.size());
     ASSERT_EQ(run.measurements.size(), 1u);
     const MeasurementSnapshot& m = run.measurements[0];
-    // A week-long pause is filled; a value far too long to be a number is dropped on its own.
+    // A week-long pause is filled.
     ASSERT_EQ(m.rr.size(), 9228u + 1 + 1);
     EXPECT_EQ(m.rr[9227], 65535);
     EXPECT_EQ(m.rr[9228], 604800000 - 9228 * 65535);
     EXPECT_EQ(m.rr[9229], 800);
     EXPECT_EQ(m.rrSum, 604800000 + 800);
     EXPECT_TRUE(m.speed.empty());
+}
+
+// A series value that does not read ends the parse at its line: the measurement would arrive
+// without it. What came before was handed out.
+TEST(HvxHandler, SeriesValueThatDoesNotReadEndsTheParseAtItsLine) {
+    const std::string values[] = {
+        "<RR>8O0</RR>",       "<RR> 812 </RR>",         "<RR>" + std::string(100, '0') + "800</RR>",
+        "<Speed>1e3</Speed>", "<Altitude>x</Altitude>", "<Cadence>" + std::string(100, '1') + "</Cadence>",
+    };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value.substr(0, 20));
+        HandlerRun run;
+        try {
+            run.parse(
+                document(person("<Firstname>A</Firstname>", "<Measurement><RR>800</RR></Measurement>") +
+                         person("<Firstname>B</Firstname>", "<Measurement><RR>800</RR>\n<RR>810</RR>\n" +
+                                                                value + "<RR>820</RR></Measurement>")));
+            ADD_FAILURE() << "no error";
+        } catch (const HvxContentError& error) {
+            EXPECT_EQ(error.textId(), "form_hvx_reader_text29");
+            EXPECT_EQ(error.line(), 5u);
+            EXPECT_EQ(std::string(error.what()).rfind("Line 5: the ", 0), 0u) << error.what();
+        }
+        EXPECT_EQ(run.measurements.size(), 1u);
+    }
+}
+
+// The samples of a measurement are one series with one width, g scale and rate. A setting may
+// come before or after the samples, and come again with its value; one that changes after samples
+// ends the parse at its line, instead of keeping one of two series.
+TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
+    auto block = [](const std::string& settings, const std::string& samples) {
+        return "<AccelerationData>" + settings + "<Acceleration>" + samples +
+               "</Acceleration></AccelerationData>\n";
+    };
+    const std::string eight =
+        "<ValueRangeBits>8</ValueRangeBits><Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
+    struct Case {
+        const char* what;
+        std::string blocks;
+        std::size_t acc8 = 0, acc16 = 0;
+        std::uint64_t refusedAt = 0;
+    } cases[] = {
+        {"one setting of each", block(eight, "1,2,3;4,5,6;"), 2},
+        {"settings again with their values", block(eight, "1,2,3;") + block(eight, "4,5,6;"), 2},
+        {"settings after the samples",
+         block("<ValueRangeBits>8</ValueRangeBits>", "1,2,3;") +
+             "<AccelerationData><Gscale>2</Gscale><SampleRate>0.04</SampleRate>"
+             "</AccelerationData>",
+         1},
+        {"a width changed before any sample",
+         block("<ValueRangeBits>8</ValueRangeBits>", "") +
+             block("<ValueRangeBits>16</ValueRangeBits>", "1,2,3;"),
+         0, 1},
+        {"8-bit, then 16-bit samples",
+         block(eight, "1,2,3;") + block("<ValueRangeBits>16</ValueRangeBits>", "4,5,6;"), 0, 0, 5},
+        {"a second g scale", block(eight, "1,2,3;") + block("<Gscale>4</Gscale>", "4,5,6;"), 0, 0, 5},
+        {"a second rate",
+         block(eight, "1,2,3;") + "<AccelerationData>\n<SampleRate>0.02</SampleRate></AccelerationData>", 0,
+         0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HandlerRun run;
+        try {
+            run.parse(document(
+                person("<Firstname>A</Firstname>", "<Measurement>\n" + c.blocks + "</Measurement>")));
+            EXPECT_EQ(c.refusedAt, 0u) << "no error";
+            ASSERT_EQ(run.measurements.size(), 1u);
+            EXPECT_EQ(run.measurements[0].acc8.size(), c.acc8);
+            EXPECT_EQ(run.measurements[0].acc16.size(), c.acc16);
+        } catch (const HvxContentError& error) {
+            EXPECT_EQ(error.textId(), "form_hvx_reader_text30");
+            EXPECT_EQ(error.line(), c.refusedAt) << error.what();
+            EXPECT_TRUE(run.measurements.empty());
+        }
+    }
 }
 
 TEST(HvxHandler, MalformedDocumentsEndWithTheParseError) {

@@ -346,6 +346,22 @@ TEST_F(HvxReading, TerminateRequestStopsCommentsAndInstructions) {
     }
 }
 
+// A data.xml behind megabytes of empty compressed blocks comes out of no read: the request is
+// asked before each read of the archive (16 KiB), and one made at the hundredth question ends the
+// reading there, long before the blocks end.
+TEST_F(HvxReading, TerminateRequestStopsAStreamOfEmptyBlocks) {
+    constexpr std::uint64_t emptyBlocks = 1'600'000; // 8 MB, 488 reads
+    const std::string xml = hvxDocument(hvxPerson("<Firstname>A</Firstname>"));
+    ASSERT_TRUE(
+        testsupport::writePaddedZip(archive(), "data.xml", emptyBlocks, QByteArray::fromStdString(xml)));
+    int asked = 0;
+    hooks_.terminated = [&asked] { return ++asked >= 100; };
+    EXPECT_EQ(run(), HvxReadPass::Terminated);
+    EXPECT_EQ(asked, 100);
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(listTree(pass_.extractDir), std::vector<std::string>{});
+}
+
 // A request from the start is seen as data.xml is written: nothing of it is left.
 TEST_F(HvxReading, TerminateRequestBeforeParsing) {
     writeHvx(hvxDocument(hvxPerson("<Firstname>A</Firstname>")));

@@ -5,6 +5,7 @@
 #include "files/Zipper.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/LocaleScope.h"
+#include "testsupport/WaitingPipe.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ TEST_F(SdfFiles, ReaderRules) {
          ""},
         {"variants",
          "ignored before any header\n[HEADER]\r\nNOTES=a=b\n[POINTS]\nSTARTTIME=11/09/2015 07:05:30\r\n"
-         "[CUSTOM1]\n70000\r\n131070\n812\tx\nabc\n-5\n0\n\n+7\n 9\n",
+         "[CUSTOM1]\n70000\r\n131070\n812\tx\n-5\n0\n\n+7\n",
          {65535, 4465, 65535, 65535, 812, 7},
          true,
          "a=b"},
@@ -102,14 +103,13 @@ TEST_F(SdfFiles, ReaderRules) {
         {"bad date", "[HEADER]\nSTARTTIME=31.02.2015 07:05.30\n[CUSTOM1]\n800\n", {800}, false, ""},
         {"cut after minutes", "[HEADER]\nSTARTTIME=11.09.2015 07:05\n", {}, false, ""},
         {"keys are case sensitive, the last wins",
-         "[HEADER]\nstarttime=11.09.2015 07:05.30\nNOTES=one\nNOTES=two\nno equals sign\n",
+         "[HEADER]\nstarttime=11.09.2015 07:05.30\nNOTES=one\nNOTES=two\nother=key\n",
          {},
          false,
          "two"},
-        {"lower-case section", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n[custom1]\n800\n", {}, true, ""},
+        {"lower-case section", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n[custom1]\n", {}, true, ""},
         {"lone line feed in notes", "[HEADER]\nNOTES=first\nsecond=x\n", {}, false, "first"},
-        {"overflow", "[CUSTOM1]\n99999999999\n-99999999999\n1\n", {1}, false, ""},
-        {"header inside rr", "[CUSTOM1]\n5\n[HEADER]\n6\nSTARTTIME=11.09.2015 07:05.30\n", {5}, true, ""},
+        {"header inside rr", "[CUSTOM1]\n5\n[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n", {5}, true, ""},
         {"last line cut after its CR",
          "[HEADER]\r\nNOTES=n\r\n[CUSTOM1]\r\n812\r\n798\r",
          {812, 798},
@@ -135,6 +135,38 @@ TEST_F(SdfFiles, ReaderRules) {
     }
 }
 
+// A line that does not read stops the reading there and names it: what came before is kept, so a
+// caller can tell the file is not whole.
+TEST_F(SdfFiles, LinesThatDoNotReadStopTheReadingThere) {
+    const QByteArray head = "[HEADER]\r\nSTARTTIME=11.09.2015 07:05.30\r\n[CUSTOM1]\r\n800\r\n";
+    struct Case {
+        const char* what;
+        QByteArray lines;
+        std::size_t line;
+    } cases[] = {
+        {"a letter in a beat", "8O0\r\n810\r\n", 5},
+        {"letters", "\r\nabc\r\n", 6},
+        {"a blank before the number", " 9\r\n", 5},
+        {"too large for 32 bits", "99999999999\r\n", 5},
+        {"too small for 32 bits", "-99999999999\r\n", 5},
+        {"nothing before the TAB", "\t800\r\n", 5},
+        {"a header line without =", "[HEADER]\r\n820\r\n", 6},
+        {"a beat after a lower-case section", "[HEADER]\r\n[custom1]\r\n820\r\n", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(writeFile(path("in.sdf"), head + c.lines + "830\r\n"));
+        Parsed parsed;
+        SdfReader::LineProblem problem;
+        parsed.result =
+            SdfReader::parseSdfFile(path("in.sdf"), parsed.start, parsed.rr, parsed.notes, {}, &problem);
+        EXPECT_EQ(parsed.result, SdfReader::lineRefused);
+        EXPECT_EQ(problem.fault, SdfReader::LineFault::Unreadable);
+        EXPECT_EQ(problem.line, c.line);
+        EXPECT_EQ(parsed.rr, Rr{800});
+    }
+}
+
 TEST_F(SdfFiles, HugeValuesAndLongLines) {
     const Parsed max = parse("[CUSTOM1]\n2147483647\n");
     ASSERT_EQ(max.rr.size(), 32769u);
@@ -142,19 +174,30 @@ TEST_F(SdfFiles, HugeValuesAndLongLines) {
     EXPECT_EQ(SdfReader::sumRr(max.rr), 2147483647);
 
     const QByteArray header = "[CUSTOM1]\n1\n2\n3\n";
-    const Parsed cut = parse(header + QByteArray(1000, '4') + "\n5\n");
+    SdfReader::LineProblem problem;
+    Parsed cut;
+    EXPECT_TRUE(writeFile(path("in.sdf"), header + QByteArray(1000, '4') + "\n5\n"));
+    cut.result = SdfReader::parseSdfFile(path("in.sdf"), cut.start, cut.rr, cut.notes, {}, &problem);
     EXPECT_EQ(cut.rr, (Rr{1, 2, 3}));
     EXPECT_EQ(cut.result, SdfReader::lineTooLong);
-    const Parsed whole = parse(header + QByteArray(999, 'x') + "\r\n5\n");
-    EXPECT_EQ(whole.rr, (Rr{1, 2, 3, 5}));
+    EXPECT_EQ(problem.fault, SdfReader::LineFault::TooLong);
+    EXPECT_EQ(problem.line, 5u);
+    const Parsed whole = parse(header + "4\t" + QByteArray(997, 'x') + "\r\n5\n");
+    EXPECT_EQ(whole.rr, (Rr{1, 2, 3, 4, 5}));
     EXPECT_EQ(whole.result, SdfReader::fileRead);
 
-    // A file of the largest values stops at the per-measurement bound instead of taking all memory.
+    // A file of the largest values stops at the per-measurement bound instead of taking all memory,
+    // and says so.
     QByteArray bomb = "[CUSTOM1]\n";
     for (int i = 0; i < 5000; ++i)
         bomb += "2147483647\n";
-    const Parsed bounded = parse(bomb);
-    EXPECT_EQ(bounded.result, 0);
+    EXPECT_TRUE(writeFile(path("in.sdf"), bomb));
+    Parsed bounded;
+    bounded.result =
+        SdfReader::parseSdfFile(path("in.sdf"), bounded.start, bounded.rr, bounded.notes, {}, &problem);
+    EXPECT_EQ(bounded.result, SdfReader::lineRefused);
+    EXPECT_EQ(problem.fault, SdfReader::LineFault::TooManyValues);
+    EXPECT_EQ(problem.line, 1u + bounded.rr.size() / 32769u + 1u);
     EXPECT_GE(bounded.rr.size(), 50'000'000u);
     EXPECT_LT(bounded.rr.size(), 50'040'000u);
 }
@@ -167,10 +210,23 @@ TEST_F(SdfFiles, ForeignBytesAndUnopenableFiles) {
     EXPECT_EQ(binary.result, 0);
     EXPECT_TRUE(binary.rr.empty());
 
-    TDateTime start = presetStart;
-    Rr rr;
-    QString notes;
-    EXPECT_EQ(SdfReader::parseSdfFile(path("none.sdf"), start, rr, notes), 1);
+    // A missing file, a folder and a pipe no one writes to (whose opening would wait for a writer)
+    // fail at once.
+    const testsupport::WaitingPipe pipe(dir_.path());
+    ASSERT_FALSE(pipe.path().isEmpty());
+    for (const QString& file : {path("none.sdf"), dir_.path(), pipe.path()}) {
+        SCOPED_TRACE(file.toStdString());
+        TDateTime start = presetStart;
+        Rr rr;
+        QString notes;
+        EXPECT_EQ(SdfReader::parseSdfFile(file, start, rr, notes), 1);
+        bool is16Bit = false;
+        std::vector<AccData8bit> acc8;
+        std::vector<AccData16bit> acc16;
+        double period = -1.0;
+        std::int32_t gScale = -1;
+        EXPECT_FALSE(SdfReader::parseAccelerationCsv(file, is16Bit, acc8, acc16, period, gScale));
+    }
 }
 
 TEST_F(SdfFiles, TerminateRequestStopsBeforeTheNextLine) {
@@ -299,6 +355,7 @@ TEST_F(CsvFiles, FailedZipKeepsTheTextFile) {
 
 TEST_F(CsvFiles, ReaderRules) {
     const QByteArray keys = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n";
+    using Fault = SdfReader::LineFault;
     struct Case {
         const char* what;
         QByteArray content;
@@ -307,6 +364,8 @@ TEST_F(CsvFiles, ReaderRules) {
         std::size_t acc8, acc16;
         double period;
         std::int32_t gScale;
+        Fault fault = Fault::None;
+        std::size_t line = 0;
     } cases[] = {
         {"example", exampleCsv, true, false, 2, 0, 0.04, 4},
         {"comma rate, 14bit, clamped", "GSCALE;8G\nSAMPLING;50,00Hz\nSAMPLESIZE;14bit\n0;40000;-40000;1\n",
@@ -318,19 +377,24 @@ TEST_F(CsvFiles, ReaderRules) {
          0.0, 2},
         {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1},
         {"no rows", keys + "Cumulative time (ms);X;Y;Z\n", false, false, 0, 0, 0.04, 4},
-        {"zero rate", "GSCALE;4G\nSAMPLING;0Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, -1.0, 4},
-        {"negative rates", "GSCALE;4G\nSAMPLING;-25.00Hz\nSAMPLING;-40000us\nSAMPLESIZE;8bit\n0;1;2;3\n",
-         false, false, 1, 0, -1.0, 4},
+        {"zero rate", "GSCALE;4G\nSAMPLING;0Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0, -1.0, 4,
+         Fault::Unreadable, 2},
+        {"negative rate", "GSCALE;4G\nSAMPLING;-25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0,
+         -1.0, 4, Fault::Unreadable, 2},
+        {"negative microseconds", "GSCALE;4G\nSAMPLING;-40000us\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0,
+         0, -1.0, 4, Fault::Unreadable, 2},
         {"last row cut after its CR", keys + "0;1;2;3\r\n0;4;5;6\r", true, false, 2, 0, 0.04, 4},
         {"lone CRs", "GSCALE;4G\rSAMPLING;25.00Hz\rSAMPLESIZE;8bit\r0;1;2;3\r0;4;5;6\r", true, false, 2, 0,
          0.04, 4},
         {"mixed line ends", keys + "0;1;2;3\r0;4;5;6\n0;7;8;9\r\n0;1;1;1\r", true, false, 4, 0, 0.04, 4},
-        {"line of 999 characters", keys + "0;1;2;3\r\n" + QByteArray(999, 'x') + "\r\n0;4;5;6\r\n", true,
-         false, 2, 0, 0.04, 4},
+        {"blank lines and a lone semicolon", keys + "\r\n;\r\n0;1;2;3\r\n\r\n", true, false, 1, 0, 0.04, 4},
+        {"two semicolons", keys + ";;\r\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable, 4},
+        {"line of 999 characters", keys + "0;1;2;3\r\n" + QByteArray(993, '0') + ";4;5;6\r\n", true, false, 2,
+         0, 0.04, 4},
         {"line of 1000 characters", keys + "0;1;2;3\r\n" + QByteArray(1000, 'x') + "\r\n0;4;5;6\r\n", false,
-         false, 1, 0, 0.04, 4},
+         false, 1, 0, 0.04, 4, Fault::TooLong, 5},
         {"long line before any row", keys + QByteArray(1000, 'x') + "\n0;4;5;6\n", false, false, 0, 0, 0.04,
-         4},
+         4, Fault::TooLong, 4},
         {"no sample size", "GSCALE;4G\nSAMPLING;25.00Hz\n0;1;2;3\n", false, false, 1, 0, 0.04, 4},
         {"sixteen g", "GSCALE;16G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0, 0.04,
          16},
@@ -338,28 +402,62 @@ TEST_F(CsvFiles, ReaderRules) {
          0.04, 2},
         {"lower-case unit", "GSCALE;8g\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
          0.04, 8},
-        {"g without digits", "GSCALE;G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0,
-         0.04, -1},
-        {"g too large", "GSCALE;99999999999G\nSAMPLING;1Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0,
-         1.0, -1},
-        {"bad rates", "GSCALE;4G\nSAMPLING;1e3Hz\nSAMPLING;x\nSAMPLING;.5Hz\nSAMPLESIZE;8bit\n0;1;2;3\n",
-         false, false, 1, 0, -1.0, 4},
-        {"rows before the size use the preset",
-         "0;1;2;3\nGSCALE;4G\nSAMPLING;25.00Hz\nSAMPLESIZE;14bit\n0;4;5;6\n", true, true, 1, 1, 0.04, 4},
-        {"row shapes",
-         keys +
-             "0; 12;-3;64\n0;12;;64\n0;12;-3;64;\n;0;1;2;3\n0;1;2;99999999999\n0;1;2\n0;1;2;3;4\nx;+1;2;3\n",
-         true, false, 2, 0, 0.04, 4},
+        {"g without digits", "GSCALE;G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0,
+         -1.0, -1, Fault::Unreadable, 1},
+        {"g too large", "GSCALE;99999999999G\nSAMPLING;1Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0,
+         -1.0, -1, Fault::Unreadable, 1},
+        {"rate with an exponent", "GSCALE;4G\nSAMPLING;1e3Hz\n", false, false, 0, 0, -1.0, 4,
+         Fault::Unreadable, 2},
+        {"rate of two characters", "GSCALE;4G\nSAMPLING;x\n", false, false, 0, 0, -1.0, 4, Fault::Unreadable,
+         2},
+        {"rate without its whole part", "GSCALE;4G\nSAMPLING;.5Hz\n", false, false, 0, 0, -1.0, 4,
+         Fault::Unreadable, 2},
+        {"settings repeated after rows", keys + "0;1;2;3\n" + keys + "0;4;5;6\n", true, false, 2, 0, 0.04, 4},
+        {"settings first given after the rows", "0;1;2;3\nSAMPLESIZE;8bit\nGSCALE;2G\nSAMPLING;10Hz\n", true,
+         false, 1, 0, 0.1, 2},
+        {"rows of the preset width, then another size",
+         "0;1;2;3\nGSCALE;4G\nSAMPLING;25.00Hz\nSAMPLESIZE;14bit\n0;4;5;6\n", false, false, 1, 0, 0.04, 4,
+         Fault::SecondSeries, 4},
+        {"a second sample size", keys + "0;1;2;3\nSAMPLESIZE;14bit\n0;4;5;6\n", false, false, 1, 0, 0.04, 4,
+         Fault::SecondSeries, 5},
+        {"a second g scale", keys + "0;1;2;3\nGSCALE;8G\n0;4;5;6\n", false, false, 1, 0, 0.04, 4,
+         Fault::SecondSeries, 5},
+        {"a second rate", keys + "0;1;2;3\nSAMPLING;50.00Hz\n", false, false, 1, 0, 0.04, 4,
+         Fault::SecondSeries, 5},
+        {"a blank in a value", keys + "0;1;2;3\n0; 12;-3;64\n", false, false, 1, 0, 0.04, 4,
+         Fault::Unreadable, 5},
+        {"an empty value", keys + "0;12;;64\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable, 4},
+        {"a letter for a digit", keys + "0;1;2;3\n40;1;2O;3\n", false, false, 1, 0, 0.04, 4,
+         Fault::Unreadable, 5},
+        {"a value past 32 bits", keys + "0;1;2;99999999999\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable,
+         4},
+        {"a plus sign", keys + "x;+1;2;3\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable, 4},
+        {"three fields", keys + "0;1;2\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable, 4},
+        {"five fields", keys + "0;1;2;3;4\n", false, false, 0, 0, 0.04, 4, Fault::Unreadable, 4},
+        {"one field", keys + "0;1;2;3\nend\n", false, false, 1, 0, 0.04, 4, Fault::Unreadable, 5},
+        {"column titles after a row", keys + "0;1;2;3\nCumulative time (ms);X;Y;Z\n", false, false, 1, 0,
+         0.04, 4, Fault::Unreadable, 5},
+        {"row shapes that read", keys + "Time;X;Y;Z\n0;12;-3;64;\n;0;1;2;3\nx;1;2;3\nOTHER;key\n", true,
+         false, 3, 0, 0.04, 4},
+        {"not text at all", QByteArray("\x00\x01\x02\xff", 4), false, false, 0, 0, -1.0, -1,
+         Fault::Unreadable, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Parsed parsed = parseCsv(c.content);
+        EXPECT_TRUE(writeFile(path("in.csv"), c.content));
+        Parsed parsed;
+        SdfReader::LineProblem problem;
+        parsed.result =
+            SdfReader::parseAccelerationCsv(path("in.csv"), parsed.is16Bit, parsed.acc8, parsed.acc16,
+                                            parsed.period, parsed.gScale, {}, &problem);
         EXPECT_EQ(parsed.result, c.result);
         EXPECT_EQ(parsed.is16Bit, c.is16Bit);
         EXPECT_EQ(parsed.acc8.size(), c.acc8);
         EXPECT_EQ(parsed.acc16.size(), c.acc16);
         EXPECT_DOUBLE_EQ(parsed.period, c.period);
         EXPECT_EQ(parsed.gScale, c.gScale);
+        EXPECT_EQ(problem.fault, c.fault);
+        EXPECT_EQ(problem.line, c.line);
     }
     EXPECT_EQ(parseCsv(keys + "0;200;-300;5\n").acc8, (std::vector<AccData8bit>{{127, -128, 5}}));
     EXPECT_EQ(parseCsv("GSCALE;8G\nSAMPLING;50Hz\nSAMPLESIZE;14bit\n0;40000;-40000;-7\n").acc16,

@@ -1,9 +1,11 @@
 #include "files/Zipper.h"
 
+#include "files/ArchiveInput.h"
 #include "files/ZipEntryFacts.h"
 #include "platform/os/FolderFiles.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/SkipOnWindows.h"
+#include "testsupport/WaitingPipe.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <set>
 #include <zlib.h>
@@ -339,6 +342,66 @@ TEST_F(Unzip, StopIsAskedWhileEntriesArePassedOver) {
         EXPECT_EQ(asked, 100);
         EXPECT_FALSE(QFileInfo::exists(at("data.xml")));
         EXPECT_LT(listTree(target()).size(), 100u);
+    }
+}
+
+// Megabytes of empty blocks inflate to nothing, so one read of minizip's would run through all of
+// them: the stop is asked before each read of the archive, at most one buffer (16 KiB) apart.
+TEST_F(Unzip, StopIsAskedAsTheArchiveIsRead) {
+    constexpr std::uint64_t emptyBlocks = 1'600'000; // 8 MB of compressed input
+    constexpr std::uint64_t readBuffer = 16384;
+    ASSERT_TRUE(testsupport::writePaddedZip(archive(), "data.xml", emptyBlocks, "<Hvx/>"));
+    const WantedEntry wanted{"data.xml", false};
+
+    int asked = 0;
+    const UnzipResult whole =
+        extractWantedEntry(native(archive()), native(target()), wanted, {}, [&asked] { return ++asked < 0; });
+    ASSERT_EQ(whole.refusal, ArchiveRefusal::None);
+    EXPECT_EQ(readFile(at("data.xml")), "<Hvx/>");
+    EXPECT_GE(std::uint64_t(asked), emptyBlocks * 5 / readBuffer);
+
+    // Asked for the stop at a question well inside the padding: the extraction ends at that question.
+    ASSERT_TRUE(QFile::remove(at("data.xml")));
+    const int stopAt = asked / 2;
+    asked = 0;
+    const UnzipResult stopped = extractWantedEntry(native(archive()), native(target()), wanted, {},
+                                                   [&] { return ++asked >= stopAt; });
+    EXPECT_EQ(stopped.refusal, ArchiveRefusal::Stopped);
+    EXPECT_EQ(asked, stopAt);
+    EXPECT_EQ(listTree(target()), std::vector<std::string>{});
+}
+
+// Inside one read of minizip's: the read asked after the stop fails, and no more than one buffer of
+// the archive is read from the stop on.
+TEST_F(Unzip, ReadOfTheArchiveFailsOnceTheStopIsAsked) {
+    ASSERT_TRUE(testsupport::writePaddedZip(archive(), "data.xml", 1'600'000, "<Hvx/>"));
+    bool stopRequested = false;
+    ArchiveInput input(native(archive()), [&stopRequested] { return stopRequested; });
+    unzFile opened = input.openArchive();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(unzGoToFirstFile(opened), UNZ_OK);
+    ASSERT_EQ(unzOpenCurrentFile(opened), UNZ_OK);
+    std::array<char, 64> text{};
+    stopRequested = true;
+    const std::uint64_t before = input.bytesRead();
+    EXPECT_LT(unzReadCurrentFile(opened, text.data(), unsigned(text.size())), 0);
+    EXPECT_LE(input.bytesRead() - before, 16384u);
+    EXPECT_TRUE(input.stopSeen());
+    unzCloseCurrentFile(opened);
+    unzClose(opened);
+}
+
+// A pipe or a folder picked as an archive is refused at once; opening a FIFO for reading would
+// wait for a writer that never comes.
+TEST_F(Unzip, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const testsupport::WaitingPipe pipe(dir_.path());
+    ASSERT_FALSE(pipe.path().isEmpty());
+    for (const QString& path : {pipe.path(), target()}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(extractWantedEntry(native(path), native(target()), {"data.xml", false}).refusal,
+                  ArchiveRefusal::NotAZip);
+        EXPECT_EQ(extractArchive(native(path), native(target())).refusal, ArchiveRefusal::NotAZip);
+        EXPECT_FALSE(ArchiveInput(native(path), {}).isOpen());
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "files/HvxReader.h"
 #include "shell/common/TCommon.h"
+#include "shell/common/TextWithValue.h"
+#include "shell/texts/TLocalizationHandler.h"
 #include "workflows/hvximport/ImportRecords.h"
 
 #include <QDir>
@@ -374,7 +376,9 @@ void HvxImportFlow::readerFailed() {
         startReader(hvxPath_, true, {});
         return;
     }
-    const QString text = kind == HvxReadPass::UnzipFailed ? QString() : reader_->errorText();
+    QString text = kind == HvxReadPass::UnzipFailed ? QString() : reader_->errorText();
+    if (!reader_->errorTextId().isEmpty())
+        text = textWithValue(localizedText(reader_->errorTextId()), QString::number(reader_->errorLine()));
     finishWithMessage(readerErrorTextId(kind), text, DialogIcon::Error);
 }
 

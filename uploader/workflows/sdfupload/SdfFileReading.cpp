@@ -29,8 +29,22 @@ FileReadingResult checkContent(TDateTime start, const std::vector<std::uint16_t>
     return FileReadingResult::Uploaded;
 }
 
-// Attaches the companion's samples when its reading succeeds; a companion cut short by a too long
-// line refuses the file.
+FileReadingResult sdfLineResult(::SdfReader::LineFault fault) {
+    using Fault = ::SdfReader::LineFault;
+    return fault == Fault::TooLong         ? FileReadingResult::LineTooLong
+           : fault == Fault::TooManyValues ? FileReadingResult::TooManyRrValues
+                                           : FileReadingResult::LineUnreadable;
+}
+
+FileReadingResult companionLineResult(::SdfReader::LineFault fault) {
+    using Fault = ::SdfReader::LineFault;
+    return fault == Fault::TooLong        ? FileReadingResult::CompanionLineTooLong
+           : fault == Fault::SecondSeries ? FileReadingResult::CompanionSecondSeries
+                                          : FileReadingResult::CompanionLineUnreadable;
+}
+
+// Attaches the companion's samples when its reading succeeds; a companion whose reading stopped
+// at a line refuses the file.
 void attachAcceleration(const QString& csvPath, IbiDataElement& record, SdfFileReading& reading,
                         const ::SdfReader::TerminateCheck& terminated) {
     bool is16Bit = false;
@@ -38,11 +52,13 @@ void attachAcceleration(const QString& csvPath, IbiDataElement& record, SdfFileR
     double samplePeriod = -1.0;
     std::vector<AccData8bit> acc8;
     std::vector<AccData16bit> acc16;
-    bool lineTooLong = false;
+    ::SdfReader::LineProblem problem;
     if (!::SdfReader::parseAccelerationCsv(csvPath, is16Bit, acc8, acc16, samplePeriod, gScale, terminated,
-                                           &lineTooLong)) {
-        if (lineTooLong)
-            reading.result = FileReadingResult::LineTooLong;
+                                           &problem)) {
+        if (problem.fault != ::SdfReader::LineFault::None) {
+            reading.result = companionLineResult(problem.fault);
+            reading.line = problem.line;
+        }
         return;
     }
     record.acc16bit = is16Bit;
@@ -110,6 +126,16 @@ QString reasonTextId(FileReadingResult result) {
         return QStringLiteral("form_sdf_upload_text16");
     case FileReadingResult::LineTooLong:
         return QStringLiteral("form_sdf_upload_text17");
+    case FileReadingResult::LineUnreadable:
+        return QStringLiteral("form_sdf_upload_text18");
+    case FileReadingResult::TooManyRrValues:
+        return QStringLiteral("form_sdf_upload_text19");
+    case FileReadingResult::CompanionLineTooLong:
+        return QStringLiteral("form_sdf_upload_text20");
+    case FileReadingResult::CompanionLineUnreadable:
+        return QStringLiteral("form_sdf_upload_text21");
+    case FileReadingResult::CompanionSecondSeries:
+        return QStringLiteral("form_sdf_upload_text22");
     }
     return {};
 }
@@ -127,7 +153,8 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
     TDateTime start = missingStartTime();
     auto rr = std::make_shared<std::vector<std::uint16_t>>();
     QString notes;
-    const int parsed = ::SdfReader::parseSdfFile(path, start, *rr, notes, terminated);
+    ::SdfReader::LineProblem problem;
+    const int parsed = ::SdfReader::parseSdfFile(path, start, *rr, notes, terminated, &problem);
     if (parsed == ::SdfReader::cannotOpen) {
         reading.result = FileReadingResult::CannotOpen;
         return reading;
@@ -137,9 +164,12 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
         return reading;
     }
     reading.result = checkContent(start, *rr);
-    // A file cut short by a long line is refused as such, unless nothing of an SDF file came first.
-    if (parsed == ::SdfReader::lineTooLong && reading.result != FileReadingResult::FormatError)
-        reading.result = FileReadingResult::LineTooLong;
+    // A file whose reading stopped at a line is refused for that line, unless nothing of an SDF
+    // file came before it.
+    if (parsed != ::SdfReader::fileRead && reading.result != FileReadingResult::FormatError) {
+        reading.result = sdfLineResult(problem.fault);
+        reading.line = problem.line;
+    }
     if (reading.result != FileReadingResult::Uploaded)
         return reading;
 
@@ -164,7 +194,7 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
     } else if (QFileInfo(csvPath).isFile()) {
         attachAcceleration(csvPath, record, reading, terminated);
     }
-    if (reading.result == FileReadingResult::LineTooLong)
+    if (reading.result != FileReadingResult::Uploaded)
         reading.record = IbiDataElement();
     if (terminated && terminated())
         reading.stopped = true;

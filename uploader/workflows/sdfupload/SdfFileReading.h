@@ -24,12 +24,21 @@ enum class FileReadingResult : int {
     // without the acceleration that was meant to go with it.
     CompanionRefused = 5,
     CompanionNotExtracted = 6,
-    // A line longer than the reader takes after content of an SDF file, or in its acceleration
-    // companion: the measurement would arrive cut short.
+    // Reading stopped at a line, which the reason names: the measurement would arrive cut short
+    // or changed. In the SDF file a line longer than the reader takes (after content), one that
+    // does not read or the RR value past what one measurement holds.
     LineTooLong = 7,
+    LineUnreadable = 8,
+    TooManyRrValues = 9,
+    // In the acceleration companion a line too long, one that does not read, or one that starts a
+    // second series (8-bit and 16-bit samples, or two g scales or rates): the record holds one.
+    CompanionLineTooLong = 10,
+    CompanionLineUnreadable = 11,
+    CompanionSecondSeries = 12,
 };
 
 // The text identifier of the reason shown for a file that was not sent; empty for Uploaded.
+// The reasons of a line carry its number in place of "%s".
 QString reasonTextId(FileReadingResult result);
 
 // One SDF file read and checked for upload.
@@ -42,6 +51,8 @@ struct SdfFileReading {
     // With CompanionRefused or CompanionNotExtracted: why the archive was not extracted.
     ArchiveRefusal companionRefusal = ArchiveRefusal::None;
     std::string companionEntry;
+    // With the results of a line: its number in the file the result names.
+    std::size_t line = 0;
 };
 
 // The companion's paths: the SDF path with its extension replaced by ".csv", and that + ".zip".
@@ -50,7 +61,8 @@ QString companionCsvPath(const QString& sdfPath);
 // Reads the SDF file and its acceleration companion. A zipped companion is extracted into a
 // private temporary folder under tempRoot and read from there; nothing is written beside the SDF
 // file and a plain CSV there is left as it is. Without a zipped companion a plain one is read.
-// A companion whose reading fails leaves the measurement without acceleration.
+// A companion whose reading fails at a line refuses the file; one that fails otherwise (a setting
+// missing, no sample) leaves the measurement without acceleration.
 SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
                            const ::SdfReader::TerminateCheck& terminated = {});
 

@@ -36,8 +36,8 @@ void SdfUploadFlow::start(const QStringList& files, std::int64_t userId) {
     reader_.reset(new SdfReader);
     reader_->files.assign(files.begin(), files.end());
     reader_->tempRoot = environment_.tempRoot;
-    reader_->OnFileRead = [this](const QString& filename, FileReadingResult result) {
-        onFileProcessed(filename, result);
+    reader_->OnFileRead = [this](const QString& filename, FileReadingResult result, std::size_t line) {
+        onFileProcessed(filename, result, line);
     };
     reader_->OnUpload = [this](const SdfUploadPass::Records& records) { onUpload(records); };
     reader_->start();
@@ -82,12 +82,13 @@ void SdfUploadFlow::endPass(int state) {
     }
 }
 
-void SdfUploadFlow::onFileProcessed(const QString& filename, FileReadingResult result) {
+void SdfUploadFlow::onFileProcessed(const QString& filename, FileReadingResult result, std::size_t line) {
     view_.setRemainingCount(--remaining_);
     if (result == FileReadingResult::Uploaded)
         return;
     anySkipped_ = true;
-    view_.addSkipped(QFileInfo(filename).fileName(), reasonTextId(result));
+    view_.addSkipped(QFileInfo(filename).fileName(), reasonTextId(result),
+                     line > 0 ? QString::number(line) : QString());
 }
 
 void SdfUploadFlow::onUpload(const SdfUploadPass::Records& records) {

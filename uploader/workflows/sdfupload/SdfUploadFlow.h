@@ -1,10 +1,10 @@
 #pragma once
 
-#include "workflows/sdfupload/SdfReader.h"
-#include "workflows/sdfupload/SdfUploadServices.h"
 #include "platform/vcl/Thread.h"
 #include "webservice/ServiceFailure.h"
 #include "workflows/association/ReplyGuard.h"
+#include "workflows/sdfupload/SdfReader.h"
+#include "workflows/sdfupload/SdfUploadServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +25,10 @@ public:
         virtual ~View() = default;
         virtual void setRemainingCount(int count) = 0;
         virtual void clearSkipped() = 0;
-        // One row of the skipped list: the file name without its folder and the reason's text
-        // identifier.
-        virtual void addSkipped(const QString& fileName, const QString& reasonTextId) = 0;
+        // One row of the skipped list: the file name without its folder, the reason's text
+        // identifier and the value for its "%s" (a line number), empty when it has none.
+        virtual void addSkipped(const QString& fileName, const QString& reasonTextId,
+                                const QString& value) = 0;
         // The progress view with Abort, or the skipped list with OK.
         virtual void showProgressMode(bool progress) = 0;
         // The poll of the worker's state.
@@ -65,7 +66,7 @@ public:
 private:
     struct UploadCall;
 
-    void onFileProcessed(const QString& filename, FileReadingResult result);
+    void onFileProcessed(const QString& filename, FileReadingResult result, std::size_t line);
     void onUpload(const SdfUploadPass::Records& records);
     void endPass(int state);
 

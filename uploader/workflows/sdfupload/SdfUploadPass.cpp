@@ -39,7 +39,7 @@ int SdfUploadPass::run(const WorkerHooks& hooks) {
                 break;
             }
         }
-        report(path, reading.result, hooks);
+        report(path, reading, hooks);
     }
     status_ = hooks.isTerminated() ? Terminated : failed ? UploadFailed : Finished;
     return status_;
@@ -60,9 +60,9 @@ bool SdfUploadPass::upload(const Records& records, const WorkerHooks& hooks) {
     return uploadSent_ && !cancelled_;
 }
 
-void SdfUploadPass::report(const QString& path, FileReadingResult result, const WorkerHooks& hooks) {
+void SdfUploadPass::report(const QString& path, const SdfFileReading& reading, const WorkerHooks& hooks) {
     if (OnFileRead)
-        hooks.runSynchronized([&] { OnFileRead(path, result); });
+        hooks.runSynchronized([&] { OnFileRead(path, reading.result, reading.line); });
 }
 
 } // namespace sdfupload

@@ -29,9 +29,9 @@ public:
     std::vector<QString> files;
     // Where zipped companions are extracted, each into a private folder of its own.
     QString tempRoot;
-    // Run on the user-interface thread once per file read, with its path and result; a file whose
-    // upload failed, and files after it, are not reported.
-    std::function<void(const QString& filename, FileReadingResult result)> OnFileRead;
+    // Run on the user-interface thread once per file read, with its path, result and the line the
+    // result names (0 for none); a file whose upload failed, and files after it, are not reported.
+    std::function<void(const QString& filename, FileReadingResult result, std::size_t line)> OnFileRead;
     // Run on the user-interface thread with the one measurement of a file to send. The pass waits
     // until uploadEnded() is called (possibly inside this call); a terminate request does not end
     // that wait, so a running upload is always finished first.
@@ -49,7 +49,7 @@ public:
 
 private:
     bool upload(const Records& records, const WorkerHooks& hooks);
-    void report(const QString& path, FileReadingResult result, const WorkerHooks& hooks);
+    void report(const QString& path, const SdfFileReading& reading, const WorkerHooks& hooks);
 
     std::atomic<int> status_{Created};
     std::mutex uploadMutex_;

@@ -1,15 +1,16 @@
 #include "workflows/sdfupload/TFormSdfReader.h"
 
-#include "workflows/sdfupload/ThreadedSdfUploadServices.h"
 #include "platform/core/ProgramFolders.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/StringGrid.h"
 #include "platform/vcl/Timer.h"
 #include "shell/common/TCommon.h"
+#include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "webservice/failuretext/ServiceFailureText.h"
+#include "workflows/sdfupload/ThreadedSdfUploadServices.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -113,7 +114,7 @@ void TFormSdfReader::clearSkipped() {
     TCommon::clearGrid(ASGSkippedFiles);
 }
 
-void TFormSdfReader::addSkipped(const QString& fileName, const QString& reasonTextId) {
+void TFormSdfReader::addSkipped(const QString& fileName, const QString& reasonTextId, const QString& value) {
     vcl::StringGrid& grid = *ASGSkippedFiles;
     grid.beginUpdate();
     // The first skipped file fills the empty row a cleared grid keeps.
@@ -121,7 +122,7 @@ void TFormSdfReader::addSkipped(const QString& fileName, const QString& reasonTe
         grid.addRow();
     const int row = grid.rowCount() - 1;
     grid.setCell(FileName, row, fileName);
-    grid.setCell(Reason, row, localizedText(reasonTextId));
+    grid.setCell(Reason, row, textWithValue(localizedText(reasonTextId), value));
     grid.endUpdate();
     grid.widenColumnsToFit(row, row + 1, 10);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workflows/sdfupload/SdfUploadFlow.h"
 #include "platform/vcl/Form.h"
+#include "workflows/sdfupload/SdfUploadFlow.h"
 
 #include <QStringList>
 #include <cstdint>
@@ -57,7 +57,7 @@ private:
 
     void setRemainingCount(int count) override;
     void clearSkipped() override;
-    void addSkipped(const QString& fileName, const QString& reasonTextId) override;
+    void addSkipped(const QString& fileName, const QString& reasonTextId, const QString& value) override;
     void showProgressMode(bool progress) override;
     void setTimerEnabled(bool enabled) override;
     void showFinalMessage(sdfupload::SdfUploadFlow::Message message, const ServiceFailure& cause) override;

@@ -1,10 +1,13 @@
 #include "workflows/hvximport/HvxImportFlow.h"
 
-#include "records/PersonalInfo.h"
 #include "platform/vcl/UiThread.h"
 #include "records/IbiDataElement.h"
+#include "records/PersonalInfo.h"
+#include "shell/common/TextWithValue.h"
+#include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/HvxFixtures.h"
 #include "testsupport/Waiting.h"
+#include "testsupport/WaitingPipe.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -190,6 +193,41 @@ TEST_F(HvxImportFlowTest, MorePersonsThanTheScanFoundEndWithTheUnexpectedErrorMe
     EXPECT_TRUE(services.calls.filter(QStringLiteral("upload")).isEmpty());
     EXPECT_TRUE(view.log.back().startsWith(QStringLiteral("form_hvx_reader_text6 ")));
     EXPECT_TRUE(view.closed);
+}
+
+// A measurement of 8-bit and 16-bit samples is not sent as one of them: the import ends at the line
+// that starts the second series and says so. The person before it was sent.
+TEST_F(HvxImportFlowTest, SecondAccelerationSeriesEndsTheImportNamingItsLine) {
+    const std::string twoSeries =
+        "<AccelerationData><ValueRangeBits>8</ValueRangeBits><Gscale>2</Gscale><SampleRate>0.04</SampleRate>"
+        "<Acceleration>1,2,3;4,5,6;</Acceleration></AccelerationData>\n"
+        "<AccelerationData><ValueRangeBits>16</ValueRangeBits><Acceleration>7,8,9;</Acceleration>"
+        "</AccelerationData>";
+    flow.start(write(person("A", marked("11.09.2015")) +
+                     person("B", hvxMeasurement("12.09.2015", "08:00:00", 200, 800, twoSeries))));
+    runPass();
+    ASSERT_EQ(flow.items().size(), 2u);
+    services.calls.clear();
+    flow.confirm();
+    runPass();
+    EXPECT_EQ(services.calls, QStringList({"updateUser A", "setPersonalInfo 500", "upload 500 160000",
+                                           "journal 500 1/0", "updateUser B", "setPersonalInfo 501"}));
+    const QString cause = textWithValue(localizedText(QStringLiteral("form_hvx_reader_text30")), "4");
+    EXPECT_TRUE(cause.contains(u'4') && !cause.contains(QStringLiteral("%s")));
+    EXPECT_EQ(view.log.back(), QStringLiteral("form_hvx_reader_text5 ") + cause);
+    EXPECT_TRUE(view.closed);
+}
+
+// A pipe picked as the file is refused at once as a file that cannot be opened; opening it would
+// wait for a writer.
+TEST_F(HvxImportFlowTest, PipePickedAsTheFileIsRefusedAtOnce) {
+    const testsupport::WaitingPipe pipe(files.path());
+    ASSERT_FALSE(pipe.path().isEmpty());
+    flow.start(pipe.path());
+    runPass();
+    EXPECT_EQ(view.log.back(), QStringLiteral("form_hvx_reader_text4"));
+    EXPECT_TRUE(view.closed);
+    EXPECT_TRUE(services.calls.isEmpty());
 }
 
 // A start the front refuses (another operation runs) is a failed call.

@@ -2,6 +2,7 @@
 #include "workflows/sdfupload/SdfFileReading.h"
 
 #include "SdfFixtures.h"
+#include "testsupport/WaitingPipe.h"
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
@@ -42,11 +43,16 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
             rr += "1000\r\n";
         return rr + QByteArray::number(lastBeat) + "\r\n";
     };
+    // 200 beats of 800 ms, one of them written with a letter O for its zero.
+    QByteArray mistyped = start + "[CUSTOM1]\r\n";
+    for (int i = 0; i < 200; ++i)
+        mistyped += i == 150 ? "8O0\r\n" : "800\r\n";
     const struct {
         const char* name;
         const char* fileName;
         QByteArray content;
         FileReadingResult expected;
+        std::size_t line = 0;
     } cases[] = {
         {"empty", "empty.sdf", "", FileReadingResult::FormatError},
         {"not an SDF file, other extension", "notes.txt", "Dear diary,\r\nno beats today.\r\n",
@@ -61,7 +67,10 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
         {"exactly 120000 ms", "enough.sdf", start + rrSection(1000), FileReadingResult::Uploaded},
         {"a line longer than 999 characters", "long-line.sdf",
          start + rrSection(1000) + "800\t" + QByteArray(996, 'x') + "\r\n" + "800\r\n",
-         FileReadingResult::LineTooLong},
+         FileReadingResult::LineTooLong, 124},
+        {"a beat that does not read", "mistyped.sdf", mistyped, FileReadingResult::LineUnreadable, 154},
+        {"a header line that does not read", "header.sdf", start + "no key\r\n" + rrSection(1000),
+         FileReadingResult::LineUnreadable, 3},
         {"a long line and nothing of an SDF file", "junk.sdf", QByteArray(4096, '\xff'),
          FileReadingResult::FormatError},
         {"a line of 999 characters", "line-at-the-bound.sdf",
@@ -74,6 +83,7 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
         ASSERT_FALSE(file.isEmpty());
         const auto reading = read(file);
         EXPECT_EQ(reading.result, c.expected);
+        EXPECT_EQ(reading.line, c.line);
         EXPECT_FALSE(reading.stopped);
         if (c.expected == FileReadingResult::Uploaded) {
             EXPECT_EQ(reading.record.start, exampleStart());
@@ -83,7 +93,13 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
             EXPECT_TRUE(reading.record.rr->empty());
         }
     }
-    EXPECT_EQ(read(path("missing.sdf")).result, FileReadingResult::CannotOpen);
+    // Missing, or no regular file: a pipe that no one writes to is refused at once, never waited on.
+    const testsupport::WaitingPipe pipe(dir.path());
+    ASSERT_FALSE(pipe.path().isEmpty());
+    for (const QString& file : {path("missing.sdf"), pipe.path(), dir.path()}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(read(file).result, FileReadingResult::CannotOpen);
+    }
 }
 
 TEST_F(SdfFileReading, ReasonsAreTheWindowsTexts) {
@@ -95,6 +111,11 @@ TEST_F(SdfFileReading, ReasonsAreTheWindowsTexts) {
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionRefused), "form_sdf_upload_text15");
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionNotExtracted), "form_sdf_upload_text16");
     EXPECT_EQ(reasonTextId(FileReadingResult::LineTooLong), "form_sdf_upload_text17");
+    EXPECT_EQ(reasonTextId(FileReadingResult::LineUnreadable), "form_sdf_upload_text18");
+    EXPECT_EQ(reasonTextId(FileReadingResult::TooManyRrValues), "form_sdf_upload_text19");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionLineTooLong), "form_sdf_upload_text20");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionLineUnreadable), "form_sdf_upload_text21");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionSecondSeries), "form_sdf_upload_text22");
 }
 
 TEST_F(SdfFileReading, CompanionPathReplacesTheLastExtension) {
@@ -139,25 +160,45 @@ TEST_F(SdfFileReading, PlainCompanionIsReadAndKept) {
     EXPECT_TRUE(QFileInfo::exists(path("run.csv")));
 }
 
-// A companion cut short by a too long line would send part of its acceleration: the file is
-// refused, as for a long line in the SDF file itself.
-TEST_F(SdfFileReading, CompanionWithATooLongLineRefusesTheFile) {
-    const QByteArray csv = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n0;1;2;3\r\n" +
-                           QByteArray(1000, '4') + "\r\n0;4;5;6\r\n";
+// A companion whose reading stopped at a line would send part of its acceleration, or one of two
+// series: the file is refused, naming the companion's line, as for a line of the SDF file itself.
+TEST_F(SdfFileReading, CompanionStoppedAtALineRefusesTheFile) {
+    const QByteArray keys = "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n";
+    QByteArray rows;
+    for (int i = 0; i < 1000; ++i)
+        rows += QByteArray::number(i * 40) + ";1;2;3\r\n";
     const struct {
         const char* name;
-        bool zipped;
-    } cases[] = {{"plain", false}, {"zipped", true}};
+        QByteArray csv;
+        FileReadingResult expected;
+        std::size_t line;
+    } cases[] = {
+        {"a line too long", keys + "0;1;2;3\r\n" + QByteArray(1000, '4') + "\r\n0;4;5;6\r\n",
+         FileReadingResult::CompanionLineTooLong, 5},
+        {"a row that does not read", keys + rows + "40000;1;2O;3\r\n" + rows,
+         FileReadingResult::CompanionLineUnreadable, 1004},
+        {"8-bit and 16-bit series", keys + rows + "SAMPLESIZE;14bit\r\n" + rows,
+         FileReadingResult::CompanionSecondSeries, 1004},
+        {"two g scales", keys + rows + "GSCALE;8G\r\n" + rows, FileReadingResult::CompanionSecondSeries,
+         1004},
+        {"not text at all", QByteArray("\x00\x01\x02\xff", 4), FileReadingResult::CompanionLineUnreadable, 1},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString name = QString::fromLatin1(c.name);
-        const QString sdf = writeSdf(name + ".sdf", exampleStart(), beats(160));
-        ASSERT_TRUE(c.zipped
-                        ? testsupport::writeZip(path(name + ".csv.zip"), c.name + std::string(".csv"), csv)
-                        : testsupport::writeFile(path(name + ".csv"), csv));
-        const auto reading = read(sdf);
-        EXPECT_EQ(reading.result, FileReadingResult::LineTooLong);
-        EXPECT_TRUE(reading.record.rr->empty());
+        for (const bool zipped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", plain"));
+            QFile::remove(path("m.csv"));
+            QFile::remove(path("m.csv.zip"));
+            const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+            ASSERT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv)
+                               : testsupport::writeFile(path("m.csv"), c.csv));
+            const auto reading = read(sdf);
+            EXPECT_EQ(reading.result, c.expected);
+            EXPECT_EQ(reading.line, c.line);
+            EXPECT_TRUE(reading.record.rr->empty());
+            EXPECT_TRUE(reading.record.acc8Samples->empty());
+            EXPECT_TRUE(reading.record.acc16Samples->empty());
+            EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
+        }
     }
 }
 
@@ -168,7 +209,6 @@ TEST_F(SdfFileReading, IncompleteCompanionLeavesTheMeasurementWithoutAcceleratio
     } cases[] = {
         {"no SAMPLESIZE", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\n0;1;2;3\r\n"},
         {"no sample row", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n"},
-        {"not text at all", QByteArray("\x00\x01\x02\xff", 4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

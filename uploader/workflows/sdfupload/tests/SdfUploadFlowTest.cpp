@@ -54,8 +54,8 @@ class RecordingView : public SdfUploadFlow::View {
 public:
     void setRemainingCount(int count) override { remaining = count; }
     void clearSkipped() override { skipped.clear(); }
-    void addSkipped(const QString& fileName, const QString& reasonTextId) override {
-        skipped << fileName + u' ' + reasonTextId;
+    void addSkipped(const QString& fileName, const QString& reasonTextId, const QString& value) override {
+        skipped << (fileName + u' ' + reasonTextId + u' ' + value).trimmed();
     }
     void showProgressMode(bool on) override { progress = on; }
     void setTimerEnabled(bool enabled) override { timer = enabled; }
@@ -171,6 +171,19 @@ TEST_F(SdfUploadFlowTest, EachMeasurementGoesAloneToThePersonWithItsAcceleration
     EXPECT_EQ(*c.rr, beats(300, 790));
     EXPECT_TRUE(c.acc16bit);
     EXPECT_EQ(*c.acc16Samples, samples16(40));
+}
+
+// A file whose reading stopped at a line is listed with that line and nothing of it is sent.
+TEST_F(SdfUploadFlowTest, RefusedLineIsListedWithItsNumber) {
+    ASSERT_FALSE(
+        writeText("d.sdf", "[HEADER]\r\nSTARTTIME=11.09.2015 07:05.30\r\n[CUSTOM1]\r\n800\r\n8O0\r\n")
+            .isEmpty());
+    flow->start({path("d.sdf"), path("c.sdf")}, 1);
+    runToEnd();
+    EXPECT_EQ(view.skipped, QStringList{"d.sdf form_sdf_upload_text18 5"});
+    ASSERT_EQ(services.calls.size(), 1u);
+    EXPECT_EQ(*services.calls[0].logs[0].rr, beats(300, 790));
+    EXPECT_EQ(view.messages, std::vector<Message>{Message::CompleteWithSkipped});
 }
 
 TEST_F(SdfUploadFlowTest, NothingSkippedEndsWithTheCompleteMessage) {

@@ -1,8 +1,6 @@
 // The SDF upload window end to end: files written by the program's exporter, the real worker, the
 // asynchronous front and the loopback analysis service over HTTPS, whose store says what arrived.
 #include "SdfFixtures.h"
-#include "workflows/sdfupload/TFormSdfReader.h"
-#include "workflows/sdfupload/ThreadedSdfUploadServices.h"
 #include "platform/vcl/StringGrid.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
@@ -11,11 +9,14 @@
 #include "testsupport/LoopbackService.h"
 #include "testsupport/TextFit.h"
 #include "testsupport/Waiting.h"
+#include "testsupport/WaitingPipe.h"
 #include "testsupport/Windows.h"
 #include "testsupport/ZipFixture.h"
 #include "webservice/Conversions.h"
 #include "webservice/ThreadedWSApi.h"
 #include "webservice/failuretext/ServiceFailureText.h"
+#include "workflows/sdfupload/TFormSdfReader.h"
+#include "workflows/sdfupload/ThreadedSdfUploadServices.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -51,13 +52,26 @@ protected:
 
     static TDateTime laterStart() { return TDateTime::encode(2015, 9, 12, 22, 0, 0); }
 
+    // Names of files in the fixture's folder, or whole paths.
     void start(const QStringList& names) {
         QStringList paths;
         for (const QString& name : names)
-            paths << path(name);
+            paths << (QDir::isAbsolutePath(name) ? name : path(name));
         window.setFiles(paths);
         window.userId = person;
         window.show();
+    }
+
+    // An SDF file whose plain companion holds 1,000 8-bit samples, then 1,000 16-bit ones.
+    void writeTwoSeries(const QString& name) {
+        const QString sdf = writeSdf(name, exampleStart(), beats(200, 805));
+        ASSERT_FALSE(sdf.isEmpty());
+        QByteArray rows;
+        for (int i = 0; i < 1000; ++i)
+            rows += QByteArray::number(i * 40) + ";1;2;3\r\n";
+        ASSERT_TRUE(testsupport::writeFile(sdfupload::companionCsvPath(sdf),
+                                           "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n" + rows +
+                                               "SAMPLESIZE;14bit\r\n" + rows));
     }
 
     void waitForEnd() {
@@ -148,13 +162,19 @@ TEST_F(SdfUploadWindow, HostileFilesAreListedAndNothingIsSentForThem) {
     ASSERT_FALSE(writeText("f.sdf", "[HEADER]\r\nSTARTTIME=11.09.2015 07:05.30\r\n[CUSTOM1]\r\n" +
                                         QByteArray(5000, '7') + "\r\n")
                      .isEmpty());
-    start({"d.sdf", "e.sdf", "f.sdf", "missing.sdf", "c.sdf"});
+    writeTwoSeries("g.sdf");
+    const testsupport::WaitingPipe pipe(dir.path());
+    ASSERT_FALSE(pipe.path().isEmpty());
+    const QString pipeName = QFileInfo(pipe.path()).fileName();
+    start({"d.sdf", "e.sdf", "f.sdf", "missing.sdf", "g.sdf", pipe.path(), "c.sdf"});
     waitForEnd();
 
     EXPECT_EQ(skippedRows(), (QStringList{"d.sdf: " + text("form_sdf_upload_text15"),
                                           "e.sdf: " + text("form_sdf_upload_text9"),
-                                          "f.sdf: " + text("form_sdf_upload_text17"),
-                                          "missing.sdf: " + text("form_sdf_upload_text8")}));
+                                          "f.sdf: " + text("form_sdf_upload_text17").replace("%s", "4"),
+                                          "missing.sdf: " + text("form_sdf_upload_text8"),
+                                          "g.sdf: " + text("form_sdf_upload_text22").replace("%s", "1004"),
+                                          pipeName + ": " + text("form_sdf_upload_text8")}));
     const auto measurements = stored();
     ASSERT_EQ(measurements.size(), 1u);
     EXPECT_EQ(measurements[0].rr, beats(160, 790));
@@ -210,13 +230,15 @@ TEST_F(SdfUploadWindow, AbortFinishesTheRunningUploadAndSendsNoMore) {
     EXPECT_EQ(window.LabelItemsRemainingCount->text(), "2");
 }
 
-// Both views in each language, each checked for texts that do not fit.
+// Both views in each language, each checked for texts that do not fit; the list holds the
+// longest reason, with a line number.
 TEST_F(SdfUploadWindow, Screenshots) {
+    writeTwoSeries("g.sdf");
     for (const testsupport::Language& language : testsupport::languages()) {
         SCOPED_TRACE(language.code);
         testsupport::useLanguage(language.slot);
         loop.service.script("createMeasurements", Outcome(Outcome::Normal, 1000));
-        start({"a.sdf", "b.sdf", "c.sdf"});
+        start({"a.sdf", "b.sdf", "g.sdf", "c.sdf"});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(testsupport::waitUntil([this] { return loop.service.requests().size() >= 1; }));
         const QString progress = QStringLiteral("sdf-upload-progress");
