@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <algorithm>
 #include <utility>
 #include <vector>
