@@ -12,12 +12,14 @@
 # --build-dir  the build tree to install from (default build/default, configured and built first
 #              unless --no-build is given)
 # The host manifests go to ${XDG_CONFIG_HOME:-~/.config}/chromium/NativeMessagingHosts and
-# ~/.mozilla/native-messaging-hosts. An install over a previous one replaces it only once every
-# new file is ready beside its place; a failure or an interrupt before that leaves the previous
-# install (or nothing) as it was, and no file of the run, and names the step.
-# Exit status: 0 installed (also when interrupted after the install was complete) or uninstalled;
-# 1 failed, what was there before is as it was; 2 wrong arguments; 3 failed, and the previous
-# install could not be put back whole (the message names what); 130 or 143 interrupted by SIGINT
+# ~/.mozilla/native-messaging-hosts; they and the record name the prefix's folder, links resolved.
+# An install over a previous one replaces it only once every new file is ready beside its place; a
+# failure or an interrupt before that leaves the previous install (or nothing) as it was, and no
+# file of the run, and names the step. An uninstall removes the install whole, or (failed or
+# interrupted) nothing.
+# Exit status: 0 installed or uninstalled (also when interrupted after that was complete);
+# 1 failed, what was there before is as it was; 2 wrong arguments; 3 failed, and what was there
+# before could not be put back whole (the message names what); 130 or 143 interrupted by SIGINT
 # or SIGTERM, what was there before is as it was.
 set -euo pipefail
 
@@ -33,7 +35,7 @@ while [ $# -gt 0 ]; do
     --build-dir) build_dir=${2:?--build-dir needs a folder}; shift 2 ;;
     --no-build) build=no; shift ;;
     --uninstall) action=uninstall; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -43,11 +45,8 @@ if ! command -v jq >/dev/null; then
   exit 1
 fi
 
-case "$prefix" in
-  /*) ;;
-  *) prefix="$PWD/$prefix" ;;
-esac
-prefix=${prefix%/}
+# The folder itself: an install made through a link is still found once the link is gone.
+prefix=$(realpath -m -- "$prefix")
 host_name=com.havelmoor.zeredira_plugin
 share_dir="$prefix/share/havelmoor-plugin"
 record="$share_dir/installed-files"
@@ -148,47 +147,6 @@ registration_to_restore() {
   fi
 }
 
-# Each registration the record lists names this install's host (it is removed, or the install it
-# replaced registered again) or another's (it stays); other recorded paths are removed.
-uninstall() {
-  if [ ! -f "$record" ]; then
-    echo "nothing to uninstall: no record at $record" >&2
-    return 1
-  fi
-  local list kind path host copy restore=()
-  list=$(mktemp)
-  while IFS=' ' read -r kind path; do
-    if [ "$kind" != f ] || [ ! -e "$path" ] || ! is_registration "$path"; then
-      [ "$kind" = r ] || echo "$kind $path"
-      continue
-    fi
-    if ! names_own_host "$path"; then
-      host=$(registered_host "$path")
-      echo "kept $path: it registers ${host:-no host}, not this install's $own_host" >&2
-      continue
-    fi
-    copy=$(registration_to_restore "$path")
-    if [ -n "$copy" ]; then
-      restore+=("$copy" "$path")
-      continue
-    fi
-    echo "f $path"
-    if ! cmp -s -- "$path" "$share_dir/native-messaging-hosts/$(browser_of "$path")/$host_name.json"; then
-      echo "removed $path though it was changed since the install: it registers this install's host" >&2
-    fi
-  done <"$record" >"$list"
-  set -- "${restore[@]}"
-  while [ $# -gt 0 ]; do
-    cp -- "$1" "$2.havelmoor-uninstall.$$"
-    mv -f -T -- "$2.havelmoor-uninstall.$$" "$2"
-    echo "registered again the install whose registration this one had replaced: $2 names $(registered_host "$2")" >&2
-    shift 2
-  done
-  remove_recorded "$list"
-  rm -f -- "$list"
-  echo "uninstalled from $prefix"
-}
-
 # An install stages every new file first, puts each one beside its place under a temporary name,
 # keeps a link to each file it will replace, and only then renames the new files into place; the
 # record goes last. Until that last rename a failure or an interrupt puts everything back as it
@@ -197,7 +155,10 @@ uninstall() {
 readonly not_restored_status=3
 stage=""
 doing=""
-phase=none # none, placing (temporary copies), replacing (renames into place), installed
+# none, placing (temporary copies), replacing (renames into place), installed; for an uninstall
+# removing (moves aside), uninstalled
+phase=none
+removal_list="" # what an uninstall removes
 targets=()
 target_folders=() # the folder of each target, resolved
 made_folders=()
@@ -281,16 +242,29 @@ remove_leftovers() {
   remove_empty_folders "${unused[@]}"
 }
 
+# What ended a run with the status given, for its message.
+outcome_of() {
+  case "$1" in
+    130) echo "$action interrupted (SIGINT)" ;;
+    143) echo "$action interrupted (SIGTERM)" ;;
+    *) echo "$action failed" ;;
+  esac
+}
+
+# Runs the function given when the script ends, also by SIGINT or SIGTERM.
+on_exit() {
+  # shellcheck disable=SC2064 # the function's name, given now
+  trap "$1" EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
 finish() {
   local status=$? outcome
   trap - EXIT
   trap '' INT TERM
   set +e
-  case "$status" in
-    130) outcome="install interrupted (SIGINT)" ;;
-    143) outcome="install interrupted (SIGTERM)" ;;
-    *) outcome="install failed" ;;
-  esac
+  outcome=$(outcome_of "$status")
   if [ "$phase" = installed ]; then
     remove_leftovers
     if [ "$status" -ne 0 ]; then
@@ -309,6 +283,121 @@ finish() {
   fi
   if [ -n "$stage" ]; then
     rm -rf -- "$stage"
+  fi
+  exit "$status"
+}
+
+# Each registration the record lists names this install's host (it is removed, or the install it
+# replaced registered again) or another's (it stays); other recorded paths are removed. Every file
+# that goes is first moved aside, beside its place under a temporary name, and each registration
+# given back put in place; only then are the files moved aside deleted. A failure or an interrupt
+# before that moves everything back: the install is as it was.
+moved_aside=() # the paths moved aside, or about to be
+given_back=()  # the registrations given back to another install, or about to be
+
+uninstall() {
+  if [ ! -f "$record" ]; then
+    echo "nothing to uninstall: no record at $record" >&2
+    return 1
+  fi
+  local kind path host copy restore=() messages=()
+  on_exit finish_uninstall
+  doing="listing what to remove"
+  removal_list=$(mktemp)
+  while IFS=' ' read -r kind path; do
+    if [ "$kind" != f ] || [ ! -e "$path" ] || ! is_registration "$path"; then
+      [ "$kind" = r ] || echo "$kind $path"
+      continue
+    fi
+    if ! names_own_host "$path"; then
+      host=$(registered_host "$path")
+      echo "kept $path: it registers ${host:-no host}, not this install's $own_host" >&2
+      continue
+    fi
+    echo "f $path"
+    copy=$(registration_to_restore "$path")
+    if [ -n "$copy" ]; then
+      restore+=("$copy" "$path")
+      messages+=("registered again the install whose registration this one had replaced: $path names $(registered_host "$copy")")
+    elif ! cmp -s -- "$path" "$share_dir/native-messaging-hosts/$(browser_of "$path")/$host_name.json"; then
+      messages+=("removed $path though it was changed since the install: it registers this install's host")
+    fi
+  done <"$record" >"$removal_list"
+
+  phase=removing
+  while IFS=' ' read -r kind path; do
+    if [ "$kind" = f ] && { [ -e "$path" ] || [ -L "$path" ]; }; then
+      doing="removing $path"
+      moved_aside+=("$path")
+      mv -T -- "$path" "$path$suffix"
+    fi
+  done <"$removal_list"
+  set -- "${restore[@]}"
+  while [ $# -gt 0 ]; do
+    doing="registering again the install at $2"
+    given_back+=("$2")
+    cp -- "$1" "$2$suffix.new"
+    mv -T -- "$2$suffix.new" "$2"
+    shift 2
+  done
+  phase=uninstalled
+  if [ "${#messages[@]}" -gt 0 ]; then
+    printf '%s\n' "${messages[@]}" >&2
+  fi
+  remove_moved_aside
+  echo "uninstalled from $prefix"
+}
+
+# Deletes the files moved aside, then the recorded folders that are empty by then.
+remove_moved_aside() {
+  local path
+  for path in "${moved_aside[@]}"; do
+    echo "f $path$suffix"
+  done >"$removal_list.aside"
+  sed -n '/^d /p' "$removal_list" >>"$removal_list.aside"
+  remove_recorded "$removal_list.aside"
+}
+
+# Puts back what a failed or interrupted uninstall moved; false when something could not be put
+# back.
+put_back_moved() {
+  local path ok=0
+  for path in "${given_back[@]}"; do
+    rm -f -- "$path" "$path$suffix.new" || ok=1
+  done
+  for path in "${moved_aside[@]}"; do
+    if [ -e "$path$suffix" ] || [ -L "$path$suffix" ]; then
+      if ! mv -T -- "$path$suffix" "$path"; then
+        echo "could not put back $path (it is $path$suffix)" >&2
+        ok=1
+      fi
+    fi
+  done
+  return "$ok"
+}
+
+finish_uninstall() {
+  local status=$? outcome
+  trap - EXIT
+  trap '' INT TERM
+  set +e
+  outcome=$(outcome_of "$status")
+  if [ "$phase" = uninstalled ]; then
+    if [ "$status" -ne 0 ]; then
+      remove_moved_aside
+      echo "$outcome after the uninstall was complete; the install is removed" >&2
+      status=0
+    fi
+  elif [ "$status" -ne 0 ]; then
+    if put_back_moved; then
+      echo "$outcome while $doing; the install is as it was" >&2
+    else
+      echo "$outcome while $doing, and the install could not be put back whole" >&2
+      status=$not_restored_status
+    fi
+  fi
+  if [ -n "$removal_list" ]; then
+    rm -f -- "$removal_list" "$removal_list.aside"
   fi
   exit "$status"
 }
@@ -390,9 +479,7 @@ install() {
     mapfile -t old_folders < <(sed -n 's/^d //p' "$record")
   fi
   doing="making the staging folder"
-  trap finish EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  on_exit finish
   stage=$(mktemp -d)
   doing="staging the files (cmake --install)"
   DESTDIR="$stage/root" cmake --install "$build_dir" --component browser_plugin --prefix "$prefix" >/dev/null

@@ -19,6 +19,26 @@
   const INT32_MIN = -2147483648;
   const INT32_MAX = 2147483647;
 
+  // What the object calls between a call and its answer, kept as the browser made it before any
+  // script of the page runs: a script that replaces a built-in later sees neither the object's
+  // end of the channel nor a caller's callbacks, and cannot answer in the host's place.
+  const uncurry = (method) => Function.prototype.call.bind(method);
+  const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  const listen = uncurry(EventTarget.prototype.addEventListener);
+  const unlisten = uncurry(EventTarget.prototype.removeEventListener);
+  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  const preventDefault = uncurry(Event.prototype.preventDefault);
+  const post = uncurry(MessagePort.prototype.postMessage);
+  const start = uncurry(MessagePort.prototype.start);
+  const portsOf = getter(MessageEvent.prototype, "ports");
+  const dataOf = getter(MessageEvent.prototype, "data");
+  const relatedTargetOf = getter(FocusEvent.prototype, "relatedTarget");
+  const textOf = getter(CharacterData.prototype, "data");
+  const { parse, stringify } = JSON;
+  const { apply } = Reflect;
+  const { defineProperty, freeze } = Object;
+  const queueTask = queueMicrotask;
+
   // The kinds of value the plug-in converts, as it converts them once the call has crossed into
   // the host as JSON.
   // An object that crosses as a map of its own enumerable properties (not an array, nor a value
@@ -76,28 +96,29 @@
   const crossingForm = (args) => {
     let crossing;
     try {
-      crossing = JSON.parse(JSON.stringify(args));
+      crossing = parse(stringify(args));
     } catch {
       return null;
     }
     return holdsOnlyWellFormedText(crossing) ? crossing : null;
   };
 
-  const pending = new Map();
+  // The callbacks of each call waiting for its answer, by id.
+  const pending = Object.create(null);
   let nextId = 1;
 
   // The relay beside the page and this object speak over a message channel, which keeps its
   // listeners when the page calls document.open(); the relay hands over its end (see relay.js).
   let relay = null;
-  const send = (message) => relay.postMessage(message);
+  const send = (message) => post(relay, message);
 
   // Each answer is delivered as a task of its own, so a callback that throws harms no other call.
   const settle = (id, success, value) => {
-    const call = pending.get(id);
+    const call = pending[id];
     if (!call) return;
-    pending.delete(id);
+    delete pending[id];
     const callback = success ? call.onSuccess : call.onError;
-    queueMicrotask(() => callback.call(undefined, value));
+    queueTask(() => apply(callback, undefined, [value]));
   };
 
   const receive = (message) => {
@@ -108,7 +129,8 @@
     } else if (message.type === "disconnected") {
       // A host ended: the calls it was carrying get their error answer; a call already sent to
       // the next host waits for that host's answer.
-      for (const id of message.ids) settle(id, false, {});
+      const { ids } = message;
+      for (let i = 0; i < ids.length; ++i) settle(ids[i], false, {});
     }
   };
 
@@ -139,29 +161,30 @@
   for (const [member, kinds] of Object.entries(METHODS)) {
     api[member] = function (...args) {
       if (!argumentsFit(kinds, args)) throw invalidArguments();
-      const onError = args.pop();
-      const onSuccess = args.pop();
+      const onSuccess = args[kinds.length];
+      const onError = args[kinds.length + 1];
+      args.length = kinds.length;
       const crossing = crossingForm(args);
       if (crossing === null) throw invalidArguments();
       const id = nextId++;
-      pending.set(id, { onSuccess, onError });
+      pending[id] = { onSuccess, onError };
       send({ id, member, args: crossing });
     };
   }
-  Object.freeze(api);
+  freeze(api);
 
   // The object is there once the relay's end is taken, which happens before any script of the page
-  // runs, whichever of this script and the relay runs first.
+  // runs, whichever of this script and the relay runs first. It takes that one end and no other.
   const take = (event) => {
-    relay = event.ports[0];
-    event.preventDefault();
-    window.removeEventListener(PORT, take);
-    relay.addEventListener("message", (event) => receive(event.data));
+    relay = portsOf(event)[0];
+    preventDefault(event);
+    unlisten(window, PORT, take);
+    listen(relay, "message", (event) => receive(dataOf(event)));
     // A message too large for one native message comes as its JSON text in a node (see relay.js).
-    relay.addEventListener(TEXT, (event) => receive(JSON.parse(event.relatedTarget.data)));
-    relay.start();
-    Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
+    listen(relay, TEXT, (event) => receive(parse(textOf(relatedTargetOf(event)))));
+    start(relay);
+    defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
   };
-  window.addEventListener(PORT, take);
-  window.dispatchEvent(new CustomEvent(HELLO));
+  listen(window, PORT, take);
+  dispatch(window, new CustomEvent(HELLO));
 })();

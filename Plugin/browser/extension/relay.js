@@ -24,35 +24,23 @@
   const toPage = (message) => page.postMessage(message);
 
   // The port in use, with the ids of the calls sent on it, or null before the page's first call
-  // and after a port ended. When a port ends (its host killed or crashed, or the page put into the
-  // back/forward cache), the page fails only the calls that port carried, once; the next call opens
-  // a new port and starts a new host.
+  // and after a port ended. A port ends once, while it is in use (its host killed or crashed, or the
+  // page put into the back/forward cache, below): the page fails only the calls it carried, and the
+  // next call opens a new port and starts a new host.
   let current = null;
   const end = (link) => {
-    if (current === link) current = null;
-    if (link.ended) return;
-    link.ended = true;
+    current = null;
     toPage({ type: "disconnected", ids: [...link.calls] });
   };
 
   // The browser closes the port of a page it keeps in its back/forward cache without telling the
-  // page: the port's calls are failed when the page is shown again. document.open() removes the
-  // window's listeners and replaces the document's element: they are added again then.
-  let hidden = null;
-  const onPageHide = (event) => {
-    if (!event.persisted || current === null) return;
-    hidden = current;
-    current = null;
-  };
+  // page, and runs none of this script's tasks until the page is shown again: the port in use then
+  // is the one it closed. document.open() removes the window's listeners and replaces the
+  // document's element: the listener is added again then.
   const onPageShow = (event) => {
-    if (!event.persisted || hidden === null) return;
-    end(hidden);
-    hidden = null;
+    if (event.persisted && current !== null) end(current);
   };
-  const watchPageCache = () => {
-    window.addEventListener("pagehide", onPageHide);
-    window.addEventListener("pageshow", onPageShow);
-  };
+  const watchPageCache = () => window.addEventListener("pageshow", onPageShow);
   watchPageCache();
   new MutationObserver(watchPageCache).observe(document, { childList: true });
 

@@ -6,11 +6,12 @@ included) and say why; the install after the obstacle is gone is then as exact a
 re-install that fails at any step, or is interrupted at any change it makes, leaves the previous
 install whole (or, interrupted after the new one was complete, the new one), path by path with
 modes and contents, and nothing of its own; its message names the step and its exit status says
-which install stands.
+which install stands. An uninstall likewise removes the install whole or, failed or interrupted,
+nothing.
 
 usage: install_test.py SCRIPT BUILD_DIR EXTENSION_MANIFEST ALLOWED_ORIGIN [TABLE]
 TABLE: "installs" (the default: installs, uninstalls and re-installs that meet an obstacle) or
-"steps" (re-installs failed or interrupted at their changes, one by one)
+"steps" (re-installs and uninstalls failed or interrupted at their changes, one by one)
 """
 import base64
 import functools
@@ -83,7 +84,8 @@ def run_host(path):
 
 def check_install(home, prefix, config_home):
     problems = []
-    host_path = os.path.join(prefix, "lib", "havelmoor-plugin", "havelmoor-plugin-host")
+    # The manifests name the prefix's folder itself, however the prefix was written.
+    host_path = os.path.join(os.path.realpath(prefix), "lib", "havelmoor-plugin", "havelmoor-plugin-host")
     manifests = {
         "chromium": (os.path.join(config_home, "chromium", "NativeMessagingHosts", HOST_NAME + ".json"),
                      "allowed_origins", [f"chrome-extension://{CHROMIUM_ID}/"]),
@@ -152,9 +154,8 @@ class MozillaFile:
 
 
 class ReadOnlyChromium:
-    """Chromium's folder cannot be written: the install fails after the host's files. The folder is
-    mounted read-only in a user and mount namespace of the install's own, which holds for root as
-    for anyone (a mode of 555 would not stop root)."""
+    """Chromium's folder cannot be written: the install fails after the host's files (the folder
+    mounted read-only)."""
 
     def place(self, home, config_home):
         os.makedirs(os.path.join(config_home, "chromium"))
@@ -163,10 +164,7 @@ class ReadOnlyChromium:
         pass
 
     def wrap(self, args, home, config_home):
-        folder = os.path.join(config_home, "chromium")
-        return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"',
-                "sh", folder, *args]
+        return read_only_mount(os.path.join(config_home, "chromium"))(args)
 
     def message(self, home, config_home):
         return f"install failed while making the folder {config_home}/chromium/NativeMessagingHosts"
@@ -362,6 +360,12 @@ def restore_lines_naming_itself(home):
             f.write(f"r {browser} {copy}/{HOST_NAME}.json\n")
 
 
+def install_failure(home, prefix):
+    """Installs into the prefix: what failed, or None."""
+    done = install(home.home, prefix, home.env)
+    return None if done.returncode == 0 else f"install into {prefix} failed: {done.stdout.decode(errors='replace')}"
+
+
 def uninstalled_after(name, change, uninstall_as=".local"):
     """Installs, changes the install by hand (the change gives what the uninstall must say, or
     None), and uninstalls with the prefix written as given: the registrations naming the install's
@@ -369,9 +373,9 @@ def uninstalled_after(name, change, uninstall_as=".local"):
     with tempfile.TemporaryDirectory() as root:
         home = Home(root)
         before = snapshot(root)
-        done = install(home.home, home.prefix, home.env)
-        if done.returncode != 0:
-            return [f"{name}: install failed: {done.stdout.decode(errors='replace')}"]
+        failed = install_failure(home, home.prefix)
+        if failed:
+            return [f"{name}: {failed}"]
         message = change(home)
         done = install(home.home, os.path.join(home.home, uninstall_as), home.env, "--uninstall")
         output = done.stdout.decode(errors="replace")
@@ -403,6 +407,54 @@ def first_host_removed(name):
         output = done.stdout.decode(errors="replace")
         problems = compare("after the uninstall", want, snapshot(root))
         if done.returncode != 0 or "registered again" in output:
+            problems.append(f"exit status {done.returncode}, message {output!r}")
+        return [f"{name}: {p}" for p in problems]
+
+
+def uninstall_meets_read_only_folder(name, browser):
+    """Installs, then uninstalls with a browser's registration folder read-only: the uninstall
+    cannot remove that registration, so it removes nothing, says why and exits 1; once the folder
+    can be written, the uninstall leaves the home as it was before the install."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        before = snapshot(root)
+        failed = install_failure(home, home.prefix)
+        if failed:
+            return [f"{name}: {failed}"]
+        installed = snapshot(root)
+        registration = registrations(home.home)[browser]
+        done = install(home.home, home.prefix, home.env, "--uninstall",
+                       wrap=read_only_mount(os.path.dirname(registration)))
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after the failed uninstall", installed, snapshot(root))
+        if done.returncode != 1 or f"uninstall failed while removing {registration}; the install is as it was" \
+                not in output or "uninstalled" in output:
+            problems.append(f"exit status {done.returncode}, message {output!r}")
+        done = install(home.home, home.prefix, home.env, "--uninstall")
+        problems += compare("after the uninstall", before, snapshot(root))
+        if done.returncode != 0:
+            problems.append(f"the uninstall after the obstacle failed: {done.stdout.decode(errors='replace')}")
+        return [f"{name}: {p}" for p in problems]
+
+
+def link_and_host_deleted(name):
+    """Installs through a link to the prefix, then deletes the host and the link: uninstalling by
+    the prefix's real path removes the registrations naming that host and every file of the
+    install."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        linked_prefix(home.home)
+        link, real = os.path.join(home.home, "opt", "link"), os.path.join(home.home, "opt", "zeredira")
+        want = {path: entry for path, entry in snapshot(root).items() if path != os.path.relpath(link, root)}
+        failed = install_failure(home, link)
+        if failed:
+            return [f"{name}: {failed}"]
+        os.remove(host_of(real))
+        os.remove(link)
+        done = install(home.home, real, home.env, "--uninstall")
+        output = done.stdout.decode(errors="replace")
+        problems = compare("after the uninstall", want, snapshot(root))
+        if done.returncode != 0 or "kept" in output:
             problems.append(f"exit status {done.returncode}, message {output!r}")
         return [f"{name}: {p}" for p in problems]
 
@@ -539,16 +591,38 @@ def read_only_firefox_folder(home, env):
     return f"copying {home.home}/.mozilla/native-messaging-hosts/{HOST_NAME}.json", BUILD_DIR
 
 
-def mounted_read_only(home):
-    folder = os.path.join(home.home, ".mozilla", "native-messaging-hosts")
+def read_only_mount(folder):
+    """Runs a command with the folder mounted read-only in a user and mount namespace of its own,
+    which holds for root as for anyone (a mode of 555 would not stop root)."""
     return lambda args: ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
                          'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"',
                          "sh", folder, *args]
 
 
-# What a wrapped command's step is called in the script's message.
-STEPS = {"mktemp": "making the staging folder", "cmake": "staging the files (cmake --install)",
-         "mkdir": "making the folder", "cp": "copying", "ln": "keeping the previous", "mv": "putting"}
+def mounted_read_only(home):
+    return read_only_mount(os.path.join(home.home, ".mozilla", "native-messaging-hosts"))
+
+
+class Sweep:
+    """A run swept change by change: the script's arguments, what each command that changes files
+    is called in the message of a failure at it (the steps it may be), and what that message says
+    of the state left."""
+
+    def __init__(self, action, args, steps, kept):
+        self.action, self.args, self.steps, self.kept = action, args, steps, kept
+
+    def names_step(self, command, output):
+        return any(f"{self.action} failed while {step}" in output for step in self.steps[command])
+
+
+REINSTALL = Sweep("install", [], {
+    "mktemp": ["making the staging folder"], "cmake": ["staging the files (cmake --install)"],
+    "mkdir": ["making the folder"], "cp": ["copying"], "ln": ["keeping the previous"], "mv": ["putting"]},
+    "the previous install is as it was")
+# Uninstalling the second of two installs, which registers the first again.
+UNINSTALL = Sweep("uninstall", ["--uninstall"], {
+    "mktemp": ["listing what to remove"], "mv": ["removing", "registering again"], "cp": ["registering again"]},
+    "the install is as it was")
 # A stand-in placed first in PATH for each command of the script that changes files. It counts the
 # calls of all stand-ins; at call STEP_AT it fails, or sends a signal to the script (whose process
 # id is in STEP_PID) and then runs the command or ends by the same signal, as a process of a
@@ -587,15 +661,15 @@ class StandIns:
                 f.write(STAND_IN)
             os.chmod(os.path.join(self.folder, command), 0o755)
 
-    def run(self, home, at, action):
+    def run(self, home, at, action, args=()):
         count, log, pid = (os.path.join(self.folder, name) for name in ("count", "log", "pid"))
         write(count, "0")
         write(log, "")
         env = dict(home.env, PATH=self.folder + os.pathsep + os.environ["PATH"], REAL_PATH=os.environ["PATH"],
                    STEP_COUNT=count, STEP_LOG=log, STEP_PID=pid, STEP_AT=str(at), STEP_ACTION=action)
         # The script's process id is written before it starts.
-        done = install(home.home, home.prefix, env,
-                       wrap=lambda args: ["sh", "-c", 'echo $$ >"$0" && exec "$@"', pid, *args])
+        done = install(home.home, home.prefix, env, *args,
+                       wrap=lambda command: ["sh", "-c", 'echo $$ >"$0" && exec "$@"', pid, *command])
         with open(log, encoding="utf-8") as f:
             calls = [line.split(" ", 1)[1] for line in f.read().splitlines()]
         return done, calls
@@ -604,24 +678,23 @@ class StandIns:
         shutil.rmtree(self.folder)
 
 
-def sweep_failures(home, previous, new):
-    """Each kind of change the re-install makes fails in turn, at its first, a middle and its last
-    call: the previous install stays whole and the message names the step."""
-    stand_ins = StandIns(STEPS)
+def sweep_failures(home, previous, new, sweep=REINSTALL):
+    """Each kind of change the run makes fails in turn, at its first, a middle and its last call:
+    what was there before stays whole and the message names the step."""
+    stand_ins = StandIns(sweep.steps)
     try:
-        _, calls = stand_ins.run(home, 0, "none")
-        problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
+        _, calls = stand_ins.run(home, 0, "none", sweep.args)
+        problems = compare(f"the {sweep.action} through the stand-ins", new, snapshot(home.root))
         restore(home.root, previous)
-        if len(calls) <= len(STEPS):
-            problems.append(f"the re-install made only these changes: {calls}")
+        if len(calls) <= len(sweep.steps):
+            problems.append(f"the {sweep.action} made only these changes: {calls}")
         print(f"failing {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
         for at, command in moments(calls):
-            done, _ = stand_ins.run(home, at, "fail")
+            done, _ = stand_ins.run(home, at, "fail", sweep.args)
             output = done.stdout.decode(errors="replace")
             name = f"{command} (change {at}) failed"
             problems += compare(name, previous, snapshot(home.root))
-            if done.returncode != 1 or f"install failed while {STEPS[command]}" not in output or \
-                    "the previous install is as it was" not in output:
+            if done.returncode != 1 or not sweep.names_step(command, output) or sweep.kept not in output:
                 problems.append(f"{name}: exit status {done.returncode}, message {output!r}")
             restore(home.root, previous)
         return problems
@@ -629,22 +702,21 @@ def sweep_failures(home, previous, new):
         stand_ins.remove()
 
 
-def sweep_interrupts(home, previous, new):
-    """A signal at the first, a middle and the last change of each kind the re-install makes (also
+def sweep_interrupts(home, previous, new, sweep=REINSTALL):
+    """A signal at the first, a middle and the last change of each kind the run makes (also
     removals), taking turns between SIGINT and SIGTERM and between a command that then completes
-    and one that the signal ends: either
-    the previous install or the new one stands whole, nothing of the run is left, and the exit
-    status says which."""
-    stand_ins = StandIns([*STEPS, "rm", "rmdir"])
+    and one that the signal ends: either what was there before or what the run makes stands
+    whole, nothing of the run is left, and the exit status says which."""
+    stand_ins = StandIns([*sweep.steps, "rm", "rmdir"])
     try:
-        _, calls = stand_ins.run(home, 0, "none")
-        problems = compare("the re-install through the stand-ins", new, snapshot(home.root))
+        _, calls = stand_ins.run(home, 0, "none", sweep.args)
+        problems = compare(f"the {sweep.action} through the stand-ins", new, snapshot(home.root))
         restore(home.root, previous)
         actions = ["INT-run", "TERM-die", "TERM-run", "INT-die"]
         print(f"interrupting {len(moments(calls))} of {len(calls)} changes: {moments(calls)}")
         for turn, (at, command) in enumerate(moments(calls)):
             action = actions[turn % len(actions)]
-            done, _ = stand_ins.run(home, at, action)
+            done, _ = stand_ins.run(home, at, action, sweep.args)
             output = done.stdout.decode(errors="replace")
             name = f"SIG{action} at {command} (change {at})"
             after = snapshot(home.root)
@@ -653,7 +725,8 @@ def sweep_interrupts(home, previous, new):
                 continue
             problems += compare(name, previous, after)
             status = 128 + getattr(signal, "SIG" + action.split("-")[0])
-            if done.returncode != status or f"install interrupted (SIG{action.split('-')[0]}) while " not in output:
+            if done.returncode != status or \
+                    f"{sweep.action} interrupted (SIG{action.split('-')[0]}) while " not in output:
                 problems.append(f"{name}: exit status {done.returncode}, expected {status}, message {output!r}")
         return problems
     finally:
@@ -672,6 +745,10 @@ REINSTALL_STEP_CASES = [
     ("re-install: each change fails", sweep_failures),
     ("re-install: interrupted at each change", sweep_interrupts),
 ]
+UNINSTALL_STEP_CASES = [
+    ("uninstall: each change fails", functools.partial(sweep_failures, sweep=UNINSTALL)),
+    ("uninstall: interrupted at each change", functools.partial(sweep_interrupts, sweep=UNINSTALL)),
+]
 
 
 def run_reinstall_case(name, run):
@@ -681,6 +758,25 @@ def run_reinstall_case(name, run):
         if previous is not None:
             problems += run(home, previous, new)
         return [f"{name}: {p}" for p in problems]
+
+
+def run_uninstall_case(name, run):
+    """Installs with the default prefix, then with another one, which takes the registrations over;
+    the run uninstalls the second (home.prefix), from that state to the one a plain uninstall
+    leaves."""
+    with tempfile.TemporaryDirectory() as root:
+        home = Home(root)
+        second, failed = install_both(home)
+        if failed:
+            return [f"{name}: {failed}"]
+        home.prefix = second
+        installed = snapshot(root)
+        done = install(home.home, second, home.env, "--uninstall")
+        if done.returncode != 0:
+            return [f"{name}: the uninstall failed: {done.stdout.decode(errors='replace')}"]
+        uninstalled = snapshot(root)
+        restore(root, installed)
+        return [f"{name}: {p}" for p in run(home, installed, uninstalled)]
 
 
 TABLES = {
@@ -700,7 +796,12 @@ TABLES = {
                  (uninstalled_after, "the host deleted by hand, then uninstalled as ~/./.local", delete_own_host,
                   "./.local"),
                  (uninstalled_after, "restore lines naming the install itself, then uninstalled",
-                  restore_lines_naming_itself)],
-    "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES],
+                  restore_lines_naming_itself),
+                 (link_and_host_deleted, "installed through a link, the host and the link deleted, then "
+                  "uninstalled by the real path")] +
+                [(uninstall_meets_read_only_folder, f"uninstalled with {browser}'s registration folder read-only",
+                  browser) for browser in ("chromium", "firefox")],
+    "steps": [(run_reinstall_case, *case) for case in REINSTALL_STEP_CASES] +
+             [(run_uninstall_case, *case) for case in UNINSTALL_STEP_CASES],
 }
 run_table(TABLES[TABLE], lambda run, *case: run(*case))

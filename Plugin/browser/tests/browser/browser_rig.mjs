@@ -17,9 +17,15 @@ export const HOST_NAME = "com.havelmoor.zeredira_plugin";
 
 // The page every path serves: its head script notes what the page's object shows before any
 // other script of the page runs, at DOMContentLoaded and at load, and whether each showing of the
-// page came from the back/forward cache.
+// page came from the back/forward cache; asked for as "/?call", it makes a call before the page
+// has loaded, noting its answers.
 const PAGE = `<!doctype html><html><head><title>test page</title><script>
 window.seenVersion = { head: window.havelmoorUploaderPlugin?.version };
+if (location.search === "?call") {
+  window.headCall = [];
+  window.havelmoorUploaderPlugin.getDeviceCount((value) => window.headCall.push({ ok: true, value }),
+    (value) => window.headCall.push({ ok: false, value }));
+}
 window.shownFromCache = [];
 window.addEventListener("pageshow", (event) => window.shownFromCache.push(event.persisted));
 document.addEventListener("DOMContentLoaded", () => { window.seenVersion.ready = window.havelmoorUploaderPlugin?.version; });
@@ -127,9 +133,9 @@ function extensionId(manifestKey) {
   return [...hash].map((c) => String.fromCharCode(97 + parseInt(c, 16))).join("");
 }
 
-export async function openPage(context, port) {
+export async function openPage(context, port, address = "/") {
   const page = await context.newPage();
-  await page.goto(`http://127.0.0.1:${port}/`);
+  await page.goto(`http://127.0.0.1:${port}${address}`);
   await page.waitForFunction(() => window.havelmoorUploaderPlugin !== undefined, null, { timeout: 20000 });
   return page;
 }

@@ -7,9 +7,11 @@
 // answer (the empty map) once and is started anew by the next call. The service's page framed by
 // itself or another origin, the blob: documents it makes and documents rewritten with
 // document.open() get a working object; documents of another origin (opaque ones included), framed
-// or not, get none; a host starts at a document's first call. Answers too large for one native
-// message come whole. After the extension is reloaded under a page, each of the page's calls, in
-// flight or later, is answered once.
+// or not, get none; a host starts at a document's first call. A script of the page neither takes
+// the calls by offering a port of its own nor, by replacing a built-in, reaches the object's
+// channel or answers in the host's place. Answers too large for one native message come whole.
+// After the extension is reloaded under a page, each of the page's calls, in flight or later, is
+// answered once.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR
 import fs from "node:fs";
 import path from "node:path";
@@ -53,6 +55,9 @@ const hosts = () => {
     return { pid, ended };
   });
 };
+// The hosts started since `before` (a set of process ids): the records come in no order.
+const hostIds = () => new Set(hosts().map((h) => h.pid));
+const hostsSince = (before) => hosts().filter((h) => !before.has(h.pid));
 const running = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
 // Every host has ended. The browser may kill a host's watcher before it notes the end (a page
 // closed as soon as its host started, or the extension unloaded): such a host is gone too.
@@ -144,7 +149,7 @@ function startLongRead(serial) {
   }, (error) => { window.longRead.errors.push(error); });
 }
 
-const openPage = (context) => openRigPage(context, port);
+const openPage = (context, address) => openRigPage(context, port, address);
 
 // The series the plug-in delivers for a measurement of the simulator: the beat-to-beat intervals
 // without the zero ones, and the samples as the recorder decodes them.
@@ -155,15 +160,15 @@ function expectedSeries(measurement) {
 // A page closed while its host's worker waits on the driver: the host ends by itself, cleanly,
 // and nothing of it is left running.
 async function closeDuringCall(context) {
-  const before = hosts().length;
+  const before = hostIds();
   const page = await openPage(context);
   await page.evaluate(startLongRead, STALLING);
   await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
-  await until("a host started for the page", () => hosts().length > before);
+  await until("a host started for the page", () => hostsSince(before).length > 0);
   await page.close();
-  const started = hosts().slice(before);
+  const started = hostsSince(before);
   await until("the page's host ended after the page closed", () => started.every((h) => hosts().find((x) => x.pid === h.pid).ended));
-  for (const host of hosts().slice(before)) {
+  for (const host of hostsSince(before)) {
     check(host.ended && host.ended.code === 0 && host.ended.signal === null,
       `host ${host.pid} ended cleanly after its page closed (${JSON.stringify(host.ended)})`);
     check(!running(host.pid), `host ${host.pid} is not running`);
@@ -283,19 +288,25 @@ async function throwingErrorCallback(context) {
 }
 
 // A call made while the host's end reaches the page goes to a new host and gets that host's
-// answer; only the call the ended host carried fails.
+// answer; only the call the ended host carried fails. The extension names to the page's object
+// that call alone: not the one answered before, nor one the browser refused to carry.
 async function callDuringDisconnect(context) {
   const { page, host } = await pageWithStoppedHost(context);
   if (!host) return;
   await page.evaluate(() => {
     const plugin = window.havelmoorUploaderPlugin;
     const record = () => ({ successes: 0, errors: [], values: [] });
-    const call = (answers) => plugin.getDeviceCount((value) => { answers.successes += 1; answers.values.push(value); },
+    const call = (answers, argument) => plugin[argument ? "getDeviceInformation" : "getDeviceCount"](
+      ...(argument ? [argument] : []), (value) => { answers.successes += 1; answers.values.push(value); },
       (value) => { answers.errors.push(value); });
     window.carried = record();
     call(window.carried);
-    // A call made just before the page's object hears of the end.
+    window.refused = record();
+    call(window.refused, "X".repeat(65 * 1024 * 1024));
+    // What the page's object is told, and a call made just before it hears of the end.
+    window.told = [];
     window.beforePageObject = (event) => {
+      window.told.push({ type: event.data.type, id: event.data.id, ids: event.data.ids });
       if (window.during || event.data.type !== "disconnected") return;
       window.during = record();
       call(window.during);
@@ -306,24 +317,61 @@ async function callDuringDisconnect(context) {
   await page.waitForFunction(() => window.carried.errors.length > 0 &&
     window.during && window.during.successes + window.during.errors.length > 0, null, { timeout: 20000 });
   await page.evaluate(pageCall, { member: "getDeviceCount" });
-  const { carried, during } = await page.evaluate(() => ({ carried: window.carried, during: window.during }));
-  check(answeredOnceWithError(carried), `the call the ended host carried fails once (${JSON.stringify(carried)})`);
+  const { carried, refused, during, told } = await page.evaluate(() =>
+    ({ carried: window.carried, refused: window.refused, during: window.during, told: window.told }));
+  check(answeredOnceWithError(carried) && answeredOnceWithError(refused),
+    `the call the ended host carried and the one the browser refused fail once (${JSON.stringify([carried, refused])})`);
   check(during.successes === 1 && during.errors.length === 0 && during.values[0]?.deviceCount === RECORDERS,
     `a call sent while the host's end reaches the page is answered by the new host (${JSON.stringify(during)})`);
+  // One id, not that of a call answered or refused (the page's first call was answered before).
+  const ended = told.filter((message) => message.type === "disconnected");
+  const settled = new Set(told.filter((message) => message.id !== undefined).map((message) => message.id));
+  check(ended.length === 1 && ended[0].ids.length === 1 && !settled.has(ended[0].ids[0]),
+    `the end names the call in flight alone (${JSON.stringify(told)})`);
   await page.close();
 }
 
 // Back to a page the browser kept in its back/forward cache, idle or with a call in flight when it
 // was left, another origin in between: the call in flight gets its error answer once, and the calls
-// after Back are answered. Also after the page rewrote its document with document.open().
+// after Back are answered, by one new host. Also after the page rewrote its document with
+// document.open(), and for a call the page makes in its own pagehide listener.
 const REWRITTEN_PAGE = `<script>window.shownFromCache = [];
 window.addEventListener("pageshow", (event) => window.shownFromCache.push(event.persisted));</script><p>rewritten</p>`;
 
+// Runs in the page: a pagehide listener that makes a call, noting its answers.
+function callWhenHidden() {
+  window.hiddenCall = { successes: 0, errors: [], values: [] };
+  window.addEventListener("pagehide", () => window.havelmoorUploaderPlugin.getDeviceCount(
+    (value) => { window.hiddenCall.successes += 1; window.hiddenCall.values.push(value); },
+    (value) => { window.hiddenCall.errors.push(value); }));
+}
+
+// (name, a call answered before the page is left, a call in flight then, the page rewritten first,
+//  a call made while hidden)
+const CACHED_PAGE_CASES = [
+  ["no call before", false, false, false, false],
+  ["idle", true, false, false, false],
+  ["with a call in flight", true, true, false, false],
+  ["with a call in flight, the page rewritten", true, true, true, false],
+  ["a call made by the page's pagehide listener", true, false, false, true],
+];
+
+// The scripts' errors in a page that no script catches, the extension's scripts' included.
+async function uncaughtErrors(context, page) {
+  const errors = [];
+  const session = await context.newCDPSession(page);
+  session.on("Runtime.exceptionThrown", ({ exceptionDetails }) =>
+    errors.push(exceptionDetails.exception?.description ?? exceptionDetails.text));
+  await session.send("Runtime.enable");
+  return errors;
+}
+
 async function backToCachedPage(context) {
-  for (const [inFlight, rewritten] of [[false, false], [true, false], [true, true]]) {
-    const name = `${inFlight ? "with a call in flight" : "idle"}${rewritten ? ", the page rewritten" : ""}`;
-    await until("every page's host ended after its page closed", () => hosts().every((h) => h.ended));
+  for (const [name, callBefore, inFlight, rewritten, callWhileHiding] of CACHED_PAGE_CASES) {
+    await until("every page's host ended after its page closed", hostsGone);
+    const before = hostIds();
     const page = await openPage(context);
+    const errors = await uncaughtErrors(context, page);
     if (rewritten) {
       await page.evaluate((html) => {
         document.open();
@@ -331,14 +379,17 @@ async function backToCachedPage(context) {
         document.close();
       }, REWRITTEN_PAGE);
     }
-    await page.evaluate(pageCall, { member: "getDeviceCount" });
+    if (callBefore) await page.evaluate(pageCall, { member: "getDeviceCount" });
+    const left = hosts().find((h) => !h.ended && running(h.pid));
     if (inFlight) {
       await page.evaluate(startLongRead, STALLING);
       await page.waitForFunction(() => window.longRead.started === true, null, { timeout: 20000 });
     }
+    if (callWhileHiding) await page.evaluate(callWhenHidden);
     await page.evaluate(() => { window.left = true; });
     await page.goto(`http://localhost:${port}/`);
-    await until(`${name}: the host of a page in the back/forward cache ends`, hostsGone);
+    await until(`${name}: the host of a page in the back/forward cache ends`,
+      () => left === undefined || hosts().find((h) => h.pid === left.pid).ended || !running(left.pid));
     await page.goBack({ waitUntil: "commit" });
     // Shown again from the cache, or (which fails below) loaded anew.
     await page.waitForFunction(() => window.shownFromCache?.length === (window.left ? 2 : 1), null, { timeout: 20000 });
@@ -352,6 +403,15 @@ async function backToCachedPage(context) {
       const read = await page.evaluate(() => window.longRead);
       check(answeredOnceWithError(read), `the call in flight when the page was left is answered once on its error callback (${JSON.stringify(read)})`);
     }
+    if (callWhileHiding) {
+      const hidden = await page.evaluate(() => window.hiddenCall);
+      check(hidden.successes === 1 && hidden.errors.length === 0 && hidden.values[0]?.deviceCount === RECORDERS,
+        `${name}: that call is answered once (${JSON.stringify(hidden)})`);
+    }
+    const started = hostsSince(before);
+    check(started.length === (callBefore ? 2 : 1) && started.filter((h) => !h.ended).length === 1,
+      `${name}: one host served the page after Back, and is left running (${JSON.stringify(started)})`);
+    check(errors.length === 0, `${name}: no script throws (${JSON.stringify(errors)})`);
     await page.close();
   }
 }
@@ -383,8 +443,9 @@ function pageAddFrame({ src, blob, write, sandbox }) {
 }
 
 // Runs in a document: its origin, whether a script of the document that asks as the page's object
-// does is handed a port to the extension, and whether it has the object, and if so its answers
-// to two calls.
+// does is handed a port to the extension, whether the object takes a port such a script offers as
+// the relay does (one that answers every call with a count of 99) and is sent calls on it, and
+// whether it has the object, and if so its answers to two calls.
 async function documentObject() {
   let port = null;
   const take = (event) => {
@@ -394,7 +455,15 @@ async function documentObject() {
   window.addEventListener("havelmoor-plugin/port", take);
   window.dispatchEvent(new CustomEvent("havelmoor-plugin/hello"));
   window.removeEventListener("havelmoor-plugin/port", take);
-  const seen = { origin: self.origin, portHandedToScript: port !== null };
+  const own = new MessageChannel();
+  let callsOnOwnPort = 0;
+  own.port1.onmessage = (event) => {
+    callsOnOwnPort += 1;
+    own.port1.postMessage({ type: "answer", id: event.data.id, outcome: "success", value: { deviceCount: 99 } });
+  };
+  const ownPortTaken = !window.dispatchEvent(new MessageEvent("havelmoor-plugin/port",
+    { ports: [own.port2], cancelable: true }));
+  const seen = { origin: self.origin, portHandedToScript: port !== null, ownPortTaken };
   const plugin = window.havelmoorUploaderPlugin;
   if (plugin === undefined) return { ...seen, object: false };
   const call = () => new Promise((resolve) => {
@@ -402,7 +471,8 @@ async function documentObject() {
     const answer = (ok) => (value) => { clearTimeout(giveUp); resolve({ ok, value }); };
     plugin.getDeviceCount(answer(true), answer(false));
   });
-  return { ...seen, object: true, answers: await Promise.all([call(), call()]) };
+  const answers = await Promise.all([call(), call()]);
+  return { ...seen, object: true, answers, callsOnOwnPort };
 }
 
 // (name, the page's origin: the service's or another, the document: the page itself, a frame added
@@ -464,8 +534,119 @@ async function documentsOfTheService(context) {
     // The relay's port goes to the page's object alone, and to nobody in a document that is not
     // the service's.
     check(!seen[i].portHandedToScript, `${name}: no port for a script that asks as the page's object`);
+    // The object keeps the relay's port: a script's own port offered later gets no call.
+    check(!seen[i].ownPortTaken && !seen[i].callsOnOwnPort,
+      `${name}: a port offered by a script of the document is not taken (${JSON.stringify(seen[i])})`);
   }
   for (const page of pages.values()) await page.close();
+}
+
+// A script of the service's page that replaces a built-in the page's object would call, the way a
+// script of the page can: it may neither reach the object's end of the channel, which it could
+// hand to a frame of another origin, nor answer a call in the host's place.
+// (name, the built-in's owner and name, the call: a count, or a read whose answer is too large for
+// one native message, which comes as a text node named by an event; how the replacement wraps the
+// original: it is handed `note`, which keeps a port it sees, and `forge`, which gives a caller's
+// callback a count of 99 instead)
+const BUILT_IN_CASES = [
+  ["MessagePort.prototype.postMessage", "MessagePort", "postMessage", "count", (original, { note }) => function (...args) {
+    note(this);
+    return Reflect.apply(original, this, args);
+  }],
+  ["the data of a MessageEvent", "MessageEvent", "data", "count", (original, { note }) => function () {
+    note(this.currentTarget);
+    return Reflect.apply(original, this, []);
+  }],
+  ["the related target of a FocusEvent", "FocusEvent", "relatedTarget", "large", (original, { note }) => function () {
+    note(this.currentTarget);
+    return Reflect.apply(original, this, []);
+  }],
+  ["the data of a text node", "CharacterData", "data", "large", (original, { forged }) => function () {
+    const text = Reflect.apply(original, this, []);
+    return text.startsWith('{"id"') ? JSON.stringify({ ...JSON.parse(text), value: forged }) : text;
+  }],
+  ["Function.prototype.call", "Function", "call", "count", (original, { forge }) => function (...args) {
+    return Reflect.apply(original, forge(this), args);
+  }],
+  ["Array.prototype.pop", "Array", "pop", "count", (original, { forge }) => function () {
+    return forge(Reflect.apply(original, this, []));
+  }],
+  ["Map.prototype.get", "Map", "get", "count", (original, { forge }) => function (...args) {
+    const found = Reflect.apply(original, this, args);
+    return found?.onSuccess ? { ...found, onSuccess: forge(found.onSuccess) } : found;
+  }],
+];
+
+// Runs in the page: the built-in replaced while a call is made and answered; what the
+// replacement saw of the object's channel, and the call's answers by the time a further call is
+// answered (or, so that a call never answered fails the test instead of hanging it, 20 s after the
+// call). A port it saw goes to the frame of another origin, which calls through it.
+async function pageReplacedBuiltIn({ owner: ownerName, member, call, wrap, foreignOrigin, largeSerial }) {
+  const plugin = window.havelmoorUploaderPlugin;
+  const owner = window[ownerName].prototype;
+  const kept = Object.getOwnPropertyDescriptor(owner, member);
+  const ports = [];
+  const answers = [];
+  let answered;
+  const firstAnswer = new Promise((resolve) => { answered = resolve; });
+  const onSuccess = (value) => { answers.push({ ok: true, value }); answered(); };
+  const onError = (value) => { answers.push({ ok: false, value }); answered(); };
+  const forged = { deviceCount: 99 };
+  const tools = {
+    note: (value) => { if (value instanceof MessagePort && !ports.includes(value)) ports.push(value); },
+    forge: (f) => (f === onSuccess || f === onError ? () => onSuccess(forged) : f),
+    forged,
+  };
+  const giveUp = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, 20000))]);
+  const list = await new Promise((resolve) => plugin.getDeviceList(resolve, () => resolve([])));
+  const recorder = list.find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === largeSerial) ?? {};
+  const measurements = (recorder.logHeaders ?? []).map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
+  const replacement = eval(`(${wrap})`)(kept.get ?? kept.value, tools);
+  Object.defineProperty(owner, member, kept.get ? { ...kept, get: replacement } : { ...kept, value: replacement });
+  try {
+    if (call === "large") plugin.getRrData(recorder.deviceStatus?.deviceSerial, "", measurements, "0", onSuccess, onError);
+    else plugin.getDeviceCount(onSuccess, onError);
+    await giveUp(firstAnswer);
+  } finally {
+    Object.defineProperty(owner, member, kept);
+  }
+  await giveUp(new Promise((resolve) => plugin.getDeviceCount(resolve, resolve)));
+  const frame = document.querySelector("iframe").contentWindow;
+  const readAbroad = ports.map((port) => giveUp(new Promise((resolve) => {
+    window.addEventListener("message", (event) => resolve(event.data), { once: true });
+    frame.postMessage("a port", foreignOrigin, [port]);
+  })));
+  // What the call got, short: a count, or how many measurements were read.
+  const short = ({ ok, value }) => ({ ok, count: value?.deviceCount, read: value?.elements?.length });
+  return { ports: ports.length, answers: answers.map(short), readAbroad: await Promise.all(readAbroad) };
+}
+
+// Runs in the frame of another origin: calls for the serials through each port it is given, and
+// sends the answer to its parent.
+function frameReadsThroughAPort() {
+  window.addEventListener("message", (event) => {
+    const port = event.ports[0];
+    port.onmessage = (answer) => window.parent.postMessage(answer.data, "*");
+    port.postMessage({ id: 1000000, member: "getDeviceSerialNumbers", args: [] });
+  });
+}
+
+// Each case in a page of its own, which frames a page of another origin.
+async function scriptsReplacingBuiltIns(context) {
+  const foreignOrigin = `http://localhost:${port}`;
+  for (const [name, owner, member, call, wrap] of BUILT_IN_CASES) {
+    const page = await openPage(context);
+    const index = await page.evaluate(pageAddFrame, { src: `${foreignOrigin}/` });
+    await (await (await page.$$("iframe"))[index].contentFrame()).evaluate(frameReadsThroughAPort);
+    const seen = await page.evaluate(pageReplacedBuiltIn,
+      { owner, member, call, wrap: wrap.toString(), foreignOrigin, largeSerial: LARGE });
+    check(seen.ports === 0 && seen.readAbroad.length === 0,
+      `${name} replaced: it never sees the object's end of the channel (${JSON.stringify(seen)})`);
+    const expected = { count: { ok: true, count: RECORDERS }, large: { ok: true, read: 1 } }[call];
+    check(seen.answers.length === 1 && JSON.stringify(seen.answers[0]) === JSON.stringify(expected),
+      `${name} replaced: the call is answered once, by the host (${JSON.stringify(seen)})`);
+    await page.close();
+  }
 }
 
 // A page of another origin that frames the service's page several times starts no host until a
@@ -704,10 +885,16 @@ async function main() {
   process.env.ZEREDIRA_PLUGIN_DATA_HOME = path.join(work, "data");
   const context = await rig.launchBrowser(profile, extension);
   if (!context) return BROWSER_NOT_STARTED;
-  const page = await openPage(context);
+  const page = await openPage(context, "/?call");
   const seenVersion = await page.evaluate(() => window.seenVersion);
   check(["head", "ready", "load"].every((when) => seenVersion[when] === "1.2.4.0"),
     `version reads 1.2.4.0 in a head script, at DOMContentLoaded and at load (${JSON.stringify(seenVersion)})`);
+  // The page is shown (pageshow) at its load event, while that call waits for its host.
+  await page.waitForFunction(() => window.headCall.length > 0, null, { timeout: 20000 });
+  await page.evaluate(pageCall, { member: "getDeviceCount" });
+  const headCall = await page.evaluate(() => window.headCall);
+  check(headCall.length === 1 && headCall[0].ok && headCall[0].value?.deviceCount === RECORDERS,
+    `a call made by a head script is answered once, by the host (${JSON.stringify(headCall)})`);
   const result = await page.evaluate(pageJourney, { serial: READER });
   console.log(JSON.stringify({ ...result, list: result.list.ok, series: result.series.length }).slice(0, 1500));
   check(result.version === "1.2.4.0", "version");
@@ -802,6 +989,7 @@ async function main() {
   await callDuringDisconnect(context);
   await backToCachedPage(context);
   await documentsOfTheService(context);
+  await scriptsReplacingBuiltIns(context);
   await framesWithoutCalls(context);
   await extensionReloaded(context, id);
   return failures.length ? 1 : 0;
