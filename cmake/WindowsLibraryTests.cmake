@@ -72,6 +72,14 @@ add_test(NAME wine_prefix_remove COMMAND bash ${prefix_script} remove ${ZEREDIRA
 set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
 unset(prefix_script)
+# A test program that crashes fails at once rather than waiting for its time-out.
+add_executable(crashing_program ${PROJECT_SOURCE_DIR}/testsupport/windows/CrashingProgram.cpp)
+string(REPLACE ";" ":" dll_dirs "${ZEREDIRA_WINDOWS_DLL_DIRS}")
+add_test(NAME wine_crash_ends_at_once
+  COMMAND bash ${PROJECT_SOURCE_DIR}/testsupport/windows/crash_ends_at_once.sh ${ZEREDIRA_WINE_PREFIX}
+    ${dll_dirs} $<TARGET_FILE:crashing_program>)
+set_tests_properties(wine_crash_ends_at_once PROPERTIES FIXTURES_REQUIRED wine_prefix)
+unset(dll_dirs)
 
 # The test support the listed suites link, as testsupport/CMakeLists.txt splits it; the parts
 # that only Linux can run (namespaces, emulated USB) are not built here; a test run in a child

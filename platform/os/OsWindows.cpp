@@ -62,6 +62,9 @@ int pendingError(std::intptr_t socket) {
 
 void shutDown(std::intptr_t socket) {
     shutdown(SOCKET(socket), SD_BOTH);
+    // A wait for the socket to become readable does not end at the shutdown; cancelling the
+    // socket's pending requests ends it.
+    CancelIoEx(HANDLE(socket), nullptr);
 }
 
 std::intptr_t bindWithoutListening(const void* address, int length) {

@@ -19,6 +19,14 @@ std::vector<Thread*>& keptAtProgramEnd() {
     return *workers;
 }
 
+// Workers let go of whose runs have not ended (guarded by the synchronise lock), and their
+// threads, never freed (user-interface thread only).
+std::atomic<int> runningLetGo{0};
+std::vector<std::thread>& threadsLetGo() {
+    static auto* threads = new std::vector<std::thread>;
+    return *threads;
+}
+
 } // namespace
 
 Thread::Thread(AtProgramEnd atProgramEnd) : atProgramEnd_(atProgramEnd) {}
@@ -65,10 +73,17 @@ void Thread::run() {
             state_ = Failed;
         }
     }
-    const bool freeSelf = freeOnTerminate_;
-    signalSynchronizeWaiters([this] { finished_ = true; });
-    if (freeSelf)
+    bool freeSelf = freeOnTerminate_;
+    signalSynchronizeWaiters([&] {
+        finished_ = true;
+        freeSelf = freeSelf || letGo_;
+    });
+    if (freeSelf) {
+        const bool wasLetGo = letGo_;
         delete this;
+        if (wasLetGo)
+            signalSynchronizeWaiters([] { --runningLetGo; });
+    }
 }
 
 bool Thread::finished() const {
@@ -110,7 +125,31 @@ bool Thread::keepAtProgramEnd() {
     return true;
 }
 
+void Thread::letGo(Thread* worker) {
+    bool ended = false;
+    signalSynchronizeWaiters([&] {
+        ended = worker->finished_ || !worker->started_;
+        if (ended)
+            return;
+        worker->letGo_ = true;
+        worker->leftRunning_ = true; // its calls onto the user-interface thread are dropped
+        ++runningLetGo;
+        threadsLetGo().push_back(std::move(worker->thread_));
+    });
+    if (ended)
+        delete worker;
+}
+
+void Thread::waitForWorkersLetGo() {
+    waitRunningSynchronizeCalls([] { return runningLetGo == 0; });
+    for (std::thread& thread : threadsLetGo())
+        thread.join();
+    threadsLetGo().clear();
+}
+
 bool Thread::workersLeftRunning() {
+    if (runningLetGo > 0)
+        return true;
     for (const Thread* kept : keptAtProgramEnd()) {
         if (kept->leftRunning_)
             return true;

@@ -63,8 +63,17 @@ public:
     // started (a single-call driver object a worker left running may still use): true, and it
     // is never freed. False (nothing changes) otherwise. User-interface thread only.
     bool keepAtProgramEnd();
-    // Whether any worker was left running at the program's end.
+    // Whether any worker was left running at the program's end, or let go of and still running.
     static bool workersLeftRunning();
+
+    // The owner lets go of a started worker it gave up waiting for: a run that has ended is
+    // freed now; one still going frees its worker when it ends, and counts as left running
+    // until then; its calls onto the user-interface thread are dropped. User-interface thread
+    // only.
+    static void letGo(Thread* worker);
+    // Waits until the threads of every worker let go of have ended (tests that must see a run
+    // out). User-interface thread only.
+    static void waitForWorkersLetGo();
 
     // Runs fn on the user-interface thread and waits for it (directly when already there); an
     // exception fn throws is rethrown in the calling worker.
@@ -84,6 +93,7 @@ private:
     std::atomic<bool> started_{false};
     bool finished_ = false; // guarded by the synchronise lock
     bool freeOnTerminate_ = false;
+    bool letGo_ = false;                   // guarded by the synchronise lock
     std::atomic<bool> leftRunning_{false}; // written on the user-interface thread only
     QString errorMessage_;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -172,6 +173,26 @@ void signalSynchronizeWaiters(const std::function<void()>& update) {
     queue.changed.notify_all();
 }
 
+namespace {
+
+// Qt's timers count whole milliseconds of their own clock and may fire up to one early: the call
+// waits for what is left of its delay.
+void runAtDeadline(QPointer<QObject> receiver, std::chrono::steady_clock::time_point deadline,
+                   std::function<void()> call) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        call();
+        return;
+    }
+    if (receiver)
+        QTimer::singleShot(
+            static_cast<int>(left.count()), receiver.data(),
+            [receiver, deadline, call = std::move(call)] { runAtDeadline(receiver, deadline, call); });
+}
+
+} // namespace
+
 void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
     QObject* target = context ? context : QCoreApplication::instance();
     if (!target)
@@ -183,9 +204,9 @@ void postToUiThread(std::function<void()> fn, QObject* context, int delayMs) {
     }
     // The timer starts on the target's thread, whichever thread posts.
     QPointer<QObject> receiver(target);
-    postQueued(target, [receiver, delayMs, guarded = std::move(guarded)]() mutable {
-        if (receiver)
-            QTimer::singleShot(delayMs, receiver.data(), std::move(guarded));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    postQueued(target, [receiver, deadline, guarded = std::move(guarded)]() mutable {
+        runAtDeadline(receiver, deadline, std::move(guarded));
     });
 }
 

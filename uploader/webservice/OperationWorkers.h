@@ -13,8 +13,8 @@ struct JournalNote;
 struct PersonalInfo;
 
 // One worker per service operation. Each stores its arguments as given (pointers to the
-// caller's objects, which must stay alive until the front's event) and owns nothing. Delete a
-// worker through vcl::ThreadPtr, which ends its run before its members go.
+// caller's objects, which must stay alive until the front's event or its end) and owns nothing
+// of them. Delete a worker through vcl::ThreadPtr, which ends its run before its members go.
 
 class ThreadIsAccountValid : public ThreadOperation {
 public:

@@ -1,14 +1,25 @@
 #include "webservice/ThreadOperation.h"
 
-#include "webservice/WSApi.h"
-
 void ThreadOperation::Execute() {
+    const CallerAccess::Current current(callerAccess_);
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         if (attempt > 0 && (terminated() || !retryAllowed_))
             break;
-        if (operation()) {
-            setState(Done);
-            return;
+        if (!callerAccess_.take())
+            break;
+        try {
+            const bool succeeded = operation();
+            callerAccess_.leave();
+            if (succeeded) {
+                setState(Done);
+                return;
+            }
+        } catch (const CallerGone&) {
+            callerAccess_.leave();
+            break;
+        } catch (...) {
+            callerAccess_.leave();
+            throw;
         }
         failure_ = WSApi::lastFailureCause();
     }

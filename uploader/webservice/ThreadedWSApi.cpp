@@ -32,7 +32,9 @@ void ThreadedWSApi::finalize() {
     if (!runningOperation_)
         return;
     runningOperation_->terminate();
-    const auto deadline = std::chrono::steady_clock::now() + finalizeWait;
+    api_.abortRunningCall();
+    runningOperation_->leaveCaller();
+    const auto deadline = std::chrono::steady_clock::now() + finalizeWait_;
     while (!runningOperation_->finished() && std::chrono::steady_clock::now() < deadline) {
         api_.abortRunningCall();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -41,9 +43,9 @@ void ThreadedWSApi::finalize() {
         runningOperation_.reset();
         return;
     }
-    // Deleting it would wait without end; the facade then keeps its proxies for it too.
+    // It owns what it still uses and touches nothing of the caller's: it ends on its own.
     qWarning("Web service: an operation is still running at exit");
-    (void)runningOperation_.release();
+    vcl::Thread::letGo(runningOperation_.release());
 }
 
 bool ThreadedWSApi::busy() const {

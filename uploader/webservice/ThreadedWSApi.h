@@ -30,12 +30,12 @@ class Timer;
 // in force when a start is accepted are the ones that operation reports to: writing onSuccess or
 // onFailure afterwards (for a start that is then refused) never redirects it. Every accepted start
 // gets exactly one event unless the front is finalised first. Pointer arguments must stay alive
-// and untouched until the event.
+// and untouched until the event, or until finalize has returned.
 class ThreadedWSApi {
 public:
     static constexpr int pollIntervalMs = 100;
     // How long finalize waits for a running worker once its connection is broken.
-    static constexpr std::chrono::milliseconds finalizeWait = std::chrono::seconds(5);
+    static constexpr std::chrono::milliseconds defaultFinalizeWait = std::chrono::seconds(5);
 
     explicit ThreadedWSApi(WSApi& api);
     ~ThreadedWSApi();
@@ -47,11 +47,15 @@ public:
 
     // User-interface thread: the timer, no operation.
     void initialize();
-    // Stops the timer, asks a running worker to stop, breaks its connection and waits for it a
-    // bounded time; posts nothing. Call it before WSApi::finalize.
+    // Stops the timer, asks a running worker to stop, breaks its connection, takes from it the
+    // caller's objects (an answer arriving later is dropped) and waits for it a bounded time; a
+    // worker that has not ended by then ends on its own. Posts nothing. Call it before
+    // WSApi::finalize.
     void finalize();
 
     bool busy() const;
+    // Test seam: a shorter wait for the worker in finalize (zero: break its connection once).
+    void setFinalizeWaitForTests(std::chrono::milliseconds wait) { finalizeWait_ = wait; }
     // Why the last operation that reported failure failed (user-interface thread).
     const ServiceFailure& lastFailure() const { return lastFailure_; }
 
@@ -106,4 +110,5 @@ private:
     vcl::NotifyEvent acceptedSuccess_;
     vcl::NotifyEvent acceptedFailure_;
     ServiceFailure lastFailure_;
+    std::chrono::milliseconds finalizeWait_ = defaultFinalizeWait;
 };

@@ -253,7 +253,7 @@ WSApi::ProxySlot::~ProxySlot() {
 }
 
 WSApi::CallScope::CallScope(WSApi& api, Timeouts timeouts)
-    : api_(api), lock_(api.lock_), settings_(api.snapshot()), timeouts_(timeouts) {}
+    : api_(api), lock_(api.core_->lock), settings_(api.snapshot()), timeouts_(timeouts) {}
 
 WSApi::CallScope::~CallScope() {
     if (!slot_)
@@ -327,7 +327,7 @@ template <class Proxy> Proxy* WSApi::CallScope::prepareIn(ProxySlot& slot, const
         slot.endpoint = &proxy->soap_endpoint;
         slot.deleteProxy = [proxy = proxy.release()] { delete proxy; };
     }
-    slot.connectHook = &api_.connectHook_;
+    slot.connectHook = &api_.core_->connectHook;
     if (!prepareContext(slot, address))
         return nullptr;
     *slot.endpoint = endpoint_.address.c_str();
@@ -335,23 +335,23 @@ template <class Proxy> Proxy* WSApi::CallScope::prepareIn(ProxySlot& slot, const
 }
 
 template <> AccountServiceBindingProxy* WSApi::CallScope::prepare<AccountServiceBindingProxy>() {
-    return prepareIn<AccountServiceBindingProxy>(*api_.accountSlot_, settings_.accountAddress);
+    return prepareIn<AccountServiceBindingProxy>(*api_.core_->accountSlot, settings_.accountAddress);
 }
 
 template <>
 ExternalUploader63ServiceBindingProxy* WSApi::CallScope::prepare<ExternalUploader63ServiceBindingProxy>() {
-    return prepareIn<ExternalUploader63ServiceBindingProxy>(*api_.uploaderSlot_, settings_.uploaderAddress);
+    return prepareIn<ExternalUploader63ServiceBindingProxy>(*api_.core_->uploaderSlot,
+                                                            settings_.uploaderAddress);
 }
 
-WSApi::WSApi()
-    : settings_(std::make_unique<Settings>()), accountSlot_(std::make_unique<ProxySlot>()),
-      uploaderSlot_(std::make_unique<ProxySlot>()) {}
+WSApi::WSApi() : core_(std::make_shared<Core>()) {}
 
-WSApi::~WSApi() {
-    if (proxiesAbandoned_) {
-        (void)accountSlot_.release();
-        (void)uploaderSlot_.release();
-    }
+WSApi::WSApi(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+WSApi::~WSApi() = default;
+
+std::unique_ptr<WSApi> WSApi::share() const {
+    return std::unique_ptr<WSApi>(new WSApi(core_));
 }
 
 WSApi& WSApi::global() {
@@ -366,76 +366,76 @@ void WSApi::initialize() {
         // A peer that closes during a TLS write would otherwise end the program with SIGPIPE.
         network::ignoreBrokenPipes();
     });
-    std::lock_guard guard(settingsMutex_);
-    settings_->proxyPort = -1;
-    settings_->timeout = defaultTimeout;
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.proxyPort = -1;
+    core_->settings.timeout = defaultTimeout;
 }
 
 void WSApi::finalize() {
-    std::unique_lock call(lock_, std::defer_lock);
+    std::unique_lock call(core_->lock, std::defer_lock);
     if (!call.try_lock_for(kFinalizeWait)) {
+        // The call's handle keeps them; they go with its last handle.
         qWarning("Web service: a call is still running at exit; its proxy is left in place");
-        proxiesAbandoned_ = true;
         return;
     }
-    accountSlot_ = std::make_unique<ProxySlot>();
-    uploaderSlot_ = std::make_unique<ProxySlot>();
+    core_->accountSlot = std::make_unique<ProxySlot>();
+    core_->uploaderSlot = std::make_unique<ProxySlot>();
 }
 
 WSApi::Settings WSApi::snapshot() const {
-    std::lock_guard guard(settingsMutex_);
-    return *settings_;
+    std::lock_guard guard(core_->settingsMutex);
+    return core_->settings;
 }
 
 void WSApi::setServerAddress(const QString& address) {
-    std::lock_guard guard(settingsMutex_);
-    settings_->serverAddress = unicodeStringToUtf8(address);
-    settings_->accountAddress = serviceAddress(settings_->serverAddress, accountServiceSuffix);
-    settings_->uploaderAddress = serviceAddress(settings_->serverAddress, uploaderServiceSuffix);
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.serverAddress = unicodeStringToUtf8(address);
+    core_->settings.accountAddress = serviceAddress(core_->settings.serverAddress, accountServiceSuffix);
+    core_->settings.uploaderAddress = serviceAddress(core_->settings.serverAddress, uploaderServiceSuffix);
 }
 
 QString WSApi::getServerAddress() const {
-    std::lock_guard guard(settingsMutex_);
-    return utf8ToUnicodeString(settings_->serverAddress);
+    std::lock_guard guard(core_->settingsMutex);
+    return utf8ToUnicodeString(core_->settings.serverAddress);
 }
 
 std::string WSApi::accountServiceAddress() const {
-    std::lock_guard guard(settingsMutex_);
-    return settings_->accountAddress;
+    std::lock_guard guard(core_->settingsMutex);
+    return core_->settings.accountAddress;
 }
 
 std::string WSApi::uploaderServiceAddress() const {
-    std::lock_guard guard(settingsMutex_);
-    return settings_->uploaderAddress;
+    std::lock_guard guard(core_->settingsMutex);
+    return core_->settings.uploaderAddress;
 }
 
 void WSApi::setProxy(const QString& host, int port, const QString& user, const QString& password) {
-    std::lock_guard guard(settingsMutex_);
-    settings_->proxyHost = unicodeStringToUtf8(host);
-    settings_->proxyPort = port < 0 || port > 65535 ? -1 : port;
-    settings_->proxyUser = unicodeStringToUtf8(user);
-    settings_->proxyPassword = unicodeStringToUtf8(password);
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.proxyHost = unicodeStringToUtf8(host);
+    core_->settings.proxyPort = port < 0 || port > 65535 ? -1 : port;
+    core_->settings.proxyUser = unicodeStringToUtf8(user);
+    core_->settings.proxyPassword = unicodeStringToUtf8(password);
 }
 
 int WSApi::proxyPort() const {
-    std::lock_guard guard(settingsMutex_);
-    return settings_->proxyPort;
+    std::lock_guard guard(core_->settingsMutex);
+    return core_->settings.proxyPort;
 }
 
 void WSApi::setCredentials(const QString& userName, const QString& password) {
-    std::lock_guard guard(settingsMutex_);
-    settings_->userName = unicodeStringToUtf8(userName);
-    settings_->password = unicodeStringToUtf8(password);
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.userName = unicodeStringToUtf8(userName);
+    core_->settings.password = unicodeStringToUtf8(password);
 }
 
 QString WSApi::getUserName() const {
-    std::lock_guard guard(settingsMutex_);
-    return utf8ToUnicodeString(settings_->userName);
+    std::lock_guard guard(core_->settingsMutex);
+    return utf8ToUnicodeString(core_->settings.userName);
 }
 
 QString WSApi::getPassword() const {
-    std::lock_guard guard(settingsMutex_);
-    return utf8ToUnicodeString(settings_->password);
+    std::lock_guard guard(core_->settingsMutex);
+    return utf8ToUnicodeString(core_->settings.password);
 }
 
 QString WSApi::lastError() {
@@ -451,7 +451,7 @@ bool WSApi::lastRequestLeft() {
 }
 
 void WSApi::abortRunningCall() {
-    for (ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()}) {
+    for (ProxySlot* slot : {core_->accountSlot.get(), core_->uploaderSlot.get()}) {
         std::lock_guard guard(slot->socketMutex);
         if (slot->activeSocket != SOAP_INVALID_SOCKET)
             network::shutDown(std::intptr_t(slot->activeSocket));
@@ -459,37 +459,42 @@ void WSApi::abortRunningCall() {
 }
 
 void WSApi::setCaFileForTests(const QString& path) {
-    std::lock_guard guard(settingsMutex_);
-    settings_->caFile = path.toStdString();
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.caFile = path.toStdString();
 }
 
 void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload) {
-    std::lock_guard guard(settingsMutex_);
-    settings_->timeout = call;
-    settings_->uploadTimeout = upload;
+    std::lock_guard guard(core_->settingsMutex);
+    core_->settings.timeout = call;
+    core_->settings.uploadTimeout = upload;
 }
 
 void WSApi::setCallHookForTests(std::function<void(const char*)> hook) {
-    std::lock_guard call(lock_);
-    callHook_ = std::move(hook);
+    std::lock_guard call(core_->lock);
+    core_->callHook = std::move(hook);
 }
 
 void WSApi::setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook) {
-    std::lock_guard call(lock_);
-    connectHook_ = std::move(hook);
+    std::lock_guard call(core_->lock);
+    core_->connectHook = std::move(hook);
+}
+
+void WSApi::setExchangeEndHookForTests(std::function<void(const char* operation)> hook) {
+    std::lock_guard call(core_->lock);
+    core_->exchangeEndHook = std::move(hook);
 }
 
 WSApi::ContextTimeouts WSApi::uploaderTimeoutsForTests() {
-    std::lock_guard call(lock_);
-    const struct soap* soap = uploaderSlot_->context;
+    std::lock_guard call(core_->lock);
+    const struct soap* soap = core_->uploaderSlot->context;
     if (!soap)
         return {};
     return {soap->recv_timeout, soap->send_timeout, soap->connect_timeout, soap->accept_timeout};
 }
 
 bool WSApi::contextsHoldDataForTests() {
-    std::lock_guard call(lock_);
-    for (const ProxySlot* slot : {accountSlot_.get(), uploaderSlot_.get()})
+    std::lock_guard call(core_->lock);
+    for (const ProxySlot* slot : {core_->accountSlot.get(), core_->uploaderSlot.get()})
         if (slot->context && (slot->context->alist || slot->context->clist))
             return true;
     return false;

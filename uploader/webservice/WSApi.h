@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,13 +41,18 @@ public:
     WSApi(const WSApi&) = delete;
     WSApi& operator=(const WSApi&) = delete;
 
+    // Another handle on this facade: the same settings, proxies and lock. A worker calls through
+    // one, so what its call uses stays alive until the call ends, even when the handle it was
+    // made from is gone.
+    std::unique_ptr<WSApi> share() const;
+
     // The program-wide instance.
     static WSApi& global();
 
     // Starts the TLS library; no proxy, 15-second time-outs, no service proxy yet.
     void initialize();
     // Deletes the service proxies. Waits a bounded time for a running call; if it does not end,
-    // the proxies are left alone rather than deleted under it.
+    // the proxies are left to it and go with the last handle on the facade.
     void finalize();
 
     void setServerAddress(const QString& address);
@@ -123,6 +127,9 @@ public:
     // is set); false refuses the connection. While a hook is set, every connection to a host
     // that is not loopback is refused as well.
     void setConnectHookForTests(std::function<bool(const std::string& host, int port)> hook);
+    // Runs on the calling thread once a call's exchange has ended (its answer read, or failed),
+    // before the answer is taken and before the call lets go of its proxy.
+    void setExchangeEndHookForTests(std::function<void(const char* operation)> hook);
     // Time-outs in force on the uploader proxy, in gSOAP's form (seconds, or negative microseconds).
     struct ContextTimeouts {
         int recv = 0, send = 0, connect = 0, accept = 0;
@@ -134,9 +141,11 @@ public:
     // Defined only inside the facade's own sources.
     struct Settings;
     struct ProxySlot;
+    struct Core;
 
 private:
     class CallScope;
+    explicit WSApi(std::shared_ptr<Core> core);
     enum class Timeouts { Call, Upload };
 
     Settings snapshot() const;
@@ -146,12 +155,5 @@ private:
                   Request& request, Response& response, const char* responseTag, Timeouts timeouts,
                   OnSuccess&& onSuccess);
 
-    mutable std::mutex settingsMutex_;
-    std::unique_ptr<Settings> settings_;
-    std::recursive_timed_mutex lock_;
-    std::unique_ptr<ProxySlot> accountSlot_;
-    std::unique_ptr<ProxySlot> uploaderSlot_;
-    std::function<void(const char*)> callHook_;
-    std::function<bool(const std::string&, int)> connectHook_;
-    bool proxiesAbandoned_ = false; // finalize could not wait for a call: never delete them under it
+    std::shared_ptr<Core> core_;
 };

@@ -5,6 +5,7 @@
 
 #include "soapAccountServiceBindingProxy.h"
 #include "soapExternalUploader63ServiceBindingProxy.h"
+#include "webservice/CallerAccess.h"
 #include "webservice/ServiceEndpoint.h"
 #include "webservice/WSApi.h"
 
@@ -49,6 +50,18 @@ struct WSApi::ProxySlot {
     SOAP_SOCKET activeSocket = SOAP_INVALID_SOCKET;
 
     ~ProxySlot();
+};
+
+// What every handle on one facade shares.
+struct WSApi::Core {
+    mutable std::mutex settingsMutex;
+    Settings settings;
+    std::recursive_timed_mutex lock; // held for a whole service call
+    std::unique_ptr<ProxySlot> accountSlot = std::make_unique<ProxySlot>();
+    std::unique_ptr<ProxySlot> uploaderSlot = std::make_unique<ProxySlot>();
+    std::function<void(const char*)> callHook;
+    std::function<bool(const std::string&, int)> connectHook;
+    std::function<void(const char*)> exchangeEndHook;
 };
 
 namespace wsapi_detail {
@@ -139,15 +152,23 @@ bool WSApi::exchange(const char* operation, int (Proxy::*send)(const char*, cons
                      Request& request, Response& response, const char* responseTag, Timeouts timeouts,
                      OnSuccess&& onSuccess) {
     wsapi_detail::resetOutcome();
+    // A worker's caller may leave while the request is on the network; its objects are touched
+    // again only if it has not.
+    CallerAccess::Away away;
     CallScope scope(*this, timeouts);
     Proxy* proxy = scope.template prepare<Proxy>();
-    if (!proxy)
+    if (!proxy) {
+        away.back();
         return false;
-    if (callHook_)
-        callHook_(operation);
+    }
+    if (core_->callHook)
+        core_->callHook(operation);
     int status = (proxy->*send)(nullptr, nullptr, &request);
     if (status == SOAP_OK)
         status = wsapi_detail::receiveResponse(proxy, response, responseTag);
+    if (core_->exchangeEndHook)
+        core_->exchangeEndHook(operation);
+    away.back();
     if (status != SOAP_OK) {
         wsapi_detail::recordTransportFailure(proxy, status, operation, scope.endpoint());
         return false;

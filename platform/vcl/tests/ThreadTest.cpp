@@ -144,6 +144,32 @@ TEST(Thread, SelfFreeingWorkerDeletesItself) {
     EXPECT_TRUE(testsupport::waitUntil([] { return destroyed.load(); }));
 }
 
+// The owner lets go of a worker it gave up waiting for: one whose run has ended is freed at once,
+// one still running frees itself when its run ends and counts as left running until then.
+TEST(Thread, AWorkerLetGoOfIsFreedWhenItsRunEnds) {
+    for (const bool endedFirst : {true, false}) {
+        testsupport::Gate gate;
+        auto token = std::make_shared<int>();
+        const std::weak_ptr<int> workerAlive = token;
+        auto* worker = new Worker([&gate, token](Worker&) { gate.pass(); });
+        token.reset();
+        worker->start();
+        if (endedFirst) {
+            gate.open();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return worker->finished(); }));
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return gate.arrived(); }));
+        }
+        vcl::Thread::letGo(worker);
+        EXPECT_EQ(workerAlive.expired(), endedFirst) << endedFirst;
+        EXPECT_EQ(vcl::Thread::workersLeftRunning(), !endedFirst) << endedFirst;
+        gate.open();
+        vcl::Thread::waitForWorkersLetGo();
+        EXPECT_TRUE(workerAlive.expired()) << endedFirst;
+        EXPECT_FALSE(vcl::Thread::workersLeftRunning()) << endedFirst;
+    }
+}
+
 TEST(UiThread, PostedCallRunsAfterTheCurrentHandler) {
     std::vector<QString> order;
     vcl::postToUiThread([&] {

@@ -1,6 +1,7 @@
 // The asynchronous front and delayed events on a real event loop (offscreen).
 #include "platform/vcl/HandlerGuard.h"
 #include "records/IbiDataElement.h"
+#include "testsupport/Gate.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/Waiting.h"
 #include "webservice/TDelayedEvent.h"
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -134,6 +136,65 @@ TEST(ThreadedWSApi, finalizeBreaksAStalledUploadAndPostsNothing) {
     EXPECT_EQ(events.successes + events.failures, 0);
     EXPECT_EQ(loop.service.requests("createMeasurements").size(), 1u);
 }
+
+// A worker the front gave up on at its end, held inside its call until the front, the caller's
+// arguments, the facade and the service are gone: it then touches none of them, writes no result,
+// posts nothing and frees what it owns.
+struct HeldCall {
+    const char* name;
+    const char* operation;
+    analysis::Outcome outcome;
+    enum class End { AfterTheRequestArrived, WhileTheWorkerIsHeld } frontEnds;
+};
+
+class HeldWorker : public ::testing::TestWithParam<HeldCall> {};
+
+TEST_P(HeldWorker, goesOnSafelyAfterTheFrontTheCallerAndTheFacadeAreGone) {
+    const HeldCall& row = GetParam();
+    auto loop = std::make_unique<LoopbackService>();
+    loop->service.script(row.operation, row.outcome);
+    Gate held;
+    // The hook holds a token: once the worker's last use of the facade is over, it is freed.
+    auto token = std::make_shared<int>();
+    const std::weak_ptr<int> facadeInUse = token;
+    loop->api.setExchangeEndHookForTests([&held, token](const char*) { held.pass(); });
+    token.reset();
+    Events events;
+    auto logs = std::make_unique<std::vector<IbiDataElement>>(1);
+    auto users = std::make_unique<std::vector<User*>>();
+    {
+        Front f(*loop);
+        f.front.setFinalizeWaitForTests(std::chrono::milliseconds(0));
+        f.front.onSuccess = events.success();
+        f.front.onFailure = events.failure();
+        const bool upload = std::string(row.operation) == "createMeasurements";
+        ASSERT_TRUE(upload
+                        ? f.front.uploadRriData(nullptr, nullptr, nullptr, -1, -1, logs.get(), false)
+                        : f.front.getUsers(nullptr, nullptr, nullptr, nullptr, false, nullptr, users.get()));
+        ASSERT_TRUE(waitUntil([&] { return !loop->service.requests(row.operation).empty(); }));
+        if (row.frontEnds == HeldCall::End::WhileTheWorkerIsHeld) {
+            ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+        }
+        f.front.finalize();
+        ASSERT_TRUE(waitUntil([&] { return held.arrived(); }));
+    }
+    logs.reset();
+    loop.reset();
+    held.open();
+    vcl::Thread::waitForWorkersLetGo();
+    EXPECT_TRUE(facadeInUse.expired());
+    EXPECT_EQ(events.successes + events.failures, 0);
+    EXPECT_TRUE(users->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreadedWSApi, HeldWorker,
+    ::testing::Values(HeldCall{"stalledUploadBroken", "createMeasurements",
+                               analysis::Outcome(Outcome::Normal, Outcome::untilClientGivesUp),
+                               HeldCall::End::AfterTheRequestArrived},
+                      HeldCall{"answerReadAfterTheEnd", "getUsers", analysis::Outcome(),
+                               HeldCall::End::WhileTheWorkerIsHeld}),
+    [](const ::testing::TestParamInfo<HeldCall>& info) { return std::string(info.param.name); });
 
 TEST(TDelayedEvent, runsAfterTheDelayWithItselfAsSender) {
     QObject* sender = nullptr;
