@@ -1,5 +1,6 @@
 #include "files/PartFile.h"
 
+#include "files/PartFileSteps.h"
 #include "platform/os/LockedFiles.h"
 
 #include <cstdint>
@@ -75,6 +76,7 @@ PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
         const int fd = lockedfiles::createNew(path);
         if (fd < 0)
             continue;
+        partFileSteps().created(path);
         if (lockedfiles::lock(fd, lockedfiles::Wait::UntilFree) && stillNamed(fd, path)) {
             lock_ = fd;
             path_ = std::move(path);
@@ -94,12 +96,23 @@ PartFile::~PartFile() {
 bool PartFile::moveIntoPlace() {
     if (lock_ < 0)
         return false;
-    const bool moved = lockedfiles::replace(path_, targetPath_);
+    // The data first, then the name, then the folder's entry: once this returns true, a power cut
+    // leaves the whole file under the target's name.
+    PartFileSteps& steps = partFileSteps();
+    steps.written(path_);
+    const bool moved = steps.flushData(lock_, path_) && steps.replace(path_, targetPath_);
     if (!moved)
         lockedfiles::remove(path_);
     lockedfiles::close(lock_);
     lock_ = -1;
-    return moved;
+    if (!moved)
+        return false;
+    // A name that may not last is taken back, as any failed write leaves none.
+    if (!steps.flushFolder(folderOf(targetPath_))) {
+        lockedfiles::remove(targetPath_);
+        return false;
+    }
+    return true;
 }
 
 void removeAbandonedPartFiles(const std::string& folder) {

@@ -18,7 +18,9 @@ public:
     bool valid() const { return lock_ >= 0; }
     const std::string& path() const { return path_; }
 
-    // Renames the part to the target. False when it fails; the part is then removed.
+    // Flushes the part's data to the disk, renames it to the target and flushes the folder's
+    // entries. False when any step fails: the part is then removed (after the rename, under the
+    // target's name).
     bool moveIntoPlace();
 
 private:
