@@ -35,6 +35,9 @@ bool stillNamed(int file, const std::string& path);
 // Writes the bytes in full; false on failure.
 bool writeAll(int file, const char* bytes, std::size_t size);
 
+// Starts writing the file's data to the disk without waiting for it (on Windows nothing), so that
+// a later flushData() has little left to wait for.
+void startWriteBack(int file);
 // Waits until the file's data (and its size) are on the disk; false on failure.
 bool flushData(int file);
 

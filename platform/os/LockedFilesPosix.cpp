@@ -56,6 +56,10 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
     return true;
 }
 
+void startWriteBack(int file) {
+    ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool flushData(int file) {
     int result;
     do

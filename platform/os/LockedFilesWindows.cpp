@@ -84,6 +84,8 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
     return true;
 }
 
+void startWriteBack(int) {}
+
 bool flushData(int file) {
     return FlushFileBuffers(handleOf(file)) != FALSE;
 }

@@ -18,6 +18,7 @@ constexpr std::string_view partMark = ".zeredira-part-";
 constexpr std::size_t randomDigits = 8;
 constexpr std::size_t checkDigits = 8;
 constexpr int creationAttempts = 8;
+constexpr std::size_t writeBackStep = 8 << 20;
 
 std::string hexDigits(std::uint32_t value) {
     char text[9];
@@ -91,6 +92,14 @@ PartFile::~PartFile() {
         return;
     lockedfiles::remove(path_);
     lockedfiles::close(lock_);
+}
+
+void PartFile::wrote(std::size_t bytes) {
+    notSent_ += bytes;
+    if (lock_ < 0 || notSent_ < writeBackStep)
+        return;
+    notSent_ = 0;
+    partFileSteps().startWriteBack(lock_);
 }
 
 bool PartFile::moveIntoPlace() {

@@ -13,6 +13,10 @@ std::atomic<PartFileSteps*> installed{nullptr};
 
 void PartFileSteps::created(const std::string&) {}
 
+void PartFileSteps::startWriteBack(int file) {
+    lockedfiles::startWriteBack(file);
+}
+
 void PartFileSteps::written(const std::string&) {}
 
 bool PartFileSteps::flushData(int file, const std::string&) {

@@ -12,6 +12,8 @@ public:
 
     // The part was just made under its name; its writer has not locked it yet.
     virtual void created(const std::string& part);
+    // The part's data written so far starts on its way to the disk; file is open on it.
+    virtual void startWriteBack(int file);
     // Its writer wrote every byte of the part.
     virtual void written(const std::string& part);
     // The part's data on the disk; file is open on it.
