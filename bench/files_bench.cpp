@@ -2,7 +2,8 @@
 // a day and a week of RR with 16-bit accelerometer samples at 50 Hz; each with beats that cover the
 // samples' time and with beats 7 % short of it), set beside a bare SAX2 pass of the same parser over
 // the same file in the same run: CPU time and peak memory, as ratios. Also the bounded input against
-// the library's file source, and writing a day of acceleration CSV with its archive.
+// the library's file source, writing a day of acceleration CSV with its archive, and an offline
+// save of a week with the flushes to the disk against the same save without them.
 #include "counting_handler.h"
 #include "day_recording.h"
 #include "files/CSVExporter.h"
@@ -324,39 +325,21 @@ BENCHMARK(BM_BoundedInputDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinT
 void BM_ImportDayOfRr(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {1, false, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportDayOfRr, matching, Beats::Matching)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
-BENCHMARK_CAPTURE(BM_ImportDayOfRr, short, Beats::Short)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_ImportDayOfAcceleration(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {1, true, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, matching, Beats::Matching)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
-BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, short, Beats::Short)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // A series of 180 MB: its pages are new to every import.
 void BM_ImportWeekOfAcceleration(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {7, true, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, matching, Beats::Matching)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, short, Beats::Short)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ScanDayOfAccelerationRefused(benchmark::State& state) {
     importAgainstBare(state, {1, true, Beats::Matching}, false);
@@ -473,9 +456,6 @@ void BM_OfflineSaveOfAWeekFlushedAgainstUnflushed(benchmark::State& state) {
                 median(unflushedSeconds) * 1e3);
     std::fflush(stdout);
 }
-BENCHMARK(BM_OfflineSaveOfAWeekFlushedAgainstUnflushed)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_OfflineSaveOfAWeekFlushedAgainstUnflushed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -62,6 +62,7 @@ int SdfExportPass::run(const WorkerHooks& hooks) {
     progress_ = 0.0;
     failedFiles_.clear();
     writtenFiles_.clear();
+    claimedBases_.clear();
     reportProgress(hooks);
     const std::size_t count = items ? items->size() : 0;
     for (std::size_t done = 0; done < count && !hooks.isTerminated(); ++done) {
@@ -80,6 +81,8 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
     if (hasSamples && preparedArchive)
         prepared = preparedArchive(record);
     const QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
+    if (!prepared)
+        claimedBases_.append(base);
 
     SDFExporter sdf;
     sdf.path = base + sdfExtension;
@@ -122,6 +125,9 @@ void SdfExportPass::removeWrittenFiles() {
     for (const QString& path : std::as_const(writtenFiles_))
         QFile::remove(path);
     writtenFiles_.clear();
+    for (const QString& base : std::as_const(claimedBases_))
+        releaseBasePath(base);
+    claimedBases_.clear();
 }
 
 void SdfExportPass::reportProgress(const WorkerHooks& hooks) {

@@ -48,7 +48,8 @@ public:
     const QStringList& failedFiles() const { return failedFiles_; }
     // Files the run wrote (a text file kept in place of its archive among them), read after it.
     const QStringList& writtenFiles() const { return writtenFiles_; }
-    // After the run: removes the files it wrote, for a save that failed as a whole.
+    // After the run: removes the files it wrote, for a save that failed as a whole, and gives
+    // their names back.
     void removeWrittenFiles();
 
     // Writes every record unless termination is requested between two; returns the final status:
@@ -70,4 +71,5 @@ private:
     std::atomic<double> progress_{0.0};
     QStringList failedFiles_;
     QStringList writtenFiles_;
+    QStringList claimedBases_;
 };

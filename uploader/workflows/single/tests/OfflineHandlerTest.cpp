@@ -263,6 +263,17 @@ TEST_F(OfflineHandlerTest, ErasesOnlyAfterEveryFileIsOnTheDisk) {
         EXPECT_EQ(user.said, QStringList{"save failed: " + folder});
         EXPECT_EQ(facade.second.state.deletes, 0);
         EXPECT_TRUE(files(folder).isEmpty()) << files(folder).join(' ').toStdString();
+
+        // Saved again once the disk takes the files, they get the names the failed save gave back.
+        disk.fail(std::nullopt);
+        facade.second.state.readOutcome.results = twoLogs();
+        user = {};
+        finished = 0;
+        run(1);
+        EXPECT_EQ(files(folder),
+                  (QStringList{"group_a_24_03_2015_08_15_00.sdf", "group_a_24_03_2015_11_00_05.csv.zip",
+                               "group_a_24_03_2015_11_00_05.sdf"}));
+        EXPECT_EQ(facade.second.state.deletes, 1);
     }
 }
 
