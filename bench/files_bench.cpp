@@ -2,10 +2,14 @@
 // a day and a week of RR with 16-bit accelerometer samples at 50 Hz; each with beats that cover the
 // samples' time and with beats 7 % short of it), set beside a bare SAX2 pass of the same parser over
 // the same file in the same run: CPU time and peak memory, as ratios. Also the bounded input against
-// the library's file source, and writing a day of acceleration CSV with its archive.
+// the library's file source, writing a day of acceleration CSV with its archive, and an offline
+// save of a week with the flushes to the disk against the same save without them.
 #include "counting_handler.h"
+#include "day_recording.h"
 #include "files/CSVExporter.h"
 #include "files/HvxReadPass.h"
+#include "files/PartFileSteps.h"
+#include "files/SdfExportPass.h"
 #include "files/XercesSetup.h"
 #include "heap_peak.h"
 #include "shell/common/TCommon.h"
@@ -15,15 +19,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <memory>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -370,5 +376,86 @@ void BM_WriteDayOfCsv(benchmark::State& state) {
     state.counters["archive_MB"] = double(QFileInfo(csv.path + ".zip").size()) / 1e6;
 }
 BENCHMARK(BM_WriteDayOfCsv)->Unit(benchmark::kMillisecond);
+
+// The part files' steps without the flushes: the data and the names reach the disk when the
+// system writes its cache back.
+class UnflushedSteps : public PartFileSteps {
+public:
+    void startWriteBack(int) override {}
+    bool flushData(int, const std::string&) override { return true; }
+    bool flushFolder(const std::string&) override { return true; }
+};
+
+// A week of recording as the offline save writes it: seven day logs, each an SDF file and its
+// zipped acceleration file.
+const std::vector<IbiDataElement>& weekOfLogs() {
+    static const std::vector<IbiDataElement> week = [] {
+        std::vector<IbiDataElement> logs(7, dayLog());
+        for (std::size_t day = 0; day < logs.size(); ++day)
+            logs[day].start = dayLog().start + double(day);
+        return logs;
+    }();
+    return week;
+}
+
+// One offline save of the week into an empty folder, from a clean cache; wall-clock seconds, as
+// the flushes wait for the disk rather than use the processor.
+double saveWeek(const QString& folder, bool flushed, qint64& bytes) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    ::sync();
+    UnflushedSteps unflushed;
+    usePartFileSteps(flushed ? nullptr : &unflushed);
+    SdfExportPass pass;
+    pass.items = &weekOfLogs();
+    pass.folder = folder;
+    pass.prefix = QStringLiteral("week");
+    const auto start = std::chrono::steady_clock::now();
+    const int status = pass.run(WorkerHooks{});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    usePartFileSteps(nullptr);
+    if (status != SdfExportPass::Finished)
+        throw std::runtime_error("the save failed");
+    bytes = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        bytes += file.size();
+    return seconds;
+}
+
+// Each iteration is one pair, the save with the flushes and without, in turns of order. The
+// ratio printed is that of the medians, beside the range of the pairs' own ratios.
+void BM_OfflineSaveOfAWeekFlushedAgainstUnflushed(benchmark::State& state) {
+    const QString folder = workFolder().filePath("week");
+    weekOfLogs();
+    std::vector<double> flushedSeconds;
+    std::vector<double> unflushedSeconds;
+    std::vector<double> ratios;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const bool flushedFirst = ratios.size() % 2 == 0;
+        const double first = saveWeek(folder, flushedFirst, bytes);
+        const double second = saveWeek(folder, !flushedFirst, bytes);
+        const double flushed = flushedFirst ? first : second;
+        const double unflushed = flushedFirst ? second : first;
+        state.SetIterationTime(flushed);
+        flushedSeconds.push_back(flushed);
+        unflushedSeconds.push_back(unflushed);
+        ratios.push_back(flushed / unflushed);
+    }
+    QDir(folder).removeRecursively();
+    const double ratio = median(flushedSeconds) / median(unflushedSeconds);
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    state.counters["files_MB"] = double(bytes) / 1e6;
+    state.counters["flushed_ms"] = median(flushedSeconds) * 1e3;
+    state.counters["unflushed_ms"] = median(unflushedSeconds) * 1e3;
+    state.counters["flushed_vs_unflushed"] = ratio;
+    std::printf("Offline save of a week (7 day logs of RR and 50 Hz acceleration, 14 files, %.0f MB) with "
+                "the flushes against without: wall %.2fx (%zu pairs, rounds %.2f-%.2f; %.0f ms against "
+                "%.0f ms)\n",
+                double(bytes) / 1e6, ratio, ratios.size(), *lowest, *highest, median(flushedSeconds) * 1e3,
+                median(unflushedSeconds) * 1e3);
+    std::fflush(stdout);
+}
+BENCHMARK(BM_OfflineSaveOfAWeekFlushedAgainstUnflushed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -35,10 +35,20 @@ bool stillNamed(int file, const std::string& path);
 // Writes the bytes in full; false on failure.
 bool writeAll(int file, const char* bytes, std::size_t size);
 
+// Starts writing the file's data to the disk without waiting for it (on Windows nothing), so that
+// a later flushData() has little left to wait for.
+void startWriteBack(int file);
+// Waits until the file's data (and its size) are on the disk; false on failure.
+bool flushData(int file);
+
 // False when the system reports a failure.
 bool close(int file);
 bool remove(const std::string& path);
-// Moves the file to the target's name, replacing a file of that name.
+// Moves the file to the target's name, replacing a file of that name. On Windows the call returns
+// once the move is on the disk.
 bool replace(const std::string& from, const std::string& to);
+// Waits until the folder's entries (a name a replace() just put there) are on the disk. On Windows
+// replace() has done so already and this does nothing.
+bool flushFolder(const std::string& folder);
 
 } // namespace lockedfiles

@@ -56,6 +56,18 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
     return true;
 }
 
+void startWriteBack(int file) {
+    ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool flushData(int file) {
+    int result;
+    do
+        result = ::fdatasync(file);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool close(int file) {
     return ::close(file) == 0;
 }
@@ -66,6 +78,20 @@ bool remove(const std::string& path) {
 
 bool replace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flushFolder(const std::string& folder) {
+    const int entries = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (entries < 0)
+        return false;
+    int result;
+    do
+        result = ::fsync(entries);
+    while (result != 0 && errno == EINTR);
+    // A file system that cannot sync a folder (EINVAL) keeps its entries as it keeps them.
+    const bool flushed = result == 0 || errno == EINVAL;
+    ::close(entries);
+    return flushed;
 }
 
 } // namespace lockedfiles

@@ -84,6 +84,12 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
     return true;
 }
 
+void startWriteBack(int) {}
+
+bool flushData(int file) {
+    return FlushFileBuffers(handleOf(file)) != FALSE;
+}
+
 bool close(int file) {
     return _close(file) == 0;
 }
@@ -93,7 +99,12 @@ bool remove(const std::string& path) {
 }
 
 bool replace(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool flushFolder(const std::string&) {
+    return true;
 }
 
 } // namespace lockedfiles

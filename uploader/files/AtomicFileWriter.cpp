@@ -46,6 +46,8 @@ bool AtomicFileWriter::flush() {
     std::size_t left = used_;
     used_ = 0;
     failed_ = failed_ || (left > 0 && !lockedfiles::writeAll(fd_, data, left));
+    if (!failed_)
+        part_.wrote(left);
     return !failed_;
 }
 

@@ -101,17 +101,16 @@ template <class Writer> void CSVExporter::writeText(Writer& file) const {
         writeRows(file, acc16->data(), acc16->size(), 0, samplePeriod);
 }
 
-bool CSVExporter::exportToFile() const {
+CSVExporter::Written CSVExporter::write() const {
     const std::size_t rows = (acc8 ? acc8->size() : 0) + (acc16 ? acc16->size() : 0);
     const std::unique_ptr<ZipEntryWriter> archive = archiveFor(path, textSizeBound(rows));
     writeText(*archive);
     if (archive->commit())
-        return true;
+        return Written::Archive;
     // Without its archive the text itself is kept.
     AtomicFileWriter file(path);
     writeText(file);
-    file.commit();
-    return false;
+    return file.commit() ? Written::TextInstead : Written::Nothing;
 }
 
 CsvArchiveStream::CsvArchiveStream(const CSVExporter& header)

@@ -22,9 +22,12 @@ struct CSVExporter {
     ACC_8BIT_VECTOR acc8;
     ACC_16BIT_VECTOR acc16;
 
-    // True when the archive was written. When it could not be, the text file is written in its
-    // place (when it can be) and the result is false.
-    bool exportToFile() const;
+    enum class Written { Archive, TextInstead, Nothing };
+
+    // The archive; when it cannot be written, the text file in its place (when it can be).
+    Written write() const;
+    // True when the archive was written.
+    bool exportToFile() const { return write() == Written::Archive; }
 
     QString startTimeLine() const;
     QString gScaleLine() const;

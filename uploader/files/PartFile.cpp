@@ -1,5 +1,6 @@
 #include "files/PartFile.h"
 
+#include "files/PartFileSteps.h"
 #include "platform/os/LockedFiles.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ constexpr std::string_view partMark = ".zeredira-part-";
 constexpr std::size_t randomDigits = 8;
 constexpr std::size_t checkDigits = 8;
 constexpr int creationAttempts = 8;
+constexpr std::size_t writeBackStep = 8 << 20;
 
 std::string hexDigits(std::uint32_t value) {
     char text[9];
@@ -75,6 +77,7 @@ PartFile::PartFile(const std::string& targetPath) : targetPath_(targetPath) {
         const int fd = lockedfiles::createNew(path);
         if (fd < 0)
             continue;
+        partFileSteps().created(path);
         if (lockedfiles::lock(fd, lockedfiles::Wait::UntilFree) && stillNamed(fd, path)) {
             lock_ = fd;
             path_ = std::move(path);
@@ -91,15 +94,34 @@ PartFile::~PartFile() {
     lockedfiles::close(lock_);
 }
 
+void PartFile::wrote(std::size_t bytes) {
+    notSent_ += bytes;
+    if (lock_ < 0 || notSent_ < writeBackStep)
+        return;
+    notSent_ = 0;
+    partFileSteps().startWriteBack(lock_);
+}
+
 bool PartFile::moveIntoPlace() {
     if (lock_ < 0)
         return false;
-    const bool moved = lockedfiles::replace(path_, targetPath_);
+    // The data first, then the name, then the folder's entry: once this returns true, a power cut
+    // leaves the whole file under the target's name.
+    PartFileSteps& steps = partFileSteps();
+    steps.written(path_);
+    const bool moved = steps.flushData(lock_, path_) && steps.replace(path_, targetPath_);
     if (!moved)
         lockedfiles::remove(path_);
     lockedfiles::close(lock_);
     lock_ = -1;
-    return moved;
+    if (!moved)
+        return false;
+    // A name that may not last is taken back, as any failed write leaves none.
+    if (!steps.flushFolder(folderOf(targetPath_))) {
+        lockedfiles::remove(targetPath_);
+        return false;
+    }
+    return true;
 }
 
 void removeAbandonedPartFiles(const std::string& folder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // A new file beside a target, written in full and then moved to the target's name. Its name (the
@@ -18,13 +19,20 @@ public:
     bool valid() const { return lock_ >= 0; }
     const std::string& path() const { return path_; }
 
-    // Renames the part to the target. False when it fails; the part is then removed.
+    // Its writer wrote this many more bytes: the written data goes on its way to the disk every
+    // few megabytes, so that the flush in moveIntoPlace() has little left to wait for.
+    void wrote(std::size_t bytes);
+
+    // Flushes the part's data to the disk, renames it to the target and flushes the folder's
+    // entries. False when any step fails: the part is then removed (after the rename, under the
+    // target's name).
     bool moveIntoPlace();
 
 private:
     std::string targetPath_;
     std::string path_;
-    int lock_ = -1; // open on the part, locked, until the part is moved or removed
+    int lock_ = -1;           // open on the part, locked, until the part is moved or removed
+    std::size_t notSent_ = 0; // bytes written since the last write-back began
 };
 
 // Removes the parts in folder whose writer is gone: files named as a PartFile names its part, check

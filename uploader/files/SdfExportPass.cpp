@@ -4,6 +4,7 @@
 #include "files/MeasurementTimeText.h"
 #include "files/SDFExporter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <mutex>
 #include <set>
@@ -60,6 +61,8 @@ int SdfExportPass::run(const WorkerHooks& hooks) {
     status_ = Running;
     progress_ = 0.0;
     failedFiles_.clear();
+    writtenFiles_.clear();
+    claimedBases_.clear();
     reportProgress(hooks);
     const std::size_t count = items ? items->size() : 0;
     for (std::size_t done = 0; done < count && !hooks.isTerminated(); ++done) {
@@ -78,18 +81,24 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
     if (hasSamples && preparedArchive)
         prepared = preparedArchive(record);
     const QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
+    if (!prepared)
+        claimedBases_.append(base);
 
     SDFExporter sdf;
     sdf.path = base + sdfExtension;
     sdf.startTime = record.start;
     sdf.rr = record.rr;
-    if (!sdf.exportToFile())
+    if (sdf.exportToFile())
+        writtenFiles_.append(sdf.path);
+    else
         failedFiles_.append(sdf.path);
 
     if (!hasSamples)
         return;
-    if (prepared && prepared->archive && prepared->archive->commit())
+    if (prepared && prepared->archive && prepared->archive->commit()) {
+        writtenFiles_.append(base + zipExtension);
         return;
+    }
     CSVExporter csv;
     csv.path = base + csvExtension;
     csv.startTime = record.start;
@@ -98,8 +107,27 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
     csv.samplePeriod = record.accInterval;
     csv.acc8 = record.acc8Samples;
     csv.acc16 = record.acc16Samples;
-    if (!csv.exportToFile())
+    switch (csv.write()) {
+    case CSVExporter::Written::Archive:
+        writtenFiles_.append(base + zipExtension);
+        break;
+    case CSVExporter::Written::TextInstead:
+        writtenFiles_.append(csv.path);
         failedFiles_.append(base + zipExtension);
+        break;
+    case CSVExporter::Written::Nothing:
+        failedFiles_.append(base + zipExtension);
+        break;
+    }
+}
+
+void SdfExportPass::removeWrittenFiles() {
+    for (const QString& path : std::as_const(writtenFiles_))
+        QFile::remove(path);
+    writtenFiles_.clear();
+    for (const QString& base : std::as_const(claimedBases_))
+        releaseBasePath(base);
+    claimedBases_.clear();
 }
 
 void SdfExportPass::reportProgress(const WorkerHooks& hooks) {

@@ -46,6 +46,11 @@ public:
     double progress() const { return progress_; }
     // Files that could not be written, read after the run.
     const QStringList& failedFiles() const { return failedFiles_; }
+    // Files the run wrote (a text file kept in place of its archive among them), read after it.
+    const QStringList& writtenFiles() const { return writtenFiles_; }
+    // After the run: removes the files it wrote, for a save that failed as a whole, and gives
+    // their names back.
+    void removeWrittenFiles();
 
     // Writes every record unless termination is requested between two; returns the final status:
     // 2 when every file was written, 3 when some failed (failedFiles() names them).
@@ -65,4 +70,6 @@ private:
     std::atomic<int> status_{Created};
     std::atomic<double> progress_{0.0};
     QStringList failedFiles_;
+    QStringList writtenFiles_;
+    QStringList claimedBases_;
 };

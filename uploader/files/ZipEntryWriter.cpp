@@ -32,7 +32,8 @@ int workerCount() {
 // thread. A slot goes round free, queued, deflated and written; its buffers are kept for reuse.
 class ZipEntryWriter::Workers {
 public:
-    Workers(zipFile archive, int threads) : archive_(archive), slots_(std::size_t(threads) * 2 + 2) {
+    Workers(zipFile archive, PartFile& part, int threads)
+        : archive_(archive), part_(part), slots_(std::size_t(threads) * 2 + 2) {
         for (int i = 0; i < threads; ++i)
             threads_.emplace_back([this] { work(); });
     }
@@ -116,6 +117,7 @@ private:
             const DeflatedPiece& piece = slot.piece;
             bool ok = slot.ok && zipWriteInFileInZip(archive_, piece.bytes.data(),
                                                      unsigned(piece.bytes.size())) == ZIP_OK;
+            part_.wrote(piece.bytes.size());
             crc_ = std::uint32_t(crc32_combine64(crc_, piece.crc, z_off64_t(piece.textSize)));
             textSize_ += piece.textSize;
             lock.lock();
@@ -128,6 +130,7 @@ private:
     }
 
     zipFile archive_;
+    PartFile& part_; // the archive's file
     std::mutex mutex_;
     std::condition_variable queued_;
     std::condition_variable deflated_;
@@ -162,7 +165,7 @@ ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& en
         return;
     }
     archive_ = archive;
-    workers_ = std::make_unique<Workers>(archive, workerCount());
+    workers_ = std::make_unique<Workers>(archive, part_, workerCount());
 }
 
 ZipEntryWriter::~ZipEntryWriter() {

@@ -2,10 +2,12 @@
 // remove, and what they must leave.
 #include "files/PartFile.h"
 
+#include "files/AtomicFileWriter.h"
 #include "files/BackupPartSweep.h"
 #include "files/ZipEntryWriter.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/AbandonedParts.h"
+#include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SkipOnWindows.h"
 #include "testsupport/TemporaryFolder.h"
 #include "testsupport/ZipFixture.h"
@@ -156,4 +158,58 @@ TEST(PartFiles, TheSweepLeavesALinkNamedAsAPart) {
     testsupport::writeFile(qt(folder.path() + "/target"), "kept");
     std::filesystem::create_symlink("target", placed);
     expectTheSweepsLeaveItAsItIs(folder.path());
+}
+
+// Two writers in one folder at once: the second one's start sweeps the folder after the first
+// made its part and before it locked it. The sweep takes that part for one a killed writer left
+// and removes it; the first writer finds its name gone and writes under another (under Wine the
+// name stays until the writer closes it, and the writer goes on with it). Both writes end in
+// place and no part is left.
+TEST(PartFiles, AWriterWhosePartASweepTookBeforeItsLockWritesAnother) {
+    struct Case {
+        const char* name;
+        // What runs between the first writer's creation of its part and its lock.
+        std::function<void(const QString& folder)> between;
+        std::vector<std::string> written; // by it
+    };
+    const Case cases[] = {
+        {"another writer of the same target",
+         [](const QString& folder) {
+             AtomicFileWriter second(folder + "/rows.csv");
+             second.write("second");
+             EXPECT_TRUE(second.commit());
+         },
+         {}},
+        {"a writer of another archive",
+         [](const QString& folder) {
+             ZipEntryWriter other(folder + "/other.csv.zip", "other.csv");
+             other.write("0;1;2;3\r\n");
+             EXPECT_TRUE(other.commit());
+         },
+         {"other.csv.zip"}},
+        {"the start's sweep", [](const QString& folder) { removeAbandonedParts({folder}); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TemporaryFolder folder;
+        std::vector<std::string> parts;
+        testsupport::RecordedDiskSteps disk;
+        disk.whenCreated = [&](const std::string& part) {
+            parts.push_back(part);
+            if (parts.size() == 1)
+                c.between(qt(folder.path()));
+        };
+        AtomicFileWriter first(qt(folder.path() + "/rows.csv"));
+        ASSERT_TRUE(first.isOpen());
+        first.write("first");
+        EXPECT_TRUE(first.commit());
+
+        ASSERT_FALSE(parts.empty());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(parts[0])));
+        EXPECT_EQ(testsupport::readFile(qt(folder.path() + "/rows.csv")), "first");
+        std::vector<std::string> expected = c.written;
+        expected.push_back("rows.csv");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listTree(qt(folder.path())), expected);
+    }
 }

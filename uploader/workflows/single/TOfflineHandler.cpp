@@ -85,6 +85,9 @@ void TOfflineHandler::onTimer() {
     timer_->setEnabled(false);
     environment_.progress->close();
     const bool everyFileWritten = exporter->state() == vcl::Thread::Done && exporter->failedFiles().isEmpty();
+    // A save that failed leaves none of its files: the user is told none were written.
+    if (!everyFileWritten)
+        exporter->removeWrittenFiles();
     exporter.reset();
     if (everyFileWritten) {
         environment_.messages->savedToFiles();

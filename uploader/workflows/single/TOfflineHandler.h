@@ -24,8 +24,9 @@ class Timer;
 // Single-recorder flows: the offline save. Logged out, it reads the connected recorder through the
 // reading facade without the service, asks for a file name and folder, writes every result as an
 // SDF file (with its zipped acceleration file) on a worker, and erases the recorder only when
-// every file was written and the reader window's erase box was ticked. A failed write is told to
-// the user and leaves the recorder as it was. Every end resets the facade and fires OnFinished
+// every file was written, on the disk, and the reader window's erase box was ticked. A failed
+// write is told to the user, removes the files the save did write and leaves the recorder as it
+// was. Every end resets the facade and fires OnFinished
 // once, after the current handler.
 class TOfflineHandler {
 public:

@@ -6,6 +6,7 @@
 #include "webservice/ServerRecords.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -44,6 +45,8 @@ struct FakeReaderState {
     int searches = 0;
     int deletes = 0;
     bool deleteResult = true;
+    // Runs at each erase, before it answers.
+    std::function<void()> onDelete;
 
     reading::ReadOutcome read(const reading::ReadRequest& request) {
         requests.push_back(request);
@@ -63,6 +66,8 @@ public:
     reading::ReadOutcome read(const reading::ReadRequest& request) override { return state.read(request); }
     bool deleteLogs() override {
         ++state.deletes;
+        if (state.onDelete)
+            state.onDelete();
         return state.deleteResult;
     }
 

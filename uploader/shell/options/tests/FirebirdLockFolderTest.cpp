@@ -13,6 +13,8 @@ namespace {
 
 using FirebirdDatabaseTest = testsupport::OptionsDatabaseFixture;
 
+// The engine's locks go where lockFolderFor() says: below the runtime folder when it is private,
+// else below the program's state folder (in the home folder, wherever that is).
 TEST_F(FirebirdDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
     const char* lockFolder = std::getenv("FIREBIRD_LOCK");
     ASSERT_NE(lockFolder, nullptr);
@@ -21,7 +23,10 @@ TEST_F(FirebirdDatabaseTest, EngineLocksLiveInAFolderOfThisUser) {
         firebird::lockFolderFor(runtime ? runtime : "",
                                 QFile::encodeName(programfolders::stateRoot()).toStdString()))
         CANNOT_RUN_HERE("FIREBIRD_LOCK was set from outside");
-    EXPECT_NE(std::string(lockFolder).rfind("/tmp/", 0), 0u) << lockFolder;
+    // Not the engine's own default, which every user of the machine shares. The folder it is
+    // made in may lie anywhere, /tmp included (a home folder there), as long as the lock folder
+    // itself is this user's alone.
+    EXPECT_NE(std::string(lockFolder), "/tmp/firebird");
     struct stat info {};
     ASSERT_EQ(::lstat(lockFolder, &info), 0);
     EXPECT_EQ(info.st_uid, ::getuid());

@@ -1,17 +1,21 @@
 // The offline save over the reading facade with fake reader windows, the real SDF export into
 // temporary folders and a dispatcher the test pumps: every end of the flow, the files written,
-// and when the recorder is erased, also when the folder cannot be made or the disk fills up.
+// and when the recorder is erased, also when the folder cannot be made, the disk fills up or a
+// file cannot be flushed to the disk.
 #include "files/SdfReader.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/QStringPrinting.h"
+#include "testsupport/RecordedDiskSteps.h"
+#include "testsupport/UnwritableFolders.h"
 #include "testsupport/Waiting.h"
 #include "workflows/single/SaveTarget.h"
 #include "workflows/single/TOfflineHandler.h"
 #include "workflows/single/tests/FlowFakes.h"
-#include "testsupport/UnwritableFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -199,6 +203,107 @@ TEST_F(OfflineHandlerTest, NameWithSeparatorsIsReducedToItsLastPart) {
     run(1);
     EXPECT_EQ(files(root.path()).size(), 3);
     EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("group_b_24_03_2015_08_15_00.sdf"))));
+}
+
+// Every file the erase relies on is on the disk before it: its data, then its name, then its
+// folder's entry; a step that fails leaves the recorder as it was and none of the save's files.
+TEST_F(OfflineHandlerTest, ErasesOnlyAfterEveryFileIsOnTheDisk) {
+    using Step = testsupport::RecordedDiskSteps::Step;
+    // A file's steps in their order, the folder's flush naming the folder.
+    auto stepsOf = [](const std::string& name, const QString& folder) {
+        return std::vector<std::string>{"written " + name, "data flushed " + name, "renamed " + name,
+                                        "folder flushed " + QFile::encodeName(folder).toStdString()};
+    };
+    struct Case {
+        const char* name;
+        std::optional<Step> failing;
+        std::size_t stepsOfTheFirstFile; // taken up to the failing one
+    } cases[] = {
+        {"every step taken", std::nullopt, 4},
+        {"the data cannot be flushed", Step::DataFlush, 2},
+        {"the rename fails", Step::Rename, 3},
+        {"the folder cannot be flushed", Step::FolderFlush, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder of its own, where the save's files get the names a first save gets.
+        const QString folder = root.filePath(QString::fromLatin1(c.name));
+        testsupport::RecordedDiskSteps disk;
+        disk.fail(c.failing);
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = twoLogs();
+        facade.second.state.onDelete = [&disk] { disk.note("erase"); };
+        user = {};
+        finished = 0;
+        chosenPath = folder + QStringLiteral("/group_a");
+        run(1);
+        const std::vector<std::string> events = disk.events();
+        if (!c.failing) {
+            std::vector<std::string> expected;
+            for (const char* name : {"group_a_24_03_2015_08_15_00.sdf", "group_a_24_03_2015_11_00_05.sdf",
+                                     "group_a_24_03_2015_11_00_05.csv.zip"}) {
+                const std::vector<std::string> steps = stepsOf(name, folder);
+                expected.insert(expected.end(), steps.begin(), steps.end());
+            }
+            expected.push_back("erase");
+            EXPECT_EQ(events, expected);
+            EXPECT_EQ(user.said, QStringList{"saved to files"});
+            EXPECT_EQ(facade.second.state.deletes, 1);
+            EXPECT_EQ(files(folder).size(), 3);
+            continue;
+        }
+        // The first file's steps end at the failing one; the later files fail alike.
+        std::vector<std::string> expected = stepsOf("group_a_24_03_2015_08_15_00.sdf", folder);
+        expected.resize(c.stepsOfTheFirstFile);
+        expected.back() = "failed: " + expected.back();
+        ASSERT_GE(events.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + std::ptrdiff_t(expected.size())),
+                  expected);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "erase"), 0);
+        EXPECT_EQ(user.said, QStringList{"save failed: " + folder});
+        EXPECT_EQ(facade.second.state.deletes, 0);
+        EXPECT_TRUE(files(folder).isEmpty()) << files(folder).join(' ').toStdString();
+
+        // Saved again once the disk takes the files, they get the names the failed save gave back.
+        disk.fail(std::nullopt);
+        facade.second.state.readOutcome.results = twoLogs();
+        user = {};
+        finished = 0;
+        run(1);
+        EXPECT_EQ(files(folder),
+                  (QStringList{"group_a_24_03_2015_08_15_00.sdf", "group_a_24_03_2015_11_00_05.csv.zip",
+                               "group_a_24_03_2015_11_00_05.sdf"}));
+        EXPECT_EQ(facade.second.state.deletes, 1);
+    }
+}
+
+// A save that writes some files and fails on others takes back what it wrote: a prefix so long
+// that only the archive's part name is over the system's limit leaves both SDF files and the
+// plain text written in the archive's place.
+TEST_F(OfflineHandlerTest, AFailedSaveRemovesTheFilesItWrote) {
+    const QString folder = root.filePath(QStringLiteral("long"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString prefix(197, u'p');
+    QFile userFile(folder + QStringLiteral("/the user's own.csv"));
+    ASSERT_TRUE(userFile.open(QIODevice::WriteOnly));
+    userFile.close();
+    facade.second.state.readOutcome.results = twoLogs();
+    chosenPath = folder + u'/' + prefix;
+    std::vector<std::string> renamed;
+    {
+        testsupport::RecordedDiskSteps disk;
+        run(1);
+        for (const std::string& event : disk.events())
+            if (event.rfind("renamed ", 0) == 0)
+                renamed.push_back(event.substr(8));
+    }
+    const std::string stem = prefix.toStdString();
+    EXPECT_EQ(renamed,
+              (std::vector<std::string>{stem + "_24_03_2015_08_15_00.sdf", stem + "_24_03_2015_11_00_05.sdf",
+                                        stem + "_24_03_2015_11_00_05.csv"}));
+    EXPECT_EQ(user.said, QStringList{"save failed: " + folder});
+    EXPECT_EQ(facade.second.state.deletes, 0);
+    EXPECT_EQ(files(folder), QStringList{"the user's own.csv"});
 }
 
 } // namespace
