@@ -60,6 +60,16 @@ TNewMultiHartwatchReader::~TNewMultiHartwatchReader() {
     waitFor();
 }
 
+// The final state is stored after the run: whoever sees it sees every record.
+const TNewMultiHartwatchReader::Records& TNewMultiHartwatchReader::infos() const {
+    static const Records none;
+    return state() == Done ? infos_ : none;
+}
+
+TNewMultiHartwatchReader::Records TNewMultiHartwatchReader::takeInfos() {
+    return state() == Done ? std::move(infos_) : Records();
+}
+
 void TNewMultiHartwatchReader::Execute() {
     NewHartwatchDevice device(api_);
     const int count = device.getDeviceCount();
@@ -68,7 +78,7 @@ void TNewMultiHartwatchReader::Execute() {
         record->deviceIndex = index;
         record->tickCount = tickCount();
         record->ok = readRecorder(device, *record);
-        infos.push_back(std::move(record));
+        infos_.push_back(std::move(record));
     }
 }
 
@@ -91,10 +101,10 @@ TNewMultiHartwatchWriter::~TNewMultiHartwatchWriter() {
 void TNewMultiHartwatchWriter::Execute() {
     NewHartwatchDevice device(api_);
     failureCount = 0;
-    for (const RecorderAtPosition& recorder : devices) {
-        const bool done = !terminated() && device.setDeviceTime(recorder.deviceIndex, common().now()) &&
-                          !terminated() &&
-                          device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial);
+    for (const QString& serial : serials) {
+        const std::optional<int> index = terminated() ? std::nullopt : device.findRecorder(serial);
+        const bool done = index && !terminated() && device.setDeviceTime(*index, common().now()) &&
+                          !terminated() && device.deleteAllMeasurements(*index, serial);
         if (!done)
             ++failureCount;
     }
@@ -112,7 +122,8 @@ TNewHartwatchEraser::~TNewHartwatchEraser() {
 void TNewHartwatchEraser::Execute() {
     NewHartwatchDevice device(api_);
     if (clockFirst) {
-        if (terminated() || !device.setDeviceTime(deviceIndex_, *clockFirst))
+        if (terminated() || !device.carriesSerial(deviceIndex_, expectedSerial_) || terminated() ||
+            !device.setDeviceTime(deviceIndex_, *clockFirst))
             return;
         if (OnClockSet)
             synchronize(OnClockSet);

@@ -129,7 +129,7 @@ void MultiLoadRun::readAhead() {
 
 vcl::ThreadPtr<TNewHartwatchReader> MultiLoadRun::startReader(int index) {
     const RecorderLoadItem& toRead = items_.at(index);
-    const auto position = findRecorder(*environment_.api, toRead.serial);
+    const auto position = NewHartwatchDevice(*environment_.api).findRecorder(toRead.serial);
     if (!position)
         return nullptr;
     vcl::ThreadPtr<TNewHartwatchReader> reader(
