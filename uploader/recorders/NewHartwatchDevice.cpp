@@ -8,10 +8,12 @@ int NewHartwatchDevice::getDeviceCount() {
     return api_.getDeviceCount();
 }
 
-std::optional<int> NewHartwatchDevice::findRecorder(const QString& serial) {
+std::optional<int> NewHartwatchDevice::findRecorder(const QString& serial, int likely) {
     const int count = serial.isEmpty() ? 0 : getDeviceCount();
+    if (likely >= 0 && likely < count && carriesSerial(likely, serial))
+        return likely;
     for (int index = 0; index < count; ++index) {
-        if (carriesSerial(index, serial))
+        if (index != likely && carriesSerial(index, serial))
             return index;
     }
     return std::nullopt;

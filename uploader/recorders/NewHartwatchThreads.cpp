@@ -29,6 +29,10 @@ std::unique_ptr<NewHartwatchLog> TNewHartwatchReader::download(const HW2_Measure
 
 void TNewHartwatchReader::Execute() {
     reportProgress(0);
+    if (!expectedSerial.isEmpty() && !carriesSerial(deviceIndex, expectedSerial)) {
+        setState(Failed);
+        return;
+    }
     HW2_MeasurementInfo* infos = nullptr;
     const int count = api_.getMeasurementInfos(deviceIndex, &infos);
     bool failed = false;

@@ -18,9 +18,9 @@
 
 // The single driver calls, and as a worker the reading of the selected measurements of the
 // recorder at deviceIndex, in the order of selectedIds (an id the recorder no longer lists is
-// skipped). A terminate request stops it before the next measurement with state 2 and the logs
-// read so far; a measurement that cannot be downloaded ends it in state 3, keeping the logs read
-// before. Freeing it deletes its logs.
+// skipped); with expectedSerial set, a recorder there without that serial is not read (state 3). A terminate
+// request stops it before the next measurement with state 2 and the logs read so far; a measurement that
+// cannot be downloaded ends it in state 3, keeping the logs read before. Freeing it deletes its logs.
 class TNewHartwatchReader : public vcl::Thread, public NewHartwatchDevice {
 public:
     using ReadProgress = std::function<void(double percent)>;
@@ -29,6 +29,7 @@ public:
     ~TNewHartwatchReader() override;
 
     int deviceIndex = 0;
+    QString expectedSerial;
     std::vector<std::unique_ptr<NewHartwatchLog>> logs;
     std::vector<std::uint32_t> selectedIds;
     std::atomic<double> progress{0}; // per cent of the selected ids done

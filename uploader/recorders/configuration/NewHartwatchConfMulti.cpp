@@ -24,7 +24,6 @@ bool syncRecorder(NewHartwatchDevice& device, int index, NewHartwatchMultiInfo& 
                   std::int64_t tickNow) {
     if (!device.setDeviceTime(index, now))
         return false;
-    record.deviceIndex = index;
     record.info.deviceClock = now;
     record.tickCount = tickNow;
     return true;

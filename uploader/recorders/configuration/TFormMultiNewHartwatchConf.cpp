@@ -212,10 +212,12 @@ NewHartwatchMultiInfo* TFormMultiNewHartwatchConf::record(int row) const {
     return records_[static_cast<std::size_t>(position->value)].get();
 }
 
-std::optional<int> TFormMultiNewHartwatchConf::findRowRecorder(const NewHartwatchMultiInfo& row,
+std::optional<int> TFormMultiNewHartwatchConf::findRowRecorder(NewHartwatchMultiInfo& row,
                                                                const QString& titleId) {
-    const std::optional<int> index = device().findRecorder(row.info.serial);
-    if (!index)
+    const std::optional<int> index = device().findRecorder(row.info.serial, row.deviceIndex);
+    if (index)
+        row.deviceIndex = *index;
+    else
         hw2conf::showRecorderGone(row.info.serial, titleId);
     return index;
 }

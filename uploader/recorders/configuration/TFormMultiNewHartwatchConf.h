@@ -83,8 +83,8 @@ private:
     void clearRow(int row);
     void openRow(int row);
     NewHartwatchMultiInfo* record(int row) const;
-    // Where the row's recorder is now; none after telling the user it is gone.
-    std::optional<int> findRowRecorder(const NewHartwatchMultiInfo& row, const QString& titleId);
+    // Where the row's recorder is now (kept in its record); none after telling the user it is gone.
+    std::optional<int> findRowRecorder(NewHartwatchMultiInfo& row, const QString& titleId);
     void enableActions(bool enabled);
     TNewHartwatchReader& device();
     void showProgress(const QString& captionId, const QString& textId);

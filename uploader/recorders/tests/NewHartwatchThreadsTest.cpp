@@ -107,6 +107,28 @@ TEST(NewHartwatchThreadsOverDriverTest, RefusedDownloadFailsTheRunAndKeepsEarlie
     EXPECT_THAT(progress.percents, ElementsAre(0, 50));
 }
 
+// A reader told the serial reads only that recorder: another one at the position, with a
+// measurement of the same id, is neither listed nor read.
+TEST(NewHartwatchThreadsOverDriverTest, ReaderReadsOnlyTheRecorderOfItsSerial) {
+    SimulatedHw2Recorders sim;
+    auto other = sim.addRecorder("HW0000000002", {1001});
+    TNewHartwatchReader reader;
+    reader.selectedIds = {1001};
+    reader.expectedSerial = "HW0000000001";
+    run(reader);
+    EXPECT_EQ(reader.state(), vcl::Thread::Failed);
+    EXPECT_TRUE(reader.logs.empty());
+    EXPECT_FALSE(hasReceived(*other, hw2command::listFirst));
+    EXPECT_FALSE(hasReceived(*other, hw2command::readData));
+
+    TNewHartwatchReader itsOwn;
+    itsOwn.selectedIds = {1001};
+    itsOwn.expectedSerial = "HW0000000002";
+    run(itsOwn);
+    EXPECT_EQ(itsOwn.state(), vcl::Thread::Done);
+    EXPECT_EQ(itsOwn.logs.size(), 1u);
+}
+
 TEST(NewHartwatchThreadsOverDriverTest, UnpluggedRecorderFailsTheRun) {
     SimulatedHw2Recorders sim;
     TNewHartwatchReader reader;

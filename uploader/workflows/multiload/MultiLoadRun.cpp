@@ -135,6 +135,7 @@ vcl::ThreadPtr<TNewHartwatchReader> MultiLoadRun::startReader(int index) {
     vcl::ThreadPtr<TNewHartwatchReader> reader(
         new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
     reader->deviceIndex = *position;
+    reader->expectedSerial = toRead.serial;
     for (const SelectedLog& log : toRead.selectedLogs)
         reader->selectedIds.push_back(log.id);
     if (mode_ == LoadMode::Offline) {
