@@ -94,7 +94,9 @@ private:
 namespace hw2command {
 inline constexpr std::uint8_t readSettings = 'h';
 inline constexpr std::uint8_t erase = 'I';
+inline constexpr std::uint8_t listFirst = 0x81;
 inline constexpr std::uint8_t listNext = 0x83;
+inline constexpr std::uint8_t readData = '5';
 } // namespace hw2command
 
 // From this command on the recorder answers nothing in that connection, as one gone silent.

@@ -8,6 +8,22 @@ int NewHartwatchDevice::getDeviceCount() {
     return api_.getDeviceCount();
 }
 
+std::optional<int> NewHartwatchDevice::findRecorder(const QString& serial, int likely) {
+    const int count = serial.isEmpty() ? 0 : getDeviceCount();
+    if (likely >= 0 && likely < count && carriesSerial(likely, serial))
+        return likely;
+    for (int index = 0; index < count; ++index) {
+        if (index != likely && carriesSerial(index, serial))
+            return index;
+    }
+    return std::nullopt;
+}
+
+bool NewHartwatchDevice::carriesSerial(int index, const QString& serial) {
+    NewHartwatchInfo present;
+    return !serial.isEmpty() && getDeviceStatus(index, present) && present.serial == serial;
+}
+
 int NewHartwatchDevice::getMeasurementCount(int index) {
     HW2_MeasurementInfo* infos = nullptr;
     const int count = api_.getMeasurementInfos(index, &infos);
@@ -55,9 +71,7 @@ bool NewHartwatchDevice::getMeasurementList(int index, std::vector<NewHartwatchL
 }
 
 bool NewHartwatchDevice::deleteAllMeasurements(int index, const QString& expectedSerial) {
-    NewHartwatchInfo present;
-    if (vcl::programEndRequested() || expectedSerial.isEmpty() || !getDeviceStatus(index, present) ||
-        present.serial != expectedSerial)
+    if (vcl::programEndRequested() || !carriesSerial(index, expectedSerial))
         return false;
     return api_.deleteAllMeasurements(index) == 1;
 }

@@ -3,6 +3,7 @@
 #include "recorders/Hw2Api.h"
 #include "recorders/NewHartwatchRecords.h"
 
+#include <optional>
 #include <vector>
 
 // Single HW2Driver calls on the caller's thread, each addressing the recorder at a driver
@@ -13,6 +14,12 @@ public:
     virtual ~NewHartwatchDevice() = default;
 
     int getDeviceCount();
+    // The position of a connected recorder whose status reads and whose serial is exactly this
+    // one, asking the one at `likely` first (where it was last seen) and then the others in order;
+    // none for an empty serial.
+    std::optional<int> findRecorder(const QString& serial, int likely = -1);
+    // Whether the recorder at that position answers with this serial (never an empty one).
+    bool carriesSerial(int index, const QString& serial);
     // The number of measurements, or -1 when the list could not be read.
     int getMeasurementCount(int index);
     bool getDeviceStatus(int index, NewHartwatchInfo& info);

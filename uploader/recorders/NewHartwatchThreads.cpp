@@ -29,6 +29,10 @@ std::unique_ptr<NewHartwatchLog> TNewHartwatchReader::download(const HW2_Measure
 
 void TNewHartwatchReader::Execute() {
     reportProgress(0);
+    if (!expectedSerial.isEmpty() && !carriesSerial(deviceIndex, expectedSerial)) {
+        setState(Failed);
+        return;
+    }
     HW2_MeasurementInfo* infos = nullptr;
     const int count = api_.getMeasurementInfos(deviceIndex, &infos);
     bool failed = false;
@@ -60,6 +64,16 @@ TNewMultiHartwatchReader::~TNewMultiHartwatchReader() {
     waitFor();
 }
 
+// The final state is stored after the run: whoever sees it sees every record.
+const TNewMultiHartwatchReader::Records& TNewMultiHartwatchReader::infos() const {
+    static const Records none;
+    return state() == Done ? infos_ : none;
+}
+
+TNewMultiHartwatchReader::Records TNewMultiHartwatchReader::takeInfos() {
+    return state() == Done ? std::move(infos_) : Records();
+}
+
 void TNewMultiHartwatchReader::Execute() {
     NewHartwatchDevice device(api_);
     const int count = device.getDeviceCount();
@@ -68,7 +82,7 @@ void TNewMultiHartwatchReader::Execute() {
         record->deviceIndex = index;
         record->tickCount = tickCount();
         record->ok = readRecorder(device, *record);
-        infos.push_back(std::move(record));
+        infos_.push_back(std::move(record));
     }
 }
 
@@ -91,10 +105,10 @@ TNewMultiHartwatchWriter::~TNewMultiHartwatchWriter() {
 void TNewMultiHartwatchWriter::Execute() {
     NewHartwatchDevice device(api_);
     failureCount = 0;
-    for (const RecorderAtPosition& recorder : devices) {
-        const bool done = !terminated() && device.setDeviceTime(recorder.deviceIndex, common().now()) &&
-                          !terminated() &&
-                          device.deleteAllMeasurements(recorder.deviceIndex, recorder.serial);
+    for (const QString& serial : serials) {
+        const std::optional<int> index = terminated() ? std::nullopt : device.findRecorder(serial);
+        const bool done = index && !terminated() && device.setDeviceTime(*index, common().now()) &&
+                          !terminated() && device.deleteAllMeasurements(*index, serial);
         if (!done)
             ++failureCount;
     }
@@ -112,7 +126,8 @@ TNewHartwatchEraser::~TNewHartwatchEraser() {
 void TNewHartwatchEraser::Execute() {
     NewHartwatchDevice device(api_);
     if (clockFirst) {
-        if (terminated() || !device.setDeviceTime(deviceIndex_, *clockFirst))
+        if (terminated() || !device.carriesSerial(deviceIndex_, expectedSerial_) || terminated() ||
+            !device.setDeviceTime(deviceIndex_, *clockFirst))
             return;
         if (OnClockSet)
             synchronize(OnClockSet);

@@ -18,9 +18,9 @@
 
 // The single driver calls, and as a worker the reading of the selected measurements of the
 // recorder at deviceIndex, in the order of selectedIds (an id the recorder no longer lists is
-// skipped). A terminate request stops it before the next measurement with state 2 and the logs
-// read so far; a measurement that cannot be downloaded ends it in state 3, keeping the logs read
-// before. Freeing it deletes its logs.
+// skipped); with expectedSerial set, a recorder there without that serial is not read (state 3). A terminate
+// request stops it before the next measurement with state 2 and the logs read so far; a measurement that
+// cannot be downloaded ends it in state 3, keeping the logs read before. Freeing it deletes its logs.
 class TNewHartwatchReader : public vcl::Thread, public NewHartwatchDevice {
 public:
     using ReadProgress = std::function<void(double percent)>;
@@ -29,6 +29,7 @@ public:
     ~TNewHartwatchReader() override;
 
     int deviceIndex = 0;
+    QString expectedSerial;
     std::vector<std::unique_ptr<NewHartwatchLog>> logs;
     std::vector<std::uint32_t> selectedIds;
     std::atomic<double> progress{0}; // per cent of the selected ids done
@@ -47,10 +48,15 @@ private:
 // read so far. Ends in state 2.
 class TNewMultiHartwatchReader : public vcl::Thread {
 public:
+    using Records = std::vector<std::unique_ptr<NewHartwatchMultiInfo>>;
+
     explicit TNewMultiHartwatchReader(Hw2Api& api = hw2Driver());
     ~TNewMultiHartwatchReader() override;
 
-    std::vector<std::unique_ptr<NewHartwatchMultiInfo>> infos;
+    // The records once the pass has ended (state 2); none while it runs.
+    const Records& infos() const;
+    // Hands the ended pass's records over; none while it runs.
+    Records takeInfos();
 
 protected:
     void Execute() override;
@@ -59,23 +65,20 @@ private:
     bool readRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record) const;
 
     Hw2Api& api_;
+    Records infos_; // the worker's until the state is 2
 };
 
-// A recorder as a multi-device pass read it: its driver position and serial.
-struct RecorderAtPosition {
-    int deviceIndex = 0;
-    QString serial;
-};
-
-// Sets the clock of each listed recorder to the reference clock and erases it; a refused clock
-// leaves that recorder unerased, and a position that now holds another recorder is not erased.
-// Each failure is counted, and so is each recorder a stopped run did not reach. Ends in state 2.
+// Sets the clock of each listed recorder to the reference clock and erases it. Each is looked
+// for by its serial when its turn comes: one no longer connected is left alone, a refused clock
+// leaves it unerased, and a position that holds another recorder by the time of the erase is
+// not erased. Each failure is counted, and so is each recorder a stopped run did not reach.
+// Ends in state 2.
 class TNewMultiHartwatchWriter : public vcl::Thread {
 public:
     explicit TNewMultiHartwatchWriter(Hw2Api& api = hw2Driver());
     ~TNewMultiHartwatchWriter() override;
 
-    std::vector<RecorderAtPosition> devices;
+    std::vector<QString> serials;
     int failureCount = 0;
 
 protected:
@@ -88,7 +91,8 @@ private:
 // Erases the recorder at deviceIndex when it still carries expectedSerial, as
 // NewHartwatchDevice::deleteAllMeasurements does, so that a recorder that does not answer holds
 // this worker for the driver's time-out instead of its caller. With clockFirst the recorder's
-// clock is set to it first (a refused clock erases nothing) and OnClockSet then runs on the
+// clock is set to it first, only while the position carries expectedSerial (a refused clock
+// erases nothing) and OnClockSet then runs on the
 // user-interface thread; with readSettingsFirst the recorder's settings are read before the
 // erase, to see that it answers. `erased` holds the outcome once the run has ended. Ends in
 // state 2.

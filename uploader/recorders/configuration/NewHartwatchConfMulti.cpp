@@ -20,9 +20,9 @@ int unreadableCount(const std::vector<std::unique_ptr<NewHartwatchMultiInfo>>& r
     return count;
 }
 
-bool syncRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record, TDateTime now,
+bool syncRecorder(NewHartwatchDevice& device, int index, NewHartwatchMultiInfo& record, TDateTime now,
                   std::int64_t tickNow) {
-    if (!device.setDeviceTime(record.deviceIndex, now))
+    if (!device.setDeviceTime(index, now))
         return false;
     record.info.deviceClock = now;
     record.tickCount = tickNow;
@@ -32,10 +32,6 @@ bool syncRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record, TDa
 void markCleared(NewHartwatchMultiInfo& record) {
     record.info.freeMemoryPercentage = 100;
     record.logs.clear();
-}
-
-RecorderAtPosition recorderAtPosition(const NewHartwatchMultiInfo& record) {
-    return {record.deviceIndex, record.info.serial};
 }
 
 } // namespace hw2conf

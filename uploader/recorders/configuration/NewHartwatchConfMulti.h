@@ -17,13 +17,10 @@ QString multiMemoryText(const NewHartwatchMultiInfo& record);
 // Recorders whose status, settings or list could not be read.
 int unreadableCount(const std::vector<std::unique_ptr<NewHartwatchMultiInfo>>& records);
 
-// Sets the recorder's clock and, on success, restarts the row's clock from it.
-bool syncRecorder(NewHartwatchDevice& device, NewHartwatchMultiInfo& record, TDateTime now,
+// Sets the clock of the recorder at index and, on success, restarts the row's clock from it.
+bool syncRecorder(NewHartwatchDevice& device, int index, NewHartwatchMultiInfo& record, TDateTime now,
                   std::int64_t tickNow);
 // After an erase of the recorder: its memory free, no measurements listed.
 void markCleared(NewHartwatchMultiInfo& record);
-
-// The writer's list: each row's position with the serial read there, in row order.
-RecorderAtPosition recorderAtPosition(const NewHartwatchMultiInfo& record);
 
 } // namespace hw2conf

@@ -101,7 +101,17 @@ void TFormMultiNewHartwatchConf::FormShow() {
     loadDevices();
 }
 
-// Once the program is ending no reading pass starts: the window's loop has ended already.
+bool TFormMultiNewHartwatchConf::busy() const {
+    return LoadTimer->enabled() || WriteTimer->enabled();
+}
+
+void TFormMultiNewHartwatchConf::enableActions(bool enabled) {
+    TheGrid->setEnabled(enabled);
+    ButtonMultiSyncAndClear->setEnabled(enabled);
+}
+
+// Once the program is ending no reading pass starts: the window's loop has ended already. The rows
+// keep showing their records until the pass has ended, without actions.
 void TFormMultiNewHartwatchConf::loadDevices() {
     if (vcl::programEndRequested())
         return;
@@ -109,6 +119,7 @@ void TFormMultiNewHartwatchConf::loadDevices() {
     reader_.reset(new TNewMultiHartwatchReader(*environment_.api));
     reader_->start();
     LoadTimer->setEnabled(true);
+    enableActions(false);
     vcl::postToUiThread(
         [this] {
             if (LoadTimer->enabled())
@@ -138,9 +149,11 @@ void TFormMultiNewHartwatchConf::OnLoadTimer() {
         return;
     LoadTimer->setEnabled(false);
     closeProgress();
+    records_ = reader_->takeInfos();
     fillGrid();
+    enableActions(true);
     ClockTimer->setEnabled(true);
-    if (const int unreadable = hw2conf::unreadableCount(reader_->infos); unreadable > 0) {
+    if (const int unreadable = hw2conf::unreadableCount(records_); unreadable > 0) {
         QString message = localizedText("form_multi_config_tool_text12");
         message.replace(QStringLiteral("%d"), QString::number(unreadable));
         showMessageBox(message, localizedText("form_hartwatch_conf_text0"), DialogIcon::Warning, false);
@@ -151,8 +164,8 @@ void TFormMultiNewHartwatchConf::fillGrid() {
     TheGrid->beginUpdate();
     TCommon::clearGrid(TheGrid);
     int row = 0;
-    for (std::size_t i = 0; i < reader_->infos.size(); ++i) {
-        if (!reader_->infos[i]->ok)
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (!records_[i]->ok)
             continue;
         ++row;
         if (row >= TheGrid->rowCount())
@@ -194,10 +207,19 @@ void TFormMultiNewHartwatchConf::fitGrid() {
 
 NewHartwatchMultiInfo* TFormMultiNewHartwatchConf::record(int row) const {
     const TInteger* position = TheGrid->object<TInteger>(SerialColumn, row);
-    if (!position || !reader_ || position->value < 0 ||
-        position->value >= static_cast<std::int64_t>(reader_->infos.size()))
+    if (!position || position->value < 0 || position->value >= static_cast<std::int64_t>(records_.size()))
         return nullptr;
-    return reader_->infos[static_cast<std::size_t>(position->value)].get();
+    return records_[static_cast<std::size_t>(position->value)].get();
+}
+
+std::optional<int> TFormMultiNewHartwatchConf::findRowRecorder(NewHartwatchMultiInfo& row,
+                                                               const QString& titleId) {
+    const std::optional<int> index = device().findRecorder(row.info.serial, row.deviceIndex);
+    if (index)
+        row.deviceIndex = *index;
+    else
+        hw2conf::showRecorderGone(row.info.serial, titleId);
+    return index;
 }
 
 void TFormMultiNewHartwatchConf::showRow(int row) {
@@ -220,7 +242,7 @@ void TFormMultiNewHartwatchConf::OnClockTimer() {
 }
 
 void TFormMultiNewHartwatchConf::TheGridButtonClick(int col, int row) {
-    if (!record(row))
+    if (busy() || !record(row))
         return;
     switch (col) {
     case ClockColumn:
@@ -239,11 +261,15 @@ void TFormMultiNewHartwatchConf::TheGridButtonClick(int col, int row) {
 
 void TFormMultiNewHartwatchConf::syncRow(int row) {
     ClockTimer->setEnabled(false);
-    const bool synced =
-        hw2conf::syncRecorder(device(), *record(row), environment_.now(), environment_.tickCount());
+    NewHartwatchMultiInfo& chosen = *record(row);
+    const std::optional<int> index = findRowRecorder(chosen, syncTitle);
+    const bool synced = index && hw2conf::syncRecorder(device(), *index, chosen, environment_.now(),
+                                                       environment_.tickCount());
     if (synced)
         showRow(row);
     ClockTimer->setEnabled(true);
+    if (!index)
+        return;
     if (synced)
         showMessageBox(QStringLiteral("form_multi_config_tool_text18"), syncTitle, DialogIcon::Information,
                        true);
@@ -255,16 +281,19 @@ void TFormMultiNewHartwatchConf::syncRow(int row) {
 void TFormMultiNewHartwatchConf::clearRow(int row) {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), clearTitle))
         return;
-    const NewHartwatchMultiInfo* chosen = record(row);
-    const RecorderAtPosition recorder = hw2conf::recorderAtPosition(*chosen);
+    const QString serial = record(row)->info.serial;
     ClockTimer->setEnabled(false);
-    const hw2conf::ClearOutcome outcome =
-        hw2conf::clearOnWorker(*environment_.api, recorder.deviceIndex, recorder.serial, false);
+    const std::optional<int> index = findRowRecorder(*record(row), clearTitle);
+    if (!index) {
+        ClockTimer->setEnabled(true);
+        return;
+    }
+    const hw2conf::ClearOutcome outcome = hw2conf::clearOnWorker(*environment_.api, *index, serial, false);
     if (outcome == hw2conf::ClearOutcome::Ended)
         return;
     // The row is looked up again: the events of the wait may have refilled the grid.
     NewHartwatchMultiInfo* cleared = record(row);
-    if (outcome == hw2conf::ClearOutcome::Cleared && cleared && cleared->info.serial == recorder.serial) {
+    if (outcome == hw2conf::ClearOutcome::Cleared && cleared && cleared->info.serial == serial) {
         hw2conf::markCleared(*cleared);
         showRow(row);
     }
@@ -280,7 +309,11 @@ void TFormMultiNewHartwatchConf::openRow(int row) {
     TFormNewHartwatchConf* configuration =
         environment_.configuration ? environment_.configuration : FormNewHartwatchConf;
     ClockTimer->setEnabled(false);
-    if (!configuration || !configuration->connectDevice(record(row)->deviceIndex)) {
+    const QString serial = record(row)->info.serial;
+    const std::optional<int> index =
+        configuration ? findRowRecorder(*record(row), QStringLiteral("form_hartwatch_conf_text0"))
+                      : std::nullopt;
+    if (!index || !configuration->connectDevice(*index, serial)) {
         ClockTimer->setEnabled(true);
         return;
     }
@@ -289,19 +322,20 @@ void TFormMultiNewHartwatchConf::openRow(int row) {
 }
 
 void TFormMultiNewHartwatchConf::ButtonMultiSyncAndClearClick() {
-    if (!hw2conf::confirm(QStringLiteral("form_multi_config_tool_text14"), syncAndClearTitle))
+    if (busy() || !hw2conf::confirm(QStringLiteral("form_multi_config_tool_text14"), syncAndClearTitle))
         return;
-    std::vector<RecorderAtPosition> recorders;
+    std::vector<QString> serials;
     for (int row = 1; row < TheGrid->rowCount(); ++row) {
         if (const NewHartwatchMultiInfo* r = record(row))
-            recorders.push_back(hw2conf::recorderAtPosition(*r));
+            serials.push_back(r->info.serial);
     }
     ClockTimer->setEnabled(false);
     writer_.reset();
     writer_.reset(new TNewMultiHartwatchWriter(*environment_.api));
-    writer_->devices = std::move(recorders);
+    writer_->serials = std::move(serials);
     writer_->start();
     WriteTimer->setEnabled(true);
+    enableActions(false);
     showProgress(syncAndClearTitle, QStringLiteral("form_multi_config_tool_text15"));
 }
 
@@ -326,6 +360,7 @@ bool TFormMultiNewHartwatchConf::FormCloseQuery() {
 void TFormMultiNewHartwatchConf::FormClose() {
     ClockTimer->setEnabled(false);
     TCommon::clearGrid(TheGrid);
+    records_.clear();
     reader_.reset();
     writer_.reset();
     device_.reset();

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class TFormNewHartwatchConf;
 class THVMButton;
@@ -24,8 +26,9 @@ class Timer;
 // a running clock, memory and battery, and per-row Sync, Clear and Open...; one button sets every
 // clock and clears every recorder. Reading and the sync-and-clear pass run on workers polled by
 // timers; a row's Clear runs on a worker while the windows take no input, its other actions are
-// single driver calls. Nothing is erased from a position that no longer holds the recorder its
-// row was read from.
+// single driver calls. The rows keep the records of the pass that filled them. A row's action
+// looks for the recorder by the row's serial when it starts and acts on that one only, or tells
+// the user it is gone; while the rows are being read again (or written) no row can be acted on.
 class TFormMultiNewHartwatchConf : public vcl::Form {
     Q_OBJECT
 
@@ -64,6 +67,8 @@ protected:
 
 private:
     void loadDevices();
+    // True while a pass reads the recorders or the sync-and-clear pass runs: no row action then.
+    bool busy() const;
     void OnLoadTimer();
     void OnClockTimer();
     void OnWriteTimer();
@@ -78,6 +83,9 @@ private:
     void clearRow(int row);
     void openRow(int row);
     NewHartwatchMultiInfo* record(int row) const;
+    // Where the row's recorder is now (kept in its record); none after telling the user it is gone.
+    std::optional<int> findRowRecorder(NewHartwatchMultiInfo& row, const QString& titleId);
+    void enableActions(bool enabled);
     TNewHartwatchReader& device();
     void showProgress(const QString& captionId, const QString& textId);
     void closeProgress();
@@ -86,6 +94,8 @@ private:
     Environment environment_;
     std::unique_ptr<TNewHartwatchReader> device_;
     vcl::ThreadPtr<TNewMultiHartwatchReader> reader_;
+    // The records the rows show, taken from the pass that filled them.
+    std::vector<std::unique_ptr<NewHartwatchMultiInfo>> records_;
     vcl::ThreadPtr<TNewMultiHartwatchWriter> writer_;
 };
 

@@ -138,16 +138,24 @@ TNewHartwatchReader& TFormNewHartwatchConf::reader() {
 }
 
 bool TFormNewHartwatchConf::connectDevice(int index) {
+    return connectDevice(index, QString());
+}
+
+bool TFormNewHartwatchConf::connectDevice(int index, const QString& expectedSerial) {
     const auto position = hw2conf::connectIndex(reader(), index);
     if (!position)
         return false;
     deviceIndex_ = *position;
-    return readDevice();
+    return readDevice(expectedSerial);
 }
 
 bool TFormNewHartwatchConf::readDevice() {
+    return readDevice(QString());
+}
+
+bool TFormNewHartwatchConf::readDevice(const QString& expectedSerial) {
     const auto reading = hw2conf::readRecorder(reader(), deviceIndex_);
-    if (!reading) {
+    if (!reading || (!expectedSerial.isEmpty() && reading->info.serial != expectedSerial)) {
         hw2conf::showConnectionError(recorderconf::windowTitleId);
         return false;
     }

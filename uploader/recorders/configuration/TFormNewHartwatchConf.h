@@ -48,6 +48,9 @@ public:
     // -1: the only connected recorder; another index: the recorder at that position. Then
     // readDevice. False when there is no such recorder or it cannot be read.
     bool connectDevice(int index);
+    // As connectDevice, refused with the connection error when the recorder at that position does
+    // not carry this serial.
+    bool connectDevice(int index, const QString& expectedSerial);
     // Reads status and settings into the controls; false after the connection error.
     bool readDevice();
     int deviceIndex() const { return deviceIndex_; }
@@ -89,6 +92,8 @@ protected:
     void FormClose() override;
 
 private:
+    // readDevice, refused when the recorder read does not carry expectedSerial (unless empty).
+    bool readDevice(const QString& expectedSerial);
     void TimerClockTimer();
     void ButtonSyncTimeClick();
     void ButtonClearMemoryClick();

@@ -179,7 +179,9 @@ void TFormNewHartwatchReader::FormShow() {
     logs_.clear();
     if (!reader_)
         reader_.reset(new TNewHartwatchReader(api()));
-    if (!reader_->getMeasurementList(0, logs_) || logs_.empty()) {
+    // Only the recorder that was detected is listed and read.
+    if (!reader_->carriesSerial(0, facts_.serial) || !reader_->getMeasurementList(0, logs_) ||
+        logs_.empty()) {
         list_ = LogList();
         logGrid_->fill(list_);
         vcl::postToUiThread([this] { closeWithError(); }, this);
@@ -264,6 +266,7 @@ void TFormNewHartwatchReader::ButtonOKClick() {
     // A fresh worker per read: a worker runs once.
     reader_.reset(new TNewHartwatchReader(api()));
     reader_->selectedIds = ids;
+    reader_->expectedSerial = facts_.serial;
     startStreamedBackups();
     reader_->OnReadProgress = [this](double percent) {
         handOverReadLogs();

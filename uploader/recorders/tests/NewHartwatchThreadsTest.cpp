@@ -3,6 +3,7 @@
 #include "FakeHw2Api.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/SimulatedRecorders.h"
+#include "testsupport/Waiting.h"
 
 #include <gmock/gmock.h>
 #include <thread>
@@ -106,6 +107,28 @@ TEST(NewHartwatchThreadsOverDriverTest, RefusedDownloadFailsTheRunAndKeepsEarlie
     EXPECT_THAT(progress.percents, ElementsAre(0, 50));
 }
 
+// A reader told the serial reads only that recorder: another one at the position, with a
+// measurement of the same id, is neither listed nor read.
+TEST(NewHartwatchThreadsOverDriverTest, ReaderReadsOnlyTheRecorderOfItsSerial) {
+    SimulatedHw2Recorders sim;
+    auto other = sim.addRecorder("HW0000000002", {1001});
+    TNewHartwatchReader reader;
+    reader.selectedIds = {1001};
+    reader.expectedSerial = "HW0000000001";
+    run(reader);
+    EXPECT_EQ(reader.state(), vcl::Thread::Failed);
+    EXPECT_TRUE(reader.logs.empty());
+    EXPECT_FALSE(hasReceived(*other, hw2command::listFirst));
+    EXPECT_FALSE(hasReceived(*other, hw2command::readData));
+
+    TNewHartwatchReader itsOwn;
+    itsOwn.selectedIds = {1001};
+    itsOwn.expectedSerial = "HW0000000002";
+    run(itsOwn);
+    EXPECT_EQ(itsOwn.state(), vcl::Thread::Done);
+    EXPECT_EQ(itsOwn.logs.size(), 1u);
+}
+
 TEST(NewHartwatchThreadsOverDriverTest, UnpluggedRecorderFailsTheRun) {
     SimulatedHw2Recorders sim;
     TNewHartwatchReader reader;
@@ -127,15 +150,40 @@ TEST(NewHartwatchThreadsOverDriverTest, MultiReaderMarksAnUnreadableRecorder) {
     TNewMultiHartwatchReader reader;
     run(reader);
     EXPECT_EQ(reader.state(), vcl::Thread::Done);
-    ASSERT_EQ(reader.infos.size(), 3u);
-    const std::vector<bool> ok = {reader.infos[0]->ok, reader.infos[1]->ok, reader.infos[2]->ok};
+    ASSERT_EQ(reader.infos().size(), 3u);
+    const std::vector<bool> ok = {reader.infos()[0]->ok, reader.infos()[1]->ok, reader.infos()[2]->ok};
     EXPECT_THAT(ok, ElementsAre(true, false, true));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(reader.infos[std::size_t(i)]->deviceIndex, i);
-    EXPECT_EQ(reader.infos[0]->info.serial, "HW0000000001");
-    ASSERT_EQ(reader.infos[2]->logs.size(), 2u);
-    EXPECT_EQ(reader.infos[2]->logs[1].id, 3002u);
-    EXPECT_LE(reader.infos[0]->tickCount, reader.infos[2]->tickCount);
+        EXPECT_EQ(reader.infos()[std::size_t(i)]->deviceIndex, i);
+    EXPECT_EQ(reader.infos()[0]->info.serial, "HW0000000001");
+    ASSERT_EQ(reader.infos()[2]->logs.size(), 2u);
+    EXPECT_EQ(reader.infos()[2]->logs[1].id, 3002u);
+    EXPECT_LE(reader.infos()[0]->tickCount, reader.infos()[2]->tickCount);
+}
+
+// The pass's records are handed out only once it has ended: while it is held in the second
+// recorder's list there are none, though the worker has made the first one.
+TEST(NewHartwatchThreadsOverDriverTest, MultiReaderHandsOutItsRecordsOnlyAtItsEnd) {
+    SimulatedHw2Recorders sim;
+    sim.addRecorder("HW0000000001", {1001});
+    auto held = sim.addRecorder("HW0000000002", {2001});
+    holdInItsList(*held);
+    TNewMultiHartwatchReader reader;
+    reader.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hasReceived(*held, hw2command::readSettings); }));
+    EXPECT_NE(reader.state(), vcl::Thread::Done);
+    EXPECT_TRUE(reader.infos().empty());
+    EXPECT_TRUE(reader.takeInfos().empty());
+
+    sim.unplug("HW0000000002");
+    reader.waitFor();
+    ASSERT_EQ(reader.state(), vcl::Thread::Done);
+    ASSERT_EQ(reader.infos().size(), 2u);
+    EXPECT_FALSE(reader.infos()[1]->ok);
+    const TNewMultiHartwatchReader::Records taken = reader.takeInfos();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0]->info.serial, "HW0000000001");
+    EXPECT_TRUE(reader.infos().empty());
 }
 
 TEST(NewHartwatchThreadsOverDriverTest, MultiWriterSetsClocksAndErasesOnlyWhatItMay) {
@@ -147,8 +195,10 @@ TEST(NewHartwatchThreadsOverDriverTest, MultiWriterSetsClocksAndErasesOnlyWhatIt
     faults.refuse = {'d'};
     refusing->setFaults(faults);
 
+    const HW2_DeviceTime clockOfThird = third->clock();
+
     TNewMultiHartwatchWriter writer;
-    writer.devices = {{0, "HW0000000001"}, {1, "HW0000000002"}, {2, "HW0000000099"}};
+    writer.serials = {"HW0000000001", "HW0000000002", "HW0000000099"};
     const TDateTime before = common().now();
     run(writer);
     const TDateTime after = common().now();
@@ -157,11 +207,34 @@ TEST(NewHartwatchThreadsOverDriverTest, MultiWriterSetsClocksAndErasesOnlyWhatIt
     EXPECT_EQ(refusing->measurements().size(), 1u);
     EXPECT_TRUE(second->measurements().empty());
     EXPECT_EQ(third->measurements().size(), 1u); // another recorder than the one read
+    EXPECT_EQ(clockToDateTime(third->clock()), clockToDateTime(clockOfThird));
     const auto clock = clockToDateTime(second->clock());
     ASSERT_TRUE(clock);
     // Set during the run, in whole seconds.
     EXPECT_GT(clock->toMilliseconds(), before.toMilliseconds() - 1000);
     EXPECT_LE(clock->toMilliseconds(), after.toMilliseconds());
+}
+
+// Each recorder is looked for by its serial when its turn comes: one that moved to another
+// position is written there, one taken out is counted as failed, and the recorder now at a listed
+// recorder's old position keeps its clock and its measurements.
+TEST(NewHartwatchThreadsOverDriverTest, MultiWriterFindsEachRecorderBySerial) {
+    SimulatedHw2Recorders sim;
+    sim.addRecorder("HW0000000001", {1001});
+    auto moved = sim.addRecorder("HW0000000002", {2001});
+    sim.unplug("HW0000000001");
+    auto stranger = sim.addRecorder("HW0000000003", {3001, 3002}); // at the moved one's old place
+    const auto movedsClock = clockToDateTime(moved->clock());
+    const auto strangersClock = clockToDateTime(stranger->clock());
+
+    TNewMultiHartwatchWriter writer;
+    writer.serials = {"HW0000000001", "HW0000000002"};
+    run(writer);
+    EXPECT_EQ(writer.failureCount, 1);
+    EXPECT_TRUE(moved->measurements().empty());
+    EXPECT_NE(clockToDateTime(moved->clock()), movedsClock);
+    EXPECT_EQ(stranger->measurements().size(), 2u);
+    EXPECT_EQ(clockToDateTime(stranger->clock()), strangersClock);
 }
 
 // --- Over a scripted driver: what the simulated recorders cannot produce -----------------------
@@ -223,11 +296,11 @@ TEST(NewHartwatchThreadsFakeTest, TerminateStopsTheRunBeforeItsNextDriverCall) {
         {"multi-device writer",
          [](FakeHw2Api& api) {
              auto writer = std::make_unique<TNewMultiHartwatchWriter>(api);
-             writer->devices = {{0, "HW0000000001"}, {1, "HW0000000002"}};
+             writer->serials = {"HW0000000001", "HW0000000002"};
              return writer;
          },
          "setTime",
-         {"setTime"}},
+         {"count", "status", "setTime"}},
         {"eraser",
          [](FakeHw2Api& api) {
              auto eraser = std::make_unique<TNewHartwatchEraser>(api, 0, "HW0000000001");

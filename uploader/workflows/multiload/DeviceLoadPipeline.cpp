@@ -1,6 +1,5 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 
-#include "recorders/NewHartwatchDevice.h"
 #include "recorders/reading/ReadResults.h"
 #include "shell/common/TCommon.h"
 
@@ -45,17 +44,6 @@ std::vector<IbiDataElement> filterUploaded(std::vector<IbiDataElement> elements,
 
 bool sendsStatistics(const RecorderLoadItem& item) {
     return item.lifetimeMeasurements > 0 && item.usageSeconds > 0;
-}
-
-std::optional<int> findRecorder(Hw2Api& api, const QString& serial) {
-    NewHartwatchDevice device(api);
-    const int count = device.getDeviceCount();
-    for (int index = 0; index < count; ++index) {
-        NewHartwatchInfo info;
-        if (device.getDeviceStatus(index, info) && info.serial == serial)
-            return index;
-    }
-    return std::nullopt;
 }
 
 bool isPlainPrefix(const QString& prefix) {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "recorders/Hw2Api.h"
-#include "records/IbiDataElement.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/reading/LogList.h"
+#include "records/IbiDataElement.h"
 #include "workflows/multiload/RecorderLoadItem.h"
 
 #include <QString>
@@ -35,10 +34,6 @@ std::vector<IbiDataElement> filterUploaded(std::vector<IbiDataElement> elements,
 
 // The recorder's usage is reported only when both counts are positive.
 bool sendsStatistics(const RecorderLoadItem& item);
-
-// The driver position of the first connected recorder whose status reads and whose serial is
-// exactly this one.
-std::optional<int> findRecorder(Hw2Api& api, const QString& serial);
 
 // Where an offline row's files go: the folder and the file-name prefix.
 struct Destination {

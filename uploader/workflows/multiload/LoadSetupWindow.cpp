@@ -86,7 +86,7 @@ void LoadSetupWindow::closeWaitWindow() {
 }
 
 void LoadSetupWindow::showRows(const std::vector<ReserveeDevice*>& reservations, const QString& defaultPath) {
-    SetupRows built = buildRows(reader_->infos, reservations, setupEnvironment_.isValidStart, defaultPath);
+    SetupRows built = buildRows(reader_->infos(), reservations, setupEnvironment_.isValidStart, defaultPath);
     rows_ = std::move(built.rows);
     fillGrid();
     if (built.unreadable > 0) {

@@ -129,12 +129,13 @@ void MultiLoadRun::readAhead() {
 
 vcl::ThreadPtr<TNewHartwatchReader> MultiLoadRun::startReader(int index) {
     const RecorderLoadItem& toRead = items_.at(index);
-    const auto position = findRecorder(*environment_.api, toRead.serial);
+    const auto position = NewHartwatchDevice(*environment_.api).findRecorder(toRead.serial);
     if (!position)
         return nullptr;
     vcl::ThreadPtr<TNewHartwatchReader> reader(
         new Announcing<TNewHartwatchReader>(announcedEnd(), *environment_.api));
     reader->deviceIndex = *position;
+    reader->expectedSerial = toRead.serial;
     for (const SelectedLog& log : toRead.selectedLogs)
         reader->selectedIds.push_back(log.id);
     if (mode_ == LoadMode::Offline) {

@@ -205,7 +205,7 @@ bool TFormMultiDeviceLoad::startQuery(const std::shared_ptr<Query>& query,
 
 void TFormMultiDeviceLoad::recordersRead() {
     auto query = std::make_shared<Query>();
-    for (const auto& info : reader_->infos)
+    for (const auto& info : reader_->infos())
         query->deviceNames.push_back(info->info.serial);
     const bool started = startQuery(query, [this, query] {
         return services_.front->getReservees(&query->deviceNames, &query->reservees);

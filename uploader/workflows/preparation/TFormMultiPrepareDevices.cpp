@@ -134,7 +134,7 @@ void TFormMultiPrepareDevices::OnReadTimer() {
 void TFormMultiPrepareDevices::buildItems(int& failed) {
     items_.clear();
     failed = 0;
-    for (const auto& info : reader_->infos) {
+    for (const auto& info : reader_->infos()) {
         if (!info->ok) {
             ++failed;
             continue;

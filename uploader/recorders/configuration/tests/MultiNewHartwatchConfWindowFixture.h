@@ -34,7 +34,21 @@ protected:
         return list;
     }
 
+    // Ends one case of a table: the window closed once its pass has ended, the recorders unplugged.
+    void closeAndUnplug(std::initializer_list<const char*> ids) {
+        ASSERT_TRUE(testsupport::waitUntil([this] { return !window.LoadTimer->enabled(); }));
+        window.close();
+        script = MessageBoxScript();
+        for (const char* id : ids)
+            sim.unplug(id);
+    }
+
+    // The grid row showing this serial; 0 for none.
+    int rowOf(const QString& serial) const { return static_cast<int>(serials().indexOf(serial)) + 1; }
+
     std::int64_t ticks = 1000000;
+    // A recorder's clock after a row's Sync: `now` in whole seconds.
+    const TDateTime nowToTheSecond = TDateTime::encode(2026, 5, 4, 13, 14, 15);
     TFormNewHartwatchConf single;
     TFormMultiNewHartwatchConf window;
 };

@@ -379,6 +379,44 @@ TEST_F(NewHartwatchReaderWindowTest, SwappedRecorderIsNotErased) {
     EXPECT_THAT(shownMessages(), ElementsAre(english("form_hartwatch_reader_erase_refused")));
 }
 
+// The recorder that was detected is taken out and another one with a log of the same id plugged
+// in, before the list is shown or before the chosen logs are read: nothing of the other one is
+// listed or read, and the read fails.
+TEST_F(NewHartwatchReaderWindowTest, ASwappedRecorderIsNotRead) {
+    for (const bool beforeTheList : {true, false}) {
+        SCOPED_TRACE(beforeTheList ? "before the list" : "before the read");
+        recorder({measurement(1, clock(8, 0), clock(9, 0))});
+        ASSERT_EQ(window.detectDevice(), MeasurementsFound);
+        std::shared_ptr<hw2sim::Recorder> other;
+        const auto swap = [&] {
+            sim.simulator.removeRecorder("HW1234ABCDEF");
+            other = recorder({measurement(1, clock(8, 0), clock(9, 0))}, "HW9999999999");
+        };
+        if (beforeTheList) {
+            swap();
+            // A list shown of the other recorder would wait for the user: cancelled then.
+            vcl::postToUiThread([this] {
+                testsupport::waitUntil(
+                    [this] { return !window.isVisible() || window.stage() == Stage::List; });
+                if (window.isVisible())
+                    window.HVMButtonCancel->click();
+            });
+        } else {
+            whenAt(Stage::List, [&] {
+                swap();
+                window.HVMButtonOK->click();
+            });
+        }
+        const reading::ReadOutcome outcome = window.read({});
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(outcome.errorFlag);
+        EXPECT_TRUE(outcome.results.empty());
+        EXPECT_FALSE(hasReceived(*other, hw2command::listFirst));
+        EXPECT_FALSE(hasReceived(*other, hw2command::readData));
+        sim.simulator.removeRecorder("HW9999999999");
+    }
+}
+
 // A recorder that does not answer the erase holds the driver for its time-out, not the
 // user-interface thread: a call queued meanwhile runs while the erase is pending, the program's
 // windows take no input until it ends, and the refusal is reported once the driver gives up.

@@ -122,11 +122,15 @@ TEST(DevicePreparatorTest, Hw2RecorderChangedAfterTheSearchIsNotErased) {
     ASSERT_TRUE(p.find(hw2));
     ASSERT_EQ(p.preparator.serialNumber, "HW0000000001");
 
-    // The recorder that was read is unplugged; another now answers at its position.
+    // The recorder that was read is unplugged; another now answers at its position and keeps its
+    // clock too.
     sim.unplug("HW0000000001");
+    const auto othersClock = clockToDateTime(other->clock());
     ASSERT_TRUE(p.prepare(common().now()));
+    EXPECT_EQ(p.events, std::vector<std::string>{"prepared"});
     EXPECT_FALSE(p.preparator.prepared);
     EXPECT_EQ(other->measurements().size(), 1u);
+    EXPECT_EQ(clockToDateTime(other->clock()), othersClock);
 
     // Nothing answers at all: the clock is not set either.
     sim.unplug("HW0000000002");
