@@ -21,7 +21,9 @@ file(CONFIGURE OUTPUT ${setup_defines}.in CONTENT [[
 !define OUTFILE "@setup_exe@"
 !endif
 !define PLUGIN "$<TARGET_FILE:npHavelmoorUploaderPlugin>"
+!ifndef FILES
 !define FILES "@setup_files@"
+!endif
 ]] @ONLY)
 file(GENERATE OUTPUT ${setup_defines} INPUT ${setup_defines}.in)
 
@@ -41,9 +43,10 @@ add_custom_command(OUTPUT ${setup_exe}
   VERBATIM)
 add_custom_target(setup ALL DEPENDS ${setup_exe})
 
-foreach(row install-start-uninstall upgrade uninstall-while-running)
+foreach(row install-start-uninstall upgrade upgrade-into-another-folder folder-with-data-of-its-own
+            uninstall-while-running)
   add_test(NAME setup_${row}_wine_tests
     COMMAND ${ZEREDIRA_HOST_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/windows/tests/setup_wine_test.py
             ${row} ${setup_exe} ${CMAKE_BINARY_DIR}/deploy ${CMAKE_BINARY_DIR}/uiscript ${PROJECT_SOURCE_DIR}
-            ${MAKENSIS} ${setup_defines})
+            ${MAKENSIS} ${setup_defines} $<TARGET_FILE:options_probe>)
 endforeach()

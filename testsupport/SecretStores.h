@@ -14,7 +14,7 @@ public:
     bool write(const QString&, const QString&) override { return false; }
 };
 
-// A keyring in memory that can be switched off or made to fail.
+// A keyring in memory that can be switched off, made to fail or given a length limit.
 class MemoryKeyring : public SecretStore {
 public:
     bool isAvailable() override { return available; }
@@ -24,14 +24,17 @@ public:
         return secrets.value(key);
     }
     bool write(const QString& key, const QString& value) override {
-        if (failing)
+        if (failing || writesFail || (limit && value.size() > *limit))
             return false;
         secrets[key] = value;
         return true;
     }
+    std::optional<qsizetype> maxLength() const override { return limit; }
 
     bool available = true;
-    bool failing = false;
+    bool failing = false;    // reads and writes
+    bool writesFail = false; // writes only
+    std::optional<qsizetype> limit;
     QMap<QString, QString> secrets;
 };
 

@@ -6,7 +6,9 @@
 ; makensis -DSETUP_DEFINES=<file> [-DVERSION=<version>] [-DOUTFILE=<setup.exe>] [-DUNCOMPRESSED] setup.nsi
 ; where the defines file (written by the build) names VERSION, OUTFILE, PLUGIN and FILES.
 ; Command line of the setup: /S installs silently, /D=<folder> chooses the folder (last).
-; Of the uninstaller: /S silently; /REMOVEDATA also removes the options (Data\).
+; Of the uninstaller: /S silently; /REMOVEDATA also removes the options (Data\); _?=<folder>
+; (unquoted, last) runs it in place, so that its exit code tells what happened (0 removed,
+; 3 the program runs and nothing changed), as the uninstall entry runs it.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -34,6 +36,9 @@ ${StrRep}
 ; The lock the running program holds (its single-instance lock).
 !define PROGRAM_LOCK "$INSTDIR\Data\uploader.lock"
 !define EXIT_PROGRAM_RUNNING 3
+!define EXIT_OLD_INSTALLATION_KEPT 4
+; The name of the Credential Manager's entry in which the program keeps the proxy password.
+!define PROXY_PASSWORD_CREDENTIAL "Zeredira/ProxyPassword"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -59,6 +64,9 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 !insertmacro MUI_LANGUAGE "Finnish"
 !insertmacro MUI_LANGUAGE "Swedish"
 
+; The folder of an installation found at start (the installation key names it), else empty.
+Var OldInstallation
+
 LangString ProgramRunning ${LANG_ENGLISH} "${PRODUCT} is running. Close it and try again."
 LangString ProgramRunning ${LANG_FINNISH} "${PRODUCT} on käynnissä. Sulje se ja yritä uudelleen."
 LangString ProgramRunning ${LANG_SWEDISH} "${PRODUCT} körs. Stäng programmet och försök igen."
@@ -68,6 +76,9 @@ LangString PluginNotRegistered ${LANG_SWEDISH} "Webbläsartillägget kunde inte 
 LangString RemoveData ${LANG_ENGLISH} "Also remove your options (the Data folder)? Your measurement files are kept."
 LangString RemoveData ${LANG_FINNISH} "Poistetaanko myös asetuksesi (Data-kansio)? Mittaustiedostosi säilyvät."
 LangString RemoveData ${LANG_SWEDISH} "Ta även bort dina inställningar (mappen Data)? Dina mätfiler behålls."
+LangString OldInstallationKept ${LANG_ENGLISH} "The earlier installation in $OldInstallation could not be removed. Nothing was changed."
+LangString OldInstallationKept ${LANG_FINNISH} "Aiempaa asennusta kansiossa $OldInstallation ei voitu poistaa. Mitään ei muutettu."
+LangString OldInstallationKept ${LANG_SWEDISH} "Den tidigare installationen i $OldInstallation kunde inte tas bort. Inget ändrades."
 
 ; Sets $0 to 1 when a copy of the program holds its lock in $INSTDIR, else 0. The program keeps
 ; the lock for its whole run; a lock file nobody holds is left over from an earlier run.
@@ -106,9 +117,48 @@ FunctionEnd
 !insertmacro ProgramRunningCheck ""
 !insertmacro ProgramRunningCheck "un."
 
+Function .onInit
+  ReadRegStr $OldInstallation HKCU "${INSTALL_KEY}" "InstallDirectory"
+  ${IfNot} ${FileExists} "$OldInstallation\uninstall.exe"
+    StrCpy $OldInstallation ""
+  ${EndIf}
+FunctionEnd
+
+; An installation found at start is removed by its own uninstaller, which knows its files, keys
+; and registration, keeping its options; they move with the program into another folder unless
+; that one has a Data folder of its own. Its refusal (the program runs there) ends the setup.
+Function RemoveOldInstallation
+  ${If} $OldInstallation == ""
+    Return
+  ${EndIf}
+  ClearErrors
+  ExecWait '"$OldInstallation\uninstall.exe" /S /UPGRADE _?=$OldInstallation' $0
+  ${If} ${Errors}
+  ${OrIf} $0 <> 0
+    ${If} $0 = ${EXIT_PROGRAM_RUNNING}
+      MessageBox MB_OK|MB_ICONSTOP "$(ProgramRunning)" /SD IDOK
+    ${Else}
+      MessageBox MB_OK|MB_ICONSTOP "$(OldInstallationKept)" /SD IDOK
+      StrCpy $0 ${EXIT_OLD_INSTALLATION_KEPT}
+    ${EndIf}
+    SetErrorLevel $0
+    Quit
+  ${EndIf}
+  Delete "$OldInstallation\uninstall.exe"
+  ${If} $OldInstallation != $INSTDIR
+    ${If} ${FileExists} "$OldInstallation\Data\*.*"
+    ${AndIfNot} ${FileExists} "$INSTDIR\Data\*.*"
+      CreateDirectory "$INSTDIR"
+      Rename "$OldInstallation\Data" "$INSTDIR\Data"
+    ${EndIf}
+    RMDir "$OldInstallation"
+  ${EndIf}
+FunctionEnd
+
 Section "Install"
   Call RefuseWhileProgramRuns
-  ; An older installation's plug-in is unregistered before its library is replaced.
+  Call RemoveOldInstallation
+  ; A folder without an uninstaller may still hold a registered plug-in library.
   IfFileExists "$INSTDIR\${PLUGIN_DLL}" 0 +2
     UnRegDLL "$INSTDIR\${PLUGIN_DLL}"
   !insertmacro InstallProgramFiles
@@ -129,8 +179,9 @@ Section "Install"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\uploader.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Run in place, so that the system sees the uninstall's own exit code.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -146,6 +197,47 @@ Section "Install"
   ${EndIf}
 SectionEnd
 
+; The program's own files in Data\ (its options and their journals, its lock) and its proxy
+; password in the Credential Manager; Data\ itself only when nothing else is left in it.
+Function un.RemoveOptions
+  Delete "$INSTDIR\Data\havelmoor.ib"
+  Delete "$INSTDIR\Data\havelmoor.ib-journal"
+  Delete "$INSTDIR\Data\havelmoor.ib-wal"
+  Delete "$INSTDIR\Data\havelmoor.ib-shm"
+  Delete "$INSTDIR\Data\uploader.lock"
+  Delete "$INSTDIR\Data\test.txt"
+  RMDir "$INSTDIR\Data"
+  ; CRED_TYPE_GENERIC; a credential that is not there is no error.
+  System::Call 'advapi32::CredDeleteW(w "${PROXY_PASSWORD_CREDENTIAL}", i 1, i 0) i'
+FunctionEnd
+
+; Run in place (_?=), the uninstaller cannot remove its own file while it runs: a copy of it
+; in the temporary folder waits for this process to end and then removes the file and the folder.
+Function un.RemoveSelfAfterExit
+  System::Call 'kernel32::GetCurrentProcessId() i .r0'
+  StrCpy $1 "$TEMP\HavelmoorZeredira-uninstall-$0.exe"
+  CopyFiles /SILENT "$EXEPATH" "$1"
+  Exec '"$1" /AFTERPROCESS=$0 _?=$INSTDIR'
+FunctionEnd
+
+Function un.onInit
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/AFTERPROCESS=" $R1
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  ; SYNCHRONIZE: waits for the uninstaller that started this copy to end.
+  System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i R1) p .R2'
+  ${If} $R2 <> 0
+    System::Call 'kernel32::WaitForSingleObject(p R2, i -1) i'
+    System::Call 'kernel32::CloseHandle(p R2)'
+  ${EndIf}
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  Quit
+FunctionEnd
+
 Section "Uninstall"
   Call un.RefuseWhileProgramRuns
   UnRegDLL "$INSTDIR\${PLUGIN_DLL}"
@@ -157,16 +249,27 @@ Section "Uninstall"
   DeleteRegKey HKCU "${INSTALL_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Havelmoor Technologies"
 
-  ; The options stay unless the user asks; the measurement files (the files root) always stay.
+  ; A setup that replaces this installation keeps the options and removes this uninstaller.
   ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/UPGRADE" $1
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+
+  ; The options stay unless the user asks; the measurement files (the files root) always stay.
   ClearErrors
   ${GetOptions} $0 "/REMOVEDATA" $1
   ${IfNot} ${Errors}
-    RMDir /r "$INSTDIR\Data"
+    Call un.RemoveOptions
   ${ElseIf} ${FileExists} "$INSTDIR\Data\*.*"
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(RemoveData)" /SD IDNO IDNO +2
-      RMDir /r "$INSTDIR\Data"
+      Call un.RemoveOptions
   ${EndIf}
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  ${If} $EXEDIR == $INSTDIR
+    Call un.RemoveSelfAfterExit
+  ${Else}
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+  ${EndIf}
 SectionEnd

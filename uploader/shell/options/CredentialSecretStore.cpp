@@ -27,9 +27,9 @@ bool CredentialSecretStore::write(const QString& key, const QString& value) {
     std::wstring target = targetName(key);
     if (value.isEmpty())
         return CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0) || GetLastError() == ERROR_NOT_FOUND;
-    const qsizetype bytes = value.size() * qsizetype(sizeof(char16_t));
-    if (bytes > CRED_MAX_CREDENTIAL_BLOB_SIZE)
+    if (value.size() > maxSecretLength)
         return false;
+    const qsizetype bytes = value.size() * qsizetype(sizeof(char16_t));
     std::wstring userName = key.toStdWString();
     std::u16string blob(reinterpret_cast<const char16_t*>(value.utf16()), std::size_t(value.size()));
     CREDENTIALW credential{};

@@ -83,17 +83,40 @@ void DBApi::holdWrites() {
     heldWrites_.emplace();
 }
 
-void DBApi::storeHeldWrites() {
+bool DBApi::storeHeldWrites() {
     if (!heldWrites_)
-        return;
-    const auto writes = std::move(*heldWrites_);
+        return true;
+    auto writes = std::move(*heldWrites_);
     heldWrites_.reset();
     const std::optional<QString> secret = std::exchange(heldSecret_, std::nullopt);
-    // The keyring, outside the transaction, follows only a save that was stored.
-    if (!writes.empty() && !options_.writeAll(writes))
-        return;
     if (secret)
-        storeSecret(*secret);
+        return storeWithSecret(std::move(writes), *secret);
+    return writes.empty() || options_.writeAll(writes);
+}
+
+// The secret store is outside the transaction: the new secret goes there first, and the old one
+// is put back when the rows then cannot be stored. A row left from a time without a secret store
+// is blanked with the rows.
+bool DBApi::storeWithSecret(std::vector<std::pair<QString, QString>> writes, const QString& secret) {
+    const std::optional<QString> previous = secretStore().read(proxyPasswordKey);
+    if (!previous)
+        return false;
+    const bool changed = *previous != secret;
+    if (changed && !secretStore().write(proxyPasswordKey, secret))
+        return false;
+    if (!options_.read(proxyPasswordKey).value_or(QString()).isEmpty())
+        writes.emplace_back(proxyPasswordKey, QString());
+    if (writes.empty() || options_.writeAll(writes))
+        return true;
+    if (changed)
+        secretStore().write(proxyPasswordKey, *previous);
+    return false;
+}
+
+std::optional<qsizetype> DBApi::maxLength(const QString& key) {
+    if (key == proxyPasswordKey && secretStore().isAvailable())
+        return secretStore().maxLength();
+    return std::nullopt;
 }
 
 QString DBApi::getString(const QString& key, const QString& defaultValue) {

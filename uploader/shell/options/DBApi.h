@@ -40,10 +40,14 @@ public:
     void setFloat(const QString& key, double value);
     void setBool(const QString& key, bool value);
 
-    // The writes from holdWrites() to storeHeldWrites() go to the database together, in one
-    // transaction: all of them or, when one fails, none. Reads in between see the held values.
+    // The writes from holdWrites() to storeHeldWrites() are stored together: all of them or, when
+    // one fails, none (the proxy password in the secret store included). Reads in between see the
+    // held values. False when nothing was stored.
     void holdWrites();
-    void storeHeldWrites();
+    bool storeHeldWrites();
+
+    // The longest value that is kept for key; nullopt when only the table's column bounds it.
+    std::optional<qsizetype> maxLength(const QString& key);
 
     // Runs when a lost database connection cannot be re-established and is expected to end the
     // process; by default a message goes to stderr and the process exits with code 1.
@@ -55,6 +59,7 @@ private:
     QString readOption(const QString& key);
     void writeOption(const QString& key, const QString& value);
     void storeSecret(const QString& value);
+    bool storeWithSecret(std::vector<std::pair<QString, QString>> writes, const QString& secret);
     SecretStore& secretStore();
 
     OptionStore options_;

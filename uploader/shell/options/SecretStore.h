@@ -14,6 +14,8 @@ public:
     virtual std::optional<QString> read(const QString& key) = 0;
     // False when the secret could not be stored.
     virtual bool write(const QString& key, const QString& value) = 0;
+    // The longest secret kept here, in UTF-16 code units; nullopt when the store sets no limit.
+    virtual std::optional<qsizetype> maxLength() const { return std::nullopt; }
 };
 
 // The platform's own store: the desktop keyring on Linux, the Credential Manager on Windows.

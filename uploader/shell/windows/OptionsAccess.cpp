@@ -38,8 +38,12 @@ void DBApiOptions::holdWrites() {
     db_.holdWrites();
 }
 
-void DBApiOptions::storeHeldWrites() {
-    db_.storeHeldWrites();
+bool DBApiOptions::storeHeldWrites() {
+    return db_.storeHeldWrites();
+}
+
+std::optional<qsizetype> DBApiOptions::maxLength(const QString& key) {
+    return db_.maxLength(key);
 }
 
 OptionsAccess& programOptions() {

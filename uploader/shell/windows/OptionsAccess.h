@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The typed option calls the option windows make; the program's DBApi stands behind it, and tests
 // put a recording store in its place.
@@ -18,9 +19,13 @@ public:
     virtual void setFloat(const QString& key, double value) = 0;
     virtual void setBool(const QString& key, bool value) = 0;
 
-    // The writes between these two calls are stored together: all of them or none.
+    // The writes between these two calls are stored together: all of them or none. False when
+    // nothing was stored.
     virtual void holdWrites() = 0;
-    virtual void storeHeldWrites() = 0;
+    virtual bool storeHeldWrites() = 0;
+
+    // The longest value that is kept for key; nullopt when the store sets no limit of its own.
+    virtual std::optional<qsizetype> maxLength(const QString& key) = 0;
 };
 
 class DBApi;
@@ -41,7 +46,8 @@ public:
     void setBool(const QString& key, bool value) override;
 
     void holdWrites() override;
-    void storeHeldWrites() override;
+    bool storeHeldWrites() override;
+    std::optional<qsizetype> maxLength(const QString& key) override;
 
 private:
     DBApi& db_;

@@ -77,12 +77,13 @@ QString OptionsEditor::apply(const OptionValues& values) {
     if (!refused.isEmpty())
         return refused;
 
-    // One OK is one save: every key below or, when one cannot be written, none.
+    // One OK is one save: every key below or, when one cannot be written, none; the language and
+    // the service address count as changed only once they are stored.
     options_.holdWrites();
-    if (values.languageIndex != options_.getInt(QStringLiteral("ApplicationLanguage"), 0)) {
-        environment_.switchLanguage(values.languageIndex);
+    const bool languageChanged =
+        values.languageIndex != options_.getInt(QStringLiteral("ApplicationLanguage"), 0);
+    if (languageChanged)
         options_.setInt(QStringLiteral("ApplicationLanguage"), values.languageIndex);
-    }
     options_.setString(QStringLiteral("PersonalFileSystemRootDir"), values.filesRootFolder);
     options_.setInt(QStringLiteral("MeasurementUnits"), values.unitsIndex);
     options_.setBool(QStringLiteral("AskMultiUploadDeviceQuestion"), values.askMultiUploadDeviceQuestion);
@@ -95,17 +96,25 @@ QString OptionsEditor::apply(const OptionValues& values) {
     options_.setBool(QStringLiteral("ShowTooShortMeasurementWarning"), values.showTooShortMeasurementWarning);
     options_.setInt(QStringLiteral("UseMergeTool"), values.mergingIndex);
     options_.setFloat(QStringLiteral("MergeToolTimeLimit"), values.mergeTimeLimit);
-    // Kept once set, so a later apply in the same show does not hide an earlier change.
-    if (options_.getString(QStringLiteral("NewServiceEndpointURL"), environment_.defaultServiceEndpoint()) !=
-        values.serviceAddress)
-        endpointChanged_ = true;
+    const bool endpointChanged =
+        options_.getString(QStringLiteral("NewServiceEndpointURL"), environment_.defaultServiceEndpoint()) !=
+        values.serviceAddress;
     options_.setString(QStringLiteral("NewServiceEndpointURL"), values.serviceAddress);
     options_.setString(QStringLiteral("ProxyAddress"), values.proxyAddress);
     options_.setString(QStringLiteral("ProxyPort"), values.proxyPort);
     options_.setString(QStringLiteral("ProxyUsername"), values.proxyUsername);
     options_.setString(QStringLiteral("ProxyPassword"), values.proxyPassword);
-    options_.storeHeldWrites();
+    if (!options_.storeHeldWrites())
+        return QString::fromLatin1(storeFailed);
+    if (languageChanged)
+        environment_.switchLanguage(values.languageIndex);
+    // Kept once set, so a later apply in the same show does not hide an earlier change.
+    endpointChanged_ = endpointChanged_ || endpointChanged;
     return {};
+}
+
+std::optional<qsizetype> OptionsEditor::maxProxyPasswordLength() {
+    return options_.maxLength(QStringLiteral("ProxyPassword"));
 }
 
 OptionsEditor::FolderChoice OptionsEditor::judgeChosenFolder(const QString& folder) {

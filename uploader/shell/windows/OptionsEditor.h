@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // Everything the options dialog edits, as its controls hold it.
 struct OptionValues {
@@ -42,6 +43,7 @@ public:
 
     static constexpr int maxFilesRootLength = 150;
     static constexpr qint64 minimumMergeTimeLimitMs = 10000;
+    static constexpr const char* storeFailed = "form_options_store_failed";
 
     OptionsEditor(OptionsAccess& options, Environment environment);
 
@@ -52,8 +54,12 @@ public:
     QString refusal(const OptionValues& values) const;
 
     // Stores the values when every check passes and returns an empty text; otherwise returns the
-    // refusing check's text identifier and stores nothing.
+    // refusing check's text identifier, or storeFailed when the store kept none of them, and
+    // stores nothing.
     QString apply(const OptionValues& values);
+
+    // The longest proxy password the store keeps; nullopt when it sets no limit of its own.
+    std::optional<qsizetype> maxProxyPasswordLength();
 
     // Some apply since the last reset found the stored service address differing from the typed one.
     bool endpointChanged() const { return endpointChanged_; }

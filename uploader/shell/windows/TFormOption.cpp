@@ -21,6 +21,7 @@ TFormOption* FormOption = nullptr;
 namespace {
 
 const QString optionsTitle = QStringLiteral("form_options_text1");
+constexpr int unboundedEditLength = 32767; // QLineEdit's own limit
 
 QLineEdit* makeEdit(QWidget* parent, const QRect& geometry) {
     auto* edit = new QLineEdit(parent);
@@ -195,6 +196,8 @@ void TFormOption::FormShow() {
     localizeLists();
     endpointChanged = false;
     editor_->resetEndpointChanged();
+    // Bounded to what the store keeps, so a longer password cannot be typed or pasted.
+    EditProxyPassword->setMaxLength(int(editor_->maxProxyPasswordLength().value_or(unboundedEditLength)));
     showValues(editor_->load());
     // Loading the controls raised their change events.
     ButtonApply->setEnabled(false);
@@ -251,7 +254,8 @@ void TFormOption::switchLanguage(int languageIndex) {
 bool TFormOption::applyOptions() {
     const QString refusal = editor_->apply(typedValues());
     if (!refusal.isEmpty()) {
-        showMessageBox(refusal, optionsTitle, DialogIcon::Warning, true);
+        const bool storeFailed = refusal == QLatin1String(OptionsEditor::storeFailed);
+        showMessageBox(refusal, optionsTitle, storeFailed ? DialogIcon::Error : DialogIcon::Warning, true);
         return false;
     }
     endpointChanged = editor_->endpointChanged();

@@ -314,7 +314,7 @@ TEST_P(DBApiTest, HeldWritesAreStoredAllTogetherOrNotAtAll) {
         db->setString(third, QStringLiteral("3"));
         EXPECT_EQ(db->getString(third, {}), QStringLiteral("3")) << "a held write reads back";
         EXPECT_EQ(rows().at("First"), "old") << "nothing stored before the end";
-        db->storeHeldWrites();
+        EXPECT_EQ(db->storeHeldWrites(), c.stored.at("First") == "1");
         EXPECT_EQ(rows(), c.stored);
     }
 }
@@ -446,6 +446,15 @@ TEST_P(ProxyPasswordTest, RowFromBeforeTheKeyringIsReadThenBlankedOnTheNextWrite
     EXPECT_EQ(db->getString(proxyPassword, {}), QStringLiteral("new"));
 }
 
+TEST_P(ProxyPasswordTest, RowFromBeforeTheKeyringIsBlankedWithAHeldSave) {
+    storeRaw("ProxyPassword", "old");
+    db->holdWrites();
+    db->setString(proxyPassword, QStringLiteral("held"));
+    EXPECT_TRUE(db->storeHeldWrites());
+    EXPECT_THAT(rows(), ElementsAre(Pair("ProxyPassword", "")));
+    EXPECT_EQ(keyring->secrets.value(proxyPassword), QStringLiteral("held"));
+}
+
 TEST_P(ProxyPasswordTest, FailedKeyringWriteKeepsTheStoredPassword) {
     db->setString(proxyPassword, QStringLiteral("kept"));
     keyring->failing = true;
@@ -455,20 +464,53 @@ TEST_P(ProxyPasswordTest, FailedKeyringWriteKeepsTheStoredPassword) {
     EXPECT_TRUE(rows().empty());
 }
 
+// A save with the password is one save: the keyring and the rows both take it, or neither.
 TEST_P(ProxyPasswordTest, AHeldPasswordReachesTheKeyringOnlyWithItsStoredSave) {
-    db->setString(proxyPassword, QStringLiteral("old"));
-    for (const bool saved : {false, true}) {
-        SCOPED_TRACE(saved ? "stored save" : "failed save");
+    const struct {
+        const char* name;
+        QString value;
+        QString password;
+        std::function<void(testsupport::MemoryKeyring&)> keyringState;
+        bool stored;
+    } cases[] = {
+        {"stored save", QStringLiteral("fits"), QStringLiteral("new"), [](auto&) {}, true},
+        {"row too long", QString(9000, QChar(u'x')), QStringLiteral("new"), [](auto&) {}, false},
+        {"password longer than the keyring keeps", QStringLiteral("fits"), QStringLiteral("new"),
+         [](auto& k) { k.limit = 2; }, false},
+        {"keyring unreadable", QStringLiteral("fits"), QStringLiteral("new"),
+         [](auto& k) { k.failing = true; }, false},
+        {"keyring write fails", QStringLiteral("fits"), QStringLiteral("new"),
+         [](auto& k) { k.writesFail = true; }, false},
+        {"unchanged password needs no keyring write", QStringLiteral("fits"), QStringLiteral("old"),
+         [](auto& k) { k.writesFail = true; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyring->secrets.clear();
+        keyring->limit.reset();
+        keyring->failing = keyring->writesFail = false;
+        db->setString(proxyPassword, QStringLiteral("old"));
+        db->setString(key, QStringLiteral("before"));
+        c.keyringState(*keyring);
         db->holdWrites();
-        db->setString(key, saved ? QStringLiteral("fits") : QString(9000, QChar(u'x')));
-        db->setString(proxyPassword, QStringLiteral("new"));
-        EXPECT_EQ(db->getString(proxyPassword, {}), QStringLiteral("new")) << "a held write reads back";
+        db->setString(key, c.value);
+        db->setString(proxyPassword, c.password);
+        EXPECT_EQ(db->getString(proxyPassword, {}), c.password) << "a held write reads back";
         EXPECT_EQ(keyring->secrets.value(proxyPassword), QStringLiteral("old"));
-        db->storeHeldWrites();
-        EXPECT_EQ(keyring->secrets.value(proxyPassword),
-                  saved ? QStringLiteral("new") : QStringLiteral("old"));
+        EXPECT_EQ(db->storeHeldWrites(), c.stored);
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), c.stored ? c.password : QStringLiteral("old"));
+        EXPECT_EQ(rows().at("SomeOption"), c.stored ? c.value.toStdString() : "before");
         EXPECT_EQ(rows().count("ProxyPassword"), 0u);
     }
+}
+
+TEST_P(ProxyPasswordTest, LimitIsTheKeyringsOrNoneWithoutKeyring) {
+    EXPECT_EQ(db->maxLength(proxyPassword), std::nullopt);
+    keyring->limit = 1280;
+    EXPECT_EQ(db->maxLength(proxyPassword), 1280);
+    EXPECT_EQ(db->maxLength(QStringLiteral("ProxyUsername")), std::nullopt);
+    keyring->available = false; // the password goes into its row
+    EXPECT_EQ(db->maxLength(proxyPassword), std::nullopt);
 }
 
 TEST_P(ProxyPasswordTest, OtherKeysNeverReachTheKeyring) {

@@ -114,7 +114,6 @@ TEST_F(OptionsEditorTest, AcceptedValuesAreWrittenInOrder) {
     values.proxyPassword = QStringLiteral("s3cret");
     ASSERT_EQ(editor.apply(values), QString());
     EXPECT_EQ(options.log, (QStringList{
-                               QStringLiteral("switch:2"),
                                QStringLiteral("ApplicationLanguage=2"),
                                QStringLiteral("PersonalFileSystemRootDir=") + folder.path(),
                                QStringLiteral("MeasurementUnits=1"),
@@ -131,7 +130,31 @@ TEST_F(OptionsEditorTest, AcceptedValuesAreWrittenInOrder) {
                                QStringLiteral("ProxyPort=3128"),
                                QStringLiteral("ProxyUsername=joe"),
                                QStringLiteral("ProxyPassword=s3cret"),
+                               QStringLiteral("stored"),
+                               QStringLiteral("switch:2"),
                            }));
+}
+
+// A save the store cannot keep is reported; the language stays, and the address counts as unchanged.
+TEST_F(OptionsEditorTest, SaveTheStoreCannotKeepIsReportedAndChangesNothing) {
+    options.store(QStringLiteral("ExportRRFiles"), QStringLiteral("TRUE"));
+    const auto before = options.rows;
+    options.log.clear();
+    options.storeFails = true;
+    OptionValues values = valid();
+    values.languageIndex = 2;
+    values.exportRRFiles = false;
+    values.serviceAddress = QStringLiteral("https://other.example/Tollmere");
+    EXPECT_EQ(editor.apply(values), QString::fromLatin1(OptionsEditor::storeFailed));
+    EXPECT_EQ(options.log, QStringList{QStringLiteral("stored")}) << "no language switch";
+    EXPECT_EQ(options.rows, before);
+    EXPECT_FALSE(editor.endpointChanged());
+
+    options.storeFails = false;
+    EXPECT_EQ(editor.apply(values), QString());
+    EXPECT_EQ(options.log.mid(options.log.size() - 2),
+              (QStringList{QStringLiteral("stored"), QStringLiteral("switch:2")}));
+    EXPECT_TRUE(editor.endpointChanged());
 }
 
 TEST_F(OptionsEditorTest, UnchangedLanguageIsNeitherSwitchedNorWritten) {

@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QStringList>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 // Options kept in memory in their stored text forms; every write is logged as "Key=value".
 class RecordingOptions : public OptionsAccess {
@@ -35,9 +38,18 @@ public:
         store(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     }
 
-    // Every write is kept at once.
-    void holdWrites() override {}
-    void storeHeldWrites() override {}
+    // Every write is kept at once; a failing store then takes back those since holdWrites().
+    void holdWrites() override { held = std::make_pair(rows, log); }
+    bool storeHeldWrites() override {
+        if (storeFails && held)
+            std::tie(rows, log) = *held;
+        held.reset();
+        log << QStringLiteral("stored");
+        return !storeFails;
+    }
+    std::optional<qsizetype> maxLength(const QString& key) override {
+        return key == QLatin1String("ProxyPassword") ? passwordLimit : std::nullopt;
+    }
 
     void store(const QString& key, const QString& value) {
         rows[key] = value;
@@ -46,4 +58,9 @@ public:
 
     std::map<QString, QString> rows;
     QStringList log;
+    bool storeFails = false;
+    std::optional<qsizetype> passwordLimit;
+
+private:
+    std::optional<std::pair<std::map<QString, QString>, QStringList>> held;
 };

@@ -215,22 +215,33 @@ protected:
     }
     void TearDown() override { db.close(); }
 
-    // Shows the window, lets edit change it and clicks OK.
-    void save(const std::function<void(TFormOption&)>& edit) {
+    // Shows the window, lets edit change it and clicks OK; whether the window closed.
+    bool save(const std::function<void(TFormOption&)>& edit) {
         TFormOption form;
         form.setOptions(options);
         form.show();
         edit(form);
         form.ButtonOK->click();
-        EXPECT_FALSE(form.isVisible());
+        return !form.isVisible();
     }
 
+    QStringList storeFailures() const {
+        QStringList found;
+        for (const auto& box : prompts.shown())
+            if (box.lines == QStringList{localizedText(OptionsEditor::storeFailed)} &&
+                box.title == localizedText("form_options_text1") && box.icon == DialogIcon::Error)
+                found << box.lines;
+        return found;
+    }
+
+    OptionPrompts prompts;
+    vcl::ScopedPrompts answering{prompts};
     DBApi db;
     DBApiOptions options{db};
 };
 
 TEST_F(OptionWindowSaveTest, OneOkStoresAllOfItsKeysOrNone) {
-    save([](TFormOption& form) { form.EditProxyUsername->setText(QStringLiteral("joe")); });
+    EXPECT_TRUE(save([](TFormOption& form) { form.EditProxyUsername->setText(QStringLiteral("joe")); }));
     const auto before = rows();
     ASSERT_EQ(before.at("ProxyUsername"), "joe");
 
@@ -243,15 +254,60 @@ TEST_F(OptionWindowSaveTest, OneOkStoresAllOfItsKeysOrNone) {
             form.EditProxyPassword->setText(password);
         };
     };
-    // Longer than its column: the last key of the save cannot be stored.
-    save(editSeveral(QString(9000, QChar(u'x'))));
+    // Longer than its column: the last key of the save cannot be stored. The user is told, and
+    // the dialog stays open with what was typed.
+    EXPECT_FALSE(save(editSeveral(QString(9000, QChar(u'x')))));
+    EXPECT_EQ(storeFailures().size(), 1);
     EXPECT_EQ(rows(), before);
 
-    save(editSeveral(QStringLiteral("s3cret")));
+    EXPECT_TRUE(save(editSeveral(QStringLiteral("s3cret"))));
+    EXPECT_EQ(prompts.shown().size(), 1u);
     const auto after = rows();
     EXPECT_EQ(after.at("MeasurementUnits"), "1");
     EXPECT_EQ(after.at("ProxyUsername"), "ann");
     EXPECT_EQ(after.at("ProxyPassword"), "s3cret");
+}
+
+// A secret store that keeps at most 1,280 characters, as the Credential Manager does: the field
+// takes no more, a password up to it is kept, and one the store refuses is shown with the dialog
+// left open and every option as it was.
+TEST_F(OptionWindowSaveTest, ProxyPasswordFieldHoldsWhatTheSecretStoreKeeps) {
+    auto keyring = std::make_shared<testsupport::MemoryKeyring>();
+    keyring->limit = 1280;
+    db.setSecretStore(keyring);
+    const QString proxyPassword = QStringLiteral("ProxyPassword");
+    const struct {
+        const char* name;
+        QString typed;
+        std::function<void(testsupport::MemoryKeyring&)> keyringState;
+        QString kept; // what the store holds afterwards
+        bool closed;
+    } cases[] = {
+        {"257 characters", QString(257, u'p'), [](auto&) {}, QString(257, u'p'), true},
+        {"1,280 characters", QString(1280, u'q'), [](auto&) {}, QString(1280, u'q'), true},
+        {"1,281 typed, the field keeps 1,280", QString(1280, u'r') + u's', [](auto&) {}, QString(1280, u'r'),
+         true},
+        {"store fails", QStringLiteral("lost"), [](auto& k) { k.writesFail = true; }, QString(1280, u'r'),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.keyringState(*keyring);
+        const auto before = rows();
+        const qsizetype failuresBefore = storeFailures().size();
+        const bool closed = save([&c](TFormOption& form) {
+            EXPECT_EQ(form.EditProxyPassword->maxLength(), 1280);
+            pick(form.RGMeasurementUnit, c.closed ? 1 : 0);
+            form.EditProxyPassword->setText(c.typed);
+        });
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(storeFailures().size() - failuresBefore, c.closed ? 0 : 1);
+        EXPECT_EQ(keyring->secrets.value(proxyPassword), c.kept);
+        EXPECT_EQ(db.getString(proxyPassword, {}), c.kept);
+        if (!c.closed)
+            EXPECT_EQ(rows(), before);
+        EXPECT_EQ(rows().count("ProxyPassword"), 0u);
+    }
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // The options store as the Windows program has it (SQLite, the Credential Manager), driven by
-// the wine test: "write <file>" stores the cases, "read <file>" prints what a later start reads,
-// as "key=value" lines with the values in hexadecimal UTF-8.
+// the wine tests: "write <file>" stores the cases, "read <file>" prints what a later start reads,
+// "password <file> <length>" saves a proxy password of that many characters as the options
+// dialog does, "credential" prints the password's credential; all as "key=value" lines with the
+// values in hexadecimal UTF-8.
 #include "shell/options/CredentialSecretStore.h"
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -34,6 +35,24 @@ int write(DBApi& options) {
     return 0;
 }
 
+// length characters of a pattern with letters outside ASCII and Latin-1.
+QString passwordOfLength(qsizetype length) {
+    const QString pattern = QStringLiteral("pä€日x");
+    QString password;
+    for (qsizetype i = 0; i < length; ++i)
+        password += pattern[i % pattern.size()];
+    return password;
+}
+
+int savePassword(DBApi& options, qsizetype length) {
+    options.holdWrites();
+    options.setString(address, QStringLiteral("proxy.example"));
+    options.setString(proxyPassword, passwordOfLength(length));
+    print("stored", options.storeHeldWrites() ? QStringLiteral("yes") : QStringLiteral("no"));
+    print("limit", QString::number(options.maxLength(proxyPassword).value_or(-1)));
+    return 0;
+}
+
 int read(DBApi& options) {
     print("language", QString::number(options.getInt(language, -1)));
     print("address", options.getString(address, QStringLiteral("none")));
@@ -48,16 +67,24 @@ int read(DBApi& options) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    if (argc != 3)
+    const QByteArray command = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (command == "credential") {
+        CredentialSecretStore credentials;
+        print("credential", credentials.read(proxyPassword).value_or(QStringLiteral("failed")));
+        return 0;
+    }
+    if (argc < 3 || (command == "password") != (argc == 4))
         return 2;
     const QString file = QString::fromLocal8Bit(argv[2]);
     try {
-        if (std::strcmp(argv[1], "write") == 0)
+        if (command == "write")
             createOptionsDatabase(file);
         DBApi options;
         options.setSecretStore(std::make_shared<CredentialSecretStore>());
         options.open(file);
-        return std::strcmp(argv[1], "write") == 0 ? write(options) : read(options);
+        if (command == "password")
+            return savePassword(options, QByteArray(argv[3]).toLongLong());
+        return command == "write" ? write(options) : read(options);
     } catch (const std::exception& error) {
         std::printf("error=%s\n", QByteArray(error.what()).toHex().constData());
         return 1;
