@@ -90,7 +90,7 @@ add_library(test_support_service STATIC EXCLUDE_FROM_ALL
   ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
-target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+target_link_libraries(test_support_zip PUBLIC test_support PRIVATE uploader_files PkgConfig::MINIZIP ZLIB::ZLIB)
 add_library(test_support_event_loop_main STATIC EXCLUDE_FROM_ALL ${support}/EventLoopMain.cpp)
 target_link_libraries(test_support_event_loop_main PUBLIC test_support GTest::gtest)
 add_library(test_support_hvx STATIC EXCLUDE_FROM_ALL ${support}/HvxCatalogue.cpp)

@@ -1,7 +1,9 @@
 #include "platform/os/FolderFiles.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +45,24 @@ int openForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-std::FILE* openStreamForReading(const std::string& path) {
-    return std::fopen(path.c_str(), "rbe");
+std::FILE* openStream(const std::string& path, StreamMode mode) {
+    // e: not inherited by child processes.
+    const char* const how = mode == StreamMode::Read ? "rbe" : mode == StreamMode::ReadWrite ? "r+be" : "wbe";
+    return std::fopen(path.c_str(), how);
+}
+
+std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {
@@ -73,14 +91,6 @@ std::optional<Facts> factsOf(const std::string& path) {
 bool setModified(int file, std::time_t seconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
     return ::futimens(file, times) == 0;
-}
-
-std::string archiveName(const std::string& systemName) {
-    return systemName;
-}
-
-std::optional<std::string> systemName(std::string_view archiveName) {
-    return std::string(archiveName);
 }
 
 } // namespace folderfiles

@@ -2,6 +2,7 @@
 #include "platform/os/WindowsHandles.h"
 
 #include <fcntl.h>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -28,13 +29,16 @@ std::wstring pathOf(int folder) {
 }
 
 // A name of one part only: no separators, drive or stream.
-bool isPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+bool isPlainName(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(L"\\/:") == std::wstring::npos;
 }
 
+// The folder's path is in the extended-length form already, so the name is taken as it is.
 std::wstring pathAt(int folder, const std::string& name) {
+    const std::wstring wideName = wide(name);
     const std::wstring base = pathOf(folder);
-    return base.empty() || !isPlainName(name) ? std::wstring() : base + L'\\' + wide(name);
+    return base.empty() || !isPlainName(wideName) ? std::wstring() : base + L'\\' + wideName;
 }
 
 // Opens without following a link; the handle is refused when it is a link or of the wrong kind.
@@ -64,8 +68,8 @@ std::time_t toTime(const FILETIME& time) {
 } // namespace
 
 int openFolder(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     BY_HANDLE_FILE_INFORMATION facts{};
@@ -110,13 +114,42 @@ bool removeAt(int folder, const std::string& name) {
 }
 
 int openForReading(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return descriptorOf(handle, _O_RDONLY | _O_BINARY);
 }
 
-std::FILE* openStreamForReading(const std::string& path) {
-    return _wfopen(wide(path).c_str(), L"rbN");
+std::FILE* openStream(const std::string& path, StreamMode mode) {
+    const std::wstring name = systemPath(path);
+    if (name.empty())
+        return nullptr;
+    // N: not inherited by child processes.
+    const wchar_t* const how = mode == StreamMode::Read        ? L"rbN"
+                               : mode == StreamMode::ReadWrite ? L"r+bN"
+                                                               : L"wbN";
+    return _wfopen(name.c_str(), how);
+}
+
+std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
+    const std::wstring base = systemPath(folder);
+    if (base.empty())
+        return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW((base + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        // A name that is not UTF-16 has no UTF-8 form and could not be opened again.
+        if (std::optional<std::string> text = narrow(name.data(), name.size()))
+            names.push_back(std::move(*text));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {
@@ -139,7 +172,7 @@ std::optional<Facts> factsOf(int file) {
 
 std::optional<Facts> factsOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA facts{};
-    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &facts))
+    if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &facts))
         return std::nullopt;
     const bool regular =
         (facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
@@ -151,45 +184,6 @@ bool setModified(int file, std::time_t seconds) {
     const std::uint64_t ticks = std::uint64_t(seconds) * ticksPerSecond + unixEpochTicks;
     FILETIME time{DWORD(ticks & 0xffffffffu), DWORD(ticks >> 32)};
     return SetFileTime(handleOf(file), nullptr, nullptr, &time) != FALSE;
-}
-
-namespace {
-
-// The text in the code page; none when a character of it has no exact form there.
-std::optional<std::string> inCodePage(const std::wstring& text, UINT codePage) {
-    if (text.empty())
-        return std::string();
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL lacking = FALSE;
-    BOOL* const lackingOut = codePage == CP_UTF8 ? nullptr : &lacking;
-    const int length =
-        WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, nullptr, lackingOut);
-    if (length == 0 || lacking)
-        return std::nullopt;
-    std::string name(std::size_t(length), '\0');
-    WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), name.data(), length, nullptr, nullptr);
-    return name;
-}
-
-} // namespace
-
-std::string archiveName(const std::string& systemName) {
-    return inCodePage(wide(systemName), CP_UTF8).value_or(std::string());
-}
-
-std::optional<std::string> systemName(std::string_view archiveName) {
-    if (archiveName.empty())
-        return std::string();
-    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, archiveName.data(),
-                                               int(archiveName.size()), nullptr, 0);
-    if (wideLength == 0)
-        return std::nullopt;
-    std::wstring text(std::size_t(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, archiveName.data(), int(archiveName.size()), text.data(), wideLength);
-    if (GetACP() == CP_UTF8)
-        return std::string(archiveName);
-    // No best fit: a character the code page lacks must not turn into a look-alike such as '/'.
-    return inCodePage(text, CP_ACP);
 }
 
 } // namespace folderfiles

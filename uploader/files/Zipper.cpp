@@ -1,6 +1,7 @@
 #include "files/Zipper.h"
 
 #include "files/PartFile.h"
+#include "files/ZipArchiveFiles.h"
 #include "files/ZipEntryFacts.h"
 #include "platform/os/FolderFiles.h"
 #include "platform/os/LockedFiles.h"
@@ -223,19 +224,13 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     if (!splitEntryName(nameText))
         return ArchiveRefusal::UnsafeEntryName;
     entryName = nameText;
-    // Written under the system's form of its name, checked again as it will be used.
-    const std::optional<std::string> systemText = (info.flag & zipentry::utf8NameFlag) != 0
-                                                      ? folderfiles::systemName(nameText)
-                                                      : std::optional<std::string>(nameText);
-    const std::optional<EntryPath> path = systemText ? splitEntryName(*systemText) : std::nullopt;
+    const std::optional<EntryPath> path = splitEntryName(nameText);
 
     if (wanted) {
         if (wantedDone || !path || !isWanted(*path, *wanted))
             return ArchiveRefusal::None;
         wantedDone = true;
     }
-    if (!systemText)
-        return ArchiveRefusal::WriteFailed;
     if (!path)
         return ArchiveRefusal::UnsafeEntryName;
     if (path->bareName.empty())
@@ -322,12 +317,10 @@ tm_zip getFileDosTime(int fd) {
 bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
     zip_fileinfo info{};
     info.tmz_date = getFileDosTime(sourceFd);
-    const std::string archiveName = folderfiles::archiveName(name);
-    const unsigned long flags = zipentry::nameFlags(archiveName);
-    return zipOpenNewFileInZip4_64(archive, archiveName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                   Z_DEFLATED, compressionLevel, 0, -MAX_WBITS, memoryLevel,
-                                   Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
-                                   zipentry::needsZip64(size)) == ZIP_OK;
+    const unsigned long flags = zipentry::nameFlags(name);
+    return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
+                                   0, 0, flags, zipentry::needsZip64(size)) == ZIP_OK;
 }
 
 bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {
@@ -375,7 +368,7 @@ UnzipResult extractFrom(const std::string& archivePath, const std::string& folde
         result.refusal = ArchiveRefusal::TargetFolderMissing;
         return result;
     }
-    unzFile archive = unzOpen64(archivePath.c_str());
+    unzFile archive = ziparchivefiles::openArchive(archivePath);
     if (!archive) {
         if (!isEmptyArchive(archivePath))
             result.refusal = ArchiveRefusal::NotAZip;
@@ -415,7 +408,7 @@ int zipSingleFile(const std::string& folder, const std::string& fileName, const 
     if (!part.valid())
         return 0;
     bool ok = false;
-    if (zipFile archive = zipOpen64(part.path().c_str(), APPEND_STATUS_CREATE)) {
+    if (zipFile archive = ziparchivefiles::createArchive(part.path())) {
         ok = addFileToZip(archive, fileName, source.get());
         ok = zipClose(archive, nullptr) == ZIP_OK && ok;
     }

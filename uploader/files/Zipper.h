@@ -6,10 +6,11 @@
 #include <functional>
 #include <string>
 
-// The program's two archive routines on minizip. Paths, file names and wanted names are in the
-// system's 8-bit form (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows); the
-// archive holds names in UTF-8, and an entry's name in a result is the archive's. The process's
-// current folder is never changed, so calls from several threads may overlap.
+// The program's two archive routines on minizip. Paths, file names and wanted names are UTF-8
+// (QString::toStdString), as the archive holds names; an entry's name in a result is the
+// archive's. An entry is written under the name the archive gives it on both systems, never a
+// look-alike. The process's current folder is never changed, so calls from several threads may
+// overlap.
 
 // Bounds that one extraction may not pass; an archive that would pass one is refused.
 struct UnzipLimits {
