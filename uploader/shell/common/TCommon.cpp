@@ -3,8 +3,10 @@
 #include "platform/core/ProgramFolders.h"
 #include "platform/core/TimeZoneCatalog.h"
 #include "platform/core/VersionInfo.h"
+#include "shell/common/FileNames.h"
 #include "shell/common/NumberText.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <boost/regex.hpp>
@@ -17,7 +19,6 @@ namespace {
 
 const QString applicationName = QStringLiteral("Havelmoor Zeredira");
 const QString backupFolderName = QStringLiteral("Loaded RR files");
-const QString invalidFileNameChars = QStringLiteral("\"*/:<>?\\|");
 constexpr int userFolderNameLength = 32;
 
 const boost::regex& emailPattern() {
@@ -44,10 +45,16 @@ QString trimBlanksAndControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-// A folder name that stays inside its parent: not empty, no forbidden character, not "." or "..".
-bool isUsableFolderName(const QString& name) {
-    const bool onlyDots = std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.'; });
-    return !name.isEmpty() && !onlyDots && TCommon::isValidFileName(name);
+QString fallbackUserFolder(std::int64_t personId) {
+    return QStringLiteral("User ") + QString::number(personId);
+}
+
+// A display name that the file names refuse, or that has the fallback's own form ("User 5" of
+// another person, in any case as Windows compares names), gives the person's fallback folder.
+bool isUsableUserFolder(const QString& name) {
+    static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return filenames::faultOf(name) == filenames::NameFault::None && !fallbackForm.match(name).hasMatch();
 }
 
 } // namespace
@@ -172,8 +179,8 @@ QString TCommon::getFilesRootDir() const {
 
 QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t personId) const {
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
-    if (!isUsableFolderName(userFolder))
-        userFolder = QStringLiteral("User ") + QString::number(personId);
+    if (!isUsableUserFolder(userFolder))
+        userFolder = fallbackUserFolder(personId);
     const QString folder =
         getFilesRootDir() + u'/' + applicationName + u'/' + userFolder + u'/' + backupFolderName;
     programfolders::createFolder(folder);
@@ -210,7 +217,7 @@ QString TCommon::toDecimalText(const QString& text) {
 }
 
 bool TCommon::isValidFileNameChar(QChar c) {
-    return c.unicode() >= 32 && !invalidFileNameChars.contains(c);
+    return !filenames::isForbiddenCharacter(c);
 }
 
 bool TCommon::isValidFileName(const QString& text) {

@@ -3,11 +3,11 @@
 // and when the recorder is erased, also when the folder cannot be made or the disk fills up.
 #include "files/SdfReader.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/UnwritableFolders.h"
 #include "testsupport/Waiting.h"
 #include "workflows/single/SaveTarget.h"
 #include "workflows/single/TOfflineHandler.h"
 #include "workflows/single/tests/FlowFakes.h"
-#include "testsupport/UnwritableFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +199,38 @@ TEST_F(OfflineHandlerTest, NameWithSeparatorsIsReducedToItsLastPart) {
     run(1);
     EXPECT_EQ(files(root.path()).size(), 3);
     EXPECT_TRUE(QFileInfo::exists(root.filePath(QStringLiteral("group_b_24_03_2015_08_15_00.sdf"))));
+}
+
+// A prefix that Windows would take for a stream or a device is refused aloud before anything is
+// written or erased; one it keeps as it is, in any alphabet, names the files.
+TEST_F(OfflineHandlerTest, PrefixesWindowsWouldChangeAreRefusedAloud) {
+    struct Case {
+        QString prefix;
+        bool refused;
+    } cases[] = {
+        {"a:b", true},   {"CON.x", true},        {"lpt1 .y", true},
+        {"Aho.", false}, {"\u010coarvi", false}, {"..\uff0f..\uff0ftyped-b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        QTemporaryDir folder;
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = twoLogs();
+        user = {};
+        finished = 0;
+        chosenPath = folder.filePath(c.prefix);
+        run(1);
+        EXPECT_EQ(user.said, QStringList{c.refused ? "unusable prefix" : "saved to files"});
+        EXPECT_EQ(facade.second.state.deletes, c.refused ? 0 : 1);
+        const QStringList written = files(folder.path());
+        if (c.refused)
+            EXPECT_TRUE(written.isEmpty()) << written.join(' ').toStdString();
+        else
+            EXPECT_EQ(written.size(), 3);
+        for (const QString& name : written)
+            EXPECT_TRUE(name.startsWith(c.prefix + u'_')) << name.toStdString();
+        EXPECT_TRUE(files(QFileInfo(folder.path()).path()).filter(QStringLiteral("typed-b")).isEmpty());
+    }
 }
 
 } // namespace
