@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 #include <windows.h>
+#include <winternl.h>
 
 namespace folderfiles {
 
@@ -16,44 +17,44 @@ namespace {
 constexpr std::uint64_t unixEpochTicks = 116444736000000000ull;
 constexpr std::uint64_t ticksPerSecond = 10000000ull;
 
-// The full path of an open folder.
-std::wstring pathOf(int folder) {
-    const HANDLE handle = handleOf(folder);
-    const DWORD length = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-    if (length == 0)
-        return {};
-    std::vector<wchar_t> path(length + 1);
-    const DWORD written =
-        GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
-    return written == 0 || written >= path.size() ? std::wstring() : std::wstring(path.data(), written);
-}
-
-// A name of one part only: no separators, drive or stream.
+// A name of one part that Windows keeps as it is: no separators, drive or stream, not "." or
+// "..", no trailing dot or blank (the system's own paths would drop them).
 bool isPlainName(const std::wstring& name) {
     return !name.empty() && name != L"." && name != L".." &&
-           name.find_first_of(L"\\/:") == std::wstring::npos;
+           name.find_first_of(L"\\/:") == std::wstring::npos && name.back() != L'.' && name.back() != L' ';
 }
 
-// The folder's path is in the extended-length form already, so the name is taken as it is.
-std::wstring pathAt(int folder, const std::string& name) {
-    const std::wstring wideName = wide(name);
-    const std::wstring base = pathOf(folder);
-    return base.empty() || !isPlainName(wideName) ? std::wstring() : base + L'\\' + wideName;
-}
-
-// Opens without following a link; the handle is refused when it is a link or of the wrong kind.
-HANDLE openHandle(const std::wstring& path, DWORD access, DWORD disposition, bool folder) {
-    if (path.empty())
+// Opens or makes the name inside the open folder, as openat does: relative to the folder's
+// handle, so that no path is built and none can be too long. The handle is refused when it is a
+// link or of the wrong kind.
+HANDLE openAt(int folder, const std::string& name, ACCESS_MASK access, ULONG disposition, bool isFolder,
+              NTSTATUS* status = nullptr) {
+    std::wstring text = wide(name);
+    if (!isPlainName(text))
         return INVALID_HANDLE_VALUE;
-    const DWORD flags =
-        FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL);
-    const HANDLE handle = CreateFileW(path.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return handle;
+    UNICODE_STRING ntName{USHORT(text.size() * sizeof(wchar_t)), USHORT(text.size() * sizeof(wchar_t)),
+                          text.data()};
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = handleOf(folder);
+    attributes.ObjectName = &ntName;
+    attributes.Attributes = OBJ_CASE_INSENSITIVE;
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const ULONG options =
+        FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
+        (isFolder ? FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT : FILE_NON_DIRECTORY_FILE);
+    const NTSTATUS result =
+        NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                     FILE_ATTRIBUTE_NORMAL, shareAll, disposition, options, nullptr, 0);
+    if (status)
+        *status = result;
+    if (!NT_SUCCESS(result))
+        return INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION facts{};
     if (!GetFileInformationByHandle(handle, &facts) ||
         (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
+        ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != isFolder) {
         CloseHandle(handle);
         return INVALID_HANDLE_VALUE;
     }
@@ -90,27 +91,32 @@ int duplicate(int file) {
 }
 
 bool makeFolderAt(int folder, const std::string& name) {
-    const std::wstring path = pathAt(folder, name);
-    return !path.empty() &&
-           (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    NTSTATUS status = 0;
+    const HANDLE handle = openAt(folder, name, FILE_LIST_DIRECTORY, FILE_CREATE, true, &status);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+    }
+    return status == NTSTATUS(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION: there already
 }
 
 int openFolderAt(int folder, const std::string& name) {
-    return descriptorOf(openHandle(pathAt(folder, name), GENERIC_READ, OPEN_EXISTING, true), _O_RDONLY);
+    return descriptorOf(openAt(folder, name, GENERIC_READ, FILE_OPEN, true), _O_RDONLY);
 }
 
 int createFileAt(int folder, const std::string& name) {
-    const HANDLE handle = openHandle(pathAt(folder, name), GENERIC_WRITE, OPEN_ALWAYS, false);
-    if (handle != INVALID_HANDLE_VALUE && !SetEndOfFile(handle)) {
-        CloseHandle(handle);
-        return -1;
-    }
-    return descriptorOf(handle, _O_WRONLY | _O_BINARY);
+    return descriptorOf(openAt(folder, name, GENERIC_WRITE, FILE_OVERWRITE_IF, false), _O_WRONLY | _O_BINARY);
 }
 
 bool removeAt(int folder, const std::string& name) {
-    const std::wstring path = pathAt(folder, name);
-    return !path.empty() && DeleteFileW(path.c_str());
+    const HANDLE handle = openAt(folder, name, DELETE, FILE_OPEN, false);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed =
+        SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(handle);
+    return removed;
 }
 
 int openForReading(const std::string& path) {

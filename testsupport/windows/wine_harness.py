@@ -12,16 +12,27 @@ WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 
 
+def locale_env(locale, folder):
+    """LC_ALL (and LOCPATH for a compiled locale) that give Wine's programs the locale's code page
+    and UTF-8 file names, whatever the host's locale (wine_locale.sh)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_locale.sh")
+    lines = subprocess.run(["bash", script, locale, folder], check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    return dict(line.split("=", 1) for line in lines)
+
+
 class WinePrefix:
     """A fresh prefix in a temporary folder; its wineserver lives until close(), so volatile
     registry keys (HKLM\\HARDWARE) written by the test stay for the programs it runs."""
 
-    def __init__(self, env=None):
-        """env: variables for every program of the prefix, from its creation on (the user name
-        that names the profile folder, the locale that sets the code page)."""
+    def __init__(self, env=None, locale="C.UTF-8", temp_user=None):
+        """env: variables for every program of the prefix, from its creation on. locale: the
+        one that sets the prefix's code page (C.UTF-8: 1252; ru_RU.UTF-8: 1251), whatever the
+        host's. temp_user: the user name in the temporary folder's path, C:\\users\\<name>\\Temp."""
         self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
         self.env = dict(os.environ)
         self.env.update(env or {})
+        self.env.update(locale_env(locale, self.folder + ".locales"))
         self.env.update({
             "WINEPREFIX": self.folder,
             # Wine's own errors only, so that a program it fails to run says why.
@@ -36,13 +47,17 @@ class WinePrefix:
         # has idled a moment, it fails after a ten-second wait, and every such program waits so.
         subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        if temp_user:
+            os.makedirs(os.path.join(self.folder, "drive_c", "users", temp_user, "Temp"))
+            for name in ("TEMP", "TMP"):
+                self.reg_add("HKCU\\Environment", name, f"C:\\users\\{temp_user}\\Temp")
 
     def run(self, program, *args, env=None, timeout=120):
         """Runs a Windows program; returns (exit code, standard output). A run that fails shows
         its standard error (the program's and wine's)."""
         full_env = dict(self.env)
         full_env.update(env or {})
-        done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True,
+        done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True, errors="replace",
                               timeout=timeout)
         if done.returncode != 0 and done.stderr:
             print(f"{os.path.basename(program)} exited with {done.returncode}:\n{done.stderr[-4000:]}")
@@ -76,6 +91,7 @@ class WinePrefix:
     def close(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, check=False)
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.folder + ".locales", ignore_errors=True)
 
     def __enter__(self):
         return self

@@ -3,28 +3,41 @@
 # one, "remove" ends its programs and deletes it. Wine asks for neither Mono nor Gecko.
 # The prefix's server and system programs (services, the desktop) start here, apart from every
 # test: started by a test, they would hold its output open, and CTest waits for the end of it.
-# usage: wine_prefix.sh make|remove <folder>
+# The prefix's programs get the locale's code page, whatever the host's locale (the file
+# zeredira-env in the prefix, which run_under_wine.sh reads), and the user's temporary folder
+# C:\users\<name>\Temp: a name outside the code page finds every path that goes through it.
+# usage: wine_prefix.sh make <folder> <locale> <temp folder's user name> | remove <folder>
 set -euo pipefail
+here=$(dirname "$0")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case $1 in
 make)
+  locale=$3 user=$4
   [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1
+  bash "$here/wine_locale.sh" "$locale" "$WINEPREFIX.locales" >"$WINEPREFIX/zeredira-env"
+  mapfile -t locale_env <"$WINEPREFIX/zeredira-env"
+  wine=(env "${locale_env[@]}" "$wine")
+  "${wine[@]}" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   [[ -f $WINEPREFIX/system.reg ]] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+  mkdir -p "$WINEPREFIX/drive_c/users/$user/Temp"
+  for name in TEMP TMP; do
+    "${wine[@]}" reg add 'HKCU\Environment' /v $name /d "C:\\users\\$user\\Temp" /f >/dev/null 2>&1
+  done
+  "$wineserver" -w
   "$wineserver" -p </dev/null >/dev/null 2>&1
-  "$wine" wineboot </dev/null >/dev/null 2>&1
+  "${wine[@]}" wineboot </dev/null >/dev/null 2>&1
   ;;
 remove)
   "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.locales"
   ;;
 *)
-  echo "usage: $0 make|remove <folder>" >&2
+  echo "usage: $0 make <folder> <locale> <user> | remove <folder>" >&2
   exit 2
   ;;
 esac

@@ -5,7 +5,9 @@
 #include "files/ZipEntryFacts.h"
 #include "platform/os/FolderFiles.h"
 #include "platform/os/LockedFiles.h"
+#include "shell/common/FileNames.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -75,7 +77,7 @@ struct EntryPath {
 };
 
 // Both separators count; empty and "." parts fall away. Names that could lead out of the target
-// folder give nothing.
+// folder, or whose parts are not names a file may have (see filenames), give nothing.
 std::optional<EntryPath> splitEntryName(std::string_view name) {
     if (name.empty() || isSeparator(name.front()))
         return std::nullopt;
@@ -88,10 +90,13 @@ std::optional<EntryPath> splitEntryName(std::string_view name) {
             continue;
         const std::string_view part = name.substr(start, i - start);
         start = i + 1;
-        if (part == "..")
+        if (part.empty() || part == ".")
+            continue;
+        // A name Windows would change or take for a device or a stream, on both systems.
+        if (filenames::faultOf(QString::fromUtf8(part.data(), qsizetype(part.size()))) !=
+            filenames::NameFault::None)
             return std::nullopt;
-        if (!part.empty() && part != ".")
-            parts.emplace_back(part);
+        parts.emplace_back(part);
     }
     EntryPath path;
     const bool folderEntry = isSeparator(name.back());

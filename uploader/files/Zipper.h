@@ -39,7 +39,8 @@ struct UnzipResult {
 
 // Extracts every entry of the archive into the existing folder, in archive order; extraction stops
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
-// are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
+// are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more, or a part that
+// Windows would change or reserve (filenames::faultOf: a trailing dot, CON, a colon...); encrypted
 // entries; entries that yield more or fewer bytes than they declare, whose checksum differs or that
 // expand beyond the ratio; archives past the limits, the total written included. Links are never
 // made: every entry becomes a plain file or folder, and no existing link is followed.

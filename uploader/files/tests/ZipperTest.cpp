@@ -121,11 +121,13 @@ TEST_F(Unzip, EncryptedEntryFails) {
     EXPECT_TRUE(listTree(target()).empty());
 }
 
-TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
+TEST_F(Unzip, NamesLeadingOutOfTheFolderOrChangedByWindowsRefuseTheArchive) {
     const std::string names[] = {
-        "../escape.txt",       "/abs.txt",           "a/../../b.txt", "C:\\evil.txt", "c:evil.txt",
-        "..\\win.txt",         "\\root.txt",         "a/..",          "..",           "a/b/../../../c",
-        std::string(300, 'n'), std::string(256, 'n')};
+        "../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "c:evil.txt", "..\\win.txt",
+        "\\root.txt", "a/..", "..", "a/b/../../../c", std::string(300, 'n'), std::string(256, 'n'),
+        // Parts Windows would change or take for a device or a stream: never another file's place.
+        "data.xml.", "a./data.xml", "data.xml ", "CON", "sub/nul.txt", "com1.xml", "a:b", "data.xml:stream",
+        "a*b", "q?.txt", "sub\x01/x"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 40));
         ASSERT_TRUE(writeZip(archive(), {entry("data.xml", "<Hvx/>"), entry(name, "evil")}));
