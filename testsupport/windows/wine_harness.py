@@ -25,14 +25,17 @@ class WinePrefix:
     """A fresh prefix in a temporary folder; its wineserver lives until close(), so volatile
     registry keys (HKLM\\HARDWARE) written by the test stay for the programs it runs."""
 
-    def __init__(self, env=None, locale="C.UTF-8", temp_user=None):
+    def __init__(self, env=None, locale="C.UTF-8", user=None):
         """env: variables for every program of the prefix, from its creation on. locale: the
         one that sets the prefix's code page (C.UTF-8: 1252; ru_RU.UTF-8: 1251), whatever the
-        host's. temp_user: the user name in the temporary folder's path, C:\\users\\<name>\\Temp."""
+        host's. user: the user the programs run as, whose name their profile and temporary
+        folders carry (C:\\users\\<user>\\Temp)."""
         self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
         self.env = dict(os.environ)
-        self.env.update(env or {})
         self.env.update(locale_env(locale, self.folder + ".locales"))
+        if user:
+            self.env.update({"USER": user, "LOGNAME": user})
+        self.env.update(env or {})
         self.env.update({
             "WINEPREFIX": self.folder,
             # Wine's own errors only, so that a program it fails to run says why.
@@ -47,10 +50,6 @@ class WinePrefix:
         # has idled a moment, it fails after a ten-second wait, and every such program waits so.
         subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        if temp_user:
-            os.makedirs(os.path.join(self.folder, "drive_c", "users", temp_user, "Temp"))
-            for name in ("TEMP", "TMP"):
-                self.reg_add("HKCU\\Environment", name, f"C:\\users\\{temp_user}\\Temp")
 
     def run(self, program, *args, env=None, timeout=120):
         """Runs a Windows program; returns (exit code, standard output). A run that fails shows

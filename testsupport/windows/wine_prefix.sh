@@ -3,10 +3,11 @@
 # one, "remove" ends its programs and deletes it. Wine asks for neither Mono nor Gecko.
 # The prefix's server and system programs (services, the desktop) start here, apart from every
 # test: started by a test, they would hold its output open, and CTest waits for the end of it.
-# The prefix's programs get the locale's code page, whatever the host's locale (the file
-# zeredira-env in the prefix, which run_under_wine.sh reads), and the user's temporary folder
-# C:\users\<name>\Temp: a name outside the code page finds every path that goes through it.
-# usage: wine_prefix.sh make <folder> <locale> <temp folder's user name> | remove <folder>
+# The prefix's programs get the locale's code page whatever the host's locale, and run as the
+# given user, whose profile and temporary folder (C:\users\<user>\Temp) carry the name: a name
+# outside the code page finds every path that goes through it. Both are in the file zeredira-env
+# in the prefix, which run_under_wine.sh reads.
+# usage: wine_prefix.sh make <folder> <locale> <user> | remove <folder>
 set -euo pipefail
 here=$(dirname "$0")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -19,16 +20,13 @@ make)
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   bash "$here/wine_locale.sh" "$locale" "$WINEPREFIX.locales" >"$WINEPREFIX/zeredira-env"
+  printf 'USER=%s\nLOGNAME=%s\n' "$user" "$user" >>"$WINEPREFIX/zeredira-env"
   mapfile -t locale_env <"$WINEPREFIX/zeredira-env"
   wine=(env "${locale_env[@]}" "$wine")
   "${wine[@]}" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   [[ -f $WINEPREFIX/system.reg ]] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
-  mkdir -p "$WINEPREFIX/drive_c/users/$user/Temp"
-  for name in TEMP TMP; do
-    "${wine[@]}" reg add 'HKCU\Environment' /v $name /d "C:\\users\\$user\\Temp" /f >/dev/null 2>&1
-  done
-  "$wineserver" -w
+  [[ -d $WINEPREFIX/drive_c/users/$user ]] || { echo "wineboot made no profile for $user" >&2; exit 1; }
   "$wineserver" -p </dev/null >/dev/null 2>&1
   "${wine[@]}" wineboot </dev/null >/dev/null 2>&1
   ;;
