@@ -45,14 +45,25 @@ QString trimBlanksAndControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-QString fallbackUserFolder(std::int64_t personId) {
-    return QStringLiteral("User ") + QString::number(personId);
+// "User" and the person's number. The single-recorder flow knows its account by name alone
+// (number 0): there the name's digest follows, so that two accounts never share a folder.
+QString fallbackUserFolder(const QString& name, std::int64_t personId) {
+    QString folder = QStringLiteral("User ") + QString::number(personId);
+    if (personId != 0)
+        return folder;
+    // FNV-1a over the name's UTF-8.
+    std::uint64_t digest = 0xcbf29ce484222325;
+    for (const char c : name.toUtf8()) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3;
+    }
+    return folder + u' ' + QStringLiteral("%1").arg(digest, 16, 16, QChar(u'0'));
 }
 
 // A display name that the file names refuse, or that has the fallback's own form ("User 5" of
 // another person, in any case as Windows compares names), gives the person's fallback folder.
 bool isUsableUserFolder(const QString& name) {
-    static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+$"),
+    static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+( [0-9a-f]{16})?$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     return filenames::faultOf(name) == filenames::NameFault::None && !fallbackForm.match(name).hasMatch();
 }
@@ -180,7 +191,7 @@ QString TCommon::getFilesRootDir() const {
 QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t personId) const {
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
     if (!isUsableUserFolder(userFolder))
-        userFolder = fallbackUserFolder(personId);
+        userFolder = fallbackUserFolder(trimBlanksAndControls(displayName), personId);
     const QString folder =
         getFilesRootDir() + u'/' + applicationName + u'/' + userFolder + u'/' + backupFolderName;
     programfolders::createFolder(folder);

@@ -77,6 +77,10 @@ TEST_F(TCommonFolders, UserBackupFolderNames) {
         {"User 5", 19, "User 19"},
         {"user 20", 20, "User 20"},
         {"User 5 Aho", 21, "User 5 Aho"},
+        {"User 0 0123456789abcdef", 22, "User 22"},
+        // Number 0, the single-recorder flow's own account: the name's digest keeps accounts apart.
+        {"Aho.", 0, "User 0 26705c8ad6516ad5"},
+        {"CON", 0, "User 0 0ba0f119aa5d684b"},
     };
     common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
     for (const auto& c : cases) {

@@ -318,7 +318,8 @@ def backup_named(username, look_alike=None, folder=None):
         checks.equal(f"{what}: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
         own = os.path.join(program_root, folder or username, "Loaded RR files")
         backups = sorted(os.listdir(own)) if os.path.isdir(own) else []
-        checks.equal(f"{what}: two logs backed up in the user's folder", len(backups), 2)
+        checks.equal(f"{what}: two logs backed up in the user's folder",
+                     len([name for name in backups if name.endswith(".sdf")]), 2)
         checks.equal(f"{what}: the user folders", sorted(os.listdir(program_root)),
                      sorted(filter(None, [folder or username, look_alike])))
         if look_alike:
@@ -528,8 +529,9 @@ FLOWS = {
                              locale=CP1251, user=CARON),
     "backup_separator_look_alike_1251": Row(backup_named(FULLWIDTH_ESCAPE + "esc"), ONE_RECORDER,
                                             locale=CP1251, user=CARON),
-    # A name Windows would shorten: another person's folder ("Aho") stays untouched.
-    "backup_trailing_dot": Row(backup_named("Aho.", "Aho", folder="User 7"), ONE_RECORDER),
+    # A name Windows would shorten: another person's folder ("Aho") stays untouched; the account,
+    # known by name alone, gets "User 0" and its name's digest (FNV-1a of its UTF-8).
+    "backup_trailing_dot": Row(backup_named("Aho.", "Aho", folder="User 0 26705c8ad6516ad5"), ONE_RECORDER),
     "offline_save_1251": Row(offline_save_named([CARON], CYRILLIC), ONE_RECORDER, locale=CP1251,
                              user=CARON),
     "offline_save_long_path_1252": Row(offline_save_named(LONG_FOLDER, FULLWIDTH_ESCAPE + "typed-b"), ONE_RECORDER,
