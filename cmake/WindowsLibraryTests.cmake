@@ -34,6 +34,7 @@ set(ZEREDIRA_WINDOWS_LIBRARY_TESTS
   platform_time_tests
   platform_folder_tests
   platform_core_tests
+  platform_os_tests
   tcommon_tests)
 set(zeredira_windows_library_test_dirs
   uploader/shell/common/tests
@@ -53,10 +54,9 @@ enable_testing()
 # Each test program runs under wine64 in the run's prefix, and finds the DLLs (Qt, OpenSSL, the
 # compiler's runtime) and openssl.exe in their folders through WINEPATH.
 set(ZEREDIRA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-string(REPLACE ";" ":" dll_dirs "${ZEREDIRA_WINDOWS_DLL_DIRS};${ZEREDIRA_WINDOWS_LIB_openssl}/bin")
+string(REPLACE ";" ":" zeredira_wine_dll_dirs "${ZEREDIRA_WINDOWS_DLL_DIRS};${ZEREDIRA_WINDOWS_LIB_openssl}/bin")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  bash ${PROJECT_SOURCE_DIR}/testsupport/windows/run_under_wine.sh ${ZEREDIRA_WINE_PREFIX} ${dll_dirs})
-unset(dll_dirs)
+  bash ${PROJECT_SOURCE_DIR}/testsupport/windows/run_under_wine.sh ${ZEREDIRA_WINE_PREFIX} ${zeredira_wine_dll_dirs})
 set(ZEREDIRA_TEST_FIXTURES wine_prefix)
 # The tests' own sources at -O2: GCC 12's -O3 inlining reports tables of strings
 # in them as maybe uninitialized and overlapping copies that cannot happen (-Wmaybe-uninitialized,
@@ -66,11 +66,31 @@ set(ZEREDIRA_TEST_COMPILE_OPTIONS -O2)
 foreach(dir ${zeredira_windows_library_test_dirs})
   add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/windows-tests/${dir})
 endforeach()
+# The prefix's code page is 1252 (C.UTF-8) whatever the host's locale, and the user's temporary
+# folder is named in letters outside it.
 set(prefix_script ${PROJECT_SOURCE_DIR}/testsupport/windows/wine_prefix.sh)
-add_test(NAME wine_prefix_make COMMAND bash ${prefix_script} make ${ZEREDIRA_WINE_PREFIX})
+add_test(NAME wine_prefix_make COMMAND bash ${prefix_script} make ${ZEREDIRA_WINE_PREFIX} C.UTF-8 Дмитрий)
 add_test(NAME wine_prefix_remove COMMAND bash ${prefix_script} remove ${ZEREDIRA_WINE_PREFIX})
 set_tests_properties(wine_prefix_make PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 180)
 set_tests_properties(wine_prefix_remove PROPERTIES FIXTURES_CLEANUP wine_prefix)
+
+# The suites of paths and names run again in a prefix of code page 1251, which lacks "č" and
+# "ä", with the temporary folder C:\users\Čoarvi\Temp: every path reaches the system whole.
+set(cyrillic_prefix ${CMAKE_BINARY_DIR}/wine-prefix-1251)
+add_test(NAME wine_prefix_1251_make COMMAND bash ${prefix_script} make ${cyrillic_prefix} ru_RU.UTF-8 Čoarvi)
+add_test(NAME wine_prefix_1251_remove COMMAND bash ${prefix_script} remove ${cyrillic_prefix})
+set_tests_properties(wine_prefix_1251_make PROPERTIES FIXTURES_SETUP wine_prefix_1251 TIMEOUT 180)
+set_tests_properties(wine_prefix_1251_remove PROPERTIES FIXTURES_CLEANUP wine_prefix_1251)
+foreach(suite platform_os_tests tcommon_tests files_zip_tests files_text_tests files_sdf_csv_tests files_hvx_tests)
+  add_test(NAME ${suite}_cp1251
+    COMMAND bash ${PROJECT_SOURCE_DIR}/testsupport/windows/run_under_wine.sh ${cyrillic_prefix}
+            ${zeredira_wine_dll_dirs} $<TARGET_FILE:${suite}>)
+  set_tests_properties(${suite}_cp1251 PROPERTIES
+    FIXTURES_REQUIRED wine_prefix_1251 TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEREDIRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+endforeach()
+unset(cyrillic_prefix)
 unset(prefix_script)
 # A test program that crashes fails at once rather than waiting for its time-out.
 add_executable(crashing_program ${PROJECT_SOURCE_DIR}/testsupport/windows/CrashingProgram.cpp)
@@ -99,7 +119,7 @@ add_library(test_support_service STATIC EXCLUDE_FROM_ALL
   ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
 target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
-target_link_libraries(test_support_zip PUBLIC test_support PRIVATE PkgConfig::MINIZIP ZLIB::ZLIB)
+target_link_libraries(test_support_zip PUBLIC test_support PRIVATE uploader_files PkgConfig::MINIZIP ZLIB::ZLIB)
 add_library(test_support_event_loop_main STATIC EXCLUDE_FROM_ALL ${support}/EventLoopMain.cpp)
 target_link_libraries(test_support_event_loop_main PUBLIC test_support GTest::gtest)
 add_library(test_support_hvx STATIC EXCLUDE_FROM_ALL ${support}/HvxCatalogue.cpp)

@@ -7,6 +7,9 @@
 
 namespace testsupport {
 
+DeathTestTempFolder::DeathTestTempFolder() = default;
+DeathTestTempFolder::~DeathTestTempFolder() = default;
+
 int runTestInChild(const std::string& filter, const ChildVariables& env) {
     const ChildTestRun run(filter, env);
     pid_t pid = 0;

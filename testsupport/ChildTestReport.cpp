@@ -25,6 +25,10 @@ std::string reportArgument(const std::string& reportPath) {
 int testsCompletedIn(const std::string& reportPath) {
     std::ifstream file(reportPath);
     const std::string report{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return testsCompletedInReport(report);
+}
+
+int testsCompletedInReport(std::string_view report) {
     constexpr std::string_view completed = R"("result": "COMPLETED")";
     int count = 0;
     for (auto at = report.find(completed); at != std::string::npos; at = report.find(completed, at + 1))

@@ -17,7 +17,8 @@ std::string filterArgument(const std::string& filter);
 std::string reportArgument(const std::string& reportPath);
 inline constexpr const char* alsoRunDisabledArgument = "--gtest_also_run_disabled_tests";
 
-// The tests a child's JSON report shows as run to their end (not skipped).
+// The tests a child's JSON report (its file, or its text) shows as run to their end (not skipped).
 int testsCompletedIn(const std::string& reportPath);
+int testsCompletedInReport(std::string_view report);
 
 } // namespace testsupport

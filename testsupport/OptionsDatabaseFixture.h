@@ -25,7 +25,8 @@ protected:
         createOptionsDatabase(path, *newConnection(engine()));
     }
 
-    std::string file() const { return QFile::encodeName(path).toStdString(); }
+    // UTF-8, as both engines take a path.
+    std::string file() const { return path.toStdString(); }
 
     std::unique_ptr<sqldb::Connection> connection() const { return newConnection(engine()); }
 

@@ -1,5 +1,7 @@
 #include "testsupport/ZipFixture.h"
 
+#include "files/ZipArchiveFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -12,7 +14,7 @@
 namespace testsupport {
 
 bool writeZip(const QString& path, const std::vector<ZipEntryPlan>& entries) {
-    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    zipFile archive = ziparchivefiles::createArchive(path.toStdString());
     if (!archive)
         return false;
     bool ok = true;
@@ -89,7 +91,7 @@ bool writeRepeatingZip(const QString& path, const std::string& name, const QByte
     const std::uint64_t textSize =
         std::uint64_t(head.size()) + std::uint64_t(repeated.size()) * times + std::uint64_t(tail.size());
 
-    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    zipFile archive = ziparchivefiles::createArchive(path.toStdString());
     if (!archive)
         return false;
     zip_fileinfo info{};
@@ -116,7 +118,7 @@ bool writePaddedZip(const QString& path, const std::string& name, std::uint64_t 
     const QByteArray last = deflatedAlone(text, true);
     if (last.isEmpty())
         return false;
-    zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    zipFile archive = ziparchivefiles::createArchive(path.toStdString());
     if (!archive)
         return false;
     zip_fileinfo info{};
@@ -218,7 +220,7 @@ bool damageLastEntryData(const QString& path, qsizetype count, qsizetype distanc
 
 std::vector<ZipEntryInfo> listZip(const QString& path) {
     std::vector<ZipEntryInfo> entries;
-    unzFile archive = unzOpen64(QFile::encodeName(path).constData());
+    unzFile archive = ziparchivefiles::openArchive(path.toStdString());
     if (!archive)
         return entries;
     for (int rc = unzGoToFirstFile(archive); rc == UNZ_OK; rc = unzGoToNextFile(archive)) {

@@ -5,13 +5,14 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 // Files and folders reached through an open folder, never through a link, so that an archive's
-// entry cannot be written outside the folder it is extracted into. Paths and names are in the
-// system's 8-bit form (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows);
-// files and folders are int descriptors on both systems (close them with lockedfiles::close),
-// never inherited by child processes.
+// entry cannot be written outside the folder it is extracted into. Paths and names are UTF-8 on
+// both systems (QString::toStdString, never QFile::encodeName): Linux takes the bytes as they
+// are; Windows takes them as UTF-16, never through a code page, and refuses a text that is not
+// UTF-8. Files and folders are int descriptors on both systems (close them with
+// lockedfiles::close), never inherited by child processes.
 namespace folderfiles {
 
 // -1 when the path is not a folder that can be opened.
@@ -29,8 +30,17 @@ bool removeAt(int folder, const std::string& name);
 // Opens an existing regular file (a link to one is followed) for reading without waiting; -1 when
 // it is missing or not a regular file (a FIFO, a pipe, a device, a folder).
 int openForReading(const std::string& path);
-// The same as a binary C stream; null on failure.
-std::FILE* openStreamForReading(const std::string& path);
+
+enum class StreamMode {
+    Read,      // an existing regular file, opened as openForReading opens it
+    ReadWrite, // an existing file, from its start
+    Create,    // a new or emptied file, written
+};
+// The file as a binary C stream; null on failure.
+std::FILE* openStream(const std::string& path, StreamMode mode);
+
+// The names in the folder, "." and ".." left out; none when it cannot be read.
+std::optional<std::vector<std::string>> namesIn(const std::string& folder);
 // Bytes read, 0 at the end, -1 on failure.
 std::int64_t read(int file, char* bytes, std::size_t size);
 
@@ -42,11 +52,5 @@ struct Facts {
 std::optional<Facts> factsOf(int file);
 std::optional<Facts> factsOf(const std::string& path);
 bool setModified(int file, std::time_t seconds);
-
-// Names inside zip archives are UTF-8. The archive's form of a name in the system's form, and
-// the system's form of an archive's name: none when the system's form cannot hold one of its
-// characters. Both keep the name as it is on Linux.
-std::string archiveName(const std::string& systemName);
-std::optional<std::string> systemName(std::string_view archiveName);
 
 } // namespace folderfiles

@@ -1,7 +1,9 @@
 #include "platform/os/FolderFiles.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,12 +52,30 @@ int openForReading(const std::string& path) {
     return file;
 }
 
-std::FILE* openStreamForReading(const std::string& path) {
-    const int file = openForReading(path);
-    std::FILE* stream = file >= 0 ? ::fdopen(file, "rb") : nullptr;
-    if (file >= 0 && !stream)
-        ::close(file);
-    return stream;
+std::FILE* openStream(const std::string& path, StreamMode mode) {
+    if (mode == StreamMode::Read) {
+        const int file = openForReading(path);
+        std::FILE* stream = file >= 0 ? ::fdopen(file, "rb") : nullptr;
+        if (file >= 0 && !stream)
+            ::close(file);
+        return stream;
+    }
+    // e: not inherited by child processes.
+    return std::fopen(path.c_str(), mode == StreamMode::ReadWrite ? "r+be" : "wbe");
+}
+
+std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {
@@ -84,14 +104,6 @@ std::optional<Facts> factsOf(const std::string& path) {
 bool setModified(int file, std::time_t seconds) {
     const timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
     return ::futimens(file, times) == 0;
-}
-
-std::string archiveName(const std::string& systemName) {
-    return systemName;
-}
-
-std::optional<std::string> systemName(std::string_view archiveName) {
-    return std::string(archiveName);
 }
 
 } // namespace folderfiles

@@ -2,8 +2,10 @@
 #include "platform/os/WindowsHandles.h"
 
 #include <fcntl.h>
+#include <string_view>
 #include <vector>
 #include <windows.h>
+#include <winternl.h>
 
 namespace folderfiles {
 
@@ -15,41 +17,44 @@ namespace {
 constexpr std::uint64_t unixEpochTicks = 116444736000000000ull;
 constexpr std::uint64_t ticksPerSecond = 10000000ull;
 
-// The full path of an open folder.
-std::wstring pathOf(int folder) {
-    const HANDLE handle = handleOf(folder);
-    const DWORD length = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-    if (length == 0)
-        return {};
-    std::vector<wchar_t> path(length + 1);
-    const DWORD written =
-        GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
-    return written == 0 || written >= path.size() ? std::wstring() : std::wstring(path.data(), written);
+// A name of one part that Windows keeps as it is: no separators, drive or stream, not "." or
+// "..", no trailing dot or blank (the system's own paths would drop them).
+bool isPlainName(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(L"\\/:") == std::wstring::npos && name.back() != L'.' && name.back() != L' ';
 }
 
-// A name of one part only: no separators, drive or stream.
-bool isPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
-std::wstring pathAt(int folder, const std::string& name) {
-    const std::wstring base = pathOf(folder);
-    return base.empty() || !isPlainName(name) ? std::wstring() : base + L'\\' + wide(name);
-}
-
-// Opens without following a link; the handle is refused when it is a link or of the wrong kind.
-HANDLE openHandle(const std::wstring& path, DWORD access, DWORD disposition, bool folder) {
-    if (path.empty())
+// Opens or makes the name inside the open folder, as openat does: relative to the folder's
+// handle, so that no path is built and none can be too long. The handle is refused when it is a
+// link or of the wrong kind.
+HANDLE openAt(int folder, const std::string& name, ACCESS_MASK access, ULONG disposition, bool isFolder,
+              NTSTATUS* status = nullptr) {
+    std::wstring text = wide(name);
+    if (!isPlainName(text))
         return INVALID_HANDLE_VALUE;
-    const DWORD flags =
-        FILE_FLAG_OPEN_REPARSE_POINT | (folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL);
-    const HANDLE handle = CreateFileW(path.c_str(), access, shareAll, nullptr, disposition, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return handle;
+    UNICODE_STRING ntName{USHORT(text.size() * sizeof(wchar_t)), USHORT(text.size() * sizeof(wchar_t)),
+                          text.data()};
+    OBJECT_ATTRIBUTES attributes{};
+    attributes.Length = sizeof attributes;
+    attributes.RootDirectory = handleOf(folder);
+    attributes.ObjectName = &ntName;
+    attributes.Attributes = OBJ_CASE_INSENSITIVE;
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const ULONG options =
+        FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT |
+        (isFolder ? FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT : FILE_NON_DIRECTORY_FILE);
+    const NTSTATUS result =
+        NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                     FILE_ATTRIBUTE_NORMAL, shareAll, disposition, options, nullptr, 0);
+    if (status)
+        *status = result;
+    if (!NT_SUCCESS(result))
+        return INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION facts{};
     if (!GetFileInformationByHandle(handle, &facts) ||
         (facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-        ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) {
+        ((facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != isFolder) {
         CloseHandle(handle);
         return INVALID_HANDLE_VALUE;
     }
@@ -64,8 +69,8 @@ std::time_t toTime(const FILETIME& time) {
 } // namespace
 
 int openFolder(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     BY_HANDLE_FILE_INFORMATION facts{};
@@ -86,33 +91,38 @@ int duplicate(int file) {
 }
 
 bool makeFolderAt(int folder, const std::string& name) {
-    const std::wstring path = pathAt(folder, name);
-    return !path.empty() &&
-           (CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    NTSTATUS status = 0;
+    const HANDLE handle = openAt(folder, name, FILE_LIST_DIRECTORY, FILE_CREATE, true, &status);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return true;
+    }
+    return status == NTSTATUS(0xC0000035L); // STATUS_OBJECT_NAME_COLLISION: there already
 }
 
 int openFolderAt(int folder, const std::string& name) {
-    return descriptorOf(openHandle(pathAt(folder, name), GENERIC_READ, OPEN_EXISTING, true), _O_RDONLY);
+    return descriptorOf(openAt(folder, name, GENERIC_READ, FILE_OPEN, true), _O_RDONLY);
 }
 
 int createFileAt(int folder, const std::string& name) {
-    const HANDLE handle = openHandle(pathAt(folder, name), GENERIC_WRITE, OPEN_ALWAYS, false);
-    if (handle != INVALID_HANDLE_VALUE && !SetEndOfFile(handle)) {
-        CloseHandle(handle);
-        return -1;
-    }
-    return descriptorOf(handle, _O_WRONLY | _O_BINARY);
+    return descriptorOf(openAt(folder, name, GENERIC_WRITE, FILE_OVERWRITE_IF, false), _O_WRONLY | _O_BINARY);
 }
 
 bool removeAt(int folder, const std::string& name) {
-    const std::wstring path = pathAt(folder, name);
-    return !path.empty() && DeleteFileW(path.c_str());
+    const HANDLE handle = openAt(folder, name, DELETE, FILE_OPEN, false);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    const bool removed =
+        SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(handle);
+    return removed;
 }
 
 // A pipe or a device (CON, COM1) may wait for its other end on every read.
 int openForReading(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
         return -1;
@@ -120,12 +130,41 @@ int openForReading(const std::string& path) {
     return descriptorOf(handle, _O_RDONLY | _O_BINARY);
 }
 
-std::FILE* openStreamForReading(const std::string& path) {
-    const int file = openForReading(path);
-    std::FILE* stream = file >= 0 ? _fdopen(file, "rb") : nullptr;
-    if (file >= 0 && !stream)
-        _close(file);
-    return stream;
+std::FILE* openStream(const std::string& path, StreamMode mode) {
+    if (mode == StreamMode::Read) {
+        const int file = openForReading(path);
+        std::FILE* stream = file >= 0 ? _fdopen(file, "rb") : nullptr;
+        if (file >= 0 && !stream)
+            _close(file);
+        return stream;
+    }
+    const std::wstring name = systemPath(path);
+    if (name.empty())
+        return nullptr;
+    // N: not inherited by child processes.
+    return _wfopen(name.c_str(), mode == StreamMode::ReadWrite ? L"r+bN" : L"wbN");
+}
+
+std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
+    const std::wstring base = systemPath(folder);
+    if (base.empty())
+        return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW((base + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        // A name that is not UTF-16 has no UTF-8 form and could not be opened again.
+        if (std::optional<std::string> text = narrow(name.data(), name.size()))
+            names.push_back(std::move(*text));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }
 
 std::int64_t read(int file, char* bytes, std::size_t size) {
@@ -148,7 +187,7 @@ std::optional<Facts> factsOf(int file) {
 
 std::optional<Facts> factsOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA facts{};
-    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &facts))
+    if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &facts))
         return std::nullopt;
     const bool regular =
         (facts.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
@@ -160,46 +199,6 @@ bool setModified(int file, std::time_t seconds) {
     const std::uint64_t ticks = std::uint64_t(seconds) * ticksPerSecond + unixEpochTicks;
     FILETIME time{DWORD(ticks & 0xffffffffu), DWORD(ticks >> 32)};
     return SetFileTime(handleOf(file), nullptr, nullptr, &time) != FALSE;
-}
-
-namespace {
-
-// The text in the code page; none when a character of it has no exact form there.
-std::optional<std::string> inCodePage(const std::wstring& text, UINT codePage) {
-    if (text.empty())
-        return std::string();
-    const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    BOOL lacking = FALSE;
-    BOOL* const lackingOut = codePage == CP_UTF8 ? nullptr : &lacking;
-    const int length =
-        WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr, 0, nullptr, lackingOut);
-    if (length == 0 || lacking)
-        return std::nullopt;
-    std::string name(std::size_t(length), '\0');
-    WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), name.data(), length, nullptr,
-                        nullptr);
-    return name;
-}
-
-} // namespace
-
-std::string archiveName(const std::string& systemName) {
-    return inCodePage(wide(systemName), CP_UTF8).value_or(std::string());
-}
-
-std::optional<std::string> systemName(std::string_view archiveName) {
-    if (archiveName.empty())
-        return std::string();
-    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, archiveName.data(),
-                                               int(archiveName.size()), nullptr, 0);
-    if (wideLength == 0)
-        return std::nullopt;
-    std::wstring text(std::size_t(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, archiveName.data(), int(archiveName.size()), text.data(), wideLength);
-    if (GetACP() == CP_UTF8)
-        return std::string(archiveName);
-    // No best fit: a character the code page lacks must not turn into a look-alike such as '/'.
-    return inCodePage(text, CP_ACP);
 }
 
 } // namespace folderfiles

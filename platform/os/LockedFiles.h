@@ -4,11 +4,11 @@
 #include <string>
 
 // Files that a writer holds locked while it writes them, so that another process can tell a file
-// still being written from one a killed writer left. Paths are in the system's 8-bit form
-// (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows); a file is an int descriptor
-// on both systems, never inherited by child processes. On Windows the lock covers a byte far past
-// any data, so writes through other descriptors of the same file are not refused, and the files
-// are shared for reading, writing and deleting, as on Linux.
+// still being written from one a killed writer left. Paths are UTF-8 on both systems, as
+// folderfiles has them (Windows takes them as UTF-16); a file is an int descriptor on both
+// systems, never inherited by child processes. On Windows the lock covers a byte far past any
+// data, so writes through other descriptors of the same file are not refused, and the files are
+// shared for reading, writing and deleting, as on Linux.
 namespace lockedfiles {
 
 // Creates the file, which must not exist yet; -1 when it exists or cannot be made.

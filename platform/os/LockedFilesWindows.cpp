@@ -17,8 +17,8 @@ constexpr DWORD lockOffsetHigh = 0x7fffffff;
 } // namespace
 
 int createNew(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle == INVALID_HANDLE_VALUE ? -1 : descriptorOf(handle, _O_RDWR | _O_BINARY);
 }
 
@@ -30,8 +30,8 @@ std::uint32_t unguessableNumber() noexcept {
 }
 
 int openRegular(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return -1;
     BY_HANDLE_FILE_INFORMATION facts{};
@@ -44,8 +44,8 @@ int openRegular(const std::string& path) {
 }
 
 int openForWriting(const std::string& path) {
-    const HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return descriptorOf(handle, _O_WRONLY | _O_BINARY);
 }
 
@@ -95,11 +95,11 @@ bool close(int file) {
 }
 
 bool remove(const std::string& path) {
-    return DeleteFileW(wide(path).c_str()) != FALSE;
+    return DeleteFileW(systemPath(path).c_str()) != FALSE;
 }
 
 bool replace(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+    return MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 

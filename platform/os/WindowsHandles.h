@@ -2,6 +2,7 @@
 
 // Shared by the Windows files of this layer only.
 #include <io.h>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -9,15 +10,54 @@ namespace windowshandles {
 
 inline constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A path in the system's 8-bit form (the ANSI code page, as QFile::encodeName and the C library
-// have it) as the system's own text.
-inline std::wstring wide(const std::string& path) {
-    if (path.empty())
+// A UTF-8 text as the system's own; empty when it is not UTF-8 or holds a NUL, so that nothing is
+// ever opened under a name the caller did not give.
+inline std::wstring wide(const std::string& text) {
+    if (text.empty() || text.find('\0') != std::string::npos)
         return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), nullptr, 0);
-    std::wstring text(std::size_t(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), int(path.size()), text.data(), length);
-    return text;
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring result(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), result.data(), length);
+    return result;
+}
+
+// The system's text as UTF-8; none when it holds a lone surrogate.
+inline std::optional<std::string> narrow(const wchar_t* text, std::size_t size) {
+    if (size == 0)
+        return std::string();
+    const int length =
+        WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, int(size), nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::nullopt;
+    std::string result(std::size_t(length), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, int(size), result.data(), length, nullptr,
+                        nullptr);
+    return result;
+}
+
+// Plain paths end before 248 characters (a folder's limit; a file's is 260).
+inline constexpr std::size_t plainPathLimit = MAX_PATH - 12;
+
+// A UTF-8 path in the form the W functions take: as it is while it is short, in the
+// extended-length form (\\?\ with the full path) when it is long. Empty when it is not UTF-8.
+inline std::wstring systemPath(const std::string& path) {
+    std::wstring text = wide(path);
+    if (text.size() < plainPathLimit || text.rfind(L"\\\\?\\", 0) == 0 || text.rfind(L"\\\\.\\", 0) == 0)
+        return text;
+    const DWORD length = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(text.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return {};
+    full.resize(written);
+    if (full.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
 }
 
 inline HANDLE handleOf(int file) {

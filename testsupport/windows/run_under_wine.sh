@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows test program under wine64 in the given Wine prefix, which must exist (the test
-# run makes it first), finding its DLLs in the given folders (Unix paths, colon-separated).
+# run makes it first, with its locale: wine_prefix.sh), finding its DLLs in the given folders
+# (Unix paths, colon-separated).
 # usage: run_under_wine.sh <prefix> <DLL folders> <program.exe> [arguments...]
 set -euo pipefail
 prefix=$1 dll_dirs=$2
@@ -14,12 +15,11 @@ IFS=: read -ra dirs <<<"$dll_dirs"
 for dir in "${dirs[@]}"; do
   wine_path+="${wine_path:+;}Z:${dir//\//\\}"
 done
+# The prefix's locale, and so its code page, never the host's.
+mapfile -t locale_env <"$prefix/zeredira-env"
 export WINEPREFIX=$prefix WINEPATH=$wine_path WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=${WINEDEBUG:--all}
-# Wine's ANSI code page (1252) and Unix names in UTF-8, whatever the host's locale: the tests'
-# names (Meikäläinen, näyte.csv) hold in both.
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
 # The cache's openssl.exe, which makes the test certificates, has no configuration file of its
 # own; an empty one serves it, and leaves the tests' TLS as on a machine without one.
 export OPENSSL_CONF=/dev/null
-exec "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"
+exec env "${locale_env[@]}" "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"

@@ -10,23 +10,31 @@ import tempfile
 
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
-# Every Debian system has this locale; with it Wine's ANSI code page is 1252 and Unix names are
-# UTF-8.
-HOST_LOCALE = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
+
+
+def locale_env(locale, folder):
+    """LC_ALL (and LOCPATH for a compiled locale) that give Wine's programs the locale's code page
+    and UTF-8 file names, whatever the host's locale (wine_locale.sh)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_locale.sh")
+    lines = subprocess.run(["bash", script, locale, folder], check=True, capture_output=True,
+                           text=True).stdout.splitlines()
+    return dict(line.split("=", 1) for line in lines)
 
 
 class WinePrefix:
     """A fresh prefix in a temporary folder; its wineserver lives until close(), so volatile
     registry keys (HKLM\\HARDWARE) written by the test stay for the programs it runs."""
 
-    def __init__(self, env=None):
-        """env: variables for every program of the prefix, from its creation on (the user name
-        that names the profile folder, the locale that sets the code page)."""
+    def __init__(self, env=None, locale="C.UTF-8", user=None):
+        """env: variables for every program of the prefix, from its creation on. locale: the
+        one that sets the prefix's code page (C.UTF-8: 1252; ru_RU.UTF-8: 1251), whatever the
+        host's. user: the user the programs run as, whose name their profile and temporary
+        folders carry (C:\\users\\<user>\\Temp)."""
         self.folder = tempfile.mkdtemp(prefix="zeredira-wine-")
         self.env = dict(os.environ)
-        # Wine takes the prefix's code pages from the locale: one that holds every test's names,
-        # whatever the host's, unless the test names its own.
-        self.env.update(HOST_LOCALE)
+        self.env.update(locale_env(locale, self.folder + ".locales"))
+        if user:
+            self.env.update({"USER": user, "LOGNAME": user})
         self.env.update(env or {})
         self.env.update({
             "WINEPREFIX": self.folder,
@@ -51,7 +59,7 @@ class WinePrefix:
         its standard error (the program's and wine's)."""
         full_env = dict(self.env)
         full_env.update(env or {})
-        done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True,
+        done = subprocess.run([WINE, program, *args], env=full_env, capture_output=True, text=True, errors="replace",
                               timeout=timeout)
         if done.returncode != 0 and done.stderr:
             print(f"{os.path.basename(program)} exited with {done.returncode}:\n{done.stderr[-4000:]}")
@@ -85,6 +93,7 @@ class WinePrefix:
     def close(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, check=False)
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.folder + ".locales", ignore_errors=True)
 
     def __enter__(self):
         return self

@@ -5,32 +5,41 @@
 # test: started by a test, they would hold its output open, and CTest waits for the end of it.
 # A program that crashes ends at once with the exception's code: the prefix names no debugger
 # (by default Wine starts winedbg, which holds the program until the test's time-out).
-# usage: wine_prefix.sh make|remove <folder>
+# The prefix's programs get the locale's code page whatever the host's locale, and run as the
+# given user, whose profile and temporary folder (C:\users\<user>\Temp) carry the name: a name
+# outside the code page finds every path that goes through it. Both are in the file zeredira-env
+# in the prefix, which run_under_wine.sh reads.
+# usage: wine_prefix.sh make <folder> <locale> <user> | remove <folder>
 set -euo pipefail
+here=$(dirname "$0")
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The prefix's code pages follow the locale: the same one whatever the host's (run_under_wine.sh).
-export LC_ALL=C.UTF-8 LANG=C.UTF-8
 case $1 in
 make)
+  locale=$3 user=$4
   [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1
+  bash "$here/wine_locale.sh" "$locale" "$WINEPREFIX.locales" >"$WINEPREFIX/zeredira-env"
+  printf 'USER=%s\nLOGNAME=%s\n' "$user" "$user" >>"$WINEPREFIX/zeredira-env"
+  mapfile -t locale_env <"$WINEPREFIX/zeredira-env"
+  wine=(env "${locale_env[@]}" "$wine")
+  "${wine[@]}" wineboot -i >/dev/null 2>&1
   "$wineserver" -w
   [[ -f $WINEPREFIX/system.reg ]] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
-  bash "$(dirname "$0")/no_crash_debugger.sh" "$wine"
+  [[ -d $WINEPREFIX/drive_c/users/$user ]] || { echo "wineboot made no profile for $user" >&2; exit 1; }
+  bash "$here/no_crash_debugger.sh" "${wine[@]}"
   "$wineserver" -w
   "$wineserver" -p </dev/null >/dev/null 2>&1
-  "$wine" wineboot </dev/null >/dev/null 2>&1
+  "${wine[@]}" wineboot </dev/null >/dev/null 2>&1
   ;;
 remove)
   "$wineserver" -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.locales"
   ;;
 *)
-  echo "usage: $0 make|remove <folder>" >&2
+  echo "usage: $0 make <folder> <locale> <user> | remove <folder>" >&2
   exit 2
   ;;
 esac

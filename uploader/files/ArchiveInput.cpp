@@ -3,7 +3,7 @@
 #include "platform/os/FolderFiles.h"
 
 ArchiveInput::ArchiveInput(const std::string& path, std::function<bool()> stop)
-    : file_(folderfiles::openStreamForReading(path)), stop_(std::move(stop)) {
+    : file_(folderfiles::openStream(path, folderfiles::StreamMode::Read)), stop_(std::move(stop)) {
     fill_fopen64_filefunc(&standard_);
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/os/LockedFiles.h"
 
-#include <QFile>
 #include <cstring>
 
 namespace {
@@ -12,7 +11,7 @@ constexpr std::size_t bufferSize = 64 * 1024;
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(const QString& path)
-    : part_(QFile::encodeName(path).toStdString()), buffer_(bufferSize, '\0') {
+    : part_(path.toStdString()), buffer_(bufferSize, '\0') {
     if (part_.valid())
         fd_ = lockedfiles::openForWriting(part_.path());
 }

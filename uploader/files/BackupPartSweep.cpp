@@ -4,7 +4,6 @@
 #include "shell/common/TCommon.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace {
 
@@ -18,7 +17,7 @@ QStringList subfolders(const QString& folder) {
 }
 
 void sweep(const QString& folder) {
-    removeAbandonedPartFiles(QFile::encodeName(folder).toStdString());
+    removeAbandonedPartFiles(folder.toStdString());
 }
 
 } // namespace

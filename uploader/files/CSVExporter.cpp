@@ -42,8 +42,8 @@ std::uint64_t textSizeBound(std::size_t rows) {
 
 // The archive beside the text file's path, holding one entry named as the text file.
 std::unique_ptr<ZipEntryWriter> archiveFor(const QString& path, std::uint64_t sizeHint) {
-    return std::make_unique<ZipEntryWriter>(
-        path + QStringLiteral(".zip"), QFile::encodeName(QFileInfo(path).fileName()).toStdString(), sizeHint);
+    return std::make_unique<ZipEntryWriter>(path + QStringLiteral(".zip"),
+                                            QFileInfo(path).fileName().toStdString(), sizeHint);
 }
 
 } // namespace

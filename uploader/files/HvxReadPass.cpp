@@ -4,7 +4,6 @@
 #include "files/XmlBoundsStream.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <chrono>
 #include <exception>
@@ -55,9 +54,9 @@ int HvxReadPass::run(const WorkerHooks& hooks) {
     status_ = Running;
     if (!archivePath.isEmpty()) {
         // The stop is asked as data.xml is written: an archive may hold a gigabyte of it.
-        const UnzipResult unzipped = extractWantedEntry(
-            QFile::encodeName(archivePath).toStdString(), QFile::encodeName(extractDir).toStdString(),
-            {dataXmlName.toStdString(), true}, unzipLimits, [&hooks] { return hooks.isTerminated(); });
+        const UnzipResult unzipped = extractWantedEntry(archivePath.toStdString(), extractDir.toStdString(),
+                                                        {dataXmlName.toStdString(), true}, unzipLimits,
+                                                        [&hooks] { return hooks.isTerminated(); });
         if (unzipped.refusal == ArchiveRefusal::Stopped) {
             status_ = Terminated;
             return status_;

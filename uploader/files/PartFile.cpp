@@ -1,11 +1,11 @@
 #include "files/PartFile.h"
 
 #include "files/PartFileSteps.h"
+#include "platform/os/FolderFiles.h"
 #include "platform/os/LockedFiles.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
 #include <string_view>
 
 namespace {
@@ -125,13 +125,13 @@ bool PartFile::moveIntoPlace() {
 }
 
 void removeAbandonedPartFiles(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const auto names = folderfiles::namesIn(folder);
+    if (!names)
         return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isPartName(entry->d_name))
+    for (const std::string& name : *names) {
+        if (!isPartName(name))
             continue;
-        const std::string path = folder + "/" + entry->d_name;
+        const std::string path = folder + "/" + name;
         const int fd = lockedfiles::openRegular(path);
         if (fd < 0)
             continue;
@@ -140,5 +140,4 @@ void removeAbandonedPartFiles(const std::string& folder) {
             lockedfiles::remove(path);
         lockedfiles::close(fd);
     }
-    ::closedir(dir);
 }

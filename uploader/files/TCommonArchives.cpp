@@ -2,11 +2,8 @@
 #include "files/Zipper.h"
 #include "shell/common/TCommon.h"
 
-#include <QFile>
-
 bool TCommon::unzipFile(const QString& archivePath, const QString& destinationDir) {
-    return unzipArchive(QFile::encodeName(archivePath).toStdString(),
-                        QFile::encodeName(destinationDir).toStdString()) == 1;
+    return unzipArchive(archivePath.toStdString(), destinationDir.toStdString()) == 1;
 }
 
 bool TCommon::zipFile(const QString& filePath, const QString& archivePath) {
@@ -15,6 +12,5 @@ bool TCommon::zipFile(const QString& filePath, const QString& archivePath) {
                            : slash == 0 ? QStringLiteral("/")
                                         : filePath.left(slash);
     const QString bareName = filePath.mid(slash + 1);
-    return zipSingleFile(QFile::encodeName(folder).toStdString(), QFile::encodeName(bareName).toStdString(),
-                         QFile::encodeName(archivePath).toStdString()) == 1;
+    return zipSingleFile(folder.toStdString(), bareName.toStdString(), archivePath.toStdString()) == 1;
 }

@@ -2,7 +2,6 @@
 
 #include "platform/os/FolderFiles.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace {
@@ -12,7 +11,7 @@ constexpr std::size_t chunkSize = 64 * 1024;
 } // namespace
 
 TextLineReader::TextLineReader(const QString& path)
-    : file_(folderfiles::openStreamForReading(QFile::encodeName(path).toStdString())),
+    : file_(folderfiles::openStream(path.toStdString(), folderfiles::StreamMode::Read)),
       buffer_(chunkSize, '\0') {}
 
 bool TextLineReader::fill() {

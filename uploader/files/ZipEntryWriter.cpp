@@ -1,10 +1,9 @@
 #include "files/ZipEntryWriter.h"
 
 #include "files/PieceDeflater.h"
+#include "files/ZipArchiveFiles.h"
 #include "files/ZipEntryFacts.h"
-#include "platform/os/FolderFiles.h"
 
-#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -147,19 +146,18 @@ private:
 
 ZipEntryWriter::ZipEntryWriter(const QString& archivePath, const std::string& entryName,
                                std::uint64_t sizeHint)
-    : part_(QFile::encodeName(archivePath).toStdString()), piece_(PieceDeflater::pieceSize) {
+    : part_(archivePath.toStdString()), piece_(PieceDeflater::pieceSize) {
     if (!part_.valid())
         return;
-    zipFile archive = zipOpen64(part_.path().c_str(), APPEND_STATUS_CREATE);
+    zipFile archive = ziparchivefiles::createArchive(part_.path());
     zip_fileinfo info{};
     info.tmz_date = zipentry::localDate(std::time(nullptr));
-    const std::string name = folderfiles::archiveName(entryName);
-    const unsigned long flags = zipentry::nameFlags(name);
+    const unsigned long flags = zipentry::nameFlags(entryName);
     // Raw: the pieces arrive deflated; the level only sets the entry's compression flags.
-    if (!archive ||
-        zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                PieceDeflater::compressionLevel, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
-                                nullptr, 0, 0, flags, zipentry::needsZip64(sizeHint)) != ZIP_OK) {
+    if (!archive || zipOpenNewFileInZip4_64(archive, entryName.c_str(), &info, nullptr, 0, nullptr, 0,
+                                            nullptr, Z_DEFLATED, PieceDeflater::compressionLevel, 1,
+                                            -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                                            zipentry::needsZip64(sizeHint)) != ZIP_OK) {
         if (archive)
             zipClose(archive, nullptr);
         return;

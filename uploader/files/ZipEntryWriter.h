@@ -20,7 +20,7 @@ public:
     // A text this long or longer needs the large-archive records.
     static constexpr std::uint64_t largeText = zipentry::largeEntrySize;
 
-    // entryName in the system's 8-bit form (QFile::encodeName); the archive holds it in UTF-8.
+    // entryName in UTF-8, as the archive holds it.
     // sizeHint: at least the text's length when known, so that a text of 4 GiB or more gets the
     // large-archive records.
     ZipEntryWriter(const QString& archivePath, const std::string& entryName, std::uint64_t sizeHint = 0);

@@ -2,10 +2,13 @@
 
 #include "files/ArchiveInput.h"
 #include "files/PartFile.h"
+#include "files/ZipArchiveFiles.h"
 #include "files/ZipEntryFacts.h"
 #include "platform/os/FolderFiles.h"
 #include "platform/os/LockedFiles.h"
+#include "shell/common/FileNames.h"
 
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -75,7 +78,7 @@ struct EntryPath {
 };
 
 // Both separators count; empty and "." parts fall away. Names that could lead out of the target
-// folder give nothing.
+// folder, or whose parts are not names a file may have (see filenames), give nothing.
 std::optional<EntryPath> splitEntryName(std::string_view name) {
     if (name.empty() || isSeparator(name.front()))
         return std::nullopt;
@@ -88,10 +91,13 @@ std::optional<EntryPath> splitEntryName(std::string_view name) {
             continue;
         const std::string_view part = name.substr(start, i - start);
         start = i + 1;
-        if (part == "..")
+        if (part.empty() || part == ".")
+            continue;
+        // A name Windows would change or take for a device or a stream, on both systems.
+        if (filenames::faultOf(QString::fromUtf8(part.data(), qsizetype(part.size()))) !=
+            filenames::NameFault::None)
             return std::nullopt;
-        if (!part.empty() && part != ".")
-            parts.emplace_back(part);
+        parts.emplace_back(part);
     }
     EntryPath path;
     const bool folderEntry = isSeparator(name.back());
@@ -224,19 +230,13 @@ ArchiveRefusal extractCurrentEntry(unzFile archive, int rootFd, const UnzipLimit
     if (!splitEntryName(nameText))
         return ArchiveRefusal::UnsafeEntryName;
     entryName = nameText;
-    // Written under the system's form of its name, checked again as it will be used.
-    const std::optional<std::string> systemText = (info.flag & zipentry::utf8NameFlag) != 0
-                                                      ? folderfiles::systemName(nameText)
-                                                      : std::optional<std::string>(nameText);
-    const std::optional<EntryPath> path = systemText ? splitEntryName(*systemText) : std::nullopt;
+    const std::optional<EntryPath> path = splitEntryName(nameText);
 
     if (wanted) {
         if (wantedDone || !path || !isWanted(*path, *wanted))
             return ArchiveRefusal::None;
         wantedDone = true;
     }
-    if (!systemText)
-        return ArchiveRefusal::WriteFailed;
     if (!path)
         return ArchiveRefusal::UnsafeEntryName;
     if (path->bareName.empty())
@@ -323,12 +323,10 @@ tm_zip getFileDosTime(int fd) {
 bool openZipEntry(zipFile archive, const std::string& name, int sourceFd, std::uint64_t size) {
     zip_fileinfo info{};
     info.tmz_date = getFileDosTime(sourceFd);
-    const std::string archiveName = folderfiles::archiveName(name);
-    const unsigned long flags = zipentry::nameFlags(archiveName);
-    return zipOpenNewFileInZip4_64(archive, archiveName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                   Z_DEFLATED, compressionLevel, 0, -MAX_WBITS, memoryLevel,
-                                   Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
-                                   zipentry::needsZip64(size)) == ZIP_OK;
+    const unsigned long flags = zipentry::nameFlags(name);
+    return zipOpenNewFileInZip4_64(archive, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   compressionLevel, 0, -MAX_WBITS, memoryLevel, Z_DEFAULT_STRATEGY, nullptr,
+                                   0, 0, flags, zipentry::needsZip64(size)) == ZIP_OK;
 }
 
 bool addFileToZip(zipFile archive, const std::string& name, int sourceFd) {
@@ -422,7 +420,7 @@ int zipSingleFile(const std::string& folder, const std::string& fileName, const 
     if (!part.valid())
         return 0;
     bool ok = false;
-    if (zipFile archive = zipOpen64(part.path().c_str(), APPEND_STATUS_CREATE)) {
+    if (zipFile archive = ziparchivefiles::createArchive(part.path())) {
         ok = addFileToZip(archive, fileName, source.get());
         ok = zipClose(archive, nullptr) == ZIP_OK && ok;
     }

@@ -6,10 +6,11 @@
 #include <functional>
 #include <string>
 
-// The program's two archive routines on minizip. Paths, file names and wanted names are in the
-// system's 8-bit form (QFile::encodeName: UTF-8 on Linux, the ANSI code page on Windows); the
-// archive holds names in UTF-8, and an entry's name in a result is the archive's. The process's
-// current folder is never changed, so calls from several threads may overlap.
+// The program's two archive routines on minizip. Paths, file names and wanted names are UTF-8
+// (QString::toStdString), as the archive holds names; an entry's name in a result is the
+// archive's. An entry is written under the name the archive gives it on both systems, never a
+// look-alike. The process's current folder is never changed, so calls from several threads may
+// overlap.
 
 // Bounds that one extraction may not pass; an archive that would pass one is refused.
 struct UnzipLimits {
@@ -41,7 +42,8 @@ struct UnzipResult {
 //
 // Extracts every entry of the archive into the existing folder, in archive order; extraction stops
 // at the first entry that fails and the file of that entry is removed. Refused: entry names that
-// are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more; encrypted
+// are absolute, carry a drive letter, a ".." part, a NUL byte or 256 bytes or more, or a part that
+// Windows would change or reserve (filenames::faultOf: a trailing dot, CON, a colon...); encrypted
 // entries; entries that yield more or fewer bytes than they declare, whose checksum differs or that
 // expand beyond the ratio; archives past the limits, the total written included. Links are never
 // made: every entry becomes a plain file or folder, and no existing link is followed.

@@ -49,6 +49,10 @@ public:
         showMessageBox(textWithValue(localizedText("form_offline_write_failed"), folder),
                        localizedText("form_offline_text1"), DialogIcon::Error, false);
     }
+    void unusablePrefix() override {
+        showMessageBox(QStringLiteral("form_multi_offline_bad_prefix"), QStringLiteral("form_offline_text1"),
+                       DialogIcon::Warning, true);
+    }
     void nothingLoadedNothingErased() override {
         showMessageBox(QStringLiteral("form_reader_nothing_loaded_not_erased"),
                        QStringLiteral("form_offline_text1"), DialogIcon::Information, true);

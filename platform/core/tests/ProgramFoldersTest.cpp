@@ -72,7 +72,7 @@ TEST(ProgramFoldersChild, DISABLED_RunTempDir) {
     ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
     inside.write("x");
     inside.close();
-    QFile record(QString::fromLocal8Bit(std::getenv("RECORD_FILE")));
+    QFile record(qEnvironmentVariable("RECORD_FILE"));
     ASSERT_TRUE(record.open(QIODevice::WriteOnly));
     record.write(dir.toUtf8());
 }

@@ -62,8 +62,8 @@ TEST(HvxReaderThread, EveryFixture) {
         reader.unzipLimits = fixture.limits;
         if (fixture.forceLatin1) {
             // The forced reading runs over the extracted file, as the window's retry does.
-            ASSERT_EQ(unzipArchive(QFile::encodeName(archive).toStdString(),
-                                   QFile::encodeName(reader.extractDir).toStdString()),
+            ASSERT_EQ(unzipArchive(archive.toStdString(),
+                                   reader.extractDir.toStdString()),
                       1);
             reader.archivePath.clear();
             reader.xmlPath = reader.extractDir + "/data.xml";

@@ -221,8 +221,8 @@ TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
     EXPECT_EQ(pass_.archiveRefusal(), ArchiveRefusal::TooLarge);
     EXPECT_EQ(pass_.errorText().toStdString(), archiveRefusalText(ArchiveRefusal::TooLarge, "data.xml"));
     EXPECT_EQ(outside(), (std::vector<std::string>{"file.hvx", "work/"}));
-    EXPECT_NE(extractArchive(QFile::encodeName(archive()).toStdString(),
-                             QFile::encodeName(pass_.extractDir).toStdString())
+    EXPECT_NE(extractArchive(archive().toStdString(),
+                             pass_.extractDir.toStdString())
                   .refusal,
               ArchiveRefusal::TooLarge);
 }

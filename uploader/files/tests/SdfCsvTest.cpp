@@ -300,8 +300,8 @@ TEST_F(CsvFiles, WriterGoldenBytesInTheArchive) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "acc8.csv");
     ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
-    ASSERT_EQ(unzipArchive(QFile::encodeName(path("acc8.csv.zip")).toStdString(),
-                           QFile::encodeName(path("out")).toStdString()),
+    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(),
+                           path("out").toStdString()),
               1);
     EXPECT_EQ(readFile(path("out/acc8.csv")), exampleCsv);
 }
@@ -311,8 +311,8 @@ TEST_F(CsvFiles, EachSeriesIsTimedFromItsOwnFirstSample) {
     csv.acc16->assign({{-500, 300, 1000}, {-501, 301, 999}, {-502, 302, 998}});
     ASSERT_TRUE(csv.exportToFile());
     ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
-    ASSERT_EQ(unzipArchive(QFile::encodeName(path("acc8.csv.zip")).toStdString(),
-                           QFile::encodeName(path("out")).toStdString()),
+    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(),
+                           path("out").toStdString()),
               1);
     EXPECT_EQ(readFile(path("out/acc8.csv")),
               exampleCsv + "0;-500;300;1000\r\n40;-501;301;999\r\n80;-502;302;998\r\n");

@@ -7,7 +7,6 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,7 +26,7 @@ namespace {
 constexpr std::size_t piece = PieceDeflater::pieceSize;
 
 std::string native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return path.toStdString();
 }
 
 // Acceleration rows as the exporter writes them: compressible, never repeating exactly.

@@ -28,7 +28,7 @@ using testsupport::ZipEntryPlan;
 namespace {
 
 std::string native(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return path.toStdString();
 }
 
 // The mode a Unix zip tool records for a symbolic link (S_IFLNK, rwx for all).
@@ -124,11 +124,13 @@ TEST_F(Unzip, EncryptedEntryFails) {
     EXPECT_TRUE(listTree(target()).empty());
 }
 
-TEST_F(Unzip, NamesLeadingOutOfTheFolderRefuseTheArchive) {
+TEST_F(Unzip, NamesLeadingOutOfTheFolderOrChangedByWindowsRefuseTheArchive) {
     const std::string names[] = {
-        "../escape.txt",       "/abs.txt",           "a/../../b.txt", "C:\\evil.txt", "c:evil.txt",
-        "..\\win.txt",         "\\root.txt",         "a/..",          "..",           "a/b/../../../c",
-        std::string(300, 'n'), std::string(256, 'n')};
+        "../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\evil.txt", "c:evil.txt", "..\\win.txt",
+        "\\root.txt", "a/..", "..", "a/b/../../../c", std::string(300, 'n'), std::string(256, 'n'),
+        // Parts Windows would change or take for a device or a stream: never another file's place.
+        "data.xml.", "a./data.xml", "data.xml ", "CON", "sub/nul.txt", "com1.xml", "a:b", "data.xml:stream",
+        "a*b", "q?.txt", "sub\x01/x"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name.substr(0, 40));
         ASSERT_TRUE(writeZip(archive(), {entry("data.xml", "<Hvx/>"), entry(name, "evil")}));
@@ -164,26 +166,23 @@ TEST_F(Unzip, LinksInTheTargetFolderAreNeverFollowed) {
     EXPECT_EQ(readFile(dir_.path() + "/victim.txt"), "keep");
 }
 
-// Names are UTF-8 in the archive (flagged so). One that the system's 8-bit form cannot hold is
-// refused, never written under a look-alike: a fullwidth solidus taken for '/' would make folders
-// or lead out of the target. Linux holds every name as it is.
-TEST_F(Unzip, NamesAreWrittenAsTheArchiveHasThemOrNotAtAll) {
+// Names are UTF-8 in the archive (flagged so) and reach the system as they are on both systems,
+// never as a look-alike: a fullwidth solidus taken for '/' would make folders or lead out of the
+// target, a letter outside a code page would land in another file's name.
+TEST_F(Unzip, NamesAreWrittenAsTheArchiveHasThem) {
     const std::string solidus = "\xEF\xBC\x8F"; // U+FF0F
     for (const std::string& name :
-         {"a" + solidus + "b.txt", ".." + solidus + "escape.txt", std::string("n\xC3\xA4yte.csv")}) {
+         {"a" + solidus + "b.txt", ".." + solidus + "escape.txt", std::string("n\xC3\xA4yte.csv"),
+          std::string("\xC4\x8Coarvi.txt"),
+          std::string("\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9.txt")}) {
         SCOPED_TRACE(name);
         QDir(target()).removeRecursively();
         ASSERT_TRUE(QDir(dir_.path()).mkdir("target"));
         ZipEntryPlan plan = entry(name, "text");
         plan.flagBase = zipentry::utf8NameFlag;
         ASSERT_TRUE(writeZip(archive(), {plan}));
-        if (folderfiles::systemName(name)) {
-            EXPECT_EQ(unzip(), ArchiveRefusal::None);
-            EXPECT_EQ(listTree(target()), std::vector<std::string>{name});
-        } else {
-            EXPECT_EQ(unzip(), ArchiveRefusal::WriteFailed);
-            EXPECT_EQ(listTree(target()), std::vector<std::string>{});
-        }
+        EXPECT_EQ(unzip(), ArchiveRefusal::None);
+        EXPECT_EQ(listTree(target()), std::vector<std::string>{name});
         EXPECT_FALSE(QFileInfo::exists(dir_.path() + "/escape.txt"));
     }
 }

@@ -3,8 +3,10 @@
 #include "platform/core/ProgramFolders.h"
 #include "platform/core/TimeZoneCatalog.h"
 #include "platform/core/VersionInfo.h"
+#include "shell/common/FileNames.h"
 #include "shell/common/NumberText.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <boost/regex.hpp>
@@ -17,7 +19,6 @@ namespace {
 
 const QString applicationName = QStringLiteral("Havelmoor Zeredira");
 const QString backupFolderName = QStringLiteral("Loaded RR files");
-const QString invalidFileNameChars = QStringLiteral("\"*/:<>?\\|");
 constexpr int userFolderNameLength = 32;
 
 const boost::regex& emailPattern() {
@@ -44,10 +45,27 @@ QString trimBlanksAndControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-// A folder name that stays inside its parent: not empty, no forbidden character, not "." or "..".
-bool isUsableFolderName(const QString& name) {
-    const bool onlyDots = std::all_of(name.begin(), name.end(), [](QChar c) { return c == u'.'; });
-    return !name.isEmpty() && !onlyDots && TCommon::isValidFileName(name);
+// "User" and the person's number. The single-recorder flow knows its account by name alone
+// (number 0): there the name's digest follows, so that two accounts never share a folder.
+QString fallbackUserFolder(const QString& name, std::int64_t personId) {
+    QString folder = QStringLiteral("User ") + QString::number(personId);
+    if (personId != 0)
+        return folder;
+    // FNV-1a over the name's UTF-8.
+    std::uint64_t digest = 0xcbf29ce484222325;
+    for (const char c : name.toUtf8()) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3;
+    }
+    return folder + u' ' + QStringLiteral("%1").arg(digest, 16, 16, QChar(u'0'));
+}
+
+// A display name that the file names refuse, or that has the fallback's own form ("User 5" of
+// another person, in any case as Windows compares names), gives the person's fallback folder.
+bool isUsableUserFolder(const QString& name) {
+    static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+( [0-9a-f]{16})?$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return filenames::faultOf(name) == filenames::NameFault::None && !fallbackForm.match(name).hasMatch();
 }
 
 } // namespace
@@ -172,8 +190,8 @@ QString TCommon::getFilesRootDir() const {
 
 QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t personId) const {
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
-    if (!isUsableFolderName(userFolder))
-        userFolder = QStringLiteral("User ") + QString::number(personId);
+    if (!isUsableUserFolder(userFolder))
+        userFolder = fallbackUserFolder(trimBlanksAndControls(displayName), personId);
     const QString folder =
         getFilesRootDir() + u'/' + applicationName + u'/' + userFolder + u'/' + backupFolderName;
     programfolders::createFolder(folder);
@@ -210,7 +228,7 @@ QString TCommon::toDecimalText(const QString& text) {
 }
 
 bool TCommon::isValidFileNameChar(QChar c) {
-    return c.unicode() >= 32 && !invalidFileNameChars.contains(c);
+    return !filenames::isForbiddenCharacter(c);
 }
 
 bool TCommon::isValidFileName(const QString& text) {

@@ -1,5 +1,6 @@
 #include "shell/windows/HttpsDownload.h"
 
+#include <QFile>
 #include <curl/curl.h>
 #include <memory>
 
@@ -105,11 +106,15 @@ HttpsDownload::Outcome HttpsDownload::run(QByteArray& target) {
     const QByteArray proxyPassword = proxy_.password.toUtf8();
     const QByteArray user = username_.toUtf8();
     const QByteArray password = password_.toUtf8();
-    QByteArray authority;
+    QString authorityFile;
     {
         const std::lock_guard lock(testAuthorityMutex);
-        authority = testAuthority.toLocal8Bit();
+        authorityFile = testAuthority;
     }
+    // Handed over as bytes: curl's Windows build would take a path in the ANSI code page.
+    QByteArray authority;
+    if (QFile file(authorityFile); !authorityFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        authority = file.readAll();
 
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -118,8 +123,10 @@ HttpsDownload::Outcome HttpsDownload::run(QByteArray& target) {
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!authority.isEmpty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, authority.constData());
+    if (!authorityFile.isEmpty()) {
+        curl_blob blob{authority.data(), std::size_t(authority.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);

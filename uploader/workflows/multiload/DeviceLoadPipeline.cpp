@@ -1,6 +1,7 @@
 #include "workflows/multiload/DeviceLoadPipeline.h"
 
 #include "recorders/reading/ReadResults.h"
+#include "shell/common/FileNames.h"
 #include "shell/common/TCommon.h"
 
 #include <QDir>
@@ -47,11 +48,7 @@ bool sendsStatistics(const RecorderLoadItem& item) {
 }
 
 bool isPlainPrefix(const QString& prefix) {
-    if (prefix.isEmpty() || prefix == QLatin1String(".") || prefix == QLatin1String(".."))
-        return false;
-    return std::none_of(prefix.begin(), prefix.end(), [](QChar c) {
-        return c == u'/' || c == u'\\' || c.category() == QChar::Other_Control;
-    });
+    return filenames::faultOfPrefix(prefix) == filenames::NameFault::None;
 }
 
 std::optional<Destination> destinationOf(const QString& path) {

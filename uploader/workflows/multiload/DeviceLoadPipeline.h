@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recorders/Hw2Api.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/reading/LogList.h"
 #include "records/IbiDataElement.h"
@@ -41,8 +42,8 @@ struct Destination {
     QString prefix;
 };
 
-// A prefix names files inside the folder only: not empty, no path separator (of either system),
-// not "." or "..", no control character.
+// A prefix names files inside the folder only, under names no system changes: see
+// filenames::faultOfPrefix.
 bool isPlainPrefix(const QString& prefix);
 
 // Splits a row's path into folder (directory part) and prefix (last component); none when the

@@ -4,7 +4,6 @@
 #include "shell/common/TCommon.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -91,8 +90,8 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
     }
     const QString csvName = QFileInfo(csvPath).fileName();
     const UnzipResult unzipped = extractWantedEntry(
-        QFile::encodeName(zipPath).toStdString(), QFile::encodeName(folder.path()).toStdString(),
-        {QFile::encodeName(csvName).toStdString(), false}, companionUnzipLimits(), terminated);
+        zipPath.toStdString(), folder.path().toStdString(),
+        {csvName.toStdString(), false}, companionUnzipLimits(), terminated);
     if (!unzipped.ok()) {
         reading.companionRefusal = unzipped.refusal;
         reading.companionEntry = unzipped.entryName;

@@ -18,6 +18,8 @@ public:
     // Not every file could be written to the folder (or the folder could not be made); nothing
     // was erased.
     virtual void saveFailed(const QString& folder) = 0;
+    // The typed file-name prefix holds what a file name cannot; nothing was written or erased.
+    virtual void unusablePrefix() = 0;
     // The erase box was ticked but nothing was loaded, so the recorder keeps its logs.
     virtual void nothingLoadedNothingErased() = 0;
 };

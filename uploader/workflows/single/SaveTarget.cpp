@@ -1,5 +1,7 @@
 #include "workflows/single/SaveTarget.h"
 
+#include "shell/common/FileNames.h"
+
 #include <QFileInfo>
 
 namespace singleflows {
@@ -9,6 +11,10 @@ SaveTarget saveTarget(const QString& chosenPath) {
     QString name = chosen.fileName();
     name = name.mid(name.lastIndexOf(u'\\') + 1);
     return {chosen.absolutePath(), name};
+}
+
+bool namesFilesAsTyped(const SaveTarget& target) {
+    return target.prefix.isEmpty() || filenames::faultOfPrefix(target.prefix) == filenames::NameFault::None;
 }
 
 } // namespace singleflows

@@ -16,4 +16,8 @@ struct SaveTarget {
 // land outside the folder.
 SaveTarget saveTarget(const QString& chosenPath);
 
+// Whether the prefix makes file names that Windows keeps as they are (see filenames); an empty
+// prefix does.
+bool namesFilesAsTyped(const SaveTarget& target);
+
 } // namespace singleflows

@@ -63,6 +63,11 @@ void TOfflineHandler::save(const std::vector<IbiDataElement>& results) {
         return;
     }
     const singleflows::SaveTarget target = singleflows::saveTarget(path);
+    if (!singleflows::namesFilesAsTyped(target)) {
+        environment_.messages->unusablePrefix();
+        end();
+        return;
+    }
     folder_ = target.folder;
     environment_.storeFolder(folder_);
     if (!QDir().mkpath(folder_)) {

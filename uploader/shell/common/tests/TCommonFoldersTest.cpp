@@ -63,12 +63,53 @@ TEST_F(TCommonFolders, UserBackupFolderNames) {
         {"a/b", 6, "User 6"},
         {"..", 9, "User 9"},
         {"abcdefghijklmnopqrstuvwxyz0123456789ABCD", 10, "abcdefghijklmn...z0123456789ABCD"},
+        // Names in any alphabet stay as they are; a fullwidth solidus is a letter, not a separator.
+        {"Čoarvi Áilu", 11, "Čoarvi Áilu"},
+        {"Дмитрий", 12, "Дмитрий"},
+        {"..／..／esc", 13, "..／..／esc"},
+        // Names Windows changes or takes for a device: never another person's folder.
+        {"Aho.", 14, "User 14"},
+        {"CON", 15, "User 15"},
+        {"nul.txt", 16, "User 16"},
+        {"LPT1", 17, "User 17"},
+        {"COM¹", 18, "User 18"},
+        // The fallback's form belongs to the person with that number only.
+        {"User 5", 19, "User 19"},
+        {"user 20", 20, "User 20"},
+        {"User 5 Aho", 21, "User 5 Aho"},
+        {"User 0 0123456789abcdef", 22, "User 22"},
+        // Number 0, the single-recorder flow's own account: the name's digest keeps accounts apart.
+        {"Aho.", 0, "User 0 26705c8ad6516ad5"},
+        {"CON", 0, "User 0 0ba0f119aa5d684b"},
     };
     common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
     for (const auto& c : cases) {
         const QString expected = under("Havelmoor Files/Havelmoor Zeredira/" + c.folder + "/Loaded RR files");
         EXPECT_EQ(common_.getUserBackupDir(c.displayName, c.id).toStdString(), expected.toStdString());
         EXPECT_TRUE(QFileInfo(expected).isDir()) << qPrintable(expected);
+    }
+}
+
+// Names that one system could merge into one folder (Windows drops a trailing dot, compares
+// without case and takes devices for files) get folders of their own: a file written for one
+// person is never found in another's folder.
+TEST_F(TCommonFolders, PeopleWhoseNamesWindowsWouldMergeGetFoldersOfTheirOwn) {
+    common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
+    const QString aho = common_.getUserBackupDir("Aho", 1);
+    const QStringList others{common_.getUserBackupDir("Aho.", 2), common_.getUserBackupDir("User 1", 3),
+                             common_.getUserBackupDir("Coarvi Áilu", 4)};
+    const QString coarvi = common_.getUserBackupDir("Čoarvi Áilu", 5);
+    makeFile(aho + "/written.txt");
+    makeFile(coarvi + "/written.txt");
+    for (const QString& folder : others) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_FALSE(QFileInfo::exists(folder + "/written.txt"));
+    }
+    for (const QString& device : {QStringLiteral("CON"), QStringLiteral("aux.txt")}) {
+        const QString folder = common_.getUserBackupDir(device, 6);
+        EXPECT_TRUE(folder.endsWith("/User 6/Loaded RR files")) << qPrintable(folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/options/DBApi.h"
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/SecretStores.h"
 #include "testsupport/SkipOnWindows.h"
@@ -406,6 +407,7 @@ using DBApiDeathTest = DBApiTest;
 
 TEST_P(DBApiDeathTest, DefaultConnectionLostHandlerEndsTheProcessWithAFailureCode) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const testsupport::DeathTestTempFolder deathTestFiles;
     db->setConnectionLostHandler(nullptr);
     ASSERT_TRUE(loseTheDatabase());
     EXPECT_EXIT(db->getInt(key, 0), ::testing::ExitedWithCode(1), "options database connection was lost");

@@ -136,6 +136,15 @@ TEST(DeviceLoadPipeline, DestinationIsAFolderAndAPlainPrefix) {
         {"/data/group/a\\b", std::nullopt, {}},
         {QString("/data/a") + QChar(0x0A) + "b", std::nullopt, {}},
         {"prefix-only", std::nullopt, {}},
+        // Names Windows takes for a stream or a device; a trailing dot is followed by more.
+        {"/data/group/a:b", std::nullopt, {}},
+        {"/data/group/CON.x", std::nullopt, {}},
+        {"/data/group/nul .y", std::nullopt, {}},
+        {"/data/group/Aho.", QString("/data/group"), "Aho."},
+        {"/data/group/CON", QString("/data/group"), "CON"},
+        {QString("/data/a") + QChar(0x85) + "b", std::nullopt, {}},
+        // A fullwidth solidus is a letter: the files stay in the folder on both systems.
+        {"/data/group/..\uff0f..\uff0ftyped-b", QString("/data/group"), "..\uff0f..\uff0ftyped-b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -69,8 +69,8 @@ public:
         *csv.acc16 = std::move(samples);
         const QString zip = csv.path + QStringLiteral(".zip");
         const bool written =
-            csv.exportToFile() && unzipArchive(QFile::encodeName(zip).toStdString(),
-                                               QFile::encodeName(QFileInfo(zip).path()).toStdString()) == 1;
+            csv.exportToFile() && unzipArchive(zip.toStdString(),
+                                               QFileInfo(zip).path().toStdString()) == 1;
         return QFile::remove(zip) && written;
     }
 

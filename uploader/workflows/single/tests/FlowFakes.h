@@ -17,6 +17,7 @@ public:
     void uploadCompleted() override { said << QStringLiteral("upload completed"); }
     void savedToFiles() override { said << QStringLiteral("saved to files"); }
     void saveFailed(const QString& folder) override { said << QStringLiteral("save failed: ") + folder; }
+    void unusablePrefix() override { said << QStringLiteral("unusable prefix"); }
     void nothingLoadedNothingErased() override { said << QStringLiteral("nothing loaded, nothing erased"); }
     void show(const QString& captionId, const QString& textId) override {
         progress << QStringLiteral("show ") + captionId + u' ' + textId;

@@ -212,7 +212,7 @@ TEST_F(OfflineHandlerTest, ErasesOnlyAfterEveryFileIsOnTheDisk) {
     // A file's steps in their order, the folder's flush naming the folder.
     auto stepsOf = [](const std::string& name, const QString& folder) {
         return std::vector<std::string>{"written " + name, "data flushed " + name, "renamed " + name,
-                                        "folder flushed " + QFile::encodeName(folder).toStdString()};
+                                        "folder flushed " + folder.toStdString()};
     };
     struct Case {
         const char* name;
@@ -304,6 +304,38 @@ TEST_F(OfflineHandlerTest, AFailedSaveRemovesTheFilesItWrote) {
     EXPECT_EQ(user.said, QStringList{"save failed: " + folder});
     EXPECT_EQ(facade.second.state.deletes, 0);
     EXPECT_EQ(files(folder), QStringList{"the user's own.csv"});
+}
+
+// A prefix that Windows would take for a stream or a device is refused aloud before anything is
+// written or erased; one it keeps as it is, in any alphabet, names the files.
+TEST_F(OfflineHandlerTest, PrefixesWindowsWouldChangeAreRefusedAloud) {
+    struct Case {
+        QString prefix;
+        bool refused;
+    } cases[] = {
+        {"a:b", true},   {"CON.x", true},        {"lpt1 .y", true},
+        {"Aho.", false}, {"\u010coarvi", false}, {"..\uff0f..\uff0ftyped-b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        QTemporaryDir folder;
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = twoLogs();
+        user = {};
+        finished = 0;
+        chosenPath = folder.filePath(c.prefix);
+        run(1);
+        EXPECT_EQ(user.said, QStringList{c.refused ? "unusable prefix" : "saved to files"});
+        EXPECT_EQ(facade.second.state.deletes, c.refused ? 0 : 1);
+        const QStringList written = files(folder.path());
+        if (c.refused)
+            EXPECT_TRUE(written.isEmpty()) << written.join(' ').toStdString();
+        else
+            EXPECT_EQ(written.size(), 3);
+        for (const QString& name : written)
+            EXPECT_TRUE(name.startsWith(c.prefix + u'_')) << name.toStdString();
+        EXPECT_TRUE(files(QFileInfo(folder.path()).path()).filter(QStringLiteral("typed-b")).isEmpty());
+    }
 }
 
 } // namespace

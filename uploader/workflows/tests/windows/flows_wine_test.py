@@ -52,6 +52,13 @@ SERIAL = "HW2FLOW00001"
 ERASE_QUESTION = "Preparing empties the memory of the connected device."
 # The simulated recorder's battery is not full.
 BATTERY_NOTICE = "The device is not fully charged."
+# Names outside code page 1252 (Cyrillic) and outside 1251 (č); best fit's ".." and "/".
+CYRILLIC = "\u0414\u043c\u0438\u0442\u0440\u0438\u0439"
+CARON = "\u010coarvi"
+FULLWIDTH_ESCAPE = "..\uff0f..\uff0f"
+CP1251 = "ru_RU.UTF-8"
+# Folders whose files' paths pass 260 characters.
+LONG_FOLDER = [f"{CARON} {'d' * 60}"] * 4
 # Two logs on 2024-01-01, 8-bit and 14-bit samples.
 ONE_RECORDER = f"""recorder {SERIAL}
 measurement id=1001 beats=200 width=8 start=2024-01-01T08:01:00 end=2024-01-01T09:01:00
@@ -156,6 +163,17 @@ class Flow:
     def database(self):
         return os.path.join(self.home, "Data", "havelmoor.ib")
 
+    def strays(self):
+        """Measurement files, and names that best fit makes of a typed or served name, outside the
+        files root: a name that led out of its folder."""
+        found = []
+        for top, folders, files in os.walk(self.folder):
+            if os.path.commonpath([top, self.files_root]) == self.files_root:
+                continue
+            found += [os.path.join(top, name) for name in folders + files
+                      if name.endswith((".sdf", ".zip")) or name in ("esc", "typed-b") or name.startswith("typed-b_")]
+        return found
+
     def start_to_the_main_window(self):
         """Starts the program without recorders, cancels the login and quits at the main window;
         (its exit code, whether the main window showed)."""
@@ -233,10 +251,12 @@ def sdf_rr(path):
     return [int(line) for line in lines[start:] if line and not line.startswith("[")]
 
 
-def offline_save_then_upload(flow, checks):
+def offline_save_then_upload(flow, checks, folder_parts=(), prefix="group_a"):
     """Logged out, the recorder's logs are saved as files and erased; later, logged in as the
-    specialist, the saved SDF files go to a person of the service."""
-    target = os.path.join(flow.files_root, "group_a")
+    specialist, the saved SDF files (with their zipped acceleration companions) go to a person of
+    the service. The files go into the files root's folder_parts under the typed prefix."""
+    folder = os.path.join(flow.files_root, *folder_parts)
+    target = os.path.join(folder, prefix)
     program = flow.program(login="cancel",
                            steps=f"{TO_THE_READER};{READ_AND_ERASE};file:{windows_path(target)};{FLOW_ENDED}")
     box = program.verdict()
@@ -245,11 +265,12 @@ def offline_save_then_upload(flow, checks):
         program.wait_for(f"ui-script: took {FLOW_ENDED}")
     program.stop()
     checks.equal("offline save: saved", box, f"[Load from device] {SAVED}")
-    saved = sorted(name for name in os.listdir(flow.files_root) if name.startswith("group_a"))
+    saved = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
     stamps = ["01_01_2024_08_01_00", "01_01_2024_11_01_00"]
-    sdf_files = [os.path.join(flow.files_root, f"group_a_{stamp}.sdf") for stamp in stamps]
+    sdf_files = [os.path.join(folder, f"{prefix}_{stamp}.sdf") for stamp in stamps]
     checks.equal("offline save: files", saved,
-                 [f"group_a_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
+                 [f"{prefix}_{stamp}{extension}" for stamp in stamps for extension in (".csv.zip", ".sdf")])
+    checks.equal("offline save: nothing outside the chosen folder", flow.strays(), [])
     read_back = [sdf_rr(path) for path in sdf_files if os.path.exists(path)]
     checks.equal("offline save: the files read back to the beats", read_back == flow.hw2.beats(), True)
     if checks.failures:
@@ -272,16 +293,59 @@ def offline_save_then_upload(flow, checks):
     return later
 
 
+def offline_save_named(folder_parts, prefix):
+    def run(flow, checks):
+        return offline_save_then_upload(flow, checks, folder_parts, prefix)
+
+    return run
+
+
+def backup_named(username, look_alike=None, folder=None):
+    """A user whose name a code page lacks or would turn into a separator reads and uploads the
+    recorder: the backup goes into that user's own folder under the files root (named folder,
+    else as the user), never into the folder of a look-alike name (made beforehand), never
+    outside the files root."""
+
+    def run(flow, checks):
+        program_root = os.path.join(flow.files_root, "Havelmoor Zeredira")
+        if look_alike:
+            os.makedirs(os.path.join(program_root, look_alike, "Loaded RR files"))
+        program = flow.program(login=f"{username}:word", steps=f"{TO_THE_READER};{READ_AND_ERASE}")
+        box = program.verdict()
+        program.stop()
+        flow.stop_peers()
+        what = f"backup of {username}"
+        checks.equal(f"{what}: uploaded", box, f"[Havelmoor Zeredira] {UPLOADED}")
+        own = os.path.join(program_root, folder or username, "Loaded RR files")
+        backups = sorted(os.listdir(own)) if os.path.isdir(own) else []
+        checks.equal(f"{what}: two logs backed up in the user's folder",
+                     len([name for name in backups if name.endswith(".sdf")]), 2)
+        checks.equal(f"{what}: the user folders", sorted(os.listdir(program_root)),
+                     sorted(filter(None, [folder or username, look_alike])))
+        if look_alike:
+            checks.equal(f"{what}: the look-alike's folder untouched",
+                         os.listdir(os.path.join(program_root, look_alike, "Loaded RR files")), [])
+        checks.equal(f"{what}: nothing beside the program's folder", os.listdir(flow.files_root),
+                     ["Havelmoor Zeredira"])
+        checks.equal(f"{what}: nothing outside the files root", flow.strays(), [])
+        return program
+
+    return run
+
+
 def write_hvx(path, xml):
     """An HVX file: a zip archive holding data.xml."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
         archive.writestr("data.xml", xml)
 
 
-def hvx_import(flow, checks):
+def hvx_import(flow, checks, folder_name=""):
     """The specialist imports an HVX file whose person the service knows (Anna, by her name and
-    birth date): her measurement and its marker go to her."""
-    hvx = os.path.join(flow.files_root, "persons.hvx")
+    birth date): her measurement and its marker go to her. The file lies in the files root's
+    folder_name; it is extracted into the user's temporary folder."""
+    folder = os.path.join(flow.files_root, folder_name)
+    os.makedirs(folder, exist_ok=True)
+    hvx = os.path.join(folder, "persons.hvx")
     write_hvx(hvx, '<?xml version="1.0" encoding="UTF-8"?>\n<Hvx>\n<Person><PersonBackgroundInfo>'
                    "<Firstname>Anna</Firstname><Lastname>Äijälä</Lastname><Gender>female</Gender>"
                    "<DateOfBirth>01.01.1980</DateOfBirth></PersonBackgroundInfo><Measurement><MeasurementInfo>"
@@ -302,6 +366,13 @@ def hvx_import(flow, checks):
     checks.equal("hvx import: stored for Anna", [(m["userId"], m["rr"]) for m in record["measurements"]],
                  [(10, [800] * 200)])
     return program
+
+
+def hvx_import_from(folder_name):
+    def run(flow, checks):
+        return hvx_import(flow, checks, folder_name)
+
+    return run
 
 
 def multi_device_load(flow, checks):
@@ -429,9 +500,13 @@ class Row:
     recorder's settings, the service's operations that fail, Qt's windows platform on a virtual
     display (real Windows windows)."""
 
-    def __init__(self, run, hw2_config=None, hmoor_settings=None, faulted=(), windows_platform=False):
+    def __init__(self, run, hw2_config=None, hmoor_settings=None, faulted=(), windows_platform=False,
+                 locale="C.UTF-8", user=None):
         self.run, self.hw2_config, self.hmoor_settings = run, hw2_config, hmoor_settings
         self.faulted, self.windows_platform = faulted, windows_platform
+        # The prefix's code page (C.UTF-8: 1252; ru_RU.UTF-8: 1251) and the user the program runs
+        # as, whose name its profile and temporary folders carry.
+        self.locale, self.user = locale, user
 
 
 FLOWS = {
@@ -445,6 +520,24 @@ FLOWS = {
     "window_closed_during_read": Row(ended_during_read(WINDOW_CLOSED), ONE_RECORDER, windows_platform=True),
     "session_ended_during_read": Row(ended_during_read(SESSION_ENDED), ONE_RECORDER, windows_platform=True),
     "project_preparation": Row(project_preparation, ONE_RECORDER),
+    # Names outside the prefix's code page, or that best fit would turn into a separator, in
+    # every flow that writes or reads files: they reach the system whole.
+    "backup_names_1252": Row(backup_named("\u010coarvi \u00c1ilu", "Coarvi \u00c1ilu"), ONE_RECORDER,
+                             user=CYRILLIC),
+    "backup_cyrillic_1252": Row(backup_named(CYRILLIC), ONE_RECORDER, user=CYRILLIC),
+    "backup_names_1251": Row(backup_named("\u010coarvi \u00c1ilu x", "Coarvi Ailu x"), ONE_RECORDER,
+                             locale=CP1251, user=CARON),
+    "backup_separator_look_alike_1251": Row(backup_named(FULLWIDTH_ESCAPE + "esc"), ONE_RECORDER,
+                                            locale=CP1251, user=CARON),
+    # A name Windows would shorten: another person's folder ("Aho") stays untouched; the account,
+    # known by name alone, gets "User 0" and its name's digest (FNV-1a of its UTF-8).
+    "backup_trailing_dot": Row(backup_named("Aho.", "Aho", folder="User 0 26705c8ad6516ad5"), ONE_RECORDER),
+    "offline_save_1251": Row(offline_save_named([CARON], CYRILLIC), ONE_RECORDER, locale=CP1251,
+                             user=CARON),
+    "offline_save_long_path_1252": Row(offline_save_named(LONG_FOLDER, FULLWIDTH_ESCAPE + "typed-b"), ONE_RECORDER,
+                                       user=CYRILLIC),
+    "hvx_import_1251": Row(hvx_import_from(CARON + " \u00c1ilu"), locale=CP1251, user=CARON),
+    "hvx_import_1252": Row(hvx_import_from(CYRILLIC), user=CYRILLIC),
 }
 
 
@@ -460,7 +553,7 @@ def main():
             stack.callback(display.stop)
             wine_env["DISPLAY"] = display.display
         folder = stack.enter_context(tempfile.TemporaryDirectory())
-        prefix = stack.enter_context(WinePrefix(wine_env))
+        prefix = stack.enter_context(WinePrefix(wine_env, locale=row.locale, user=row.user))
         flow = Flow(folder, prefix, args, row)
         try:
             program = row.run(flow, checks)
