@@ -15,6 +15,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
+#include "shell/texts/SystemLanguage.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ StartupSettings StartupSettings::standard() {
     settings.databaseFile = settings.dataDir + QStringLiteral("/havelmoor.ib");
     settings.firstRunManifest =
         InstallManifest{programfolders::programDir(), versioninfo::value(QStringLiteral("ProductVersion"))};
+    settings.startLanguageSlot = systemLanguageSlot();
     return settings;
 }
 
@@ -264,7 +266,7 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
     QCoreApplication::setApplicationName(vcl::programName());
     QGuiApplication::setApplicationDisplayName(vcl::programName());
     TLocalizationHandler& texts = localizationHandler();
-    texts.setLanguage(TLocalizationHandler::englishSlot);
+    texts.setLanguage(settings.startLanguageSlot);
     connectLocalizedControls();
     reportExceptionsInMessageBox();
     dbApi().setConnectionLostHandler(&endAfterDatabaseConnectionLost);
