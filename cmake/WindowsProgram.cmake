@@ -85,6 +85,16 @@ foreach(dll HW2Driver hmoordrv)
   target_link_options(${dll} PRIVATE -static -static-libgcc -static-libstdc++ -s)
 endforeach()
 set_target_properties(uploader PROPERTIES WIN32_EXECUTABLE ON)
+# What a Windows program carries (uploader/windows/): its icon, made from the program's picture
+# by scripts/windows-icon.sh, the version block and the manifest.
+string(REPLACE "." "," ZEREDIRA_VERSION_NUMBERS ${PROJECT_VERSION})
+set(ZEREDIRA_PROGRAM_ICON ${PROJECT_SOURCE_DIR}/uploader/windows/havelmoor-zeredira.ico)
+set(ZEREDIRA_PROGRAM_MANIFEST ${CMAKE_BINARY_DIR}/resources/uploader.exe.manifest)
+configure_file(uploader/windows/uploader.exe.manifest.in ${ZEREDIRA_PROGRAM_MANIFEST} @ONLY)
+configure_file(uploader/windows/Program.rc.in ${CMAKE_BINARY_DIR}/resources/Program.rc @ONLY)
+target_sources(uploader PRIVATE ${CMAKE_BINARY_DIR}/resources/Program.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/resources/Program.rc PROPERTIES
+  OBJECT_DEPENDS "${ZEREDIRA_PROGRAM_ICON};${ZEREDIRA_PROGRAM_MANIFEST}")
 
 include(WindowsDeploy)
 
@@ -107,6 +117,11 @@ set(ZEREDIRA_HOST_PYTHON /usr/bin/python3 CACHE FILEPATH "The host's Python")
 add_test(NAME program_wine_tests
   COMMAND ${ZEREDIRA_HOST_PYTHON} ${PROJECT_SOURCE_DIR}/uploader/program/tests/windows/program_wine_test.py
           ${CMAKE_BINARY_DIR}/deploy ${CMAKE_BINARY_DIR}/uiscript ${PROJECT_SOURCE_DIR})
+
+# The resources as Windows reads them from the deployed file.
+add_test(NAME program_resources_tests
+  COMMAND ${ZEREDIRA_HOST_PYTHON} ${PROJECT_SOURCE_DIR}/uploader/program/tests/windows/program_resources_test.py
+          ${CMAKE_BINARY_DIR}/deploy/uploader.exe ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
 
 add_executable(options_probe uploader/shell/options/tests/windows/options_probe.cpp)
 target_link_libraries(options_probe PRIVATE uploader_options Qt6::Core)

@@ -25,6 +25,10 @@ void ProgramInstallation::prepare(QProcess& program, const Environment& extra) c
     environment.insert(QStringLiteral("ZEREDIRA_HOME"), home_.path());
     environment.insert(QStringLiteral("ZEREDIRA_MANIFEST"), manifest_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program speaks the system's language until it reads the stored one: English here.
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     for (const auto& [name, value] : uiDriving())
         environment.insert(name, value);
     for (const auto& [name, value] : extra)

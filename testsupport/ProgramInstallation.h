@@ -22,8 +22,9 @@ public:
     QString database() const;
     QString filePath(const QString& relative) const { return home_.filePath(relative); }
 
-    // Sets the program up to start over this installation; extra variables are added or replace
-    // the installation's own (ZEREDIRA_MANIFEST names another manifest).
+    // Sets the program up to start over this installation, in an English system (LC_ALL
+    // C.UTF-8); extra variables are added or replace the installation's own (ZEREDIRA_MANIFEST
+    // names another manifest, LC_ALL another system language).
     void prepare(QProcess& program, const Environment& extra = {}) const;
 
     // Reads the program's standard error into seen until it holds the text or the program ends.

@@ -3,18 +3,28 @@
 #include <functional>
 #include <memory>
 
-// Turns the system's requests to end the program into a call of the action on the user-interface
-// thread, so the program can shut down as after a normal close. On Linux: SIGTERM, SIGINT and
-// SIGHUP, whose handler only writes a byte to a pipe (a database engine would otherwise catch them
-// and leave the program running). On Windows: the console's Ctrl+C, Ctrl+Break and close, and the
-// session's end (the console's log-off and shut-down events, WM_ENDSESSION to the windows); the
-// system ends the process soon after, so the action runs at once and a console handler waits for
-// the end of this object. The action gets the signal's or the console event's number (0 for
-// WM_ENDSESSION). The default handling comes back with the object's end. One instance at a time,
-// made on the user-interface thread.
+// Turns the system's requests to end the program into an orderly end, as after a normal close.
+// On Linux: SIGTERM, SIGINT and SIGHUP, whose handler only writes a byte to a pipe (a database
+// engine would otherwise catch them and leave the program running); the request runs on the
+// user-interface thread and the shutdown follows the end of the event loops. On Windows: the
+// session's end, WM_ENDSESSION to the program's windows (Qt answers WM_QUERYENDSESSION itself,
+// with yes). Windows may end the process as soon as that message is answered, so there the
+// request runs at once and then the whole end, and the process ends with the end's exit code
+// before the answer. The program has no console, so no console event is watched. The default
+// handling comes back with the object's end. One instance at a time, made on the
+// user-interface thread.
 class TerminationRequests {
 public:
-    explicit TerminationRequests(std::function<void(int request)> action);
+    struct Actions {
+        // Asks the program to end; gets the signal's number (0 for the session's end).
+        std::function<void(int request)> request;
+        // The rest of the end where the system ends the process right after the request (the
+        // session's end on Windows): the shutdown that otherwise follows the event loops.
+        // Returns the exit code.
+        std::function<int()> finish;
+    };
+
+    explicit TerminationRequests(Actions actions);
     ~TerminationRequests();
     TerminationRequests(const TerminationRequests&) = delete;
     TerminationRequests& operator=(const TerminationRequests&) = delete;

@@ -58,7 +58,8 @@ struct TerminationRequests::Watch {
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-TerminationRequests::TerminationRequests(std::function<void(int request)> action)
-    : watch_(std::make_unique<Watch>(std::move(action))) {}
+// The process outlives every request here, so the rest of the end follows the event loops.
+TerminationRequests::TerminationRequests(Actions actions)
+    : watch_(std::make_unique<Watch>(std::move(actions.request))) {}
 
 TerminationRequests::~TerminationRequests() = default;

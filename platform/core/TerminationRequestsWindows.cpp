@@ -2,29 +2,12 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
-#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <windows.h>
 
-namespace {
-
-std::atomic<TerminationRequests::Watch*> current{nullptr};
-// Set when the watch ends: the orderly end is done.
-HANDLE ended() {
-    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    return event;
-}
-
-BOOL WINAPI consoleEvent(DWORD event);
-
-} // namespace
-
 struct TerminationRequests::Watch : QAbstractNativeEventFilter {
-    explicit Watch(std::function<void(int)> action) : action_(std::move(action)) {
-        ResetEvent(ended());
-        current = this;
-        SetConsoleCtrlHandler(&consoleEvent, TRUE);
+    explicit Watch(Actions actions) : actions_(std::move(actions)) {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -32,49 +15,32 @@ struct TerminationRequests::Watch : QAbstractNativeEventFilter {
     ~Watch() override {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
-        SetConsoleCtrlHandler(&consoleEvent, FALSE);
-        current = nullptr;
-        SetEvent(ended());
     }
 
-    // The session ends once the windows have answered WM_ENDSESSION: the request must be acted on
-    // before the answer. Qt's own answer follows.
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    // Each top-level window gets WM_ENDSESSION, and the session ends once all have answered: the
+    // first one runs the whole end and the process ends in it; any other that arrives while the
+    // end waits is answered at once. A session's end that was cancelled (wParam FALSE) goes on
+    // to Qt, which lets the program run on.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override {
         const auto* msg = static_cast<const MSG*>(message);
-        if (eventType == "windows_generic_MSG" && msg->message == WM_ENDSESSION && msg->wParam)
-            run(0);
-        return false;
+        if (eventType != "windows_generic_MSG" || msg->message != WM_ENDSESSION || !msg->wParam)
+            return false;
+        *result = 0;
+        if (ending_)
+            return true;
+        ending_ = true;
+        if (actions_.request)
+            actions_.request(0);
+        const int exitCode = actions_.finish ? actions_.finish() : 0;
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
     }
 
-    void run(int request) {
-        if (action_ && !requested_.exchange(true))
-            action_(request);
-    }
-
-    std::function<void(int)> action_;
-    std::atomic<bool> requested_{false};
-    QObject context_;
+    Actions actions_;
+    bool ending_ = false;
 };
 
-namespace {
-
-// Runs on a thread the system starts: the request goes to the user-interface thread. After the
-// close, log-off and shut-down events the system ends the process when the handler returns, so the
-// handler waits for the orderly end.
-BOOL WINAPI consoleEvent(DWORD event) {
-    TerminationRequests::Watch* watch = current;
-    if (!watch)
-        return FALSE;
-    QMetaObject::invokeMethod(
-        &watch->context_, [watch, event] { watch->run(int(event)); }, Qt::QueuedConnection);
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        WaitForSingleObject(ended(), INFINITE);
-    return TRUE;
-}
-
-} // namespace
-
-TerminationRequests::TerminationRequests(std::function<void(int request)> action)
-    : watch_(std::make_unique<Watch>(std::move(action))) {}
+TerminationRequests::TerminationRequests(Actions actions)
+    : watch_(std::make_unique<Watch>(std::move(actions))) {}
 
 TerminationRequests::~TerminationRequests() = default;

@@ -4,7 +4,7 @@
 //   page:Window/Pages=N    shows page N (from 0) of the page control;
 //   pick:Window/Group=N    clicks item N (from 0) of the radio group;
 //   value:Window/Group     writes "ui-script: value Window/Group <N>", the radio group's chosen
-//                          item (-1 for none);
+//                          item (-1 for none); of a line edit (enabled or not), its text;
 //   wait:Window            is taken once the window takes input;
 //   quit-hiding:Window     once the window is visible, hides every top-level window and asks the
 //                          application to quit (under the windows platform the end waits without
@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <algorithm>
@@ -75,7 +76,11 @@ bool pickItem(const QString& argument) {
     return true;
 }
 
-bool reportChosenItem(const QString& argument) {
+bool reportValue(const QString& argument) {
+    if (const auto* edit = findControl<QLineEdit>(argument); edit && edit->isVisible()) {
+        reportLine("value", argument + u' ' + edit->text());
+        return true;
+    }
     const auto* group = findControl<QGroupBox>(argument);
     if (!usable(group))
         return false;
@@ -104,7 +109,7 @@ bool quitHiding(const QString& windowName) {
 [[maybe_unused]] const bool added = UiScript::addStepKind(QStringLiteral("menu:"), chooseMenuItem) &&
                                     UiScript::addStepKind(QStringLiteral("page:"), showPage) &&
                                     UiScript::addStepKind(QStringLiteral("pick:"), pickItem) &&
-                                    UiScript::addStepKind(QStringLiteral("value:"), reportChosenItem) &&
+                                    UiScript::addStepKind(QStringLiteral("value:"), reportValue) &&
                                     UiScript::addStepKind(QStringLiteral("wait:"), waitForInput) &&
                                     UiScript::addStepKind(QStringLiteral("quit-hiding:"), quitHiding);
 

@@ -15,15 +15,18 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
+#include "shell/texts/SystemLanguage.h"
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -73,6 +76,26 @@ private:
     vcl::Application* application_;
 };
 
+// The program's end after its run: the web-service layer, the windows, then the options
+// database, each once. It follows the event loops or, where the system ends the process right
+// after its request (the session's end on Windows), runs in place of them; one that comes while
+// an earlier start waits in a step goes on with the steps after it.
+class Shutdown {
+public:
+    explicit Shutdown(ProgramRun& program)
+        : steps_{[&program] { program.finalizeWebServices(); }, [&program] { program.destroyWindows(); },
+                 [] { dbApi().close(); }} {}
+
+    void run() {
+        while (next_ < steps_.size())
+            steps_[next_++]();
+    }
+
+private:
+    const std::array<std::function<void()>, 3> steps_;
+    std::size_t next_ = 0;
+};
+
 void showDataFolderNotWritable(const QString& dataDir) {
     showFailure(localizedText("gen_application_no_DBIORights1") + QStringLiteral(": ") + dataDir +
                 QStringLiteral(". ") + localizedText("gen_application_no_DBIORights2"));
@@ -95,6 +118,7 @@ StartupSettings StartupSettings::standard() {
     settings.databaseFile = settings.dataDir + QStringLiteral("/havelmoor.ib");
     settings.firstRunManifest =
         InstallManifest{programfolders::programDir(), versioninfo::value(QStringLiteral("ProductVersion"))};
+    settings.startLanguageSlot = systemLanguageSlot();
     return settings;
 }
 
@@ -242,7 +266,7 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
     QCoreApplication::setApplicationName(vcl::programName());
     QGuiApplication::setApplicationDisplayName(vcl::programName());
     TLocalizationHandler& texts = localizationHandler();
-    texts.setLanguage(TLocalizationHandler::englishSlot);
+    texts.setLanguage(settings.startLanguageSlot);
     connectLocalizedControls();
     reportExceptionsInMessageBox();
     dbApi().setConnectionLostHandler(&endAfterDatabaseConnectionLost);
@@ -254,7 +278,12 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
         return -1;
     // From the first-run questions on, a termination signal ends the program in order.
     EndDeadline deadline(endTime);
-    const TerminationSignals terminationSignals([&deadline](int) { endOnRequest(deadline); });
+    Shutdown shutdown(program);
+    const TerminationSignals terminationSignals([&deadline](int) { endOnRequest(deadline); },
+                                                [&shutdown] {
+                                                    shutdown.run();
+                                                    return 0;
+                                                });
     const QuitRequestScope quitRequests(deadline);
 
     if (askFirstRunQuestions(texts)) {
@@ -267,8 +296,6 @@ int runStartup(const StartupSettings& settings, ProgramRun& program) {
             vcl::reportException(std::current_exception());
         }
     }
-    program.finalizeWebServices();
-    program.destroyWindows();
-    dbApi().close();
+    shutdown.run();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/InstallManifest.h"
+#include "shell/texts/TLocalizationHandler.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,7 +9,6 @@
 #include <optional>
 
 class SingleInstanceLock;
-class TLocalizationHandler;
 
 // Where start-up looks. The program uses standard(); tests point it at a temporary installation.
 struct StartupSettings {
@@ -24,6 +24,8 @@ struct StartupSettings {
     QString databaseFile;
     // The manifest a first run writes, when the program prepares its own first run.
     std::optional<InstallManifest> firstRunManifest;
+    // The text table's language until the stored one is read: the system's.
+    int startLanguageSlot = TLocalizationHandler::englishSlot;
 
     // The state root holds Data/havelmoor.ib, the one file the program needs beside its own
     // binaries (which the loader already demands before the program runs). The first run makes

@@ -5,13 +5,14 @@
 #include <functional>
 
 // Turns the system's requests to end the program (SIGTERM, SIGINT and SIGHUP on Linux; the
-// console's events and the session's end on Windows) into an orderly end: the action runs on the
-// user-interface thread with the request's number, guarded as an event handler, so the program
-// can shut down as after a normal close. The default handling comes back with the object's end.
-// One instance at a time.
+// session's end on Windows) into an orderly end: the request runs on the user-interface thread
+// with the request's number, guarded as an event handler, so the program can shut down as after
+// a normal close. Where the system ends the process right after the request (the session's end
+// on Windows), the finish runs the shutdown at once and gives the exit code. The default handling
+// comes back with the object's end. One instance at a time.
 class TerminationSignals {
 public:
-    explicit TerminationSignals(std::function<void(int signal)> action);
+    TerminationSignals(std::function<void(int signal)> request, std::function<int()> finish);
 
 private:
     TerminationRequests requests_;

@@ -13,6 +13,7 @@ protected:
     ProgramInstallation installation{QStringLiteral(UPLOADER_BINARY)};
 };
 
+// The warning comes in the system's language: the stored one is not read before it.
 TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTheFailureCode) {
     QProcess first;
     installation.prepare(first);
@@ -23,17 +24,30 @@ TEST_F(ProgramProcessTest, SecondCopyShowsTheAlreadyRunningWarningAndExitsWithTh
     ASSERT_TRUE(ProgramInstallation::waitForError(first, QStringLiteral("Select language"), firstErrors))
         << firstErrors.toStdString();
 
-    QProcess second;
-    installation.prepare(second);
-    second.start();
-    ASSERT_TRUE(second.waitForFinished(60000));
-    const QString errors = QString::fromUtf8(second.readAllStandardError());
+    struct SystemLanguage {
+        ProgramInstallation::Environment environment;
+        QString warning;
+    };
+    const SystemLanguage languages[] = {
+        {{}, QStringLiteral("Havelmoor Zeredira is already running.")},
+        {{{QStringLiteral("LC_ALL"), QStringLiteral("fi_FI.UTF-8")}},
+         QStringLiteral("Havelmoor Zeredira on jo käynnissä.")},
+        {{{QStringLiteral("LC_ALL"), QStringLiteral("sv_SE.UTF-8")}},
+         QStringLiteral("Havelmoor Zeredira körs redan.")},
+    };
+    for (const SystemLanguage& language : languages) {
+        SCOPED_TRACE(language.warning.toStdString());
+        QProcess second;
+        installation.prepare(second, language.environment);
+        second.start();
+        ASSERT_TRUE(second.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(second.readAllStandardError());
 
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 255);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Havelmoor Zeredira is already running.")))
-        << errors.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 255);
+        EXPECT_TRUE(errors.contains(language.warning)) << errors.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
 
     // A terminate signal ends the first copy: an ordinary shutdown.
     first.terminate();

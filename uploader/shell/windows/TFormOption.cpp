@@ -10,6 +10,7 @@
 #include "shell/controls/THVMTimePicker.h"
 #include "shell/texts/TLocalizationHandler.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +104,8 @@ void TFormOption::buildGeneralTab() {
     HVMGroupBoxProfileFilesRootFolder->setGeometry(8, 108, 314, 100);
     HVMLabel1 = new THVMLabel(HVMGroupBoxProfileFilesRootFolder, QStringLiteral("form_options_text4"));
     HVMLabel1->setGeometry(10, 20, 200, 16);
-    EditProfileFilesRootFolder = makeEdit(HVMGroupBoxProfileFilesRootFolder, QRect(10, 38, 294, 22));
+    EditProfileFilesRootFolder = vcl::named(
+        makeEdit(HVMGroupBoxProfileFilesRootFolder, QRect(10, 38, 294, 22)), "EditProfileFilesRootFolder");
     EditProfileFilesRootFolder->setEnabled(false);
     HVMButtonBrowseForProfileFilesRootFolder =
         new THVMButton(HVMGroupBoxProfileFilesRootFolder, QStringLiteral("gen_button_browse"));
@@ -206,7 +208,8 @@ void TFormOption::FormShow() {
 
 void TFormOption::showValues(const OptionValues& values) {
     RadioGroupLanguage->setItemIndex(values.languageIndex);
-    EditProfileFilesRootFolder->setText(values.filesRootFolder);
+    // In the system's own form: backslashes on Windows.
+    EditProfileFilesRootFolder->setText(QDir::toNativeSeparators(values.filesRootFolder));
     RGMeasurementUnit->setItemIndex(values.unitsIndex);
     CheckBoxAutoSendLogs->setChecked(values.loadAndDeleteMeasurementsAutomatically);
     CheckBoxAutoSyncDezurivClock->setChecked(values.autoSyncClock);
@@ -226,7 +229,7 @@ void TFormOption::showValues(const OptionValues& values) {
 OptionValues TFormOption::typedValues() const {
     OptionValues values;
     values.languageIndex = RadioGroupLanguage->itemIndex();
-    values.filesRootFolder = EditProfileFilesRootFolder->text();
+    values.filesRootFolder = QDir::fromNativeSeparators(EditProfileFilesRootFolder->text());
     values.unitsIndex = RGMeasurementUnit->itemIndex();
     values.loadAndDeleteMeasurementsAutomatically = CheckBoxAutoSendLogs->isChecked();
     values.autoSyncClock = CheckBoxAutoSyncDezurivClock->isChecked();
@@ -288,11 +291,11 @@ void TFormOption::ButtonCancelClick() {
 }
 
 void TFormOption::HVMButtonBrowseForProfileFilesRootFolderClick() {
-    QString folder = EditProfileFilesRootFolder->text();
+    QString folder = QDir::fromNativeSeparators(EditProfileFilesRootFolder->text());
     TCommon::browseForFolder(folder, this);
     switch (OptionsEditor::judgeChosenFolder(folder)) {
     case OptionsEditor::FolderChoice::Accepted:
-        EditProfileFilesRootFolder->setText(folder);
+        EditProfileFilesRootFolder->setText(QDir::toNativeSeparators(folder));
         EnableButtonApply();
         break;
     case OptionsEditor::FolderChoice::TooLong:

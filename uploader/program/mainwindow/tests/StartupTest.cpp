@@ -175,6 +175,46 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
     }
 }
 
+// Before the options database is open the boxes speak the system's language; a stored language
+// (here another one) is not read yet.
+TEST_F(StartupTest, BoxesBeforeTheStoredLanguageComeInTheSystemsLanguage) {
+    struct LanguageCase {
+        int systemSlot;
+        const char* storedIndex;
+        QString alreadyRunning;
+        QString noManifest;
+    };
+    const LanguageCase cases[] = {
+        {TLocalizationHandler::finnishSlot, "1", QStringLiteral("Havelmoor Zeredira on jo käynnissä."),
+         QStringLiteral("Järjestelmärekisteriä ei löydy")},
+        {TLocalizationHandler::swedishSlot, "0", QStringLiteral("Havelmoor Zeredira körs redan."),
+         QStringLiteral("Systemregistret hittades inte")},
+        {TLocalizationHandler::englishSlot, "0", QStringLiteral("Havelmoor Zeredira is already running."),
+         QStringLiteral("System register not found")},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.systemSlot);
+        Installation running;
+        running.settings.startLanguageSlot = c.systemSlot;
+        running.store({{"ApplicationLanguage", c.storedIndex}});
+        const SingleInstanceLock otherCopy(running.settings.lockFile);
+        MessageBoxScript secondCopy;
+        RecordingProgram notRun;
+        EXPECT_EQ(startWithAnswers(running.settings, secondCopy, notRun), -1);
+        ASSERT_EQ(secondCopy.shown().size(), 1u);
+        EXPECT_EQ(secondCopy.shown().front().lines, QStringList{c.alreadyRunning});
+
+        Installation broken;
+        broken.settings.startLanguageSlot = c.systemSlot;
+        ASSERT_TRUE(QFile::remove(broken.settings.manifestFile));
+        MessageBoxScript boxes;
+        EXPECT_EQ(startWithAnswers(broken.settings, boxes, notRun), -1);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown().front().lines, QStringList{c.noManifest});
+        EXPECT_TRUE(notRun.steps.isEmpty());
+    }
+}
+
 TEST_F(StartupTest, FirstRunAsksTheLanguageInEnglishThenTheUnitsInTheChosenLanguageAndStoresBoth) {
     script.push({1, false, 2});
     script.push({2, false, 1}); // Cancel still stores the selected units

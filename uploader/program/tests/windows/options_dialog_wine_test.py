@@ -3,7 +3,7 @@
 menu and driven by the ui-script plugin, with the options in the program's SQLite file:
 
 ok-restart   the measurement units chosen in the dialog and confirmed with OK are stored, and after
-             a restart the dialog shows them again;
+             a restart the dialog shows them again, and the files root in Windows' form;
 kill-at-ok   the program is killed (SIGKILL) while OK is being stored: the ui-script plugin
              holds the program at its first, second... flush of a file to the disk after OK (as
              the database commits), and the test kills it there, each time from the options
@@ -23,13 +23,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
-from program_run import Program, keep_files_in, program_env, stored_options  # noqa: E402
+from program_run import (Program, keep_files_in, program_env, store_option, stored_options,  # noqa: E402
+                         windows_path)
 from wine_harness import Checks, WinePrefix  # noqa: E402
 
 FIRST_START = "FormLogin/ButtonCancel;quit:FormMain"
 OPEN_OPTIONS = "FormLogin/ButtonCancel;menu:FormMain/MenuItemOptions"
 CHOOSE_IMPERIAL = OPEN_OPTIONS + ";pick:FormOption/RGMeasurementUnit=1;FormOption/ButtonOK"
-SHOW_UNITS = OPEN_OPTIONS + ";value:FormOption/RGMeasurementUnit;FormOption/ButtonCancel;quit:FormMain"
+SHOW_UNITS = OPEN_OPTIONS + (";value:FormOption/RGMeasurementUnit;value:FormOption/EditProfileFilesRootFolder;"
+                              "FormOption/ButtonCancel;quit:FormMain")
 
 
 class Session:
@@ -57,11 +59,16 @@ class Session:
 def ok_restart(session, checks):
     before = stored_options(session.database)
     checks.equal("first start: units", before.get("MeasurementUnits"), "0")
+    # The files root as Qt names it, as a folder chosen in the dialog is stored.
+    files_root = windows_path(os.path.join(session.home, "Files"))
+    store_option(session.database, "PersonalFileSystemRootDir", files_root.replace("\\", "/"))
     session.run("OK", CHOOSE_IMPERIAL + ";quit:FormMain")
     checks.equal("after OK: units stored", stored_options(session.database).get("MeasurementUnits"), "1")
     errors = session.run("restart", SHOW_UNITS)
     checks.equal("restart: the dialog shows the units",
                  "ui-script: value FormOption/RGMeasurementUnit 1" in errors, True)
+    shown = "ui-script: value FormOption/EditProfileFilesRootFolder " + files_root
+    checks.equal("restart: the dialog shows the files root in Windows' form", shown in errors.splitlines(), True)
 
 
 def options_after_rollback(database):

@@ -3,7 +3,8 @@
 ui-script plugin driving its windows: a first start in an empty state folder asks the language and
 the units (the boxes are answered as by their close box), makes the options database (SQLite),
 shows the main window, and ends with exit code 0 when the session ends; a second start finds
-the answers stored and asks nothing; a third logs in against a loopback port that refuses the
+the answers stored and asks nothing; a second copy started while one runs says so in the
+system's language and ends; a third start logs in against a loopback port that refuses the
 connection and shows the service's error (the program lives on).
 
 usage: program_wine_test.py <deploy folder> <ui-script plugin root> <source folder>
@@ -39,6 +40,35 @@ def login_refused(prefix, deploy, plugins, home, database):
             return address, program.text()
 
 
+# The C library's UTF-8 data under Finnish and English names, in a locale folder of the test's own
+# (LOCPATH): Wine takes the system's language from the locale's name, and no system locale has to
+# be installed.
+C_UTF8_LOCALE = "/usr/lib/locale/C.utf8"
+SYSTEM_LANGUAGES = (("en_US.UTF-8", "Havelmoor Zeredira is already running."),
+                    ("fi_FI.UTF-8", "Havelmoor Zeredira on jo käynnissä."))
+
+
+def second_copies(prefix, deploy, plugins, home, checks):
+    """While one copy shows its main window, a second one in an English and in a Finnish system
+    says in the system's language that the program runs, and ends with -1."""
+    with tempfile.TemporaryDirectory() as locales, \
+            Program(deploy, program_env(prefix, plugins, home, "FormLogin/ButtonCancel")) as first:
+        shown = first.wait_until(lambda: "ui-script: shown FormMain" in first.text())
+        checks.equal("first copy: main window shown", shown, True)
+        for name, warning in SYSTEM_LANGUAGES:
+            os.symlink(C_UTF8_LOCALE, os.path.join(locales, name))
+            env = program_env(prefix, plugins, home, STEPS)
+            env.update({"LOCPATH": locales, "LC_ALL": name})
+            with Program(deploy, env) as second:
+                code, errors = second.finish(), second.text()
+            checks.equal(f"second copy, {name}: exit code", code, 255)
+            checks.equal(f"second copy, {name}: the warning", warning in errors, True)
+            checks.equal(f"second copy, {name}: no main window", "ui-script: shown FormMain" in errors, False)
+            if checks.failures:
+                print(errors[-6000:])
+        checks.equal("first copy: still running", first.process.poll(), None)
+
+
 def main():
     deploy, plugins = sys.argv[1], sys.argv[2]
     checks = Checks()
@@ -58,6 +88,8 @@ def main():
             options = stored_options(database)
             checks.equal(f"{run}: stored answers", sorted(k for k in options if k in (
                 "ApplicationLanguage", "MeasurementUnits")), ["ApplicationLanguage", "MeasurementUnits"])
+        if not checks.failures:
+            second_copies(prefix, deploy, plugins, home, checks)
         if not checks.failures:
             address, errors = login_refused(prefix, deploy, plugins, home, database)
             login = [line for line in errors.splitlines() if line.startswith("Login: ")]

@@ -418,22 +418,24 @@ def first_generation_upload(flow, checks):
 
 class EndRequest:
     """How Windows asks the program to end: the command run in the prefix, and whether the
-    program gets to end in order (exit code 0, its end report) before the system ends it."""
+    application object's end is reported ("open at the end") after the orderly shutdown. At the
+    session's end the process ends in its answer to WM_ENDSESSION once the shutdown is done, with
+    the shutdown's exit code; ended by the system instead it would exit -9, by its deadline 1."""
 
-    def __init__(self, name, command, orderly):
-        self.name, self.command, self.orderly = name, command, orderly
+    def __init__(self, name, command, end_report):
+        self.name, self.command, self.end_report = name, command, end_report
 
 
 # taskkill without /f sends WM_CLOSE to the program's windows.
-WINDOW_CLOSED = EndRequest("window closed", ("taskkill", "/im", "uploader.exe"), orderly=True)
+WINDOW_CLOSED = EndRequest("window closed", ("taskkill", "/im", "uploader.exe"), end_report=True)
 # The session's end (WM_QUERYENDSESSION, WM_ENDSESSION); the system then ends the processes.
-SESSION_ENDED = EndRequest("session ended", ("wineboot", "--end-session"), orderly=False)
+SESSION_ENDED = EndRequest("session ended", ("wineboot", "--end-session"), end_report=False)
 
 
 def ended_during_read(request):
-    """While the reader window holds the recorder, Windows asks the program to end: nothing is
-    erased or sent, however the program ends, and its next start reaches the main window with
-    its options and leaves no part of a file in the files root."""
+    """While the reader window holds the recorder, Windows asks the program to end: it ends in
+    order with exit code 0, nothing is erased or sent, and its next start reaches the main window
+    with its options and leaves no part of a file in the files root."""
 
     def run(flow, checks):
         program = flow.program(login="cancel", steps=TO_THE_READER)
@@ -446,8 +448,8 @@ def ended_during_read(request):
         record, state = flow.stop_peers()
         what = request.name
         checks.equal(f"{what}: reader shown", shown is not None, True)
-        if request.orderly:
-            checks.equal(f"{what}: exit code", code, 0)
+        checks.equal(f"{what}: exit code", code, 0)
+        if request.end_report:
             checks.equal(f"{what}: orderly shutdown",
                          program.wait_for("ui-script: open at the end:") is not None, True)
         checks.equal(f"{what}: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
