@@ -43,16 +43,21 @@ class WinePrefix:
             # No Mono or Gecko download prompts: the tests need neither.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
+        # The server holds the test's output open: a prefix that cannot be made ends it again.
         subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
-        subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        # A program that crashes ends at once, with no debugger holding it.
-        subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "no_crash_debugger.sh"), WINE],
-                       env=self.env, check=True, timeout=120)
-        # COM's service, started now: started on a program's first COM call once the new prefix
-        # has idled a moment, it fails after a ten-second wait, and every such program waits so.
-        subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        try:
+            subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            # A program that crashes ends at once, with no debugger holding it.
+            subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "no_crash_debugger.sh"), WINE],
+                           env=self.env, check=True, timeout=120)
+            # COM's service, started now: started on a program's first COM call once the new prefix
+            # has idled a moment, it fails after a ten-second wait, and every such program waits so.
+            subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        except BaseException:
+            self.close()
+            raise
 
     def run(self, program, *args, env=None, timeout=120):
         """Runs a Windows program; returns (exit code, standard output). A run that fails shows
