@@ -6,6 +6,8 @@
 #include "shell/common/FileNames.h"
 #include "shell/common/NumberText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -66,6 +68,15 @@ bool isUsableUserFolder(const QString& name) {
     static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+( [0-9a-f]{16})?$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     return filenames::faultOf(name) == filenames::NameFault::None && !fallbackForm.match(name).hasMatch();
+}
+
+// A folder that the file system finds under this name but lists under another spelling ("Aho"
+// asked for as "aho" where names compare without case) is another person's.
+bool heldByAnotherSpelling(const QString& parent, const QString& name) {
+    if (!QFileInfo::exists(parent + u'/' + name))
+        return false;
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    return !QDir(parent).entryList(all).contains(name, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -189,11 +200,11 @@ QString TCommon::getFilesRootDir() const {
 }
 
 QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t personId) const {
+    const QString people = getFilesRootDir() + u'/' + applicationName;
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
-    if (!isUsableUserFolder(userFolder))
+    if (!isUsableUserFolder(userFolder) || heldByAnotherSpelling(people, userFolder))
         userFolder = fallbackUserFolder(trimBlanksAndControls(displayName), personId);
-    const QString folder =
-        getFilesRootDir() + u'/' + applicationName + u'/' + userFolder + u'/' + backupFolderName;
+    const QString folder = people + u'/' + userFolder + u'/' + backupFolderName;
     programfolders::createFolder(folder);
     return folder;
 }

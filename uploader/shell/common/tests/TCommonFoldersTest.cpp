@@ -97,7 +97,8 @@ TEST_F(TCommonFolders, PeopleWhoseNamesWindowsWouldMergeGetFoldersOfTheirOwn) {
     common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
     const QString aho = common_.getUserBackupDir("Aho", 1);
     const QStringList others{common_.getUserBackupDir("Aho.", 2), common_.getUserBackupDir("User 1", 3),
-                             common_.getUserBackupDir("Coarvi Áilu", 4)};
+                             common_.getUserBackupDir("Coarvi Áilu", 4), common_.getUserBackupDir("aho", 7),
+                             common_.getUserBackupDir("čoarvi áilu", 8)};
     const QString coarvi = common_.getUserBackupDir("Čoarvi Áilu", 5);
     makeFile(aho + "/written.txt");
     makeFile(coarvi + "/written.txt");
@@ -106,6 +107,9 @@ TEST_F(TCommonFolders, PeopleWhoseNamesWindowsWouldMergeGetFoldersOfTheirOwn) {
         EXPECT_TRUE(QFileInfo(folder).isDir());
         EXPECT_FALSE(QFileInfo::exists(folder + "/written.txt"));
     }
+    // The first spelling keeps its folder; the person of another spelling keeps theirs.
+    EXPECT_EQ(common_.getUserBackupDir("Aho", 1), aho);
+    EXPECT_EQ(common_.getUserBackupDir("aho", 7), others[3]);
     for (const QString& device : {QStringLiteral("CON"), QStringLiteral("aux.txt")}) {
         const QString folder = common_.getUserBackupDir(device, 6);
         EXPECT_TRUE(folder.endsWith("/User 6/Loaded RR files")) << qPrintable(folder);
