@@ -2,10 +2,12 @@
 // each fault what the call returns, that nothing partial is handed out, that the call returns by
 // the driver's own time-outs, that it closes what it opened, and that the next call works.
 #include "UsbFixture.h"
+#include "testsupport/EnvScope.h"
 #include "testsupport/TemporaryFolder.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +32,23 @@ constexpr std::chrono::seconds kCallLimit{60};
 
 constexpr const char* kId = "HW1234ABCDEF";
 constexpr const char* kSerial = "hw1234abcdef";
+
+// Leak checker options whose suppressions file is copied into folder: a child running as another
+// user cannot read one in a checkout under a home of mode 0700, and the checker then aborts it.
+std::string withSuppressionsIn(const std::string& options, const std::string& folder) {
+    constexpr std::string_view key = "suppressions=";
+    std::string result;
+    std::istringstream parts(options);
+    for (std::string part; std::getline(parts, part, ':');) {
+        if (part.compare(0, key.size(), key) == 0) {
+            const std::string copy = folder + "/lsan-suppressions.txt";
+            std::filesystem::copy_file(part.substr(key.size()), copy);
+            part = std::string(key) + copy;
+        }
+        result += (result.empty() ? "" : ":") + part;
+    }
+    return result;
+}
 
 class UsbFaultsTest : public UsbFixture {
 protected:
@@ -292,6 +312,9 @@ TEST_F(UsbFaultsTest, ANodeTheUserMayNotOpen) {
     std::filesystem::copy_file(HW2_USB_PROBE_PATH, probe);
     std::filesystem::copy_file(HW2DRIVER_LIBRARY_PATH, library);
     const std::string output = folder.path() + "/output";
+    std::optional<testsupport::EnvScope> leakOptions;
+    if (const char* options = std::getenv("LSAN_OPTIONS"))
+        leakOptions.emplace("LSAN_OPTIONS", withSuppressionsIn(options, folder.path()));
 
     const bool asRoot = ::geteuid() == 0;
     const pid_t child = ::fork();
