@@ -4,6 +4,7 @@
 #include "platform/core/TimeZoneCatalog.h"
 #include "platform/core/VersionInfo.h"
 #include "shell/common/FileNames.h"
+#include "shell/common/FolderOwner.h"
 #include "shell/common/NumberText.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ QString trimBlanksAndControls(const QString& text) {
 }
 
 // "User" and the person's number. The single-recorder flow knows its account by name alone
-// (number 0): there the name's digest follows, so that two accounts never share a folder.
+// (number 0): there the digest of the name as given follows, so that two accounts never share a
+// folder, not even names that differ only in blanks at either end.
 QString fallbackUserFolder(const QString& name, std::int64_t personId) {
     QString folder = QStringLiteral("User ") + QString::number(personId);
     if (personId != 0)
@@ -202,8 +204,11 @@ QString TCommon::getFilesRootDir() const {
 QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t personId) const {
     const QString people = getFilesRootDir() + u'/' + applicationName;
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
-    if (!isUsableUserFolder(userFolder) || heldByAnotherSpelling(people, userFolder))
-        userFolder = fallbackUserFolder(trimBlanksAndControls(displayName), personId);
+    // Names that trim or cut to the same folder belong to different people: the folder is its
+    // first owner's.
+    if (!isUsableUserFolder(userFolder) || heldByAnotherSpelling(people, userFolder) ||
+        !folderowner::claim(people + u'/' + userFolder, displayName, personId))
+        userFolder = fallbackUserFolder(displayName, personId);
     const QString folder = people + u'/' + userFolder + u'/' + backupFolderName;
     programfolders::createFolder(folder);
     return folder;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,78 @@ TEST_F(TCommonFolders, PeopleWhoseNamesWindowsWouldMergeGetFoldersOfTheirOwn) {
         const QString folder = common_.getUserBackupDir(device, 6);
         EXPECT_TRUE(folder.endsWith("/User 6/Loaded RR files")) << qPrintable(folder);
         EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+}
+
+const QString firstMikko = QStringLiteral("mikko.korhonen.1@kaupunki.example.fi");
+const QString secondMikko = QStringLiteral("mikko.korhonen.2@kaupunki.example.fi");
+const QString mikkosCut = QStringLiteral("mikko.korhonen...unki.example.fi");
+
+struct Person {
+    QString name;
+    std::int64_t id;
+    QString folder; // under the program's folder of the files root
+};
+
+// People whose names trim or cut to one folder, asking in this order: each gets a folder of their
+// own and keeps it, so that a backup written for one is never among another's.
+TEST_F(TCommonFolders, PeopleWhoseNamesTrimOrCutToOneFolderGetFoldersOfTheirOwn) {
+    const struct {
+        QString what;
+        std::vector<Person> people;
+    } groups[] = {
+        {"a trailing blank", {{"Aho", 1, "Aho"}, {"Aho ", 2, "User 2"}}},
+        {"a trailing blank first", {{"Aho ", 2, "Aho"}, {"Aho", 1, "User 1"}}},
+        {"the same name", {{"Aho", 1, "Aho"}, {"Aho", 2, "User 2"}}},
+        {"names cut alike", {{firstMikko, 3, mikkosCut}, {secondMikko, 4, "User 4"}}},
+        {"accounts known by name, cut alike",
+         {{firstMikko, 0, mikkosCut}, {secondMikko, 0, "User 0 ac70758c5a7764d3"}}},
+        {"accounts known by name, both sent on",
+         {{"Aho", 5, "Aho"}, {"Aho", 0, "User 0 f9a0be199ffa4d79"}, {"Aho ", 0, "User 0 26705e8ad6516e3b"}}},
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.what.toStdString());
+        const QString root = under(group.what);
+        common_.setFilesRootOption([root] { return root; });
+        // Each person's backup is named by their place in the group.
+        const auto backupOf = [](std::size_t place) { return std::to_string(place) + ".sdf"; };
+        for (std::size_t place = 0; place < group.people.size(); ++place) {
+            const Person& person = group.people[place];
+            const QString folder = common_.getUserBackupDir(person.name, person.id);
+            EXPECT_EQ(folder.toStdString(),
+                      (root + "/Havelmoor Zeredira/" + person.folder + "/Loaded RR files").toStdString());
+            makeFile(folder + "/" + QString::fromStdString(backupOf(place)));
+        }
+        for (std::size_t place = group.people.size(); place-- > 0;) {
+            const Person& person = group.people[place];
+            const QDir folder(common_.getUserBackupDir(person.name, person.id));
+            EXPECT_EQ(folder.entryList(QDir::Files).join(u'|').toStdString(), backupOf(place))
+                << qPrintable(folder.path());
+        }
+    }
+}
+
+// Folders made before they recorded whose they are: the person whose name gives the folder keeps
+// it, with the backups in it; another whose name trims or cuts to it gets a folder of their own.
+TEST_F(TCommonFolders, AFolderWithoutARecordStaysWithThePersonWhoseNameGivesIt) {
+    const QString people = under("Havelmoor Files/Havelmoor Zeredira/");
+    const QStringList olderFolders{QStringLiteral("Aho"), mikkosCut};
+    for (const QString& older : olderFolders) {
+        ASSERT_TRUE(QDir().mkpath(people + older + "/Loaded RR files"));
+        makeFile(people + older + "/Loaded RR files/older.sdf");
+    }
+    common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
+    const Person cases[] = {
+        {"Aho", 1, "Aho"},
+        {"Aho ", 2, "User 2"},
+        {firstMikko, 0, mikkosCut},
+        {secondMikko, 0, "User 0 ac70758c5a7764d3"},
+    };
+    for (const Person& person : cases) {
+        SCOPED_TRACE(person.name.toStdString());
+        const QString folder = common_.getUserBackupDir(person.name, person.id);
+        EXPECT_EQ(folder.toStdString(), (people + person.folder + "/Loaded RR files").toStdString());
+        EXPECT_EQ(QFileInfo::exists(folder + "/older.sdf"), olderFolders.contains(person.folder));
     }
 }
 
