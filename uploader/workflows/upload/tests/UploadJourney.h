@@ -174,11 +174,13 @@ protected:
         });
     }
 
-    // The reserved recorder with logs 7 and 9, in place of any recorder of that serial.
-    void plugReservedRecorder() {
+    // The reserved recorder with logs 7 and 9 (or 9 alone), in place of any recorder of that
+    // serial.
+    void plugReservedRecorder(bool withLogOnService = true) {
         sim.simulator.removeRecorder(reservedSerial);
         firstRecorder = sim.simulator.addRecorder(reservedSerial);
-        firstRecorder->addMeasurement(measurement(7, 8, 200));
+        if (withLogOnService)
+            firstRecorder->addMeasurement(measurement(7, 8, 200));
         firstRecorder->addMeasurement(measurement(9, 11, 250));
     }
 
@@ -196,6 +198,15 @@ protected:
         return m;
     }
 
+    // The box that names the logs a refused erase leaves on the recorder.
+    static QString notStoredMessage(TDateTime start) {
+        return QStringLiteral(
+                   "No measurements were deleted from Hartwatch. The device can only be emptied as a "
+                   "whole, and these measurements were not saved, so all measurements remain on "
+                   "the device:\n") +
+               start.toDisplayText();
+    }
+
     // The first-generation logs: from 09:02 of the length of the one on the service (two
     // minutes), and a new one from 09:30.
     static std::vector<std::uint16_t> firstGenerationStoredBeats() {
@@ -207,11 +218,12 @@ protected:
             rr.push_back(std::uint16_t(650 + i % 7 * 10));
         return rr;
     }
-    static hmoorsim::RecorderState firstGenerationRecorder() {
+    static hmoorsim::RecorderState firstGenerationRecorder(bool withLogOnService = true) {
         hmoorsim::RecorderState state;
         state.serialNumber = 4711;
-        state.measurements = {SimulatedHmoorRecorder::measurement(firstGenerationStoredBeats()),
-                              SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 30)};
+        if (withLogOnService)
+            state.measurements.push_back(SimulatedHmoorRecorder::measurement(firstGenerationStoredBeats()));
+        state.measurements.push_back(SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 30));
         return state;
     }
 
