@@ -16,6 +16,7 @@
 #include "shell/options/DBApi.h"
 #include "shell/windows/TFormOption.h"
 #include "simulators/service/AnalysisService.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
@@ -182,16 +183,6 @@ protected:
     User user;
     vcl::ScopedPrompts answering{user};
 };
-
-// The box that names the logs a refused erase leaves on the recorder.
-QString notStoredMessage(const std::vector<TDateTime>& starts) {
-    QString message = QStringLiteral("No measurements were deleted from Hartwatch. The device can only be "
-                                     "emptied as a whole, and these measurements were not saved, so all "
-                                     "measurements remain on the device:");
-    for (const TDateTime& start : starts)
-        message += u'\n' + start.toDisplayText();
-    return message;
-}
 
 const QString uploaded = QStringLiteral("The measurements have been successfully uploaded to the server.");
 const QString serviceError = QStringLiteral("Error in connection with Havelmoor service. Try again in few "
@@ -458,7 +449,7 @@ TEST_F(ProgramSingleFlows, ALogNotStoredKeepsTheRecorderWhole) {
         service.clearRequests();
         load();
 
-        const QString kept = notStoredMessage({TDateTime::encode(2024, 1, 1, 11, 0, 0)});
+        const QString kept = testsupport::logsNotStoredText({TDateTime::encode(2024, 1, 1, 11, 0, 0)});
         if (c.loggedIn) {
             EXPECT_EQ(user.messages(u' '), (QStringList{kept, uploaded}));
             EXPECT_EQ(service.requests("createMeasurements").size(), 1u);
@@ -496,7 +487,7 @@ TEST_F(ProgramSingleFlows, FirstGenerationLogLeftUntickedKeepsTheRecorderWhole) 
 
     EXPECT_EQ(user.messages(u' '),
               (QStringList{"The measurements have been successfully written to files.",
-                           notStoredMessage({TDateTime::encode(2014, 3, 5, 9, 30, 0)})}));
+                           testsupport::logsNotStoredText({TDateTime::encode(2014, 3, 5, 9, 30, 0)})}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"group_a_05_03_2014_09_02_00.sdf"}));
     EXPECT_TRUE(firstGeneration.writes().empty()) << "the recorder was told to erase";

@@ -13,6 +13,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/RecordingSleeper.h"
@@ -435,10 +436,8 @@ TEST_F(HartwatchReaderWindowTest, OfflineReadWithNothingTicked) {
     EXPECT_TRUE(sim->writes().empty());
     EXPECT_EQ(sim->recorder.state().measurements.size(), 2u);
     const vcl::StringGrid& grid = *window.AdvStringGridLogs;
-    EXPECT_THAT(
-        shownMessages(),
-        ElementsAre(english("form_hartwatch_reader_erase_kept")
-                        .replace(QStringLiteral("%s"), u'\n' + grid.cell(1, 1) + u'\n' + grid.cell(1, 2))));
+    EXPECT_THAT(shownMessages(),
+                ElementsAre(testsupport::logsNotStoredText({grid.cell(1, 1), grid.cell(1, 2)})));
 }
 
 TEST_F(HartwatchReaderWindowTest, UnwritableBackupFolderStillFinishesTheRead) {

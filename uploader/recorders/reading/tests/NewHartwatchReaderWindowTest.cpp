@@ -226,10 +226,9 @@ TEST_F(NewHartwatchReaderWindowTest, ALogDroppedAfterTheReadKeepsTheRecorderWhol
     EXPECT_FALSE(window.deleteLogs());
     EXPECT_FALSE(hasReceived(*source, hw2command::erase));
     EXPECT_EQ(source->measurements().size(), 2u);
-    EXPECT_THAT(shownMessages(), ElementsAre(english("form_dezuriv_reader_text25"),
-                                             english("form_hartwatch_reader_erase_kept")
-                                                 .replace(QStringLiteral("%s"),
-                                                          u'\n' + window.AdvStringGridLogs->cell(1, 1))));
+    EXPECT_THAT(shownMessages(),
+                ElementsAre(english("form_dezuriv_reader_text25"),
+                            testsupport::logsNotStoredText({window.AdvStringGridLogs->cell(1, 1)})));
 }
 
 TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {

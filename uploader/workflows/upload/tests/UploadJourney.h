@@ -15,6 +15,7 @@
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/LoopbackFront.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/QStringPrinting.h"
@@ -196,15 +197,6 @@ protected:
         m.start = HW2_DeviceTime{24, 5, 3, std::uint8_t(hour), 2, 0, 0};
         m.end = HW2_DeviceTime{24, 5, 3, std::uint8_t(hour + 1), 2, 0, 0};
         return m;
-    }
-
-    // The box that names the logs a refused erase leaves on the recorder.
-    static QString notStoredMessage(TDateTime start) {
-        return QStringLiteral(
-                   "No measurements were deleted from Hartwatch. The device can only be emptied as a "
-                   "whole, and these measurements were not saved, so all measurements remain on "
-                   "the device:\n") +
-               start.toDisplayText();
     }
 
     // The first-generation logs: from 09:02 of the length of the one on the service (two

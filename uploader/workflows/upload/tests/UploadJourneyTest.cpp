@@ -42,7 +42,7 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(listedNames(), QStringList{"AA-1"});
     EXPECT_EQ(firstRecorder->measurements().size(), 2u);
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_EQ(prompts.messages(u' '), QStringList{notStoredMessage(at(8))});
+    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(8)})});
     EXPECT_EQ(finished, 0);
 
     // The second recorder, not reserved, for a person without assessments.
@@ -54,8 +54,8 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
     waitUntilCycleEnds();
 
-    EXPECT_EQ(prompts.messages(u' '),
-              (QStringList{notStoredMessage(at(8)), english("form_multi_user_upload_text8")}));
+    EXPECT_EQ(prompts.messages(u' '), (QStringList{testsupport::logsNotStoredText({at(8)}),
+                                                   english("form_multi_user_upload_text8")}));
     // The person list searches when shown and again for the typed name.
     EXPECT_EQ(loop.operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
@@ -91,7 +91,8 @@ TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
     EXPECT_TRUE(recorder->writes().empty());
     EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_EQ(prompts.messages(u' '), QStringList{notStoredMessage(TDateTime::encode(2014, 3, 5, 9, 2, 0))});
+    EXPECT_EQ(prompts.messages(u' '),
+              QStringList{testsupport::logsNotStoredText({TDateTime::encode(2014, 3, 5, 9, 2, 0)})});
     EXPECT_EQ(finished, 0);
 
     // Another first-generation recorder, not reserved, for a person without assessments.
