@@ -56,6 +56,10 @@ public:
             QTimer::singleShot(0, dialog, [this, dialog] { choosePerson(*dialog); });
             return false;
         }
+        if (auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form); reader && onReader) {
+            QTimer::singleShot(0, reader, [this, reader] { onReader(*reader); });
+            return false;
+        }
         if (qobject_cast<TFormHVMDialog*>(&form) && onBox)
             onBox(static_cast<TFormHVMDialog&>(form));
         return MessageBoxScript::answerModal(form);
@@ -63,6 +67,8 @@ public:
 
     std::function<void(TFormUploadAssociation&)> onUploadAssociation;
     std::function<void(TFormHVMDialog&)> onBox;
+    // The HW2 reader window, when the user acts on its list; else it goes its own way.
+    std::function<void(TFormNewHartwatchReader&)> onReader;
     // The person the user searches for by last name and ticks.
     QString personLastName;
 

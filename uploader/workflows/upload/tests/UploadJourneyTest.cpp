@@ -236,6 +236,31 @@ TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
     }
 }
 
+// The user leaves the 14:00 log unticked and asks for the erase: only 11:00 is sent, and the
+// recorder, which can only be erased whole, keeps both; the box names the log not sent.
+TEST_F(UploadJourney, AnUntickedLogKeepsTheRecorderWhole) {
+    plugReservedRecorder(false);
+    firstRecorder->addMeasurement(measurement(10, 14, 220));
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), false);
+    prompts.onReader = [](TFormNewHartwatchReader& reader) {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return reader.isVisible() && reader.stage() == TFormNewHartwatchReader::Stage::List; }));
+        reader.AdvStringGridLogs->clickCheckBox(0, 2);
+        reader.HVMCheckBoxDeleteLogs->setChecked(true);
+        reader.HVMButtonOK->click();
+    };
+    startSequence();
+
+    const std::vector<analysis::Measurement> sent = storedMeasurements(10);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].startTimeTz, dateTimeToEpochMs(at(11)));
+    EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+    EXPECT_FALSE(hasReceived(*firstRecorder, hw2command::erase));
+    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(14)})});
+    closeAfterUploads();
+}
+
 // The close box during the sequence acts as Close; while a cycle runs it is refused.
 TEST_F(UploadJourney, CloseBoxEndsTheSequenceOnce) {
     startSequence();
