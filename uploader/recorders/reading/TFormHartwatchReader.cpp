@@ -146,8 +146,8 @@ reading::ReadOutcome TFormHartwatchReader::read(const reading::ReadRequest& requ
 bool TFormHartwatchReader::deleteLogs() {
     if (!HVMCheckBoxDeleteLogs->isChecked())
         return true;
-    // The recorder goes whole: not while it holds a log this read did not store. Every result is
-    // kept, what the service holds having been refused before the read finished.
+    // The recorder goes whole: not while it holds a log this read did not store. This read drops
+    // no result: one the service holds sends the user back to the list instead.
     if (readDone_) {
         const std::vector<TDateTime> kept = reading::logsNotStored(list_, {});
         if (!kept.empty()) {
