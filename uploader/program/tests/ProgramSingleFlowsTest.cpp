@@ -3,27 +3,30 @@
 // analysis service over HTTPS and files on disk. The service's request record, the simulator and
 // the disk judge what was sent, erased and saved.
 #include "files/SdfReader.h"
+#include "platform/vcl/StringGrid.h"
 #include "platform/vcl/UiThread.h"
+#include "program/ProgramNeighbours.h"
+#include "program/ProgramWindows.h"
+#include "program/mainwindow/TFormMain.h"
+#include "recorders/reading/TFormHartwatchReader.h"
 #include "recorders/reading/TFormNewHartwatchReader.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
-#include "program/mainwindow/TFormMain.h"
 #include "shell/options/DBApi.h"
 #include "shell/windows/TFormOption.h"
-#include "program/ProgramNeighbours.h"
-#include "program/ProgramWindows.h"
 #include "simulators/service/AnalysisService.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/SampleAccounts.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/TestCertificates.h"
-#include "testsupport/Waiting.h"
-#include "webservice/WSApi.h"
 #include "testsupport/UnwritableFolders.h"
+#include "testsupport/Waiting.h"
 #include "testsupport/uiscript/LoginDriver.h"
+#include "webservice/WSApi.h"
 
 #include <QDir>
 #include <QLabel>
@@ -32,8 +35,6 @@
 
 namespace {
 
-using Stage = TFormNewHartwatchReader::Stage;
-
 const QString serial = QStringLiteral("HW2SINGLE001");
 
 std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
@@ -41,25 +42,18 @@ std::vector<std::uint16_t> withoutZeros(std::vector<std::uint16_t> values) {
     return values;
 }
 
-// The person at the screen: ends the reader window with OK (every log ticked, the erase box as
-// told), answers the save dialog, and leaves message boxes at OK.
+// The person at the screen: ends the reader window of either generation with OK (every log
+// ticked but the rows told, the erase box as told), answers the save dialog, and leaves message
+// boxes at OK.
 class User : public MessageBoxScript {
 public:
     bool answerModal(vcl::Form& form) override {
-        auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form);
-        if (reader && scriptReader) {
-            const bool erase = eraseBox;
-            vcl::postToUiThread(
-                [reader, erase] {
-                    if (!testsupport::waitUntil(
-                            [&] { return reader->isVisible() && reader->stage() == Stage::List; })) {
-                        ADD_FAILURE() << "the reader window did not list the logs";
-                        return;
-                    }
-                    reader->HVMCheckBoxDeleteLogs->setChecked(erase);
-                    reader->HVMButtonOK->click();
-                },
-                reader);
+        if (auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form); reader && scriptReader) {
+            answerReader(*reader);
+            return false;
+        }
+        if (auto* reader = qobject_cast<TFormHartwatchReader*>(&form); reader && scriptReader) {
+            answerReader(*reader);
             return false;
         }
         // The login's question for the account's time zone: left without a choice.
@@ -89,10 +83,28 @@ public:
 
     bool scriptReader = true; // false: the window goes its own way (the automatic mode)
     bool eraseBox = true;
+    std::vector<int> untickedRows; // grid rows, from 1
     QString savePath;
     QStringList saveFolders;
     QString chosenFolder;
     QStringList openFolders;
+
+private:
+    template <typename Reader> void answerReader(Reader& reader) {
+        vcl::postToUiThread(
+            [&reader, erase = eraseBox, unticked = untickedRows] {
+                if (!testsupport::waitUntil(
+                        [&] { return reader.isVisible() && reader.stage() == Reader::Stage::List; })) {
+                    ADD_FAILURE() << "the reader window did not list the logs";
+                    return;
+                }
+                for (int row : unticked)
+                    reader.AdvStringGridLogs->clickCheckBox(0, row);
+                reader.HVMCheckBoxDeleteLogs->setChecked(erase);
+                reader.HVMButtonOK->click();
+            },
+            &reader);
+    }
 };
 
 class ProgramSingleFlows : public testsupport::OptionsDatabaseFixture {
@@ -143,9 +155,9 @@ protected:
     }
 
     // Selects the recorder and loads from it; returns once the main window has ended the flow.
-    void load() {
+    void load(const QString& recorderSerial = serial) {
         FormMain->ButtonSearchDevice->click();
-        ASSERT_EQ(FormMain->LabelDeviceSerial->text(), serial);
+        ASSERT_EQ(FormMain->LabelDeviceSerial->text(), recorderSerial);
         ASSERT_TRUE(FormMain->ButtonUploadDevice->isEnabled());
         const std::size_t before = user.shown().size();
         FormMain->ButtonUploadDevice->click();
@@ -397,6 +409,89 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
         EXPECT_EQ(recorder->measurements().size(), 2u);
         EXPECT_TRUE(QDir(c.folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
+}
+
+// The recorder can only be erased whole. With a log left unticked, or one listed without a tick
+// box, only the other log is saved or sent, and the recorder keeps both: the box names the log
+// that was not stored. Logged out and in.
+TEST_F(ProgramSingleFlows, ALogNotStoredKeepsTheRecorderWhole) {
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        bool tooShort; // the 11:00 log is listed without a tick box, in the automatic mode
+    } cases[] = {
+        {"logged out, 11:00 unticked", false, false},
+        {"logged out, 11:00 too short for a tick box", false, true},
+        {"logged in, 11:00 unticked", true, false},
+        {"logged in, 11:00 too short for a tick box", true, true},
+    };
+    const QString folder = files.filePath(QStringLiteral("saved"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hw2.simulator.removeRecorder(serial.toStdString());
+        recorder = hw2.simulator.addRecorder(serial.toStdString());
+        const hw2sim::Measurement chosen = measurement(1001, 8, true);
+        hw2sim::Measurement other = measurement(1002, 11, false);
+        if (c.tooShort)
+            other.end = {24, 1, 1, 11, 1, 0, 1};
+        recorder->addMeasurement(chosen);
+        recorder->addMeasurement(other);
+        if (c.loggedIn && !FormMain->loggedIn) {
+            ASSERT_NO_FATAL_FAILURE(logIn("plain:word"));
+        }
+        dbApi().setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), c.tooShort);
+        user = User();
+        user.scriptReader = !c.tooShort;
+        if (!c.tooShort)
+            user.untickedRows = {2};
+        user.savePath = folder + QStringLiteral("/") + QString::number(&c - cases);
+        const std::size_t storedBefore = stored().size();
+        service.clearRequests();
+        load();
+
+        const QString kept = testsupport::logsNotStoredText({TDateTime::encode(2024, 1, 1, 11, 0, 0)});
+        if (c.loggedIn) {
+            EXPECT_EQ(user.messages(u' '), (QStringList{kept, uploaded}));
+            EXPECT_EQ(service.requests("createMeasurements").size(), 1u);
+            const std::vector<analysis::Measurement> measurements = stored();
+            ASSERT_EQ(measurements.size(), storedBefore + 1);
+            EXPECT_EQ(measurements.back().rr, withoutZeros(chosen.expected.beats));
+        } else {
+            EXPECT_EQ(user.messages(u' '),
+                      (QStringList{"The measurements have been successfully written to files.", kept}));
+            const QString prefix = QString::number(&c - cases);
+            EXPECT_EQ(
+                QDir(folder).entryList({prefix + QStringLiteral("_*")}, QDir::Files | QDir::Hidden),
+                (QStringList{prefix + "_01_01_2024_08_00_00.csv.zip", prefix + "_01_01_2024_08_00_00.sdf"}));
+        }
+        EXPECT_EQ(recorder->measurements().size(), 2u) << "a log not stored was erased";
+    }
+}
+
+// The same over a first-generation recorder saved while logged out: one of two logs is saved, and
+// the recorder is not told to erase.
+TEST_F(ProgramSingleFlows, FirstGenerationLogLeftUntickedKeepsTheRecorderWhole) {
+    hw2.simulator.removeRecorder(serial.toStdString());
+    std::vector<std::uint16_t> beats;
+    for (int i = 0; i < 200; ++i)
+        beats.push_back(std::uint16_t(650 + i % 7 * 10));
+    hmoorsim::RecorderState state;
+    state.serialNumber = 4711;
+    state.measurements = {SimulatedHmoorRecorder::measurement(beats),
+                          SimulatedHmoorRecorder::measurement(beats, 30)};
+    SimulatedHmoorRecorder firstGeneration(state);
+    const QString folder = files.filePath(QStringLiteral("saved"));
+    user.savePath = folder + QStringLiteral("/group_a");
+    user.untickedRows = {2};
+    load(QStringLiteral("HV004711"));
+
+    EXPECT_EQ(user.messages(u' '),
+              (QStringList{"The measurements have been successfully written to files.",
+                           testsupport::logsNotStoredText({TDateTime::encode(2014, 3, 5, 9, 30, 0)})}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"group_a_05_03_2014_09_02_00.sdf"}));
+    EXPECT_TRUE(firstGeneration.writes().empty()) << "the recorder was told to erase";
+    EXPECT_EQ(firstGeneration.recorder.state().measurements.size(), 2u);
 }
 
 } // namespace

@@ -7,7 +7,8 @@ add_library(reading_hw2_logic STATIC
   Hw2Detection.cpp
   LogList.cpp
   ReadResults.cpp
-  StreamedBackups.cpp)
+  StreamedBackups.cpp
+  WholeErase.cpp)
 target_include_directories(reading_hw2_logic PUBLIC ${PROJECT_SOURCE_DIR}/uploader)
 target_link_libraries(reading_hw2_logic PUBLIC uploader_recorders uploader_files uploader_common zeredira_vcl_core)
 

@@ -42,12 +42,15 @@ DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedM
     std::vector<IbiDataElement> kept;
     kept.reserve(results.size());
     for (IbiDataElement& result : results) {
-        if (loaded.hasDuration(result.duration))
+        if (loaded.hasDuration(result.duration)) {
             ++dropped.loaded;
-        else if (TCommon::isLongEnoughMs(result.duration))
+            dropped.starts.push_back(result.start);
+        } else if (TCommon::isLongEnoughMs(result.duration)) {
             kept.push_back(std::move(result));
-        else
+        } else {
             ++dropped.tooShort;
+            dropped.starts.push_back(result.start);
+        }
     }
     std::stable_sort(kept.begin(), kept.end(), [](const IbiDataElement& a, const IbiDataElement& b) {
         return a.start.toMilliseconds() < b.start.toMilliseconds();

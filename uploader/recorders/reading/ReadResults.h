@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/vcl/Thread.h"
-#include "records/IbiDataElement.h"
 #include "recorders/NewHartwatchRecords.h"
 #include "recorders/reading/LogList.h"
+#include "records/IbiDataElement.h"
 
 #include <QString>
 #include <memory>
@@ -23,10 +23,11 @@ IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& lis
 std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
                                                  const LogList& list);
 
-// How many results the filter dropped, and why.
+// How many results the filter dropped, and why, and where each dropped one starts.
 struct DroppedResults {
     int tooShort = 0;
     int loaded = 0;
+    std::vector<TDateTime> starts;
 };
 
 // Drops what the service already holds (same duration to the millisecond) and what is shorter

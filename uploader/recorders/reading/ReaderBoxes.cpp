@@ -29,6 +29,19 @@ bool warningWithOption(QWidget* owner, const QString& messageId) {
     return showInformation(owner, messageId, QStringLiteral("form_dezuriv_reader_text14"));
 }
 
+void logsKeptBox(QWidget* owner, const std::vector<TDateTime>& starts) {
+    QString list;
+    for (const TDateTime& start : starts)
+        list += u'\n' + start.toDisplayText();
+    TFormHVMDialog box(owner);
+    box.setTitle(owner->windowTitle());
+    box.setMessage(localizedText(QStringLiteral("form_hartwatch_reader_erase_kept"))
+                       .replace(QStringLiteral("%s"), list));
+    box.setButtons(DialogButtons::Ok);
+    box.setIcon(DialogIcon::Information);
+    box.showModal();
+}
+
 MergeAnswer askMerge(QWidget* owner, TDateTime limit) {
     TFormHVMDialog box(owner);
     box.setTitleId(QStringLiteral("form_merge_tool_text1"));

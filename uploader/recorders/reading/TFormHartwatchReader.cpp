@@ -12,6 +12,7 @@
 #include "recorders/reading/LogGrid.h"
 #include "recorders/reading/ReaderBoxes.h"
 #include "recorders/reading/ReaderWindowParts.h"
+#include "recorders/reading/WholeErase.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/options/DBApi.h"
@@ -145,6 +146,15 @@ reading::ReadOutcome TFormHartwatchReader::read(const reading::ReadRequest& requ
 bool TFormHartwatchReader::deleteLogs() {
     if (!HVMCheckBoxDeleteLogs->isChecked())
         return true;
+    // The recorder goes whole: not while it holds a log this read did not store. This read drops
+    // no result: one the service holds sends the user back to the list instead.
+    if (readDone_) {
+        const std::vector<TDateTime> kept = reading::logsNotStored(list_, {});
+        if (!kept.empty()) {
+            reading::logsKeptBox(this, kept);
+            return false;
+        }
+    }
     // Only what a finished read took from this very recorder may go; the writer's worker asks
     // the recorder for its serial before it erases.
     const QString serial = search_->serial();

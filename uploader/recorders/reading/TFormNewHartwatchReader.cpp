@@ -13,6 +13,7 @@
 #include "recorders/reading/ReaderBoxes.h"
 #include "recorders/reading/ReaderWindowParts.h"
 #include "recorders/reading/StreamedBackups.h"
+#include "recorders/reading/WholeErase.h"
 #include "shell/common/TCommon.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/options/DBApi.h"
@@ -141,6 +142,14 @@ reading::ReadOutcome TFormNewHartwatchReader::read(const reading::ReadRequest& r
 bool TFormNewHartwatchReader::deleteLogs() {
     if (!HVMCheckBoxDeleteLogs->isChecked())
         return true;
+    // The recorder goes whole: not while it holds a log this read did not store.
+    if (readFinished_) {
+        const std::vector<TDateTime> kept = reading::logsNotStored(list_, droppedStarts_);
+        if (!kept.empty()) {
+            reading::logsKeptBox(this, kept);
+            return false;
+        }
+    }
     // Only what a finished read took from this very recorder may go.
     const bool erased = readFinished_ && !facts_.serial.isEmpty() && eraseReadRecorder();
     // No box shows during the program's end: the wait above lets the end request in first.
@@ -171,6 +180,7 @@ void TFormNewHartwatchReader::FormShow() {
     errorFlag_ = false;
     automatic_ = false;
     readFinished_ = false;
+    droppedStarts_.clear();
     stage_ = Stage::Listing;
     builder_.reset();
     exporter_.reset();
@@ -363,6 +373,7 @@ void TFormNewHartwatchReader::resultsBuilt() {
     }
     results_ = std::move(builder_->results);
     const DroppedResults dropped = builder_->dropped;
+    droppedStarts_ = dropped.starts;
     builder_.reset();
     const QString message = droppedResultsMessageId(results_.size(), dropped);
     if (!message.isEmpty())

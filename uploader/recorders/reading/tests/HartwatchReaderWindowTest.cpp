@@ -13,6 +13,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/RecordingSleeper.h"
@@ -429,9 +430,14 @@ TEST_F(HartwatchReaderWindowTest, OfflineReadWithNothingTicked) {
     EXPECT_EQ(outcome.result, 1);
     EXPECT_TRUE(outcome.results.empty());
     EXPECT_TRUE(backupFiles().isEmpty());
-    // A finished read with nothing chosen: the erase goes ahead, as the user asked.
-    EXPECT_TRUE(window.deleteLogs());
-    EXPECT_TRUE(sim->recorder.state().measurements.empty());
+    // A finished read that stored nothing: the recorder can only go whole, so it keeps both logs,
+    // and the box names them.
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_TRUE(sim->writes().empty());
+    EXPECT_EQ(sim->recorder.state().measurements.size(), 2u);
+    const vcl::StringGrid& grid = *window.AdvStringGridLogs;
+    EXPECT_THAT(shownMessages(),
+                ElementsAre(testsupport::logsNotStoredText({grid.cell(1, 1), grid.cell(1, 2)})));
 }
 
 TEST_F(HartwatchReaderWindowTest, UnwritableBackupFolderStillFinishesTheRead) {

@@ -10,6 +10,7 @@
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/HeldHw2Api.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"

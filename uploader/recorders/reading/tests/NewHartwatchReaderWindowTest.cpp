@@ -211,6 +211,26 @@ TEST_F(NewHartwatchReaderWindowTest, LoadedDurationsAreDroppedOnlineAndKeptOffli
     EXPECT_TRUE(backupFiles().isEmpty()); // offline: no backups
 }
 
+// The 08:00 log is read and then dropped, the service holding a measurement of its length: the
+// recorder, which can only go whole, keeps both logs, and the box names the one not stored.
+TEST_F(NewHartwatchReaderWindowTest, ALogDroppedAfterTheReadKeepsTheRecorderWhole) {
+    auto source =
+        recorder({measurement(1, clock(8, 0), clock(9, 0), 300), measurement(2, clock(11, 0), clock(12, 0))});
+    Headers headers;
+    headers.add(at(1, 0), rrSum(withoutZeros(source->measurements()[0].expected.beats)));
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    const reading::ReadOutcome outcome = readOnline(headers);
+    ASSERT_EQ(outcome.results.size(), 1u);
+    ASSERT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+
+    EXPECT_FALSE(window.deleteLogs());
+    EXPECT_FALSE(hasReceived(*source, hw2command::erase));
+    EXPECT_EQ(source->measurements().size(), 2u);
+    EXPECT_THAT(shownMessages(),
+                ElementsAre(english("form_dezuriv_reader_text25"),
+                            testsupport::logsNotStoredText({window.AdvStringGridLogs->cell(1, 1)})));
+}
+
 TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
     const auto source = mergeableRecorder();
     const auto ms = source->measurements();

@@ -30,13 +30,15 @@ TEST_F(UploadJourney, EndRequestWhileTheUploadCompletedBoxIsOpenErasesNothing) {
         box.showModal();
         boxAnswer = box.result;
     };
+    // Only the new log: the read stores every log, so the end request alone keeps the erase off.
+    plugReservedRecorder(false);
     startSequence();
 
     EXPECT_EQ(boxAnswer, vcl::mrEnded);
     EXPECT_EQ(storedMeasurements(10).size(), 1u);
     EXPECT_EQ(sim.simulator.recorder(reservedSerial), firstRecorder);
     EXPECT_EQ(eraseCommands(*firstRecorder), 0);
-    EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+    EXPECT_EQ(firstRecorder->measurements().size(), 1u);
     EXPECT_TRUE(prompts.messages(u' ').isEmpty());
 }
 

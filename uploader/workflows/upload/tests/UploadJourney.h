@@ -15,6 +15,7 @@
 #include "shell/controls/MessageBoxScript.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
+#include "testsupport/EraseRefusals.h"
 #include "testsupport/LoopbackFront.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/QStringPrinting.h"
@@ -55,6 +56,10 @@ public:
             QTimer::singleShot(0, dialog, [this, dialog] { choosePerson(*dialog); });
             return false;
         }
+        if (auto* reader = qobject_cast<TFormNewHartwatchReader*>(&form); reader && onReader) {
+            QTimer::singleShot(0, reader, [this, reader] { onReader(*reader); });
+            return false;
+        }
         if (qobject_cast<TFormHVMDialog*>(&form) && onBox)
             onBox(static_cast<TFormHVMDialog&>(form));
         return MessageBoxScript::answerModal(form);
@@ -62,6 +67,8 @@ public:
 
     std::function<void(TFormUploadAssociation&)> onUploadAssociation;
     std::function<void(TFormHVMDialog&)> onBox;
+    // The HW2 reader window, when the user acts on its list; else it goes its own way.
+    std::function<void(TFormNewHartwatchReader&)> onReader;
     // The person the user searches for by last name and ticks.
     QString personLastName;
 
@@ -174,11 +181,13 @@ protected:
         });
     }
 
-    // The reserved recorder with logs 7 and 9, in place of any recorder of that serial.
-    void plugReservedRecorder() {
+    // The reserved recorder with logs 7 and 9 (or 9 alone), in place of any recorder of that
+    // serial.
+    void plugReservedRecorder(bool withLogOnService = true) {
         sim.simulator.removeRecorder(reservedSerial);
         firstRecorder = sim.simulator.addRecorder(reservedSerial);
-        firstRecorder->addMeasurement(measurement(7, 8, 200));
+        if (withLogOnService)
+            firstRecorder->addMeasurement(measurement(7, 8, 200));
         firstRecorder->addMeasurement(measurement(9, 11, 250));
     }
 
@@ -207,11 +216,12 @@ protected:
             rr.push_back(std::uint16_t(650 + i % 7 * 10));
         return rr;
     }
-    static hmoorsim::RecorderState firstGenerationRecorder() {
+    static hmoorsim::RecorderState firstGenerationRecorder(bool withLogOnService = true) {
         hmoorsim::RecorderState state;
         state.serialNumber = 4711;
-        state.measurements = {SimulatedHmoorRecorder::measurement(firstGenerationStoredBeats()),
-                              SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 30)};
+        if (withLogOnService)
+            state.measurements.push_back(SimulatedHmoorRecorder::measurement(firstGenerationStoredBeats()));
+        state.measurements.push_back(SimulatedHmoorRecorder::measurement(firstGenerationNewBeats(), 30));
         return state;
     }
 

@@ -36,12 +36,13 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(first[0].startTimeTz, dateTimeToEpochMs(at(11)));
     EXPECT_EQ(first[0].rr, measurement(9, 11, 250).expected.beats);
 
-    // Listed, erased, and the window waits for the user.
+    // Listed, and the window waits for the user. Log 7, shown without a tick box as already on
+    // the service, was not stored by this read: the recorder, erased only whole, keeps both.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(listedNames(), QStringList{"AA-1"});
-    EXPECT_TRUE(firstRecorder->measurements().empty());
+    EXPECT_EQ(firstRecorder->measurements().size(), 2u);
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
+    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(8)})});
     EXPECT_EQ(finished, 0);
 
     // The second recorder, not reserved, for a person without assessments.
@@ -53,7 +54,8 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
     waitUntilCycleEnds();
 
-    EXPECT_EQ(prompts.messages(u' '), QStringList{english("form_multi_user_upload_text8")});
+    EXPECT_EQ(prompts.messages(u' '), (QStringList{testsupport::logsNotStoredText({at(8)}),
+                                                   english("form_multi_user_upload_text8")}));
     // The person list searches when shown and again for the typed name.
     EXPECT_EQ(loop.operations(),
               (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments", "getMeasurementHeaders",
@@ -64,8 +66,9 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
 }
 
 // The same journey over first-generation recorders: the one reserved for the assessment, then
-// another for another person. No statistics and no firmware versions; only new logs are sent;
-// each recorder is erased after its upload.
+// another for another person. No statistics and no firmware versions; only new logs are sent.
+// The first recorder keeps its log already on the service, and so is not erased; the second,
+// whose one log is sent, is.
 TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
     sim.simulator.removeRecorder(reservedSerial);
     std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
@@ -85,10 +88,11 @@ TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(listedNames(), QStringList{"AA-1"});
-    EXPECT_THAT(recorder->writes(), testing::ElementsAre("CGERASE"));
-    EXPECT_TRUE(recorder->recorder.state().measurements.empty());
+    EXPECT_TRUE(recorder->writes().empty());
+    EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_TRUE(prompts.messages(u' ').isEmpty());
+    EXPECT_EQ(prompts.messages(u' '),
+              QStringList{testsupport::logsNotStoredText({TDateTime::encode(2014, 3, 5, 9, 2, 0)})});
     EXPECT_EQ(finished, 0);
 
     // Another first-generation recorder, not reserved, for a person without assessments.
@@ -105,6 +109,7 @@ TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
     EXPECT_EQ(operations(), (QStringList{"getReservees", "getUsers", "getUsers", "getAssessments",
                                          "getMeasurementHeaders", "createMeasurements"}));
     expectUploadForDora("HV004713", firstGenerationNewBeats());
+    EXPECT_THAT(recorder->writes(), testing::ElementsAre("CGERASE"));
     EXPECT_TRUE(recorder->recorder.state().measurements.empty());
     closeAfterUploads();
 }
@@ -156,7 +161,7 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         seedService();
-        plugReservedRecorder();
+        plugReservedRecorder(false);
         finished = 0;
         prompts = JourneyPrompts();
         prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
@@ -175,7 +180,7 @@ TEST_F(UploadJourney, EraseOnlyTheRecorderThatWasRead) {
 
         EXPECT_EQ(storedMeasurements(10).size(), storedBefore + 1);
         EXPECT_EQ(listedNames(), QStringList{"AA-1"});
-        EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+        EXPECT_EQ(firstRecorder->measurements().size(), 1u);
         if (c.plugAnother) {
             ASSERT_TRUE(replacement);
             EXPECT_EQ(replacement->measurements().size(), 1u);
@@ -206,7 +211,7 @@ TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
         prompts.onUploadAssociation = [](TFormUploadAssociation& d) {
             QTest::mouseClick(d.ButtonAssociation, Qt::LeftButton);
         };
-        std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder());
+        std::optional<SimulatedHmoorRecorder> recorder(std::in_place, firstGenerationRecorder(false));
         beforeErase = [&] {
             if (c.unplug) {
                 recorder.reset();
@@ -223,12 +228,37 @@ TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
         EXPECT_EQ(prompts.messages(u' '), QStringList{english(c.message)});
         if (recorder) {
             EXPECT_TRUE(recorder->writes().empty());
-            EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
+            EXPECT_EQ(recorder->recorder.state().measurements.size(), 1u);
         }
 
         QTest::mouseClick(window.ButtonClose, Qt::LeftButton);
         EXPECT_TRUE(testsupport::waitUntil([&] { return finished == 1; }));
     }
+}
+
+// The user leaves the 14:00 log unticked and asks for the erase: only 11:00 is sent, and the
+// recorder, which can only be erased whole, keeps both; the box names the log not sent.
+TEST_F(UploadJourney, AnUntickedLogKeepsTheRecorderWhole) {
+    plugReservedRecorder(false);
+    firstRecorder->addMeasurement(measurement(10, 14, 220));
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), false);
+    prompts.onReader = [](TFormNewHartwatchReader& reader) {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return reader.isVisible() && reader.stage() == TFormNewHartwatchReader::Stage::List; }));
+        reader.AdvStringGridLogs->clickCheckBox(0, 2);
+        reader.HVMCheckBoxDeleteLogs->setChecked(true);
+        reader.HVMButtonOK->click();
+    };
+    startSequence();
+
+    const std::vector<analysis::Measurement> sent = storedMeasurements(10);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].startTimeTz, dateTimeToEpochMs(at(11)));
+    EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+    EXPECT_FALSE(hasReceived(*firstRecorder, hw2command::erase));
+    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(14)})});
+    closeAfterUploads();
 }
 
 // The close box during the sequence acts as Close; while a cycle runs it is refused.
