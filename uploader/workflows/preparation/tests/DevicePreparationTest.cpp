@@ -99,9 +99,38 @@ TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) 
     EXPECT_EQ(prepare(102), 1);
 
     EXPECT_EQ(other->measurements().size(), 1u);
+    EXPECT_EQ(clockToDateTime(other->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
     EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
     EXPECT_EQ(operations(), Strings{"getAssessment"});
     EXPECT_FALSE(data().findAssessment(102)->deviceName);
+}
+
+// The same with a first-generation recorder: the one now answering keeps its name, settings,
+// clock and measurements.
+TEST_F(DevicePreparationTest, FirstGenerationRecorderSwappedWhileTheQuestionIsOpenIsNotWritten) {
+    SimulatedHmoorRecorder sim(SimulatedHmoorRecorder::twoLogs());
+    hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::twoLogs();
+    stranger.serialNumber = 4712;
+    stranger.userName = "Other Person";
+    stranger.clock = {0, 30, 10, 15, 3, 5, 24}; // 15 Mar 2024 10:30
+    prompts.push({vcl::mrYes});
+    prompts.beforeAnswer = [&](int box) {
+        if (box == 0)
+            sim.recorder.setState(stranger);
+    };
+    prompts.push({vcl::mrOk});
+
+    EXPECT_EQ(prepare(104), 1);
+
+    EXPECT_TRUE(sim.writes().empty());
+    const hmoorsim::RecorderState after = sim.recorder.state();
+    EXPECT_EQ(after.userName, stranger.userName);
+    EXPECT_EQ(after.clock, stranger.clock);
+    EXPECT_EQ(after.integers, stranger.integers);
+    EXPECT_EQ(after.measurements.size(), 2u);
+    EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
+    EXPECT_EQ(operations(), Strings{"getAssessment"});
+    EXPECT_FALSE(data().findAssessment(104)->deviceName);
 }
 
 // The window's close box is pressed while its erase waits for a recorder that does not answer:
