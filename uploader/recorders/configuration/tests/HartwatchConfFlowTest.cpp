@@ -244,8 +244,8 @@ TEST_F(HartwatchConfFlowTest, EveryWriteGoesOnlyToTheRecorderShown) {
         EXPECT_EQ(after.integers, stranger.integers);
         EXPECT_EQ(after.clock, stranger.clock);
         EXPECT_EQ(after.measurements.size(), stranger.measurements.size());
-        ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back(), "form_multi_config_tool_device_gone HV004711");
+        EXPECT_EQ(messages.empty() ? QString() : messages.back(),
+                  "form_multi_config_tool_device_gone HV004711");
         EXPECT_FALSE(view.closed);
         EXPECT_EQ(view.memoryInUse, "");
         EXPECT_FALSE(beforeWriter) << "the wait window did not open";

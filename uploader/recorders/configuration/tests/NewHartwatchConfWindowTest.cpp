@@ -6,6 +6,7 @@
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
 #include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/QStringPrinting.h"
 #include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
 
@@ -373,7 +374,7 @@ TEST_F(NewHartwatchConfWindowTest, EveryWriteGoesOnlyToTheRecorderShown) {
         EXPECT_EQ(other->settings(), settingsBefore);
         EXPECT_EQ(clockToDateTime(other->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
         EXPECT_EQ(other->measurements().size(), 2u);
-        EXPECT_EQ(shownLines().back(), english("form_multi_config_tool_device_gone").replace("%s", "KEEPER"));
+        EXPECT_EQ(lastShownLine(), english("form_multi_config_tool_device_gone").replace("%s", "KEEPER"));
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(storedAutoSync.empty());
         window.close();
