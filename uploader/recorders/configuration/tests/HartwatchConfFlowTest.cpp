@@ -207,11 +207,7 @@ TEST_F(HartwatchConfFlowTest, EveryWriteGoesOnlyToTheRecorderShown) {
         {"clock", Write::Clock, false}, {"clock, swapped as the wait window opens", Write::Clock, true},
         {"clear", Write::Clear, false}, {"clear, swapped as the wait window opens", Write::Clear, true},
     };
-    hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::twoLogs();
-    stranger.serialNumber = 4712;
-    stranger.userName = "Other Person";
-    stranger.timeZone = "-0300";
-    stranger.clock = {0, 30, 10, 15, 3, 5, 24}; // 15 Mar 2024 10:30
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimulatedHmoorRecorder sim(recorderState());
@@ -238,12 +234,7 @@ TEST_F(HartwatchConfFlowTest, EveryWriteGoesOnlyToTheRecorderShown) {
             break;
         }
         EXPECT_THAT(sim.writes(), IsEmpty());
-        const hmoorsim::RecorderState after = sim.recorder.state();
-        EXPECT_EQ(after.userName, stranger.userName);
-        EXPECT_EQ(after.timeZone, stranger.timeZone);
-        EXPECT_EQ(after.integers, stranger.integers);
-        EXPECT_EQ(after.clock, stranger.clock);
-        EXPECT_EQ(after.measurements.size(), stranger.measurements.size());
+        EXPECT_TRUE(sim.holds(stranger));
         EXPECT_EQ(messages.empty() ? QString() : messages.back(),
                   "form_multi_config_tool_device_gone HV004711");
         EXPECT_FALSE(view.closed);

@@ -179,10 +179,7 @@ TEST_F(HartwatchConfWindowTest, WaitWindowWritesOnlyToTheRecorderShown) {
         const char* name;
         Write write;
     } cases[] = {{"save", Write::Save}, {"clock", Write::Clock}, {"clear", Write::Clear}};
-    hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::twoLogs();
-    stranger.serialNumber = 4712;
-    stranger.userName = "Other Person";
-    stranger.clock = {0, 30, 10, 15, 3, 5, 24}; // 15 Mar 2024 10:30
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         prompts = MessageBoxScript();
@@ -206,9 +203,7 @@ TEST_F(HartwatchConfWindowTest, WaitWindowWritesOnlyToTheRecorderShown) {
         }
         EXPECT_FALSE(swapping.swap) << "the wait window did not open";
         EXPECT_THAT(sim.writes(), IsEmpty());
-        EXPECT_EQ(sim.recorder.state().userName, stranger.userName);
-        EXPECT_EQ(sim.recorder.state().clock, stranger.clock);
-        EXPECT_EQ(sim.recorder.state().measurements.size(), 2u);
+        EXPECT_TRUE(sim.holds(stranger));
         const QStringList shown = shownMessages();
         EXPECT_EQ(shown.isEmpty() ? QString() : shown.back(),
                   testsupport::englishText("form_multi_config_tool_device_gone").replace("%s", "HV004711"));

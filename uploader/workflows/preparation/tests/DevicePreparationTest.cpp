@@ -109,10 +109,7 @@ TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) 
 // clock and measurements.
 TEST_F(DevicePreparationTest, FirstGenerationRecorderSwappedWhileTheQuestionIsOpenIsNotWritten) {
     SimulatedHmoorRecorder sim(SimulatedHmoorRecorder::twoLogs());
-    hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::twoLogs();
-    stranger.serialNumber = 4712;
-    stranger.userName = "Other Person";
-    stranger.clock = {0, 30, 10, 15, 3, 5, 24}; // 15 Mar 2024 10:30
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
     prompts.push({vcl::mrYes});
     prompts.beforeAnswer = [&](int box) {
         if (box == 0)
@@ -123,11 +120,7 @@ TEST_F(DevicePreparationTest, FirstGenerationRecorderSwappedWhileTheQuestionIsOp
     EXPECT_EQ(prepare(104), 1);
 
     EXPECT_TRUE(sim.writes().empty());
-    const hmoorsim::RecorderState after = sim.recorder.state();
-    EXPECT_EQ(after.userName, stranger.userName);
-    EXPECT_EQ(after.clock, stranger.clock);
-    EXPECT_EQ(after.integers, stranger.integers);
-    EXPECT_EQ(after.measurements.size(), 2u);
+    EXPECT_TRUE(sim.holds(stranger));
     EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
     EXPECT_EQ(operations(), Strings{"getAssessment"});
     EXPECT_FALSE(data().findAssessment(104)->deviceName);
