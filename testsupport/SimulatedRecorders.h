@@ -150,6 +150,26 @@ public:
         return state;
     }
 
+    // Another recorder to plug in at twoLogs' place: serial 4712, its own name and zone, its clock
+    // at 15 Mar 2024 10:30, two logs.
+    static hmoorsim::RecorderState anotherWithTwoLogs() {
+        hmoorsim::RecorderState state = twoLogs();
+        state.serialNumber = 4712;
+        state.userName = "Other Person";
+        state.timeZone = "-0300";
+        state.clock = {0, 30, 10, 15, 3, 5, 24}; // second, minute, hour, day, month, weekday, year
+        return state;
+    }
+
+    // Whether the recorder holds this state's name, zone, settings, clock and logs: nothing was
+    // written to it or erased.
+    bool holds(const hmoorsim::RecorderState& state) const {
+        const hmoorsim::RecorderState now = recorder.state();
+        return now.serialNumber == state.serialNumber && now.userName == state.userName &&
+               now.timeZone == state.timeZone && now.integers == state.integers && now.clock == state.clock &&
+               now.measurements.size() == state.measurements.size();
+    }
+
     // The commands that change the recorder, in order: settings writes (CS...) and erases.
     std::vector<std::string> writes() const {
         std::vector<std::string> changes;

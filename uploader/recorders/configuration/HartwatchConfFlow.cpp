@@ -102,12 +102,14 @@ void HartwatchConfFlow::syncTime() {
         showConnectionError();
         return;
     }
+    if (!isShownRecorder(settings))
+        return;
     view_.setClockRunning(false);
     clock_ = wholeSeconds(environment_.now());
     view_.showClock(clock_);
     settings.clock = clock_;
     view_.setClockRunning(true);
-    environment_.runWriter({reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text25")});
+    writeToShownRecorder({reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text25")});
 }
 
 void HartwatchConfFlow::clearMemory() {
@@ -120,13 +122,9 @@ void HartwatchConfFlow::clearMemory() {
         showConnectionError();
         return;
     }
-    // The recorder may have been swapped since the window read it; erase only the one shown.
-    if (settings.serial != serialRead_) {
-        message(QStringLiteral("form_hartwatch_conf_error_other_device"), DialogIcon::Warning);
+    if (!isShownRecorder(settings))
         return;
-    }
-    if (environment_.runWriter(
-            {reader_, false, true, settings, QStringLiteral("form_hartwatch_conf_text23")}))
+    if (writeToShownRecorder({reader_, false, true, settings, QStringLiteral("form_hartwatch_conf_text23")}))
         view_.showMemoryInUse(QStringLiteral("0"));
 }
 
@@ -162,6 +160,10 @@ void HartwatchConfFlow::saveSettings() {
             view_.setClockRunning(true);
             return;
         }
+        if (!isShownRecorder(settings)) {
+            view_.setClockRunning(true);
+            return;
+        }
         const HartwatchConfEntries entries = view_.entries();
         settings.timeZoneText = timeZoneTextFromEntry(entries.timeZoneDisplay);
         settings.userName = entries.userName;
@@ -172,8 +174,13 @@ void HartwatchConfFlow::saveSettings() {
         settings.memoryAlarmOn = entries.memoryAlarmOn ? 1 : 0;
         settings.shutdownMinutes = entries.shutdownHours * 60 + entries.shutdownMinutes;
         environment_.storeAutoSync(view_.autoSyncChecked());
-        environment_.runWriter(
-            {reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text24")});
+        const WriteOutcome outcome = environment_.runWriter(
+            {reader_, true, false, settings, QStringLiteral("form_hartwatch_conf_text24"), serialRead_});
+        if (outcome == WriteOutcome::OtherRecorder) {
+            showRecorderGone();
+            view_.setClockRunning(true);
+            return;
+        }
     } catch (const std::exception&) {
         message(QStringLiteral("form_hartwatch_conf_error_msg12"), DialogIcon::Warning);
     }
@@ -204,6 +211,30 @@ bool HartwatchConfFlow::readSettings(HartwatchSettings& settings) {
 void HartwatchConfFlow::showConnectionError() {
     environment_.processMessages();
     message(connectionErrorId, DialogIcon::Warning);
+}
+
+bool HartwatchConfFlow::isShownRecorder(const HartwatchSettings& read) {
+    if (read.serial == serialRead_ && !serialRead_.isEmpty())
+        return true;
+    showRecorderGone();
+    return false;
+}
+
+void HartwatchConfFlow::showRecorderGone() {
+    environment_.showMessage({QStringLiteral("form_multi_config_tool_device_gone"),
+                              {},
+                              DialogIcon::Warning,
+                              DialogButtons::Ok,
+                              false,
+                              serialRead_});
+}
+
+bool HartwatchConfFlow::writeToShownRecorder(WriteRequest request) {
+    request.expectedSerial = serialRead_;
+    const WriteOutcome outcome = environment_.runWriter(request);
+    if (outcome == WriteOutcome::OtherRecorder)
+        showRecorderGone();
+    return outcome == WriteOutcome::Done;
 }
 
 void HartwatchConfFlow::message(const QString& textId, DialogIcon icon, const QString& detail) {

@@ -22,7 +22,11 @@ public:
         bool erase = false;
         HartwatchSettings settings;
         QString textId; // what the wait window says meanwhile
+        // The worker writes and erases only while the recorder answering carries this serial.
+        QString expectedSerial{};
     };
+
+    enum class WriteOutcome { Done, Failed, OtherRecorder };
 
     // A message box with the window's title; textId is a text identifier, followed by a space and
     // detail when detail is not empty, or a literal text when literal is set.
@@ -32,6 +36,7 @@ public:
         DialogIcon icon = DialogIcon::Warning;
         DialogButtons buttons = DialogButtons::Ok;
         bool literal = false;
+        QString value{}; // replaces "%s" in the text when not empty
     };
 
     struct Environment {
@@ -41,9 +46,9 @@ public:
         std::function<TDateTime()> now;
         std::function<bool()> loadAutoSync;
         std::function<void(bool)> storeAutoSync;
-        // Shows the wait window modally; true when every step succeeded. The wait window itself
-        // tells the user about a failure.
-        std::function<bool(const WriteRequest&)> runWriter;
+        // Shows the wait window modally. The wait window itself tells the user about a failure,
+        // except another recorder answering in place of the expected one.
+        std::function<WriteOutcome(const WriteRequest&)> runWriter;
         // Returns the button pressed (DialogChoices' numbers: 1 OK, 6 Yes, 7 No).
         std::function<int(const Message&)> showMessage;
         // Lets the window repaint before and after a blocking read.
@@ -103,6 +108,13 @@ private:
     void saveSettings();
     bool readSettings(HartwatchSettings& settings);
     void showConnectionError();
+    // Whether the settings just read are those of the recorder shown; if not, tells the user that
+    // it is no longer connected. Every write checks this first, and its worker again.
+    bool isShownRecorder(const HartwatchSettings& read);
+    void showRecorderGone();
+    // Runs the wait window for the recorder shown; false when it failed or found another recorder
+    // (which is told here).
+    bool writeToShownRecorder(WriteRequest request);
     void message(const QString& textId, DialogIcon icon, const QString& detail = {});
     QString timeZoneTextFromEntry(const QString& displayText);
 

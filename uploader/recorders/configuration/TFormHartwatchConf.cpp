@@ -5,6 +5,7 @@
 #include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/TFormHartwatchWriter.h"
 #include "shell/common/TCommon.h"
+#include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/controls/TFormHVMDialog.h"
 #include "shell/options/DBApi.h"
@@ -33,6 +34,8 @@ int showConfMessage(QWidget* owner, const HartwatchConfFlow::Message& message) {
     box.setTitleId(recorderconf::windowTitleId);
     if (message.literal)
         box.setMessage(message.textId);
+    else if (!message.value.isEmpty())
+        box.setMessage(textWithValue(localizedText(message.textId), message.value));
     else if (message.detail.isEmpty())
         box.setMessageId(message.textId);
     else
@@ -43,17 +46,21 @@ int showConfMessage(QWidget* owner, const HartwatchConfFlow::Message& message) {
     return box.result;
 }
 
-bool runWriterWindow(const HartwatchConfFlow::WriteRequest& request) {
+HartwatchConfFlow::WriteOutcome runWriterWindow(const HartwatchConfFlow::WriteRequest& request) {
+    using WriteOutcome = HartwatchConfFlow::WriteOutcome;
     TFormHartwatchWriter* window = FormHartwatchWriter;
     if (!window)
-        return false;
+        return WriteOutcome::Failed;
     window->write = request.write;
     window->erase = request.erase;
     window->reader = request.reader;
     window->settings = request.settings;
+    window->expectedSerial = request.expectedSerial;
     window->setTextId(request.textId);
     window->showModal();
-    return window->success;
+    if (window->wrongRecorder)
+        return WriteOutcome::OtherRecorder;
+    return window->success ? WriteOutcome::Done : WriteOutcome::Failed;
 }
 
 HartwatchConfFlow::Environment programEnvironment(QWidget* owner) {

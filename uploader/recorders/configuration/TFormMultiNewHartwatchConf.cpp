@@ -8,6 +8,7 @@
 #include "platform/vcl/UiThread.h"
 #include "recorders/NewHartwatchThreads.h"
 #include "recorders/configuration/NewHartwatchConfErase.h"
+#include "recorders/configuration/NewHartwatchConfFind.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
 #include "recorders/configuration/NewHartwatchConfMulti.h"
@@ -214,11 +215,10 @@ NewHartwatchMultiInfo* TFormMultiNewHartwatchConf::record(int row) const {
 
 std::optional<int> TFormMultiNewHartwatchConf::findRowRecorder(NewHartwatchMultiInfo& row,
                                                                const QString& titleId) {
-    const std::optional<int> index = device().findRecorder(row.info.serial, row.deviceIndex);
+    const std::optional<int> index =
+        hw2conf::findShownRecorder(device(), row.info.serial, row.deviceIndex, titleId);
     if (index)
         row.deviceIndex = *index;
-    else
-        hw2conf::showRecorderGone(row.info.serial, titleId);
     return index;
 }
 

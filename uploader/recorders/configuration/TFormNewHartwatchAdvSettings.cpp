@@ -4,6 +4,7 @@
 #include "recorders/NewHartwatchDevice.h"
 #include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/NewHartwatchConfActions.h"
+#include "recorders/configuration/NewHartwatchConfFind.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
 #include "shell/common/TextWithValue.h"
@@ -100,9 +101,19 @@ TFormNewHartwatchAdvSettings::TFormNewHartwatchAdvSettings(QWidget* owner) : vcl
     connect(CheckBoxAccEnabled, &QCheckBox::clicked, this, [this] { CheckBoxAccEnabledClick(); });
 }
 
-void TFormNewHartwatchAdvSettings::setDevice(NewHartwatchDevice* device, int deviceIndex) {
+void TFormNewHartwatchAdvSettings::setDevice(NewHartwatchDevice* device, int deviceIndex,
+                                             const QString& serial) {
     device_ = device;
     deviceIndex_ = deviceIndex;
+    serial_ = serial;
+}
+
+bool TFormNewHartwatchAdvSettings::findShownRecorder() {
+    const std::optional<int> index =
+        hw2conf::findShownRecorder(*device_, serial_, deviceIndex_, recorderconf::windowTitleId);
+    if (index)
+        deviceIndex_ = *index;
+    return index.has_value();
 }
 
 bool TFormNewHartwatchAdvSettings::loadSettings() {
@@ -234,6 +245,8 @@ void TFormNewHartwatchAdvSettings::ButtonOKClick() {
         refuse(*invalid);
         return;
     }
+    if (!findShownRecorder())
+        return;
     const bool written =
         hw2conf::modifySettings(*device_, deviceIndex_, [&chosen](NewHartwatchSettings& settings) {
             hw2conf::applyAdvancedChoices(chosen, settings);
@@ -248,6 +261,8 @@ void TFormNewHartwatchAdvSettings::ButtonOKClick() {
 void TFormNewHartwatchAdvSettings::ButtonDefaultsClick() {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text51"),
                           QStringLiteral("form_hartwatch_conf_text50")))
+        return;
+    if (!findShownRecorder())
         return;
     if (!device_->setDefaultSettings(deviceIndex_)) {
         hw2conf::showConnectionError(recorderconf::windowTitleId);

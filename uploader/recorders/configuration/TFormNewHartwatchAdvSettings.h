@@ -20,8 +20,9 @@ class TFormNewHartwatchAdvSettings : public vcl::Form {
 public:
     explicit TFormNewHartwatchAdvSettings(QWidget* owner = nullptr);
 
-    // The configuration window's driver object (not owned) and the recorder's position.
-    void setDevice(NewHartwatchDevice* device, int deviceIndex);
+    // The configuration window's driver object (not owned), the recorder's position and its
+    // serial: Save and "Defaults" look for the recorder with that serial first and write only to it.
+    void setDevice(NewHartwatchDevice* device, int deviceIndex, const QString& serial);
     // Reads the recorder and fills the controls; false (after the connection error) when it
     // cannot be read, and then the window is not to be shown.
     bool loadSettings();
@@ -68,9 +69,13 @@ private:
     QLineEdit* edit(NewHartwatchAdvancedField field) const;
     void refuse(NewHartwatchAdvancedField field);
     void layoutControls();
+    // Where the recorder is connected now (kept in deviceIndex_); false after telling the user it
+    // is no longer connected.
+    bool findShownRecorder();
 
     NewHartwatchDevice* device_ = nullptr;
     int deviceIndex_ = 0;
+    QString serial_;
 };
 
 // The program's one instance.

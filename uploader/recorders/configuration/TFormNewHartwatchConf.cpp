@@ -6,6 +6,7 @@
 #include "recorders/RecorderText.h"
 #include "recorders/configuration/ConfigurationTexts.h"
 #include "recorders/configuration/NewHartwatchConfErase.h"
+#include "recorders/configuration/NewHartwatchConfFind.h"
 #include "recorders/configuration/NewHartwatchConfItems.h"
 #include "recorders/configuration/NewHartwatchConfLayout.h"
 #include "recorders/configuration/NewHartwatchConfMessages.h"
@@ -249,12 +250,22 @@ void TFormNewHartwatchConf::TimerClockTimer() {
     showClock(*shownClock_ + TCommon::msToDateTime(1000));
 }
 
+std::optional<int> TFormNewHartwatchConf::findShownRecorder() {
+    const std::optional<int> index =
+        hw2conf::findShownRecorder(reader(), serial_, deviceIndex_, recorderconf::windowTitleId);
+    if (index)
+        deviceIndex_ = *index;
+    return index;
+}
+
 void TFormNewHartwatchConf::ButtonSyncTimeClick() {
     TimerClock->setEnabled(false);
-    const TDateTime now = hw2conf::wholeSeconds(environment_.now());
-    showClock(now);
-    if (!reader().setDeviceTime(deviceIndex_, now))
-        hw2conf::showConnectionError(recorderconf::windowTitleId);
+    if (findShownRecorder()) {
+        const TDateTime now = hw2conf::wholeSeconds(environment_.now());
+        showClock(now);
+        if (!reader().setDeviceTime(deviceIndex_, now))
+            hw2conf::showConnectionError(recorderconf::windowTitleId);
+    }
     TimerClock->setEnabled(true);
 }
 
@@ -262,6 +273,8 @@ void TFormNewHartwatchConf::ButtonSyncTimeClick() {
 // program's end request ends the wait as a failed erase, whose box shows nothing during the end.
 void TFormNewHartwatchConf::ButtonClearMemoryClick() {
     if (!hw2conf::confirm(QStringLiteral("form_hartwatch_conf_text22"), recorderconf::windowTitleId))
+        return;
+    if (!findShownRecorder())
         return;
     if (hw2conf::clearOnWorker(*environment_.api, deviceIndex_, serial_, true) ==
         hw2conf::ClearOutcome::Cleared)
@@ -275,7 +288,7 @@ void TFormNewHartwatchConf::ButtonAdvSettingsClick() {
         environment_.advancedSettings ? environment_.advancedSettings : FormNewHartwatchAdvSettings;
     if (!advanced)
         return;
-    advanced->setDevice(&reader(), deviceIndex_);
+    advanced->setDevice(&reader(), deviceIndex_, serial_);
     if (!advanced->loadSettings())
         return;
     // Once the program is ending the recorder is not read again.
@@ -318,6 +331,8 @@ void TFormNewHartwatchConf::ButtonOKClick() {
         return;
     }
     TimerClock->setEnabled(false);
+    if (!findShownRecorder())
+        return;
     if (hw2conf::saveChoices(reader(), deviceIndex_, chosen) != NewHartwatchConfSave::Saved) {
         hw2conf::showConnectionError(recorderconf::windowTitleId);
         return;

@@ -26,7 +26,8 @@ class Timer;
 // night mode; clears its memory and opens the advanced settings. The erase runs on a worker while
 // the windows take no input; every other driver call is a single call on the user-interface
 // thread through the window's own driver object, which lives from connectDevice to the window's
-// close. Saving writes only the settings changed here.
+// close. Saving writes only the settings changed here. Every write (save, clock, clear) first
+// looks for the recorder by the serial read and writes only to it.
 class TFormNewHartwatchConf : public vcl::Form {
     Q_OBJECT
 
@@ -94,6 +95,9 @@ protected:
 private:
     // readDevice, refused when the recorder read does not carry expectedSerial (unless empty).
     bool readDevice(const QString& expectedSerial);
+    // Where the recorder read is connected now (kept in deviceIndex_); none after telling the
+    // user it is no longer connected. Every write asks first.
+    std::optional<int> findShownRecorder();
     void TimerClockTimer();
     void ButtonSyncTimeClick();
     void ButtonClearMemoryClick();

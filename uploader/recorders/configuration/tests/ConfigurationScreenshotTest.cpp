@@ -21,7 +21,7 @@ TEST_F(ConfigurationScreenshots, EachWindowInEachLanguage) {
     conf.setEnvironment(confEnvironment());
     NewHartwatchDevice device;
     TFormNewHartwatchAdvSettings advanced;
-    advanced.setDevice(&device, 0);
+    advanced.setDevice(&device, 0, "HV2A00012345");
     TFormMultiNewHartwatchConf multi;
     multi.setEnvironment({&hw2Driver(), [this] { return now; }, [] { return tickCount(); }, &conf});
     TFormHw2FirmwareUpgrade notice;

@@ -36,6 +36,12 @@ protected:
         return lines;
     }
 
+    // The last of them; empty when none was shown.
+    QString lastShownLine() const {
+        const QStringList lines = shownLines();
+        return lines.isEmpty() ? QString() : lines.back();
+    }
+
     static QString english(const char* id) { return testsupport::englishText(id); }
 
     // Offsets of the recorder's settings block that differ.

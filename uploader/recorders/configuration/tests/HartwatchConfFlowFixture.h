@@ -8,6 +8,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The settings logic over hmoordrv and a simulated first-generation recorder: the recorder's
@@ -69,18 +70,28 @@ protected:
         e.storeAutoSync = [this](bool value) { storedAutoSync = value; };
         e.runWriter = [this](const HartwatchConfFlow::WriteRequest& request) {
             writerTexts.push_back(request.textId);
+            if (beforeWriter)
+                std::exchange(beforeWriter, nullptr)();
             THartwatchReaderWriter writer;
             writer.reader = request.reader;
             writer.settings = request.settings;
             writer.write = request.write;
             writer.erase = request.erase;
+            writer.expectedSerial = request.expectedSerial;
             writer.start();
             writer.waitFor();
-            return writer.result;
+            if (writer.wrongRecorder)
+                return HartwatchConfFlow::WriteOutcome::OtherRecorder;
+            return writer.result ? HartwatchConfFlow::WriteOutcome::Done
+                                 : HartwatchConfFlow::WriteOutcome::Failed;
         };
         e.showMessage = [this](const HartwatchConfFlow::Message& message) {
-            messages.push_back(message.detail.isEmpty() ? message.textId
-                                                        : message.textId + u' ' + message.detail);
+            QString shown = message.textId;
+            for (const QString& part : {message.detail, message.value}) {
+                if (!part.isEmpty())
+                    shown += u' ' + part;
+            }
+            messages.push_back(shown);
             if (answers.empty())
                 return 1;
             const int answer = answers.front();
@@ -111,4 +122,6 @@ protected:
     std::vector<QString> writerTexts;
     std::vector<QString> messages;
     std::deque<int> answers;
+    // Runs once as the next wait window opens, before its worker reads the recorder.
+    std::function<void()> beforeWriter;
 };

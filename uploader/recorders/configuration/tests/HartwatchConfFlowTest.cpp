@@ -168,7 +168,7 @@ TEST_F(HartwatchConfFlowTest, ClearAsksFirst) {
          6,
          true,
          {},
-         {"form_hartwatch_conf_text22", "form_hartwatch_conf_error_other_device"},
+         {"form_hartwatch_conf_text22", "form_multi_config_tool_device_gone HV004711"},
          "",
          2},
     };
@@ -190,6 +190,57 @@ TEST_F(HartwatchConfFlowTest, ClearAsksFirst) {
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(view.memoryInUse, QLatin1String(c.memoryInUse));
         EXPECT_EQ(sim.recorder.state().measurements.size(), c.logsLeft);
+    }
+}
+
+// Another recorder answers in place of the one shown, plugged in before the click or only while
+// the wait window opens: no setting, clock or erase reaches it, the user is told that the one
+// shown is no longer connected, and the window stays open.
+TEST_F(HartwatchConfFlowTest, EveryWriteGoesOnlyToTheRecorderShown) {
+    enum class Write { Save, Clock, Clear };
+    const struct {
+        const char* name;
+        Write write;
+        bool swapAsTheWaitWindowOpens;
+    } cases[] = {
+        {"save", Write::Save, false},   {"save, swapped as the wait window opens", Write::Save, true},
+        {"clock", Write::Clock, false}, {"clock, swapped as the wait window opens", Write::Clock, true},
+        {"clear", Write::Clear, false}, {"clear, swapped as the wait window opens", Write::Clear, true},
+    };
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedHmoorRecorder sim(recorderState());
+        view = RecordingView();
+        messages.clear();
+        HartwatchConfFlow flow(view, environment());
+        connect(flow, sim.recorder);
+        const auto swap = [&] { sim.recorder.setState(stranger); };
+        if (c.swapAsTheWaitWindowOpens)
+            beforeWriter = swap;
+        else
+            swap();
+        view.edit().userName = QStringLiteral("Never Written");
+        answers = {HartwatchConfFlow::answerYes};
+        switch (c.write) {
+        case Write::Save:
+            flow.save();
+            break;
+        case Write::Clock:
+            flow.syncTime();
+            break;
+        case Write::Clear:
+            flow.clearMemory();
+            break;
+        }
+        EXPECT_THAT(sim.writes(), IsEmpty());
+        EXPECT_TRUE(sim.holds(stranger));
+        EXPECT_EQ(messages.empty() ? QString() : messages.back(),
+                  "form_multi_config_tool_device_gone HV004711");
+        EXPECT_FALSE(view.closed);
+        EXPECT_EQ(view.memoryInUse, "");
+        EXPECT_FALSE(beforeWriter) << "the wait window did not open";
+        beforeWriter = nullptr;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <gmock/gmock.h>
 #include <thread>
+#include <utility>
 
 // The first-generation settings dialog and its wait window offscreen, over hmoordrv and a
 // simulated recorder.
@@ -157,6 +158,58 @@ TEST_F(HartwatchConfWindowTest, WriteRefusedByTheRecorder) {
     EXPECT_THAT(shownMessages(), ElementsAre(testsupport::englishText("form_hartwatch_reader_text7")));
     EXPECT_EQ(sim.recorder.state().userName, "Test Person");
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Another recorder answers once the wait window opens, after the dialog saw the one it shows:
+// the wait window's worker finds the other serial and writes and erases nothing; the dialog says
+// that the recorder shown is no longer connected and stays open.
+TEST_F(HartwatchConfWindowTest, WaitWindowWritesOnlyToTheRecorderShown) {
+    struct SwapAsTheWaitWindowOpens : vcl::Prompts {
+        explicit SwapAsTheWaitWindowOpens(MessageBoxScript& script) : script(script) {}
+        bool answerModal(vcl::Form& form) override {
+            if (qobject_cast<TFormHartwatchWriter*>(&form) && swap)
+                std::exchange(swap, nullptr)();
+            return script.answerModal(form);
+        }
+        MessageBoxScript& script;
+        std::function<void()> swap;
+    };
+    enum class Write { Save, Clock, Clear };
+    const struct {
+        const char* name;
+        Write write;
+    } cases[] = {{"save", Write::Save}, {"clock", Write::Clock}, {"clear", Write::Clear}};
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts = MessageBoxScript();
+        SimulatedHmoorRecorder sim(recorderState());
+        connectAndShow(sim.recorder);
+        SwapAsTheWaitWindowOpens swapping(prompts);
+        swapping.swap = [&] { sim.recorder.setState(stranger); };
+        vcl::ScopedPrompts scoped(swapping);
+        dialog.EditUserName->setText(QStringLiteral("Never Written"));
+        switch (c.write) {
+        case Write::Save:
+            dialog.ButtonOK->click();
+            break;
+        case Write::Clock:
+            dialog.ButtonSyncTime->click();
+            break;
+        case Write::Clear:
+            prompts.push({6});
+            dialog.ButtonClearMemory->click();
+            break;
+        }
+        EXPECT_FALSE(swapping.swap) << "the wait window did not open";
+        EXPECT_THAT(sim.writes(), IsEmpty());
+        EXPECT_TRUE(sim.holds(stranger));
+        const QStringList shown = shownMessages();
+        EXPECT_EQ(shown.isEmpty() ? QString() : shown.back(),
+                  testsupport::englishText("form_multi_config_tool_device_gone").replace("%s", "HV004711"));
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.close();
+    }
 }
 
 TEST_F(HartwatchConfWindowTest, NoRecorderConnected) {

@@ -96,6 +96,59 @@ struct SwapOnPrompt : vcl::Prompts {
     QStringList opened; // the serials the single-recorder window showed
 };
 
+// The settings window opened from BRAVO's row stays open while BRAVO is taken out and another
+// recorder (its clock at 15 Mar 2024 10:30) plugged in at its position; Save, "Sync time" and
+// "Clear" in it each tell that BRAVO is no longer connected, and the other recorder keeps its
+// name, settings, clock and measurements.
+TEST_F(MultiNewHartwatchConfWindowTest, SettingsWindowOfARowWritesOnlyToThatRecorder) {
+    struct WritesAfterSwap : vcl::Prompts {
+        explicit WritesAfterSwap(MessageBoxScript& script) : script(script) {}
+        bool answerModal(vcl::Form& form) override {
+            auto* conf = qobject_cast<TFormNewHartwatchConf*>(&form);
+            if (!conf)
+                return script.answerModal(form);
+            conf->show();
+            swap();
+            conf->EditUserName->setText("Aino");
+            conf->ButtonOK->click();
+            conf->ButtonSyncTime->click();
+            script.push({vcl::mrYes});
+            conf->ButtonClearMemory->click();
+            openAfterTheWrites = conf->isVisible();
+            conf->close();
+            return true;
+        }
+        MessageBoxScript& script;
+        std::function<void()> swap;
+        bool openAfterTheWrites = false;
+    };
+    plug("ALPHA", 3);
+    plug("BRAVO", 2);
+    showAndLoad();
+    std::shared_ptr<hw2sim::Recorder> other;
+    hw2sim::SettingsBlock settingsBefore;
+    WritesAfterSwap prompts(script);
+    prompts.swap = [&] {
+        sim.unplug("BRAVO");
+        other = plug("OTHER", 4);
+        settingsBefore = other->settings();
+    };
+    {
+        vcl::ScopedPrompts scoped(prompts);
+        window.TheGrid->clickButton(TFormMultiNewHartwatchConf::OpenColumn, rowOf("BRAVO"));
+    }
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(prompts.openAfterTheWrites);
+    EXPECT_EQ(other->settings(), settingsBefore);
+    EXPECT_EQ(clockToDateTime(other->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
+    EXPECT_EQ(other->measurements().size(), 4u);
+    const QString gone = english("form_multi_config_tool_device_gone").replace("%s", "BRAVO");
+    const QString clearQuestion = english("form_hartwatch_conf_text22");
+    EXPECT_EQ(shownLines(), QStringList({gone, gone, clearQuestion, gone}));
+    EXPECT_TRUE(storedAutoSync.empty());
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !window.LoadTimer->enabled(); }));
+}
+
 // The recorders' clocks, to see that none was set.
 std::vector<std::optional<TDateTime>>
 clocksOf(const std::vector<std::shared_ptr<hw2sim::Recorder>>& recorders) {

@@ -6,6 +6,7 @@
 #include "recorders/configuration/TFormHw2FirmwareUpgrade.h"
 #include "recorders/configuration/TFormNewHartwatchAdvSettings.h"
 #include "shell/controls/LocalizedControls.h"
+#include "testsupport/QStringPrinting.h"
 #include "testsupport/Waiting.h"
 #include "testsupport/Windows.h"
 
@@ -222,7 +223,7 @@ TEST_F(NewHartwatchConfWindowTest, ClearErasesOnlyTheRecorderThatWasRead) {
     script.push({vcl::mrYes});
     window.ButtonClearMemory->click();
     EXPECT_EQ(other->measurements().size(), 2u);
-    EXPECT_EQ(shownLines().back(), english("form_hartwatch_reader_text7"));
+    EXPECT_EQ(shownLines().back(), english("form_multi_config_tool_device_gone").replace("%s", "KEEPER"));
     EXPECT_EQ(window.LabelMemory->text(), "25");
 
     sim.simulator.removeRecorder("OTHER");
@@ -275,9 +276,133 @@ TEST_F(NewHartwatchConfWindowTest, UnpluggedBetweenReadingAndWritingWritesNothin
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.TimerClock->enabled());
     EXPECT_EQ(recorder->settings(), before);
-    EXPECT_EQ(shownLines().back(), english("form_hartwatch_reader_text7"));
+    EXPECT_EQ(shownLines().back(), english("form_multi_config_tool_device_gone").replace("%s", "GONE"));
     EXPECT_TRUE(storedAutoSync.empty());
     window.close();
+}
+
+// Opens the advanced window over the recorder the configuration window read, takes that recorder
+// out and plugs another in at its position (`swap`), then presses `press` in it and closes it.
+struct AdvancedAfterSwap : vcl::Prompts {
+    explicit AdvancedAfterSwap(MessageBoxScript& script) : script(script) {}
+    bool answerModal(vcl::Form& form) override {
+        auto* advanced = qobject_cast<TFormNewHartwatchAdvSettings*>(&form);
+        if (!advanced)
+            return script.answerModal(form);
+        advanced->show();
+        swap();
+        advanced->EditBattAlarm->setText("35");
+        (press == Press::Save ? advanced->ButtonOK : advanced->ButtonDefaults)->click();
+        advanced->close();
+        return true;
+    }
+    enum class Press { Save, Defaults };
+    MessageBoxScript& script;
+    std::function<void()> swap;
+    Press press = Press::Save;
+};
+
+// The recorder read is taken out and another, whose clock shows 15 Mar 2024 10:30, plugged in at
+// its position, the window opened as the main window opens it or from a multi-device row: every
+// write looks for the serial read first. The other recorder keeps its name, settings, clock and
+// measurements, the user is told that the one shown is no longer connected, and the window stays
+// open.
+TEST_F(NewHartwatchConfWindowTest, EveryWriteGoesOnlyToTheRecorderShown) {
+    enum class Write { Save, Clock, Clear, AdvancedSave, AdvancedDefaults };
+    struct Case {
+        const char* name;
+        Write write;
+        bool fromARow;
+    };
+    const Case cases[] = {
+        {"save", Write::Save, false},
+        {"save, from a row", Write::Save, true},
+        {"clock", Write::Clock, false},
+        {"clock, from a row", Write::Clock, true},
+        {"clear", Write::Clear, false},
+        {"clear, from a row", Write::Clear, true},
+        {"advanced save", Write::AdvancedSave, false},
+        {"advanced defaults, from a row", Write::AdvancedDefaults, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = MessageBoxScript();
+        if (c.fromARow)
+            plug("ALPHA");
+        plug("KEEPER", 3);
+        TFormNewHartwatchAdvSettings advanced;
+        TFormNewHartwatchConf window;
+        window.setEnvironment(confEnvironment(&advanced));
+        ASSERT_TRUE(c.fromARow ? window.connectDevice(1, "KEEPER") : window.connectDevice(-1));
+        window.show();
+        window.EditUserName->setText("Aino");
+
+        std::shared_ptr<hw2sim::Recorder> other;
+        hw2sim::SettingsBlock settingsBefore;
+        const auto swap = [&] {
+            sim.simulator.removeRecorder("KEEPER");
+            other = plug("OTHER", 2);
+            settingsBefore = other->settings();
+        };
+        AdvancedAfterSwap prompts(script);
+        prompts.swap = swap;
+        vcl::ScopedPrompts scoped(prompts);
+        switch (c.write) {
+        case Write::Save:
+            swap();
+            window.ButtonOK->click();
+            break;
+        case Write::Clock:
+            swap();
+            window.ButtonSyncTime->click();
+            break;
+        case Write::Clear:
+            swap();
+            script.push({vcl::mrYes});
+            window.ButtonClearMemory->click();
+            break;
+        case Write::AdvancedSave:
+            window.ButtonAdvSettings->click();
+            break;
+        case Write::AdvancedDefaults:
+            prompts.press = AdvancedAfterSwap::Press::Defaults;
+            script.push({vcl::mrYes});
+            window.ButtonAdvSettings->click();
+            break;
+        }
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->settings(), settingsBefore);
+        EXPECT_EQ(clockToDateTime(other->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
+        EXPECT_EQ(other->measurements().size(), 2u);
+        EXPECT_EQ(lastShownLine(), english("form_multi_config_tool_device_gone").replace("%s", "KEEPER"));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(storedAutoSync.empty());
+        window.close();
+        sim.simulator.removeRecorder("OTHER");
+        sim.simulator.removeRecorder("ALPHA");
+    }
+}
+
+// The recorder read is now at another position (the one before it was taken out): the writes
+// find it there by its serial.
+TEST_F(NewHartwatchConfWindowTest, WritesFollowTheRecorderToItsNewPosition) {
+    plug("ALPHA");
+    auto keeper = plug("KEEPER", 3);
+    TFormNewHartwatchConf window;
+    window.setEnvironment(confEnvironment());
+    ASSERT_TRUE(window.connectDevice(1, "KEEPER"));
+    window.show();
+    sim.simulator.removeRecorder("ALPHA");
+    window.ButtonSyncTime->click();
+    EXPECT_EQ(clockToDateTime(keeper->clock()), TDateTime::encode(2026, 5, 4, 13, 14, 15));
+    EXPECT_EQ(window.deviceIndex(), 0);
+    window.EditUserName->setText("Aino");
+    window.ButtonOK->click();
+    EXPECT_FALSE(window.isVisible());
+    NewHartwatchSettings written;
+    ASSERT_TRUE(NewHartwatchDevice().getSettings(0, written));
+    EXPECT_EQ(written.deviceName, "Aino");
+    EXPECT_TRUE(script.shown().empty());
 }
 
 // Names the recorder's 8-bit text cannot hold are refused before anything is written; accented
@@ -380,7 +505,7 @@ TEST_F(NewHartwatchConfWindowTest, AdvancedSettingsValidateAndWriteConditionally
         const hw2sim::SettingsBlock before = recorder->settings();
         NewHartwatchDevice device;
         TFormNewHartwatchAdvSettings window;
-        window.setDevice(&device, 0);
+        window.setDevice(&device, 0, "ADV");
         ASSERT_TRUE(window.loadSettings());
         window.show();
         c.edit(window);
@@ -411,7 +536,7 @@ TEST_F(NewHartwatchConfWindowTest, AnyOtherGScaleShowsTwoAndSavesTwo) {
     recorder->setSettings(block);
     NewHartwatchDevice device;
     TFormNewHartwatchAdvSettings window;
-    window.setDevice(&device, 0);
+    window.setDevice(&device, 0, "GSCALE");
     ASSERT_TRUE(window.loadSettings());
     EXPECT_EQ(window.ComboBoxGScale->currentText(), "2G");
     window.show();

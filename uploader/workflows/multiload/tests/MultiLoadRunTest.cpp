@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 using namespace multiload;
 using testing::ElementsAre;
@@ -222,10 +223,12 @@ TEST_F(MultiLoadRunTest, OnlineUploadsEachRecordersChosenLogsToItsPersonAndKeeps
 }
 
 TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
+    // What happens to the second recorder before it is read.
+    enum class Second { Stays, Unplugged, Swapped };
     struct Case {
         const char* name;
-        int failCall;               // service call that fails
-        bool unplugSecondOnHeaders; // the second recorder leaves before it is read
+        int failCall; // service call that fails
+        Second second;
         bool abortAtStart;
         RunOutcome outcome;
         std::vector<QString> uploaded;
@@ -234,7 +237,7 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
     const Case cases[] = {
         {"upload fault on the second recorder",
          5,
-         false,
+         Second::Stays,
          false,
          RunOutcome::ServiceFailed,
          {"HWAAAA000001"},
@@ -242,26 +245,40 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
         // The second recorder is read while the first one's backups are written.
         {"upload fault on the first recorder",
          2,
-         false,
+         Second::Stays,
          false,
          RunOutcome::ServiceFailed,
          {},
          {"HWAAAA000001 1/2", "service error"}},
         {"second recorder unplugged after set-up",
          -1,
-         true,
+         Second::Unplugged,
+         false,
+         RunOutcome::RecorderFailed,
+         {"HWAAAA000001"},
+         {"HWAAAA000001 1/2", "HWBBBB000002 2/2", "form_multi_device_upload_text35 HWBBBB000002"}},
+        // Another recorder at its position is not read: nothing of it goes under the second's serial.
+        {"second recorder swapped after set-up",
+         -1,
+         Second::Swapped,
          false,
          RunOutcome::RecorderFailed,
          {"HWAAAA000001"},
          {"HWAAAA000001 1/2", "HWBBBB000002 2/2", "form_multi_device_upload_text35 HWBBBB000002"}},
         {"headers fail",
          0,
-         false,
+         Second::Stays,
          false,
          RunOutcome::ServiceFailed,
          {},
          {"HWAAAA000001 1/2", "service error"}},
-        {"abort during the first read", -1, false, true, RunOutcome::Aborted, {}, {"HWAAAA000001 1/2"}},
+        {"abort during the first read",
+         -1,
+         Second::Stays,
+         true,
+         RunOutcome::Aborted,
+         {},
+         {"HWAAAA000001 1/2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +287,14 @@ TEST_F(MultiLoadRunTest, OnlineEndsWithARowStateForEveryFault) {
         recorders.simulator.addRecorder("HWBBBB000002")->addMeasurement(measurement(5, 10, 0));
         services = RecordingServices();
         services.failCall = c.failCall;
-        if (c.unplugSecondOnHeaders)
-            services.onHeaders = [&] { recorders.simulator.removeRecorder("HWBBBB000002"); };
+        if (c.second != Second::Stays)
+            services.onHeaders = [&, done = false]() mutable {
+                if (std::exchange(done, true))
+                    return;
+                recorders.simulator.removeRecorder("HWBBBB000002");
+                if (c.second == Second::Swapped)
+                    recorders.simulator.addRecorder("HWCCCC000003")->addMeasurement(measurement(5, 10, 0));
+            };
         view = RecordingView();
         MultiLoadRun run(LoadMode::Online, view, environment());
 

@@ -99,9 +99,31 @@ TEST_F(DevicePreparationTest, RecorderSwappedWhileTheQuestionIsOpenIsNotErased) 
     EXPECT_EQ(prepare(102), 1);
 
     EXPECT_EQ(other->measurements().size(), 1u);
+    EXPECT_EQ(clockToDateTime(other->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
     EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
     EXPECT_EQ(operations(), Strings{"getAssessment"});
     EXPECT_FALSE(data().findAssessment(102)->deviceName);
+}
+
+// The same with a first-generation recorder: the one now answering keeps its name, settings,
+// clock and measurements.
+TEST_F(DevicePreparationTest, FirstGenerationRecorderSwappedWhileTheQuestionIsOpenIsNotWritten) {
+    SimulatedHmoorRecorder sim(SimulatedHmoorRecorder::twoLogs());
+    const hmoorsim::RecorderState stranger = SimulatedHmoorRecorder::anotherWithTwoLogs();
+    prompts.push({vcl::mrYes});
+    prompts.beforeAnswer = [&](int box) {
+        if (box == 0)
+            sim.recorder.setState(stranger);
+    };
+    prompts.push({vcl::mrOk});
+
+    EXPECT_EQ(prepare(104), 1);
+
+    EXPECT_TRUE(sim.writes().empty());
+    EXPECT_TRUE(sim.holds(stranger));
+    EXPECT_EQ(prompts.messages().back(), localizedText("form_hartwatch_reader_text7"));
+    EXPECT_EQ(operations(), Strings{"getAssessment"});
+    EXPECT_FALSE(data().findAssessment(104)->deviceName);
 }
 
 // The window's close box is pressed while its erase waits for a recorder that does not answer:

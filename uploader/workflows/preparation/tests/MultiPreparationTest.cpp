@@ -1,6 +1,8 @@
 #include "PreparationFixture.h"
 #include "platform/vcl/MenuItem.h"
 #include "platform/vcl/StringGrid.h"
+#include "recorders/NewHartwatchRecords.h"
+#include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
 #include "testsupport/SimulatedRecorders.h"
@@ -105,6 +107,26 @@ TEST_F(MultiPreparationTest, DuplicateRefusedThenAbortAndResume) {
     EXPECT_EQ(stored.findAssessment(104)->deviceName, "HW0000000043");
     EXPECT_EQ(loop.service.requests("getAssessment").size(), 2u);
     EXPECT_EQ(prompts.unanswered(), 0u);
+}
+
+// The chosen row's recorder is taken out after the rows were read and another plugged in: the
+// preparation looks for the row's serial, so the other one keeps its clock and logs and is tied
+// to no assessment.
+TEST_F(MultiPreparationTest, SwappedRecorderOfARowIsNotPrepared) {
+    showWindow();
+    ASSERT_EQ(window.TheGrid->cell(0, 2), "HW0000000042");
+    choose(2, 102, "Anna");
+    sim.unplug("HW0000000042");
+    auto stranger = sim.addRecorder("HW0000000049", {3001, 3002, 3003});
+    prompts.push({vcl::mrOk});
+    pressOk();
+
+    EXPECT_EQ(stranger->measurements().size(), 3u);
+    EXPECT_EQ(clockToDateTime(stranger->clock()), TDateTime::encode(2024, 3, 15, 10, 30, 0));
+    EXPECT_FALSE(window.items()[1].prepared);
+    EXPECT_FALSE(data().findAssessment(102)->deviceName);
+    EXPECT_EQ(prompts.messages(),
+              QStringList{textWithValue(localizedText("form_prepare_devices_text86"), "HW0000000042")});
 }
 
 TEST_F(MultiPreparationTest, NothingChosen) {
