@@ -5,9 +5,10 @@
 #include <string>
 
 // The steps a part file takes on the disk, in this order: made, written by its writer, its data
-// flushed, moved to the target's name (never over a file there), the folder's entries flushed. They can be
-// replaced for the whole process, so that tests record their order (and what a flow does after them) and
-// benchmarks leave the flushes out. Calls come from any thread that writes a file.
+// flushed, moved to the target's name (never over a file there), the folder's entries flushed.
+// They can be replaced for the whole process, so that tests record their order (and what a flow
+// does after them) and benchmarks leave the flushes out. Calls come from any thread that writes a
+// file.
 class PartFileSteps {
 public:
     virtual ~PartFileSteps() = default;
