@@ -18,6 +18,7 @@
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SampleAccounts.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/TestCertificates.h"
@@ -478,6 +479,24 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveOnADiskWhoseFlushesFailErasesNothing) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
     }
+}
+
+// The folders the save makes are on the disk before the erase: each new one's name is flushed in
+// the folder that holds it before the first file is written.
+TEST_F(ProgramSingleFlows, LoggedOutSaveFlushesTheFoldersItMakesBeforeTheErase) {
+    user.savePath = files.filePath(QStringLiteral("made/later/grp"));
+    testsupport::RecordedDiskSteps disk;
+    load();
+    const std::vector<std::string> events = disk.events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(events.begin(), events.begin() + 3),
+        (std::vector<std::string>{"folder flushed " + files.path().toStdString(),
+                                  "folder flushed " + files.filePath(QStringLiteral("made")).toStdString(),
+                                  "written grp_01_01_2024_08_00_00.sdf"}));
+    EXPECT_EQ(user.messages(u' ').last(),
+              QStringLiteral("The measurements have been successfully written to files."));
+    EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
 }
 
 } // namespace
