@@ -330,8 +330,9 @@ TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
             if (c.disk)
                 disk.emplace(*c.disk);
             EXPECT_EQ(pass.run(WorkerHooks{}), SdfExportPass::SomeFilesFailed);
-            if (disk)
+            if (disk) {
                 EXPECT_GT(disk->failedCalls(), 0);
+            }
         }
         pass.removeWrittenFiles();
         EXPECT_EQ(listTree(root), std::vector<std::string>{"group_a_01_01_2024_08_01_00.sdf"});
