@@ -405,7 +405,7 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
 // started again in between: the later save keeps the earlier one's files, for a typed prefix and
 // for the default one the user kept, and its own files take the next free names.
 TEST_F(ProgramSingleFlows, LaterSaveUnderTheSameNameKeepsTheEarlierFiles) {
-    for (const QString prefix : {QStringLiteral("team"), QStringLiteral("firstname_lastname")}) {
+    for (const QString& prefix : {QStringLiteral("team"), QStringLiteral("firstname_lastname")}) {
         SCOPED_TRACE(prefix.toStdString());
         if (recorder->measurements().empty()) {
             recorder->addMeasurement(measurement(1001, 8, true));
