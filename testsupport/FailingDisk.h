@@ -19,8 +19,9 @@ public:
     int failedCalls() const;
 };
 
-// An open descriptor whose data flush the system itself refuses: a pipe's read end (EINVAL on
-// Linux; on Windows its handle may not write). Closed at the end of the scope.
+// An open descriptor whose data flush the system itself refuses: a pipe's read end on Linux
+// (EINVAL), the test program's own file opened only for reading on Windows (access denied).
+// Closed at the end of the scope.
 class UnflushableDescriptor {
 public:
     UnflushableDescriptor();
@@ -28,7 +29,7 @@ public:
     UnflushableDescriptor(const UnflushableDescriptor&) = delete;
     UnflushableDescriptor& operator=(const UnflushableDescriptor&) = delete;
 
-    // -1 when the pipe could not be made.
+    // -1 when it could not be opened.
     int get() const { return ends_[0]; }
 
 private:

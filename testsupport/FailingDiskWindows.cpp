@@ -48,15 +48,23 @@ int FailingDisk::failedCalls() const {
 }
 
 UnflushableDescriptor::UnflushableDescriptor() {
-    if (_pipe(ends_, 4096, _O_BINARY) != 0)
-        ends_[0] = ends_[1] = -1;
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return;
+    const HANDLE handle =
+        CreateFileW(program, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    ends_[0] = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (ends_[0] < 0)
+        CloseHandle(handle);
 }
 
 UnflushableDescriptor::~UnflushableDescriptor() {
-    for (const int end : ends_) {
-        if (end >= 0)
-            _close(end);
-    }
+    if (ends_[0] >= 0)
+        _close(ends_[0]);
 }
 
 } // namespace testsupport

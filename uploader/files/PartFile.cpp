@@ -114,12 +114,12 @@ bool PartFile::moveIntoPlace() {
     nameTaken_ = move == lockedfiles::Move::NameTaken;
     const bool placed = move == lockedfiles::Move::Done && steps.flushFolder(folderOf(targetPath_));
     if (!placed) {
-        // A name that may not last is taken back, as any failed write leaves none; a file this part
-        // did not become stays. A move that failed on its way to the disk may have named it.
-        if (!nameTaken_ && lockedfiles::stillNamed(lock_, targetPath_))
-            lockedfiles::remove(targetPath_);
-        if (lockedfiles::stillNamed(lock_, path_))
-            lockedfiles::remove(path_);
+        // A name that may not last is taken back, as any failed write leaves none. A move that
+        // failed on its way to the disk may have named the target too: the part's name is gone
+        // then. The move never goes over a file, so the target is this part's.
+        const bool moved = move == lockedfiles::Move::Done ||
+                           (move == lockedfiles::Move::Failed && !lockedfiles::stillNamed(lock_, path_));
+        lockedfiles::remove(moved ? targetPath_ : path_);
     }
     lockedfiles::close(lock_);
     lock_ = -1;

@@ -343,9 +343,9 @@ TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
 // The flushes go to the system, and a flush the system refuses fails the commit: a descriptor it
 // cannot flush, and a disk beneath that fails the data's flush or the new name's.
 TEST(PartFiles, AFlushTheSystemRefusesFailsTheCommit) {
-    const testsupport::UnflushableDescriptor pipe;
-    ASSERT_GE(pipe.get(), 0);
-    EXPECT_FALSE(lockedfiles::flushData(pipe.get()));
+    const testsupport::UnflushableDescriptor refused;
+    ASSERT_GE(refused.get(), 0);
+    EXPECT_FALSE(lockedfiles::flushData(refused.get()));
 
     using Failing = testsupport::FailingDisk::Failing;
     for (const Failing failing : {Failing::DataFlush, Failing::FolderFlush}) {
