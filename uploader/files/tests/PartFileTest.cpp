@@ -248,12 +248,6 @@ std::vector<IbiDataElement> groupLogs() {
     return {plain, moving};
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 // Another program saving into the folder takes a record's name after this save claimed it and
@@ -267,7 +261,8 @@ TEST(PartFiles, ANameAnotherWriterTookMeanwhileStaysAndTheRecordTakesTheNext) {
     disk.whenCreated = [&](const std::string& part) {
         for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"}) {
             if (part.find(taken) != std::string::npos)
-                writeFile(root + u'/' + QLatin1String(taken), "the other program's");
+                EXPECT_TRUE(
+                    testsupport::writeFile(root + u'/' + QLatin1String(taken), "the other program's"));
         }
     };
     SdfExportPass pass;
@@ -317,7 +312,7 @@ TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
         SCOPED_TRACE(c.name);
         const testsupport::TemporaryFolder folder;
         const QString root = qt(folder.path());
-        writeFile(root + "/group_a_01_01_2024_08_01_00.sdf", "the user's own");
+        ASSERT_TRUE(testsupport::writeFile(root + "/group_a_01_01_2024_08_01_00.sdf", "the user's own"));
         const std::vector<IbiDataElement> logs = groupLogs();
         SdfExportPass pass;
         pass.items = &logs;

@@ -6,7 +6,6 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -112,11 +111,8 @@ TEST_F(SdfExport, FilesOnTheDiskKeepTheirNames) {
     const QByteArray earlier("an earlier run's");
     const QStringList onDisk{"P_11_09_2015_07_05_30.sdf", "P_11_09_2015_07_05_30_2.sdf",
                              "P_11_09_2015_09_00_00.csv.zip", "P_12_09_2015_23_59_59.csv"};
-    for (const QString& name : onDisk) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(earlier), earlier.size());
-    }
+    for (const QString& name : onDisk)
+        ASSERT_TRUE(testsupport::writeFile(path(name), earlier));
     items_ = {record(start1, {812}), withAcc8(record(start2, {800}), 4, 0.04), record(start3, {700})};
     EXPECT_EQ(run(), SdfExportPass::Finished);
     EXPECT_EQ(pass_.writtenFiles(),
