@@ -67,8 +67,13 @@ bool RecordedDiskSteps::flushData(int file, const std::string& part) {
            PartFileSteps::flushData(file, part);
 }
 
-bool RecordedDiskSteps::replace(const std::string& part, const std::string& target) {
-    return take(Step::Rename, "renamed " + targetNameOf(part)) && PartFileSteps::replace(part, target);
+lockedfiles::Move RecordedDiskSteps::moveToNewName(const std::string& part, const std::string& target) {
+    if (!take(Step::Rename, "renamed " + targetNameOf(part)))
+        return lockedfiles::Move::Failed;
+    const lockedfiles::Move move = PartFileSteps::moveToNewName(part, target);
+    if (move == lockedfiles::Move::NameTaken)
+        note("name taken " + fileName(target));
+    return move;
 }
 
 bool RecordedDiskSteps::flushFolder(const std::string& folder) {

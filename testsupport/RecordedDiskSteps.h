@@ -33,7 +33,7 @@ public:
     void created(const std::string& part) override;
     void written(const std::string& part) override;
     bool flushData(int file, const std::string& part) override;
-    bool replace(const std::string& part, const std::string& target) override;
+    lockedfiles::Move moveToNewName(const std::string& part, const std::string& target) override;
     bool flushFolder(const std::string& folder) override;
 
 private:

@@ -44,11 +44,13 @@ bool flushData(int file);
 // False when the system reports a failure.
 bool close(int file);
 bool remove(const std::string& path);
-// Moves the file to the target's name, replacing a file of that name. On Windows the call returns
-// once the move is on the disk.
-bool replace(const std::string& from, const std::string& to);
-// Waits until the folder's entries (a name a replace() just put there) are on the disk. On Windows
-// replace() has done so already and this does nothing.
+enum class Move { Done, NameTaken, Failed };
+// Moves the file to the target's name only when no file has that name: a file there stays as it
+// was (NameTaken), so that the name is claimed at once against every other writer. On Windows the
+// call returns once the move is on the disk.
+Move moveToNewName(const std::string& from, const std::string& to);
+// Waits until the folder's entries (a name a moveToNewName() just put there, a folder just made
+// in it) are on the disk. On Windows moveToNewName() has done so already and this does nothing.
 bool flushFolder(const std::string& folder);
 
 } // namespace lockedfiles

@@ -1,3 +1,4 @@
+#include "platform/os/DiskCallsPosix.h"
 #include "platform/os/LockedFiles.h"
 
 #include <cerrno>
@@ -9,6 +10,11 @@
 #include <unistd.h>
 
 namespace lockedfiles {
+
+DiskCalls& diskCalls() {
+    static DiskCalls calls{{::fdatasync}, {::fsync}};
+    return calls;
+}
 
 int createNew(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -63,7 +69,7 @@ void startWriteBack(int file) {
 bool flushData(int file) {
     int result;
     do
-        result = ::fdatasync(file);
+        result = diskCalls().dataSync.load()(file);
     while (result != 0 && errno == EINTR);
     return result == 0;
 }
@@ -76,8 +82,19 @@ bool remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool replace(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+Move moveToNewName(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Move::Done;
+    if (errno == EEXIST)
+        return Move::NameTaken;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Move::Failed;
+    // A file system without that rename: link() never puts a name over a file either.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EEXIST ? Move::NameTaken : Move::Failed;
+    // A part name left behind is swept as an abandoned part.
+    ::unlink(from.c_str());
+    return Move::Done;
 }
 
 bool flushFolder(const std::string& folder) {
@@ -86,7 +103,7 @@ bool flushFolder(const std::string& folder) {
         return false;
     int result;
     do
-        result = ::fsync(entries);
+        result = diskCalls().folderSync.load()(entries);
     while (result != 0 && errno == EINTR);
     // A file system that cannot sync a folder (EINVAL) keeps its entries as it keeps them.
     const bool flushed = result == 0 || errno == EINVAL;

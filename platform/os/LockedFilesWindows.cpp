@@ -1,3 +1,4 @@
+#include "platform/os/DiskCallsWindows.h"
 #include "platform/os/LockedFiles.h"
 #include "platform/os/WindowsHandles.h"
 
@@ -15,6 +16,11 @@ namespace {
 constexpr DWORD lockOffsetHigh = 0x7fffffff;
 
 } // namespace
+
+DiskCalls& diskCalls() {
+    static DiskCalls calls{{FlushFileBuffers}, {MoveFileExW}};
+    return calls;
+}
 
 int createNew(const std::string& path) {
     const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, shareAll,
@@ -87,7 +93,7 @@ bool writeAll(int file, const char* bytes, std::size_t size) {
 void startWriteBack(int) {}
 
 bool flushData(int file) {
-    return FlushFileBuffers(handleOf(file)) != FALSE;
+    return diskCalls().flushFileBuffers.load()(handleOf(file)) != FALSE;
 }
 
 bool close(int file) {
@@ -98,9 +104,13 @@ bool remove(const std::string& path) {
     return DeleteFileW(systemPath(path).c_str()) != FALSE;
 }
 
-bool replace(const std::string& from, const std::string& to) {
-    return MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+Move moveToNewName(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a file under the target's name is never replaced.
+    if (diskCalls().moveFileEx.load()(systemPath(from).c_str(), systemPath(to).c_str(),
+                                      MOVEFILE_WRITE_THROUGH))
+        return Move::Done;
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::NameTaken : Move::Failed;
 }
 
 bool flushFolder(const std::string&) {

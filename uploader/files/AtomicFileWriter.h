@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-// Writes a file through a buffer into a new file beside the target and puts it in the target's
-// place only when everything was written, so a failed write never leaves a cut-short file and
-// never destroys the file that was there.
+// Writes a file through a buffer into a new file beside the target and gives it the target's
+// name only when everything was written and no file has that name, so a failed write never leaves
+// a cut-short file and never destroys a file that was there.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const QString& path);
@@ -23,9 +23,11 @@ public:
     char* reserve(std::size_t size);
     void added(std::size_t size) { used_ += size; }
 
-    // Writes out the rest and moves the file into place. False when anything failed; the target is
-    // then as it was.
+    // Writes out the rest and moves the file into place. False when anything failed (a file
+    // having the target's name among it); the target is then as it was.
     bool commit();
+    // Whether commit() failed because a file had the target's name.
+    bool nameTaken() const { return part_.nameTaken(); }
 
 private:
     bool flush();

@@ -109,19 +109,21 @@ bool PartFile::moveIntoPlace() {
     // leaves the whole file under the target's name.
     PartFileSteps& steps = partFileSteps();
     steps.written(path_);
-    const bool moved = steps.flushData(lock_, path_) && steps.replace(path_, targetPath_);
-    if (!moved)
-        lockedfiles::remove(path_);
+    const lockedfiles::Move move =
+        steps.flushData(lock_, path_) ? steps.moveToNewName(path_, targetPath_) : lockedfiles::Move::Failed;
+    nameTaken_ = move == lockedfiles::Move::NameTaken;
+    const bool placed = move == lockedfiles::Move::Done && steps.flushFolder(folderOf(targetPath_));
+    if (!placed) {
+        // A name that may not last is taken back, as any failed write leaves none. A move that
+        // failed on its way to the disk may have named the target too: the part's name is gone
+        // then. The move never goes over a file, so the target is this part's.
+        const bool moved = move == lockedfiles::Move::Done ||
+                           (move == lockedfiles::Move::Failed && !lockedfiles::stillNamed(lock_, path_));
+        lockedfiles::remove(moved ? targetPath_ : path_);
+    }
     lockedfiles::close(lock_);
     lock_ = -1;
-    if (!moved)
-        return false;
-    // A name that may not last is taken back, as any failed write leaves none.
-    if (!steps.flushFolder(folderOf(targetPath_))) {
-        lockedfiles::remove(targetPath_);
-        return false;
-    }
-    return true;
+    return placed;
 }
 
 void removeAbandonedPartFiles(const std::string& folder) {

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-// A new file beside a target, written in full and then moved to the target's name. Its name (the
+// A new file beside a target, written in full and then moved to the target's name, never over a
+// file there. Its name (the
 // target's name, ".zeredira-part-", eight random hex digits and eight check digits made from the
 // target's file name and the random ones) tells this program's parts from every other file, and a
 // lock held while it is written tells a part that a killed process left from one still being
@@ -23,16 +24,20 @@ public:
     // few megabytes, so that the flush in moveIntoPlace() has little left to wait for.
     void wrote(std::size_t bytes);
 
-    // Flushes the part's data to the disk, renames it to the target and flushes the folder's
-    // entries. False when any step fails: the part is then removed (after the rename, under the
-    // target's name).
+    // Flushes the part's data to the disk, renames it to the target, unless a file has that name
+    // already, and flushes the folder's entries. False when any step fails: the part is then
+    // removed (after the rename, under the target's name); a file of that name that this part did
+    // not become stays as it was.
     bool moveIntoPlace();
+    // Whether moveIntoPlace() failed because a file had the target's name.
+    bool nameTaken() const { return nameTaken_; }
 
 private:
     std::string targetPath_;
     std::string path_;
     int lock_ = -1;           // open on the part, locked, until the part is moved or removed
     std::size_t notSent_ = 0; // bytes written since the last write-back began
+    bool nameTaken_ = false;
 };
 
 // Removes the parts in folder whose writer is gone: files named as a PartFile names its part, check

@@ -23,8 +23,8 @@ bool PartFileSteps::flushData(int file, const std::string&) {
     return lockedfiles::flushData(file);
 }
 
-bool PartFileSteps::replace(const std::string& part, const std::string& target) {
-    return lockedfiles::replace(part, target);
+lockedfiles::Move PartFileSteps::moveToNewName(const std::string& part, const std::string& target) {
+    return lockedfiles::moveToNewName(part, target);
 }
 
 bool PartFileSteps::flushFolder(const std::string& folder) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/os/LockedFiles.h"
+
 #include <string>
 
 // The steps a part file takes on the disk, in this order: made, written by its writer, its data
-// flushed, moved to the target's name, the folder's entries flushed. They can be replaced for the
-// whole process, so that tests record their order (and what a flow does after them) and
-// benchmarks leave the flushes out. Calls come from any thread that writes a file.
+// flushed, moved to the target's name (never over a file there), the folder's entries flushed.
+// They can be replaced for the whole process, so that tests record their order (and what a flow
+// does after them) and benchmarks leave the flushes out. Calls come from any thread that writes a
+// file.
 class PartFileSteps {
 public:
     virtual ~PartFileSteps() = default;
@@ -18,9 +21,9 @@ public:
     virtual void written(const std::string& part);
     // The part's data on the disk; file is open on it.
     virtual bool flushData(int file, const std::string& part);
-    // The part under the target's name, replacing any file there.
-    virtual bool replace(const std::string& part, const std::string& target);
-    // The folder's new entry on the disk.
+    // The part under the target's name, unless a file has that name already.
+    virtual lockedfiles::Move moveToNewName(const std::string& part, const std::string& target);
+    // The folder's new entry (a file's or a folder's) on the disk.
     virtual bool flushFolder(const std::string& folder);
 };
 

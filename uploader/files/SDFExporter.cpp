@@ -26,7 +26,7 @@ QString notesOnOneLine(const QString& notes) {
 
 } // namespace
 
-bool SDFExporter::exportToFile() const {
+SDFExporter::Written SDFExporter::write() const {
     AtomicFileWriter file(path);
     file.write("[HEADER]\r\nNOTES=");
     file.write(cp1252::encode(notesOnOneLine(notes)));
@@ -41,5 +41,7 @@ bool SDFExporter::exportToFile() const {
             file.added(std::size_t(end - out));
         }
     }
-    return file.commit();
+    if (file.commit())
+        return Written::File;
+    return file.nameTaken() ? Written::NameTaken : Written::Nothing;
 }

@@ -13,7 +13,11 @@ struct SDFExporter {
     TDateTime startTime;
     IBI_VECTOR rr;
 
-    // Replaces the file at path. Line breaks in the notes become blanks, so the notes stay one
-    // line. False when the file could not be written; a file already at path then stays as it was.
-    bool exportToFile() const;
+    enum class Written { File, NameTaken, Nothing };
+
+    // Writes the file at path, which no file may have yet. Line breaks in the notes become blanks,
+    // so the notes stay one line. A file already at path stays as it was (NameTaken).
+    Written write() const;
+    // True when the file was written.
+    bool exportToFile() const { return write() == Written::File; }
 };

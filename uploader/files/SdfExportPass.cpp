@@ -15,14 +15,28 @@ const QString sdfExtension = QStringLiteral(".sdf");
 const QString csvExtension = QStringLiteral(".csv");
 const QString zipExtension = QStringLiteral(".csv.zip");
 
+// Another writer may name the record's files between the claim and the SDF file's move: the
+// record then takes the next free name, this many times at most.
+constexpr int namingAttempts = 8;
+
+// Whether a file of any kind a record may have is on the disk under the base.
+bool onDisk(const QString& base) {
+    for (const QString& extension : {sdfExtension, csvExtension, zipExtension}) {
+        if (QFileInfo(base + extension).exists() || QFileInfo(base + extension).isSymLink())
+            return true;
+    }
+    return false;
+}
+
 // Base paths whose files this program has written in this run, across every export.
 class WrittenNames {
 public:
-    // The base itself, or the base with the first free "_n", now taken.
+    // The base itself, or the base with the first "_n" free here and on the disk, now taken. The
+    // SDF file's move claims it against other writers: one that finds the name taken claims again.
     QString claim(const QString& base) {
         const std::lock_guard lock(mutex_);
         QString candidate = base;
-        for (int n = 2; taken_.count(candidate) > 0; ++n)
+        for (int n = 2; taken_.count(candidate) > 0 || onDisk(candidate); ++n)
             candidate = base + u'_' + QString::number(n);
         taken_.insert(candidate);
         return candidate;
@@ -80,15 +94,24 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
     std::optional<PreparedArchive> prepared;
     if (hasSamples && preparedArchive)
         prepared = preparedArchive(record);
-    const QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
-    if (!prepared)
-        claimedBases_.append(base);
-
+    QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
     SDFExporter sdf;
-    sdf.path = base + sdfExtension;
     sdf.startTime = record.start;
     sdf.rr = record.rr;
-    if (sdf.exportToFile())
+    SDFExporter::Written written = SDFExporter::Written::Nothing;
+    for (int attempt = 1;; ++attempt) {
+        sdf.path = base + sdfExtension;
+        written = sdf.write();
+        if (written != SDFExporter::Written::NameTaken || attempt == namingAttempts)
+            break;
+        // Another writer's file has the name, which stays taken here; an archive written ahead
+        // holds its text under the old name and is written again under the new one.
+        prepared.reset();
+        base = claimBasePath(folder, prefix, record.start);
+    }
+    if (!prepared)
+        claimedBases_.append(base);
+    if (written == SDFExporter::Written::File)
         writtenFiles_.append(sdf.path);
     else
         failedFiles_.append(sdf.path);

@@ -21,8 +21,9 @@ struct PreparedArchive {
 
 // Writes measurement records as files, as the threaded SDF export runs it: per record an SDF file
 // named folder/prefix_dd_mm_yyyy_hh_nn_ss.sdf and, with accelerometer samples, the zipped
-// acceleration file beside it. A name that this program already wrote in this run gets "_2",
-// "_3", ... before its extension, so records that start in the same second all keep their files.
+// acceleration file beside it. A name that this program already wrote in this run, or that a
+// file on the disk has, gets "_2", "_3", ... before its extension, so records that start in the
+// same second all keep their files and no file is written over.
 class SdfExportPass {
 public:
     enum Status : int { Created = 0, Running = 1, Finished = 2, SomeFilesFailed = 3 };

@@ -76,7 +76,9 @@ TEST_F(SystemNames, NamesInAnyAlphabetAreFilesOfTheirOwn) {
     EXPECT_EQ(namesIn(top_.path()), std::vector<std::string>{"chosen"});
     for (const std::string& name : names) {
         EXPECT_EQ(readAll(folder_ + "/" + name), name);
-        EXPECT_TRUE(lockedfiles::replace(folder_ + "/" + name, folder_ + "/" + name + ".moved")) << name;
+        EXPECT_TRUE(lockedfiles::moveToNewName(folder_ + "/" + name, folder_ + "/" + name + ".moved") ==
+                    lockedfiles::Move::Done)
+            << name;
     }
     for (const std::string& name : names)
         EXPECT_TRUE(lockedfiles::remove(folder_ + "/" + name + ".moved")) << name;
@@ -130,7 +132,7 @@ TEST_F(SystemNames, PathsLongerThanTheClassicLimit) {
     EXPECT_TRUE(lockedfiles::lock(locked, lockedfiles::Wait::Never));
     EXPECT_TRUE(lockedfiles::stillNamed(locked, file));
     lockedfiles::close(locked);
-    EXPECT_TRUE(lockedfiles::replace(file, path + "/moved"));
+    EXPECT_TRUE(lockedfiles::moveToNewName(file, path + "/moved") == lockedfiles::Move::Done);
     EXPECT_EQ(namesIn(path), std::vector<std::string>{"moved"});
     std::FILE* created =
         folderfiles::openStream(path + "/" + std::string(210, 'g'), folderfiles::StreamMode::Create);

@@ -1,12 +1,16 @@
 // Parts left by a writer that was killed: what the next start and the next write in the folder
-// remove, and what they must leave.
+// remove, and what they must leave. A part's move never goes over a file, and a flush the system
+// refuses fails it.
 #include "files/PartFile.h"
 
 #include "files/AtomicFileWriter.h"
 #include "files/BackupPartSweep.h"
+#include "files/SdfExportPass.h"
 #include "files/ZipEntryWriter.h"
+#include "platform/os/LockedFiles.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/AbandonedParts.h"
+#include "testsupport/FailingDisk.h"
 #include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SkipOnWindows.h"
 #include "testsupport/TemporaryFolder.h"
@@ -16,9 +20,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using testsupport::killWhileWriting;
 using testsupport::listTree;
@@ -163,14 +169,15 @@ TEST(PartFiles, TheSweepLeavesALinkNamedAsAPart) {
 // Two writers in one folder at once: the second one's start sweeps the folder after the first
 // made its part and before it locked it. The sweep takes that part for one a killed writer left
 // and removes it; the first writer finds its name gone and writes under another (under Wine the
-// name stays until the writer closes it, and the writer goes on with it). Both writes end in
-// place and no part is left.
+// name stays until the writer closes it, and the writer goes on with it). No part is left, and
+// the target is never written over: a second writer of the same target that ends first keeps it.
 TEST(PartFiles, AWriterWhosePartASweepTookBeforeItsLockWritesAnother) {
     struct Case {
         const char* name;
         // What runs between the first writer's creation of its part and its lock.
         std::function<void(const QString& folder)> between;
         std::vector<std::string> written; // by it
+        std::string target = "first";     // what rows.csv holds after both
     };
     const Case cases[] = {
         {"another writer of the same target",
@@ -179,7 +186,8 @@ TEST(PartFiles, AWriterWhosePartASweepTookBeforeItsLockWritesAnother) {
              second.write("second");
              EXPECT_TRUE(second.commit());
          },
-         {}},
+         {},
+         "second"},
         {"a writer of another archive",
          [](const QString& folder) {
              ZipEntryWriter other(folder + "/other.csv.zip", "other.csv");
@@ -202,14 +210,149 @@ TEST(PartFiles, AWriterWhosePartASweepTookBeforeItsLockWritesAnother) {
         AtomicFileWriter first(qt(folder.path() + "/rows.csv"));
         ASSERT_TRUE(first.isOpen());
         first.write("first");
-        EXPECT_TRUE(first.commit());
+        const bool placed = c.target == "first";
+        EXPECT_EQ(first.commit(), placed);
+        EXPECT_EQ(first.nameTaken(), !placed);
 
         ASSERT_FALSE(parts.empty());
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(parts[0])));
-        EXPECT_EQ(testsupport::readFile(qt(folder.path() + "/rows.csv")), "first");
+        EXPECT_EQ(testsupport::readFile(qt(folder.path() + "/rows.csv")),
+                  QByteArray::fromStdString(c.target));
         std::vector<std::string> expected = c.written;
         expected.push_back("rows.csv");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(listTree(qt(folder.path())), expected);
+    }
+}
+
+namespace {
+
+const TDateTime plainStart = TDateTime::encode(2024, 1, 1, 8, 1, 0);
+const TDateTime movingStart = TDateTime::encode(2024, 1, 1, 11, 1, 0);
+
+// A log without samples and one with, as a recorder prepared for a group gives them.
+std::vector<IbiDataElement> groupLogs() {
+    IbiDataElement plain;
+    plain.start = plainStart;
+    *plain.rr = {800, 810, 820};
+    plain.duration = rrSum(*plain.rr);
+    IbiDataElement moving;
+    moving.start = movingStart;
+    *moving.rr = {700, 710};
+    moving.duration = rrSum(*moving.rr);
+    moving.acc16bit = true;
+    moving.gScale = 8;
+    moving.accInterval = 0.02;
+    for (int i = 0; i < 300; ++i)
+        moving.acc16Samples->push_back({std::int16_t(i), std::int16_t(-i), std::int16_t(i % 9)});
+    return {plain, moving};
+}
+
+} // namespace
+
+// Another program saving into the folder takes a record's name after this save claimed it and
+// before its SDF file's move: the move leaves the other program's file, and the record's files,
+// the archive written ahead among them, take the next free name.
+TEST(PartFiles, ANameAnotherWriterTookMeanwhileStaysAndTheRecordTakesTheNext) {
+    const testsupport::TemporaryFolder folder;
+    const QString root = qt(folder.path());
+    const std::vector<IbiDataElement> logs = groupLogs();
+    testsupport::RecordedDiskSteps disk;
+    disk.whenCreated = [&](const std::string& part) {
+        for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"}) {
+            if (part.find(taken) != std::string::npos)
+                EXPECT_TRUE(
+                    testsupport::writeFile(root + u'/' + QLatin1String(taken), "the other program's"));
+        }
+    };
+    SdfExportPass pass;
+    pass.items = &logs;
+    pass.folder = root;
+    pass.prefix = QStringLiteral("team");
+    pass.preparedArchive = [&](const IbiDataElement& log) {
+        PreparedArchive prepared;
+        prepared.base = SdfExportPass::claimBasePath(root, QStringLiteral("team"), log.start);
+        CSVExporter header;
+        header.path = prepared.base + ".csv";
+        header.is16Bit = true;
+        header.samplePeriod = log.accInterval;
+        prepared.archive = std::make_unique<CsvArchiveStream>(header);
+        prepared.archive->append(*log.acc16Samples);
+        return std::optional<PreparedArchive>(std::move(prepared));
+    };
+    ASSERT_EQ(pass.run(WorkerHooks{}), SdfExportPass::Finished);
+
+    EXPECT_EQ(listTree(root),
+              (std::vector<std::string>{"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_08_01_00_2.sdf",
+                                        "team_01_01_2024_11_01_00.sdf", "team_01_01_2024_11_01_00_2.csv.zip",
+                                        "team_01_01_2024_11_01_00_2.sdf"}));
+    for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"})
+        EXPECT_EQ(testsupport::readFile(root + u'/' + QLatin1String(taken)), "the other program's");
+    EXPECT_EQ(testsupport::listZip(root + "/team_01_01_2024_11_01_00_2.csv.zip").at(0).name,
+              "team_01_01_2024_11_01_00_2.csv");
+    const std::vector<std::string> events = disk.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "name taken team_01_01_2024_08_01_00.sdf"), 1);
+}
+
+// A save onto a disk that fails takes back only the names it created: the file the user keeps
+// under a record's name stays as it was, whichever step fails.
+TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
+    using Failing = testsupport::FailingDisk::Failing;
+    using Step = testsupport::RecordedDiskSteps::Step;
+    struct Case {
+        const char* name;
+        std::optional<Failing> disk;  // beneath the system's calls
+        std::optional<Step> recorded; // a step that fails without being taken
+    } cases[] = {
+        {"the data flush fails", Failing::DataFlush, std::nullopt},
+        {"the folder flush fails after the move", Failing::FolderFlush, std::nullopt},
+        {"the folder flush is refused", std::nullopt, Step::FolderFlush},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TemporaryFolder folder;
+        const QString root = qt(folder.path());
+        ASSERT_TRUE(testsupport::writeFile(root + "/group_a_01_01_2024_08_01_00.sdf", "the user's own"));
+        const std::vector<IbiDataElement> logs = groupLogs();
+        SdfExportPass pass;
+        pass.items = &logs;
+        pass.folder = root;
+        pass.prefix = QStringLiteral("group_a");
+        {
+            testsupport::RecordedDiskSteps steps;
+            steps.fail(c.recorded);
+            std::optional<testsupport::FailingDisk> disk;
+            if (c.disk)
+                disk.emplace(*c.disk);
+            EXPECT_EQ(pass.run(WorkerHooks{}), SdfExportPass::SomeFilesFailed);
+            if (disk) {
+                EXPECT_GT(disk->failedCalls(), 0);
+            }
+        }
+        pass.removeWrittenFiles();
+        EXPECT_EQ(listTree(root), std::vector<std::string>{"group_a_01_01_2024_08_01_00.sdf"});
+        EXPECT_EQ(testsupport::readFile(root + "/group_a_01_01_2024_08_01_00.sdf"), "the user's own");
+    }
+}
+
+// The flushes go to the system, and a flush the system refuses fails the commit: a descriptor it
+// cannot flush, and a disk beneath that fails the data's flush or the new name's.
+TEST(PartFiles, AFlushTheSystemRefusesFailsTheCommit) {
+    const testsupport::UnflushableDescriptor refused;
+    ASSERT_GE(refused.get(), 0);
+    EXPECT_FALSE(lockedfiles::flushData(refused.get()));
+
+    using Failing = testsupport::FailingDisk::Failing;
+    for (const Failing failing : {Failing::DataFlush, Failing::FolderFlush}) {
+        SCOPED_TRACE(failing == Failing::DataFlush ? "the data flush fails" : "the folder flush fails");
+        const testsupport::TemporaryFolder folder;
+        const testsupport::FailingDisk disk(failing);
+        AtomicFileWriter file(qt(folder.path() + "/day.sdf"));
+        ASSERT_TRUE(file.isOpen());
+        file.write("rows");
+        EXPECT_FALSE(file.commit());
+        EXPECT_FALSE(file.nameTaken());
+        EXPECT_EQ(disk.failedCalls(), 1);
+        EXPECT_TRUE(listTree(qt(folder.path())).empty());
     }
 }

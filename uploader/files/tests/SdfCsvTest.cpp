@@ -9,6 +9,7 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
@@ -56,12 +57,18 @@ TEST_F(SdfFiles, WriterGoldenBytes) {
               "[HEADER]\r\nNOTES=\r\nSTARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n"
               "812\r\n798\r\n65535\r\n");
 
+    // A file at the path is never written over.
+    const QByteArray basic = readFile(sdf.path);
     sdf.rr = std::make_shared<Rr>();
     sdf.notes = "Hyvä yö\r\nsecond\nthird\rfourth\r\n[CUSTOM1]";
+    EXPECT_EQ(sdf.write(), SDFExporter::Written::NameTaken);
+    EXPECT_EQ(readFile(sdf.path), basic);
+
+    sdf.path = path("notes.sdf");
     ASSERT_TRUE(sdf.exportToFile());
     EXPECT_EQ(readFile(sdf.path), "[HEADER]\r\nNOTES=Hyv\xE4 y\xF6 second third fourth [CUSTOM1]\r\n"
                                   "STARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n");
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"basic.sdf"});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), (QStringList{"basic.sdf", "notes.sdf"}));
 }
 
 TEST_F(SdfFiles, WriterFailuresAreReportedAndLeaveNoFile) {
@@ -300,9 +307,7 @@ TEST_F(CsvFiles, WriterGoldenBytesInTheArchive) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "acc8.csv");
     ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
-    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(),
-                           path("out").toStdString()),
-              1);
+    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(), path("out").toStdString()), 1);
     EXPECT_EQ(readFile(path("out/acc8.csv")), exampleCsv);
 }
 
@@ -311,9 +316,7 @@ TEST_F(CsvFiles, EachSeriesIsTimedFromItsOwnFirstSample) {
     csv.acc16->assign({{-500, 300, 1000}, {-501, 301, 999}, {-502, 302, 998}});
     ASSERT_TRUE(csv.exportToFile());
     ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
-    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(),
-                           path("out").toStdString()),
-              1);
+    ASSERT_EQ(unzipArchive(path("acc8.csv.zip").toStdString(), path("out").toStdString()), 1);
     EXPECT_EQ(readFile(path("out/acc8.csv")),
               exampleCsv + "0;-500;300;1000\r\n40;-501;301;999\r\n80;-502;302;998\r\n");
 }
@@ -494,6 +497,8 @@ TEST_F(CsvFiles, WrittenFilesReadBack) {
                 csv.acc8->push_back(
                     {std::int8_t(i % 256 - 128), std::int8_t(i % 3), std::int8_t(-(i % 100))});
         }
+        // A new archive each time: an archive is never written over.
+        QFile::remove(path("round.csv.zip"));
         ASSERT_TRUE(csv.exportToFile());
         QDir(path("out")).removeRecursively();
         ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
@@ -548,6 +553,9 @@ TEST_F(CsvFiles, StreamedArchiveHoldsTheTextOfTheJoinedSeries) {
     // Parts of a series and zero rows between them, as a merge joins logs.
     for (const bool is16Bit : {false, true}) {
         SCOPED_TRACE(is16Bit);
+        // New archives each time: an archive is never written over.
+        QFile::remove(path("whole.csv.zip"));
+        QFile::remove(path("streamed.csv.zip"));
         CSVExporter whole = example();
         whole.path = path("whole.csv");
         whole.is16Bit = is16Bit;

@@ -105,6 +105,28 @@ TEST_F(SdfExport, EmptyPrefixAndSameSecondStarts) {
     EXPECT_EQ(rr, std::vector<std::uint16_t>{1});
 }
 
+// Files an earlier run of the program (or the user) left under a record's names stay as they
+// were: the record takes the next name that no file of any of its kinds has.
+TEST_F(SdfExport, FilesOnTheDiskKeepTheirNames) {
+    const QByteArray earlier("an earlier run's");
+    const QStringList onDisk{"P_11_09_2015_07_05_30.sdf", "P_11_09_2015_07_05_30_2.sdf",
+                             "P_11_09_2015_09_00_00.csv.zip", "P_12_09_2015_23_59_59.csv"};
+    for (const QString& name : onDisk)
+        ASSERT_TRUE(testsupport::writeFile(path(name), earlier));
+    items_ = {record(start1, {812}), withAcc8(record(start2, {800}), 4, 0.04), record(start3, {700})};
+    EXPECT_EQ(run(), SdfExportPass::Finished);
+    EXPECT_EQ(pass_.writtenFiles(),
+              (QStringList{path("P_11_09_2015_07_05_30_3.sdf"), path("P_11_09_2015_09_00_00_2.sdf"),
+                           path("P_11_09_2015_09_00_00_2.csv.zip"), path("P_12_09_2015_23_59_59_2.sdf")}));
+    for (const QString& name : onDisk)
+        EXPECT_EQ(testsupport::readFile(path(name)), earlier) << name.toStdString();
+    TDateTime start;
+    std::vector<std::uint16_t> rr;
+    QString notes;
+    ASSERT_EQ(SdfReader::parseSdfFile(path("P_11_09_2015_07_05_30_3.sdf"), start, rr, notes), 0);
+    EXPECT_EQ(rr, std::vector<std::uint16_t>{812});
+}
+
 TEST_F(SdfExport, PreparedArchivesKeepTheirNamesAndAFailedOneIsWrittenAgain) {
     items_ = {withAcc16(record(start1, {900}), 8, 0.02), withAcc8(record(start2, {800}), 4, 0.04)};
     std::vector<QString> bases;

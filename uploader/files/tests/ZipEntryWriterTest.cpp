@@ -7,6 +7,7 @@
 #include "testsupport/ZipFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -193,6 +194,8 @@ std::vector<StreamedText> streamedTexts() {
 TEST_F(StreamedZip, RoundTripsThroughTheProgramsReader) {
     for (const StreamedText& c : streamedTexts()) {
         SCOPED_TRACE(c.what);
+        // A new archive each time: an archive is never written over.
+        QFile::remove(path("day.csv.zip"));
         QDir(path("out")).removeRecursively();
         ASSERT_TRUE(QDir(dir_.path()).mkdir("out"));
         ASSERT_TRUE(writeEntry(path("day.csv.zip"), "day.csv", c.text));
@@ -215,6 +218,7 @@ TEST_F(StreamedZip, UnzipFindsNoFault) {
     ASSERT_FALSE(unzip.isEmpty());
     for (const StreamedText& c : streamedTexts()) {
         SCOPED_TRACE(c.what);
+        QFile::remove(path("day.csv.zip"));
         ASSERT_TRUE(writeEntry(path("day.csv.zip"), "day.csv", c.text));
         QProcess check;
         check.setProcessChannelMode(QProcess::MergedChannels);

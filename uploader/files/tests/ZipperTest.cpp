@@ -487,6 +487,8 @@ TEST_F(ZipSingle, RoundTripsEverySize) {
     for (const qsizetype size : {0, 1, 16384, 16385, 1024 * 1024 + 3}) {
         SCOPED_TRACE(size);
         const QByteArray data = pattern(size);
+        // A new archive each time: an archive is never written over.
+        QFile::remove(path("sample.csv.zip"));
         ASSERT_TRUE(writeFile(path("sample.csv"), data));
         const QDateTime stamp(QDate(2016, 2, 29), QTime(23, 59, 58));
         QFile file(path("sample.csv"));

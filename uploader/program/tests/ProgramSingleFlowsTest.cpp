@@ -17,9 +17,11 @@
 #include "shell/windows/TFormOption.h"
 #include "simulators/service/AnalysisService.h"
 #include "testsupport/EraseRefusals.h"
+#include "testsupport/FailingDisk.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SampleAccounts.h"
 #include "testsupport/SimulatedRecorders.h"
 #include "testsupport/TestCertificates.h"
@@ -492,6 +494,104 @@ TEST_F(ProgramSingleFlows, FirstGenerationLogLeftUntickedKeepsTheRecorderWhole) 
               (QStringList{"group_a_05_03_2014_09_02_00.sdf"}));
     EXPECT_TRUE(firstGeneration.writes().empty()) << "the recorder was told to erase";
     EXPECT_EQ(firstGeneration.recorder.state().measurements.size(), 2u);
+}
+
+// Recorders prepared together for a group are saved one after another under one name, the program
+// started again in between: the later save keeps the earlier one's files, for a typed prefix and
+// for the default one the user kept, and its own files take the next free names.
+TEST_F(ProgramSingleFlows, LaterSaveUnderTheSameNameKeepsTheEarlierFiles) {
+    for (const QString& prefix : {QStringLiteral("team"), QStringLiteral("firstname_lastname")}) {
+        SCOPED_TRACE(prefix.toStdString());
+        if (recorder->measurements().empty()) {
+            recorder->addMeasurement(measurement(1001, 8, true));
+            recorder->addMeasurement(measurement(1002, 11, false));
+        }
+        const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
+        const QString folder = files.filePath(QStringLiteral("group ") + prefix);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QStringList earlier{
+            prefix + "_01_01_2024_08_00_00.csv.zip", prefix + "_01_01_2024_08_00_00.sdf",
+            prefix + "_01_01_2024_11_00_00.csv.zip", prefix + "_01_01_2024_11_00_00.sdf"};
+        for (const QString& name : earlier) {
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write("the earlier save's"), 18);
+        }
+        user.savePath = folder + u'/' + prefix;
+        load();
+
+        EXPECT_EQ(user.messages(u' ').last(),
+                  QStringLiteral("The measurements have been successfully written to files."));
+        EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
+        QStringList expected = earlier;
+        for (const QString& name : earlier)
+            expected << QString(name).replace(QStringLiteral("_00."), QStringLiteral("_00_2."));
+        expected.sort();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        for (const QString& name : earlier) {
+            QFile file(folder + u'/' + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("the earlier save's")) << name.toStdString();
+        }
+        TDateTime start;
+        std::vector<std::uint16_t> rr;
+        QString notes;
+        ASSERT_EQ(
+            SdfReader::parseSdfFile(folder + u'/' + prefix + "_01_01_2024_08_00_00_2.sdf", start, rr, notes),
+            0);
+        EXPECT_EQ(rr, withoutZeros(onRecorder[0].expected.beats));
+    }
+}
+
+// On a disk whose flushes fail, beneath the program's own calls, the save fails and nothing is
+// erased; the user's own file under a record's name stays as it was.
+TEST_F(ProgramSingleFlows, LoggedOutSaveOnADiskWhoseFlushesFailErasesNothing) {
+    using Failing = testsupport::FailingDisk::Failing;
+    for (const Failing failing : {Failing::DataFlush, Failing::FolderFlush}) {
+        const QString folder =
+            files.filePath(failing == Failing::DataFlush ? QStringLiteral("data") : QStringLiteral("names"));
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString own = QStringLiteral("group_a_01_01_2024_08_00_00.sdf");
+        {
+            QFile file(folder + u'/' + own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write("the user's own"), 14);
+        }
+        user.savePath = folder + QStringLiteral("/group_a");
+        {
+            const testsupport::FailingDisk disk(failing);
+            load();
+            EXPECT_GT(disk.failedCalls(), 0);
+        }
+        EXPECT_EQ(user.messages(u' ').last(),
+                  QStringLiteral("The measurements could not be written to files in %1. No measurements were "
+                                 "deleted from the device.")
+                      .arg(folder));
+        EXPECT_EQ(recorder->measurements().size(), 2u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{own});
+        QFile file(folder + u'/' + own);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the user's own"));
+    }
+}
+
+// The folders the save makes are on the disk before the erase: each new one's name is flushed in
+// the folder that holds it before the first file is written.
+TEST_F(ProgramSingleFlows, LoggedOutSaveFlushesTheFoldersItMakesBeforeTheErase) {
+    user.savePath = files.filePath(QStringLiteral("made/later/grp"));
+    testsupport::RecordedDiskSteps disk;
+    load();
+    const std::vector<std::string> events = disk.events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(
+        std::vector<std::string>(events.begin(), events.begin() + 3),
+        (std::vector<std::string>{"folder flushed " + files.path().toStdString(),
+                                  "folder flushed " + files.filePath(QStringLiteral("made")).toStdString(),
+                                  "written grp_01_01_2024_08_00_00.sdf"}));
+    EXPECT_EQ(user.messages(u' ').last(),
+              QStringLiteral("The measurements have been successfully written to files."));
+    EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "workflows/single/TOfflineHandler.h"
 
+#include "files/NewFolders.h"
 #include "platform/vcl/Timer.h"
 #include "recorders/reading/TIbiDeviceReader.h"
 #include "recorders/reading/UiDispatcher.h"
 #include "workflows/single/FlowReporting.h"
 #include "workflows/single/SaveTarget.h"
-
-#include <QDir>
 
 TOfflineHandler::TOfflineHandler(const Environment& environment)
     : environment_(environment), timer_(std::make_unique<vcl::Timer>(nullptr, environment.pollIntervalMs)),
@@ -70,7 +69,7 @@ void TOfflineHandler::save(const std::vector<IbiDataElement>& results) {
     }
     folder_ = target.folder;
     environment_.storeFolder(folder_);
-    if (!QDir().mkpath(folder_)) {
+    if (!makeFoldersOnDisk(folder_)) {
         environment_.messages->saveFailed(folder_);
         end();
         return;

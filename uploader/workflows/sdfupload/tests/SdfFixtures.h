@@ -38,7 +38,9 @@ public:
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
+    // Written anew: the writer never writes over a file, and cases write one name again.
     QString writeSdf(const QString& name, TDateTime start, const Rr& rr, const QString& notes = {}) const {
+        QFile::remove(path(name));
         SDFExporter sdf;
         sdf.path = path(name);
         sdf.notes = notes;

@@ -226,8 +226,10 @@ TEST_F(OfflineHandlerTest, ErasesOnlyAfterEveryFileIsOnTheDisk) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A folder of its own, where the save's files get the names a first save gets.
+        // A folder of its own, where the save's files get the names a first save gets; made
+        // beforehand, so that the save makes none.
         const QString folder = root.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
         testsupport::RecordedDiskSteps disk;
         disk.fail(c.failing);
         facade.second.state = {};
@@ -274,6 +276,45 @@ TEST_F(OfflineHandlerTest, ErasesOnlyAfterEveryFileIsOnTheDisk) {
                   (QStringList{"group_a_24_03_2015_08_15_00.sdf", "group_a_24_03_2015_11_00_05.csv.zip",
                                "group_a_24_03_2015_11_00_05.sdf"}));
         EXPECT_EQ(facade.second.state.deletes, 1);
+    }
+}
+
+// The folders the save makes are on the disk before the erase: each new one's name is flushed in
+// the folder that holds it, before the files' steps; a name that cannot be flushed fails the save
+// before anything is written.
+TEST_F(OfflineHandlerTest, FoldersTheSaveMakesAreOnTheDiskBeforeTheErase) {
+    using Step = testsupport::RecordedDiskSteps::Step;
+    for (const bool flushFails : {false, true}) {
+        SCOPED_TRACE(flushFails ? "the folder flush fails" : "every flush taken");
+        const QString top = root.filePath(flushFails ? QStringLiteral("failing") : QStringLiteral("made"));
+        const QString folder = top + QStringLiteral("/later");
+        testsupport::RecordedDiskSteps disk;
+        if (flushFails)
+            disk.fail(Step::FolderFlush);
+        facade.second.state = {};
+        facade.second.state.readOutcome.results = twoLogs();
+        facade.second.state.onDelete = [&disk] { disk.note("erase"); };
+        user = {};
+        finished = 0;
+        chosenPath = folder + QStringLiteral("/grp");
+        run(1);
+        std::vector<std::string> events = disk.events();
+        if (flushFails) {
+            EXPECT_EQ(events,
+                      std::vector<std::string>{"failed: folder flushed " + root.path().toStdString()});
+            EXPECT_EQ(user.said, QStringList{"save failed: " + folder});
+            EXPECT_EQ(facade.second.state.deletes, 0);
+            continue;
+        }
+        ASSERT_GE(events.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
+                  (std::vector<std::string>{"folder flushed " + root.path().toStdString(),
+                                            "folder flushed " + top.toStdString(),
+                                            "written grp_24_03_2015_08_15_00.sdf"}));
+        EXPECT_EQ(events.back(), "erase");
+        EXPECT_EQ(user.said, QStringList{"saved to files"});
+        EXPECT_EQ(facade.second.state.deletes, 1);
+        EXPECT_EQ(files(folder).size(), 3);
     }
 }
 
