@@ -116,8 +116,9 @@ add_library(test_support STATIC EXCLUDE_FROM_ALL ${support}/TestCertificates.cpp
   ${support}/WaitingPipeWindows.cpp)
 target_link_libraries(test_support PUBLIC test_support_plain)
 add_library(test_support_service STATIC EXCLUDE_FROM_ALL
-  ${support}/AssociationData.cpp ${support}/LoopbackService.cpp ${support}/SampleAccounts.cpp)
-target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice)
+  ${support}/AssociationData.cpp ${support}/LoopbackHttpProxy.cpp ${support}/LoopbackService.cpp
+  ${support}/SampleAccounts.cpp)
+target_link_libraries(test_support_service PUBLIC test_support analysis_service uploader_webservice zeredira_platform_os)
 add_library(test_support_zip STATIC EXCLUDE_FROM_ALL ${support}/ZipFixture.cpp)
 target_link_libraries(test_support_zip PUBLIC test_support PRIVATE uploader_files PkgConfig::MINIZIP ZLIB::ZLIB)
 add_library(test_support_event_loop_main STATIC EXCLUDE_FROM_ALL ${support}/EventLoopMain.cpp)

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kProxyAuthenticationRequired = 407;
+
 bool mentions(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
@@ -60,6 +62,12 @@ ServiceFailure classifyTransportFailure(const TransportReport& report, const QSt
     if (report.verifyError != X509_V_OK) {
         failure.kind = ServiceFailureKind::CertificateNotTrusted;
         failure.certificate = certificateProblem(report.verifyError);
+        return failure;
+    }
+    if (report.status == kProxyAuthenticationRequired && !report.proxyHost.empty()) {
+        failure.kind = ServiceFailureKind::ProxyCredentialsRefused;
+        failure.host = QString::fromStdString(report.proxyHost);
+        failure.port = report.proxyPort;
         return failure;
     }
     switch (report.status) {

@@ -4,6 +4,7 @@
 #include "platform/os/SystemTrust.h"
 #include "webservice/Conversions.h"
 #include "webservice/FailureClassification.h"
+#include "webservice/ProxyAuthorization.h"
 #include "webservice/TlsHostCheck.h"
 #include "webservice/WSApiInternals.h"
 #include "wsseapi-lite.h"
@@ -139,6 +140,22 @@ SOAP_SOCKET checkedOpen(struct soap* soap, const char* endpoint, const char* hos
     return opened;
 }
 
+// The proxy's credentials go in a header made here, not by the SOAP layer, which builds it in a
+// fixed buffer that cuts a long password and overruns with a longer one. They go to the proxy
+// alone: with every request of plain http, with only the CONNECT request of a tunnel, never
+// through it to the service.
+int postHeaderWithProxyCredentials(struct soap* soap, const char* key, const char* value) {
+    WSApi::ProxySlot* slot = slotOf(soap);
+    const bool headerEnds = !key && !value;
+    const bool toProxy = !slot->tunnelled || soap->status == SOAP_CONNECT;
+    if (headerEnds && toProxy && !slot->proxyAuthorization.empty()) {
+        if (const int error =
+                slot->plainPostHeader(soap, "Proxy-Authorization", slot->proxyAuthorization.c_str()))
+            return error;
+    }
+    return slot->plainPostHeader(soap, key, value);
+}
+
 int trackedClose(struct soap* soap, SOAP_SOCKET socket) {
     WSApi::ProxySlot* slot = slotOf(soap);
     std::lock_guard guard(slot->socketMutex);
@@ -165,7 +182,9 @@ template <class Proxy> std::unique_ptr<Proxy> setUpProxy(WSApi::ProxySlot& slot,
     slot.plainClose = soap->fclosesocket;
     slot.plainOpen = soap->fopen;
     slot.plainRecv = soap->frecv;
+    slot.plainPostHeader = soap->fposthdr;
     soap->fsend = countingSend;
+    soap->fposthdr = postHeaderWithProxyCredentials;
     soap->frecv = watchedRecv;
     soap->fclosesocket = trackedClose;
     soap->fopen = checkedOpen;
@@ -198,6 +217,10 @@ void recordTransportFailure(struct soap* soap, int status, const char* operation
     report.detail = detail && *detail ? *detail : "";
     report.verifyError = lastCertificateVerifyError();
     report.readStalled = slotOf(soap)->readStalled;
+    if (soap->proxy_host) {
+        report.proxyHost = soap->proxy_host;
+        report.proxyPort = soap->proxy_port;
+    }
     recordCause(
         classifyTransportFailure(report, QString::fromStdString(endpoint.host), endpointPort(endpoint)));
 }
@@ -266,8 +289,7 @@ WSApi::CallScope::~CallScope() {
     soap->header = nullptr;
     *slot_->endpoint = nullptr;
     soap->proxy_host = nullptr;
-    soap->proxy_userid = nullptr;
-    soap->proxy_passwd = nullptr;
+    slot_->proxyAuthorization.clear();
     applyTimeouts(soap, settings_.timeout, settings_.timeout);
 }
 
@@ -309,8 +331,10 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
     const bool useProxy = !settings_.proxyHost.empty() && settings_.proxyPort >= 0;
     soap->proxy_host = useProxy ? settings_.proxyHost.c_str() : nullptr;
     soap->proxy_port = useProxy ? settings_.proxyPort : 0;
-    soap->proxy_userid = useProxy ? orNull(settings_.proxyUser) : nullptr;
-    soap->proxy_passwd = useProxy ? orNull(settings_.proxyPassword) : nullptr;
+    // Never the SOAP layer's own proxy_userid and proxy_passwd (see postHeaderWithProxyCredentials).
+    slot.proxyAuthorization =
+        useProxy ? basicProxyAuthorization(settings_.proxyUser, settings_.proxyPassword) : std::string();
+    slot.tunnelled = endpoint_.scheme == ServiceEndpoint::Scheme::Https;
     if (timeouts_ == Timeouts::Upload)
         applyTimeouts(soap, settings_.uploadTimeout, settings_.timeout);
     else

@@ -48,6 +48,11 @@ struct WSApi::ProxySlot {
     std::size_t bytesSent = 0;
     std::mutex socketMutex;
     SOAP_SOCKET activeSocket = SOAP_INVALID_SOCKET;
+    // The proxy's credentials as the call's Proxy-Authorization value (empty: none), and whether
+    // the call tunnels through the proxy (https), so that they go with the CONNECT request alone.
+    decltype(soap::fposthdr) plainPostHeader = nullptr;
+    std::string proxyAuthorization;
+    bool tunnelled = false;
 
     ~ProxySlot();
 };

@@ -7,6 +7,7 @@
 #include "shell/common/TextWithValue.h"
 #include "shell/controls/LocalizedControls.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/LoopbackHttpProxy.h"
 #include "testsupport/LoopbackService.h"
 #include "testsupport/TextFit.h"
 #include "testsupport/Waiting.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -28,12 +30,13 @@ struct Row {
     analysis::Outcome outcome; // of the version check
     const char* causeId;
     const char* causeHost; // empty: the service's own host and port
+    bool proxyRefuses;     // through a loopback proxy that refuses the user name and password
 };
 
 TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
     const auto& certificates = testsupport::certificates();
     const Row rows[] = {
-        {"stopped", false, {}, nullptr, true, {}, "form_main_message_web_service_cause_refused", ""},
+        {"stopped", false, {}, nullptr, true, {}, "form_main_message_web_service_cause_refused", "", false},
         {"plain-http-remote",
          false,
          {},
@@ -41,7 +44,8 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
          false,
          {},
          "form_main_message_web_service_cause_plain_http",
-         "192.0.2.2:8080"},
+         "192.0.2.2:8080",
+         false},
         {"untrusted-certificate",
          true,
          certificates.foreignAuthorityPem(),
@@ -49,7 +53,8 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
          false,
          {},
          "form_main_message_web_service_cause_certificate_issuer",
-         ""},
+         "",
+         false},
         {"time-out",
          false,
          {},
@@ -57,7 +62,18 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
          false,
          analysis::Outcome(analysis::Outcome::Normal, 60000),
          "form_main_message_web_service_cause_timeout",
-         ""},
+         "",
+         false},
+        // The proxy's 407 names the proxy, not the service.
+        {"proxy-refused",
+         true,
+         {},
+         nullptr,
+         false,
+         {},
+         "form_main_message_web_service_cause_proxy_credentials",
+         "",
+         true},
     };
     AccountPrompts prompts;
     vcl::ScopedPrompts answering{prompts};
@@ -78,6 +94,15 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             loop.api.setServerAddress(QString::fromLatin1(row.address));
         if (row.stopService)
             loop.service.stop();
+        std::optional<testsupport::LoopbackHttpProxy> proxy;
+        if (row.proxyRefuses) {
+            proxy.emplace(std::string("u10:right"));
+            loop.api.setProxy(QStringLiteral("127.0.0.1"), proxy->port(), QStringLiteral("u10"),
+                              QStringLiteral("wrong"));
+        }
+        const QString causeHost = proxy            ? QStringLiteral("127.0.0.1:%1").arg(proxy->port())
+                                  : *row.causeHost ? QString::fromLatin1(row.causeHost)
+                                                   : serviceHost;
         ThreadedWSApi front{loop.api};
         front.initialize();
         ThreadedAccountServices services{front, loop.api};
@@ -95,9 +120,7 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             login.EditPassword->setText(QStringLiteral("secret"));
             QTest::mouseClick(login.ButtonOK, Qt::LeftButton);
             ASSERT_TRUE(testsupport::waitUntil([&] { return !login.attemptRunning(); }));
-            const QString cause =
-                textWithValue(localizedText(row.causeId),
-                              *row.causeHost ? QString::fromLatin1(row.causeHost) : serviceHost);
+            const QString cause = textWithValue(localizedText(row.causeId), causeHost);
             EXPECT_EQ(login.LabelMessage->text(),
                       localizedText("form_main_message_web_service_error") + u' ' + cause);
             EXPECT_FALSE(login.loggedIn());

@@ -40,6 +40,8 @@ const char* causeTextId(const ServiceFailure& failure) {
         return "form_main_message_web_service_cause_tls";
     case ServiceFailureKind::ServiceFault:
         return "form_main_message_web_service_cause_service_fault";
+    case ServiceFailureKind::ProxyCredentialsRefused:
+        return "form_main_message_web_service_cause_proxy_credentials";
     case ServiceFailureKind::Unknown:
         break;
     }

@@ -87,6 +87,11 @@ TEST(FailureClassification, ReadsTheCauseFromTheTransportReport) {
          {503, 0, "Service Unavailable", "", 0},
          ServiceFailureKind::ServiceFault,
          CertificateProblem::None},
+        // Only a proxy's 407 is the proxy's refusal.
+        {"407 without a proxy",
+         {407, 0, "Proxy Authentication Required", "", 0},
+         ServiceFailureKind::ServiceFault,
+         CertificateProblem::None},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -47,6 +47,7 @@ TEST_F(ServiceFailureText, EachCauseHasItsOwnSentenceInEveryLanguage) {
          failure(ServiceFailureKind::CertificateNotTrusted, CertificateProblem::Other), true},
         {"tls", failure(ServiceFailureKind::TlsFailed), true},
         {"service fault", failure(ServiceFailureKind::ServiceFault), false},
+        {"proxy credentials refused", failure(ServiceFailureKind::ProxyCredentialsRefused), true},
     };
     for (const int slot : languageSlots) {
         localizationHandler().setLanguage(slot);
