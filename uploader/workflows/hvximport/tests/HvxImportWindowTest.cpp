@@ -244,8 +244,8 @@ TEST_F(HvxImportJourney, AFileRefusedAtItsSecondMeasurementSendsNothing) {
             hvxMeasurement("11.09.2015", "07:05:30", 200, 800) + "\n" +
                 hvxMeasurement("12.09.2015", "07:05:30", 200, 800, "<RR>" + secondBeat + "</RR>")));
     };
-    const QString path = writeHvx(file("x800"));
-    openAndScan(path);
+    openAndScan(writeHvx(file("x800")));
+    ASSERT_NE(window.flow().mode(), ImportMode::PersonList) << "the scan passed the refused measurement";
     ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
     ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_TRUE(prompts.messages().front().contains(english("form_hvx_reader_text29").replace("%s", "4")))
