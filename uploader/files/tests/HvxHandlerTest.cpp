@@ -394,6 +394,29 @@ TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
     }
 }
 
+// Samples read before their size keep the same low bits as samples read after it.
+TEST(HvxHandler, SamplesBeforeTheirSizeReadAsAfterIt) {
+    const std::string samples = "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>";
+    const std::string others = "<Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
+        MeasurementSnapshot read[2];
+        for (const bool sizeFirst : {true, false}) {
+            HandlerRun run;
+            const std::string data = sizeFirst ? size + others + samples : others + samples + size;
+            run.parse(document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
+                                                                      "</AccelerationData></Measurement>")));
+            ASSERT_EQ(run.measurements.size(), 1u);
+            read[sizeFirst] = run.measurements[0];
+        }
+        EXPECT_EQ(read[false].acc8, read[true].acc8);
+        EXPECT_EQ(read[false].acc16, read[true].acc16);
+        EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), 2u);
+        EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
+    }
+}
+
 TEST(HvxHandler, MalformedDocumentsEndWithTheParseError) {
     HandlerRun run;
     const std::string cut = "<Hvx>" + person("<Firstname>A</Firstname>") + "<Person><Persona";
