@@ -29,6 +29,16 @@ protected:
         return readSdfFile(sdfPath, tempRoot.path());
     }
 
+    // m.sdf of 160 beats, read with csv as its companion m.csv, plain or zipped.
+    sdfupload::SdfFileReading readWithCompanion(const QByteArray& csv, bool zipped) {
+        QFile::remove(path("m.csv"));
+        QFile::remove(path("m.csv.zip"));
+        const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+        EXPECT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", csv)
+                           : testsupport::writeFile(path("m.csv"), csv));
+        return read(sdf);
+    }
+
     QTemporaryDir tempRoot;
 };
 
@@ -191,12 +201,7 @@ TEST_F(SdfFileReading, CompanionStoppedAtALineRefusesTheFile) {
     for (const auto& c : cases) {
         for (const bool zipped : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", plain"));
-            QFile::remove(path("m.csv"));
-            QFile::remove(path("m.csv.zip"));
-            const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
-            ASSERT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv)
-                               : testsupport::writeFile(path("m.csv"), c.csv));
-            const auto reading = read(sdf);
+            const auto reading = readWithCompanion(c.csv, zipped);
             EXPECT_EQ(reading.result, c.expected);
             EXPECT_EQ(reading.line, c.line);
             EXPECT_TRUE(reading.record.rr->empty());
@@ -239,12 +244,7 @@ TEST_F(SdfFileReading, CompanionIsReadAsWrittenOrRefused) {
     for (const auto& c : cases) {
         for (const bool zipped : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", plain"));
-            QFile::remove(path("m.csv"));
-            QFile::remove(path("m.csv.zip"));
-            const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
-            ASSERT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv)
-                               : testsupport::writeFile(path("m.csv"), c.csv));
-            const auto reading = read(sdf);
+            const auto reading = readWithCompanion(c.csv, zipped);
             EXPECT_EQ(reading.result, c.expected);
             EXPECT_EQ(reading.line, c.line);
             EXPECT_EQ(reading.record.acc8Samples->size(), c.acc8);
