@@ -100,8 +100,10 @@ void addAccelerationSettingShapes(std::vector<HvxFixture>& fixtures) {
         {"sample size missing", rate + scale, missing, 8},
         {"sample rate unreadable", range8 + "<SampleRate>0.04s</SampleRate>\n" + scale, unusable, 5},
         {"sample rate missing", range8 + scale, missing, 8},
+        {"sample rate negative", range8 + "<SampleRate>-0.04</SampleRate>\n" + scale, unusable, 5},
         {"g scale unreadable", range8 + rate + "<Gscale>2G</Gscale>\n", unusable, 6},
         {"g scale missing", range8 + rate, missing, 8},
+        {"g scale negative", range8 + rate + "<Gscale>-2</Gscale>\n", unusable, 6},
     };
     for (const Refused& r : refused)
         fixtures.push_back(refusedAtLine(r.name, shape(r.before, ""), r.textId, r.line));
