@@ -219,11 +219,12 @@ TEST_F(HvxImportJourney, EveryRefusedFileEndsInAClearMessage) {
         case 3:
             EXPECT_TRUE(shown.startsWith(leadOf("form_hvx_reader_text5"))) << shown.toStdString();
             EXPECT_GT(shown.size(), english("form_hvx_reader_text5").size() - 2) << "names the cause";
-            if (!fixture.errorTextId.empty())
+            if (!fixture.errorTextId.empty()) {
                 EXPECT_TRUE(
                     shown.contains(english(fixture.errorTextId.c_str())
                                        .replace(QStringLiteral("%s"), QString::number(fixture.errorLine))))
                     << shown.toStdString();
+            }
             break;
         default:
             EXPECT_TRUE(shown.startsWith(leadOf("form_hvx_reader_text6"))) << shown.toStdString();
