@@ -50,6 +50,65 @@ std::string collidingNames(int count, const std::function<std::string(const std:
     return text;
 }
 
+// A file of person A whose measurement (starting on line 3) is refused at the line.
+HvxFixture refusedAtLine(const std::string& name, const std::string& measurementText,
+                         const std::string& textId, std::uint64_t line) {
+    HvxFixture fixture;
+    fixture.name = name;
+    fixture.entries = {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>", measurementText)))};
+    fixture.status = 3;
+    fixture.errorKind = 3;
+    fixture.notifications = {"person A "};
+    fixture.errorTextId = textId;
+    fixture.errorLine = line;
+    return fixture;
+}
+
+// 1,000 samples with their sample size, rate and g scale before or after them, each setting on a
+// line of its own from line 4: read whole, or refused at the setting's line or at the measurement's
+// end, never read and left out.
+void addAccelerationSettingShapes(std::vector<HvxFixture>& fixtures) {
+    const std::string samples = "<Acceleration>" + repeatedText("1,2,3;", 1000) + "</Acceleration>\n";
+    const std::string range8 = "<ValueRangeBits>8</ValueRangeBits>\n";
+    const std::string rate = "<SampleRate>0.04</SampleRate>\n";
+    const std::string scale = "<Gscale>2</Gscale>\n";
+    auto shape = [&](const std::string& before, const std::string& after) {
+        return measurement("<AccelerationData>\n" + before + samples + after + "</AccelerationData>\n");
+    };
+    auto read = [&](const std::string& name, const std::string& before, const std::string& after,
+                    const std::string& line) {
+        HvxFixture fixture;
+        fixture.name = name;
+        fixture.entries = {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>", shape(before, after))))};
+        fixture.notifications = {"person A ", line, "end"};
+        fixtures.push_back(fixture);
+    };
+    read("sample size after the samples, 8 bits", rate + scale, range8,
+         "measurement rr=0 acc=1000/0 markers=0 notes=0 periods=0");
+    read("sample size after the samples, 16 bits", rate + scale, "<ValueRangeBits>16</ValueRangeBits>\n",
+         "measurement rr=0 acc=0/1000 markers=0 notes=0 periods=0");
+    const std::string unusable = "form_hvx_reader_text31";
+    const std::string missing = "form_hvx_reader_text32";
+    struct Refused {
+        const char* name;
+        std::string before;
+        std::string textId;
+        std::uint64_t line;
+    } refused[] = {
+        {"sample size of 14 bits", "<ValueRangeBits>14</ValueRangeBits>\n" + rate + scale, unusable, 4},
+        {"sample size unreadable", rate + scale + "<ValueRangeBits>8 bits</ValueRangeBits>\n", unusable, 6},
+        {"sample size missing", rate + scale, missing, 8},
+        {"sample rate unreadable", range8 + "<SampleRate>0.04s</SampleRate>\n" + scale, unusable, 5},
+        {"sample rate missing", range8 + scale, missing, 8},
+        {"sample rate negative", range8 + "<SampleRate>-0.04</SampleRate>\n" + scale, unusable, 5},
+        {"g scale unreadable", range8 + rate + "<Gscale>2G</Gscale>\n", unusable, 6},
+        {"g scale missing", range8 + rate, missing, 8},
+        {"g scale negative", range8 + rate + "<Gscale>-2</Gscale>\n", unusable, 6},
+    };
+    for (const Refused& r : refused)
+        fixtures.push_back(refusedAtLine(r.name, shape(r.before, ""), r.textId, r.line));
+}
+
 } // namespace
 
 std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
@@ -221,8 +280,10 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
                         2,
                         0,
                         {"person A ", "end"}});
-    const std::string tail = measurement("<AccelerationData><ValueRangeBits>8</ValueRangeBits>"
-                                         "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData>");
+    const std::string tail =
+        measurement("<AccelerationData><ValueRangeBits>8</ValueRangeBits><Gscale>2</Gscale>"
+                    "<SampleRate>0.04</SampleRate>"
+                    "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData>");
     fixtures.push_back({"acceleration tail",
                         {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>", tail + tail)))},
                         {},
@@ -241,6 +302,7 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
         {"many samples",
          {dataXml(hvxDocument(hvxPerson("<Firstname>A</Firstname>",
                                         measurement("<AccelerationData><ValueRangeBits>16</ValueRangeBits>"
+                                                    "<Gscale>2</Gscale><SampleRate>0.04</SampleRate>"
                                                     "<Acceleration>" +
                                                     samples + "</Acceleration></AccelerationData>"))))},
          {},
@@ -250,6 +312,10 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
          2,
          0,
          {"person A ", "measurement rr=0 acc=0/300000 markers=0 notes=0 periods=0", "end"}});
+    addAccelerationSettingShapes(fixtures);
+    fixtures.push_back(refusedAtLine("negative RR",
+                                     measurement("\n<RR>800</RR>\n<RR>-1293</RR>\n<RR>800</RR>\n"),
+                                     "form_hvx_reader_text33", 5));
     // A link entry becomes a plain file holding the link's text, never a link to follow.
     ZipEntryPlan link = dataXml("/etc/passwd");
     link.versionMadeBy = 3 << 8;

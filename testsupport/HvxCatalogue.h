@@ -8,8 +8,9 @@
 #include <vector>
 
 // The HVX files of the tests, each with what reading it must give: the final status, the error
-// kind, and one line per notification ("person <name>[ notes=<notes>]", "measurement rr=<sum>
-// acc=<8-bit>/<16-bit> markers=<n> notes=<n> periods=<n>", "end").
+// kind (with a value refused at its line, the text and the line), and one line per notification ("person
+// <name>[ notes=<notes>]", "measurement rr=<sum> acc=<8-bit>/<16-bit> markers=<n> notes=<n> periods=<n>",
+// "end").
 namespace testsupport {
 
 struct HvxFixture {
@@ -23,6 +24,9 @@ struct HvxFixture {
     int errorKind = 0;
     std::vector<std::string> notifications;
     ArchiveRefusal refusal = ArchiveRefusal::None;
+    // A value refused at its line: the identifier of the text that tells the user, and the line.
+    std::string errorTextId = {};
+    std::uint64_t errorLine = 0;
 };
 
 // Fixtures that read files name them below folder.

@@ -75,6 +75,23 @@ std::optional<double> readSamplePeriod(std::string_view value) {
     return *microseconds * 0.001 * 0.001;
 }
 
+// Whether the samples have 16-bit axes: "8bit" no, "14bit" (what the recorders write) and "16bit"
+// yes, in either case; blanks around the value do not count, anything else does not read.
+std::optional<bool> readSampleSize(std::string_view value) {
+    const std::size_t first = value.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    std::string size(value.substr(first, value.find_last_not_of(" \t") - first + 1));
+    for (char& c : size)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    if (size == "8bit")
+        return false;
+    if (size == "14bit" || size == "16bit")
+        return true;
+    return std::nullopt;
+}
+
 std::optional<std::int32_t> readAxis(std::string_view text) {
     return numberreading::isInteger(text) ? numberreading::readInt32(text) : std::nullopt;
 }
@@ -117,6 +134,8 @@ int SdfReader::parseSdfFile(const QString& path, TDateTime& startTime, std::vect
             const auto value = parseRrLine(line);
             if (!value)
                 fault = LineFault::Unreadable;
+            else if (*value < 0)
+                fault = LineFault::Negative;
             else if (rr.size() >= measurementlimits::maxRrEntries)
                 fault = LineFault::TooManyValues;
             else
@@ -156,8 +175,11 @@ bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::ve
     TextLineReader reader(path);
     if (problem)
         *problem = {};
-    if (!reader.isOpen())
+    if (!reader.isOpen()) {
+        if (problem)
+            *problem = {LineFault::CannotOpen, 0};
         return false;
+    }
     LineFault fault = LineFault::None;
     bool haveGScale = false;
     bool haveSampling = false;
@@ -194,7 +216,10 @@ bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::ve
             } else if (key == "SAMPLESIZE") {
                 // The rows read so far have the preset width when no size came before them.
                 bool sizeSet = haveSampleSize || haveRow;
-                settle(is16Bit, value != "8bit", sizeSet);
+                if (const auto sixteenBits = readSampleSize(value))
+                    settle(is16Bit, *sixteenBits, sizeSet);
+                else
+                    fault = LineFault::Unreadable;
                 haveSampleSize = true;
             }
             continue;
@@ -220,6 +245,8 @@ bool SdfReader::parseAccelerationCsv(const QString& path, bool& is16Bit, std::ve
     }
     if (reader.stoppedAtLongLine())
         fault = LineFault::TooLong;
+    if (fault == LineFault::None && haveRow && !(haveGScale && haveSampling && haveSampleSize))
+        fault = LineFault::SettingMissing;
     if (problem && fault != LineFault::None)
         *problem = {fault, reader.lineNumber()};
     return haveGScale && haveSampling && haveSampleSize && haveRow && fault == LineFault::None;

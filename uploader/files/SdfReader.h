@@ -31,6 +31,11 @@ public:
         Unreadable,    // data that does not read: an RR value or a sample that is no number
         SecondSeries,  // a sample size, g scale or rate other than the one of the samples read
         TooManyValues, // more RR values than one measurement holds
+        Negative,      // an RR value below 0
+        // The acceleration file has samples but ended without a GSCALE, SAMPLING or SAMPLESIZE
+        // line: the line is its last.
+        SettingMissing,
+        CannotOpen, // the acceleration file could not be opened (line 0)
     };
     struct LineProblem {
         LineFault fault = LineFault::None;
@@ -41,8 +46,9 @@ public:
     // once. startTime keeps its preset unless a valid STARTTIME line is read; RR values are
     // appended to rr; notes are set from the NOTES line. cannotOpen when the file cannot be
     // opened; lineTooLong when a line of more than 999 characters cut the reading short;
-    // lineRefused at the first line of the RR section that does not read as a number, a line of
-    // the header section without "=", or the RR value past the per-measurement bound; else
+    // lineRefused at the first line of the RR section that does not read as a number or is
+    // negative, a line of the header section without "=", or the RR value past the
+    // per-measurement bound; else
     // fileRead. problem, when given, says at which line and why reading stopped.
     static int parseSdfFile(const QString& path, TDateTime& startTime, std::vector<std::uint16_t>& rr,
                             QString& notes, const TerminateCheck& terminated = {},
@@ -58,9 +64,11 @@ public:
 
     // Reads one acceleration file. Outputs that no line sets keep their presets. True only when a
     // usable GSCALE line, a usable SAMPLING line, a SAMPLESIZE line and at least one sample row
-    // were read and reading did not stop at a line; false also when the file cannot be opened.
+    // were read and reading did not stop at a line; false also when the file cannot be opened
+    // (CannotOpen) and when sample rows came without all three settings (SettingMissing).
     // Reading stops at a line of more than 999 characters; at a GSCALE or SAMPLING line whose
-    // value does not read; at a GSCALE, SAMPLING or SAMPLESIZE line that changes a value the
+    // value does not read; at a SAMPLESIZE other than 8bit, 14bit or 16bit (blanks around it
+    // left out); at a GSCALE, SAMPLING or SAMPLESIZE line that changes a value the
     // samples already read were taken with (all samples of a file are one series); at a row of
     // four fields whose last three are not all numbers (the column titles before the first row
     // excepted: no field of theirs is a number), and at a line of one, three or more than four

@@ -249,6 +249,8 @@ constexpr std::uint64_t shortestRrText = 10;
 // enough to stop within microseconds, rarely enough to cost nothing beside the parse.
 constexpr unsigned workPerStopCheck = 256;
 constexpr XMLSize_t charactersPerWork = 64;
+// Characters of a refused value shown in the message.
+constexpr std::size_t shownCharacters = 20;
 
 } // namespace
 
@@ -408,6 +410,7 @@ void XercesHvxHandler::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri)
         stopIfRequested();
         break;
     case Name::Measurement:
+        checkAccelerationSettings();
         if (measurementDepth_ > 0)
             --measurementDepth_;
         giveBackSeriesRoom();
@@ -683,6 +686,9 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
         rrSum_ += *value;
         return;
     }
+    // A stray minus would take the interval out of the series and from the duration.
+    if (*value < 0)
+        refuseSeriesValue(text, "form_hvx_reader_text33", "is a negative RR interval");
     if (*value > measurementlimits::maxRrGapMs)
         throw HvxContentError("An RR interval of " + std::to_string(*value) +
                               " ms is longer than any recorder records (at most " +
@@ -700,37 +706,82 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 }
 
 // A setting may be given before or after the samples, and given again with its value; one that
-// changes once samples were read would start a second series, which the record cannot hold.
+// changes once samples were read would start a second series, which the record cannot hold. A value
+// that does not read or cannot be used (a range other than 8 or 16 bits, a negative rate or scale)
+// ends the reading at its line.
 void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     const bool samplesRead = !acc8_->empty() || !acc16_->empty();
+    const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
     auto settle = [&](auto& setting, auto value, auto unset) {
-        if (samplesRead && setting != unset && setting != value) {
-            const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
+        if (samplesRead && setting != unset && setting != value)
             throw HvxContentError("Line " + std::to_string(line) + ": the " + nameText(field) +
                                       " of the measurement's acceleration changes after its samples",
                                   "form_hvx_reader_text30", line);
-        }
         setting = value;
     };
+    auto refuse = [&] {
+        throw HvxContentError("Line " + std::to_string(line) + ": the " + nameText(field) + " \"" +
+                                  toQString(text.substr(0, shownCharacters)).toStdString() +
+                                  "\" of the measurement's acceleration cannot be used",
+                              "form_hvx_reader_text31", line);
+    };
     if (field == Name::SampleRate) {
-        if (const auto value = parseFloat(text))
-            settle(sampleRate_, *value, -1.0);
+        const auto value = parseFloat(text);
+        if (!value || *value < 0)
+            refuse();
+        settle(sampleRate_, *value, -1.0);
     } else if (field == Name::ValueRangeBits) {
-        if (const auto value = readInt(text))
-            settle(valueRangeBits_, *value, -1);
+        const auto value = readInt(text);
+        if (!value || (*value != eightBitRange && *value != sixteenBitRange))
+            refuse();
+        settle(valueRangeBits_, *value, -1);
+        if (*value == eightBitRange)
+            takeSamplesAsEightBit();
     } else if (field == Name::Gscale) {
-        if (const auto value = parseFloat(text); value && *value > -2147483649.0 && *value < 2147483648.0)
-            settle(gScale_, std::int32_t(*value), -1);
+        const auto value = parseFloat(text);
+        if (!value || *value < 0 || *value >= 2147483648.0)
+            refuse();
+        settle(gScale_, std::int32_t(*value), -1);
     }
 }
 
-void XercesHvxHandler::refuseSeriesValue(std::u16string_view text) const {
+// Samples read before their range are held with 16-bit axes; the low 8 bits of those are the low
+// 8 bits of the values read.
+void XercesHvxHandler::takeSamplesAsEightBit() {
+    if (acc16_->empty())
+        return;
+    acc8_->reserve(acc16_->size());
+    for (const AccData16bit& sample : *acc16_)
+        acc8_->push_back({std::int8_t(sample.x), std::int8_t(sample.y), std::int8_t(sample.z)});
+    acc16_ = std::make_shared<std::vector<AccData16bit>>();
+}
+
+// Samples need all three settings, given before or after them; the measurement's end is the last
+// place they can come.
+void XercesHvxHandler::checkAccelerationSettings() const {
+    if (acc8_->empty() && acc16_->empty())
+        return;
+    std::string missing;
+    for (const auto& [unset, name] :
+         {std::pair{valueRangeBits_ == -1, Name::ValueRangeBits},
+          std::pair{sampleRate_ == -1.0, Name::SampleRate}, std::pair{gScale_ == -1, Name::Gscale}})
+        if (unset)
+            missing += (missing.empty() ? "" : ", ") + nameText(name);
+    if (missing.empty())
+        return;
+    const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
+    throw HvxContentError("Line " + std::to_string(line) +
+                              ": the measurement's acceleration samples have no " + missing,
+                          "form_hvx_reader_text32", line);
+}
+
+void XercesHvxHandler::refuseSeriesValue(std::u16string_view text, const char* textId,
+                                         const char* why) const {
     const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
     const std::string name = elementStack_.empty() ? std::string() : nameText(elementStack_.back().name);
-    constexpr std::size_t shownCharacters = 20;
     throw HvxContentError("Line " + std::to_string(line) + ": the " + name + " value \"" +
-                              toQString(text.substr(0, shownCharacters)).toStdString() + "\" does not read",
-                          "form_hvx_reader_text29", line);
+                              toQString(text.substr(0, shownCharacters)).toStdString() + "\" " + why,
+                          textId, line);
 }
 
 // The series gets room for every sample the document can hold, whatever the measurement's length
@@ -739,16 +790,14 @@ void XercesHvxHandler::refuseSeriesValue(std::u16string_view text) const {
 void XercesHvxHandler::beginAcceleration() {
     accelerationOpen_ = true;
     accelerationParser_.begin();
-    const std::size_t stored = valueRangeBits_ == eightBitRange     ? acc8_->size()
-                               : valueRangeBits_ == sixteenBitRange ? acc16_->size()
-                                                                    : 0;
+    const std::size_t stored = valueRangeBits_ == eightBitRange ? acc8_->size() : acc16_->size();
     samplesBeforeText_ = stored;
     if (!personAccepted_ || documentBytes_ == 0)
         return;
     const std::size_t capacity = std::max(stored, std::size_t(documentBytes_ / shortestSampleText));
     if (valueRangeBits_ == eightBitRange)
         seriesroom::reserve(*acc8_, capacity, seriesroom::Pages::Large);
-    else if (valueRangeBits_ == sixteenBitRange)
+    else
         seriesroom::reserve(*acc16_, capacity, seriesroom::Pages::Large);
 }
 
@@ -761,11 +810,12 @@ void XercesHvxHandler::endAcceleration() {
     };
     if (valueRangeBits_ == eightBitRange)
         takeBack(*acc8_);
-    else if (valueRangeBits_ == sixteenBitRange)
+    else
         takeBack(*acc16_);
 }
 
-// Each axis keeps the low 8 or 16 bits of its value. Each sample goes straight into the series,
+// Each axis keeps the low 8 or 16 bits of its value; before the range is known, the low 16 bits.
+// Each sample goes straight into the series,
 // which is reserved ahead: a copy through a buffer of its own cost more than the appends.
 void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples, std::size_t count) {
     // Xerces may hand over a long text at once; its samples come out here in batches.
@@ -781,7 +831,7 @@ void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples,
         append(*acc8_, [](const AccelerationTextParser::Sample& s) {
             return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
         });
-    else if (valueRangeBits_ == sixteenBitRange)
+    else
         append(*acc16_, [](const AccelerationTextParser::Sample& s) {
             return AccData16bit{std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.z)};
         });

@@ -53,9 +53,11 @@ public:
 // the parser hands over in several pieces reads as one; only elements whose text is used are
 // gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
 // longer than any recording or a file of more RR entries than the per-file bound, and so does a
-// series value (RR, speed, altitude, cadence) that does not read, or an acceleration sample size,
-// g scale or rate other than the one the measurement's samples were read with (its samples are
-// one series): both name their line. Acceleration
+// series value (RR, speed, altitude, cadence) that does not read, a negative RR interval, an
+// acceleration sample size, g scale or rate that does not read or cannot be used, one other than
+// the one the measurement's samples were read with (its samples are one series), or samples whose
+// measurement ends without all three: each names its line. The settings may come before or after
+// the samples; samples read before their size are held as 16-bit ones until it comes. Acceleration
 // text streams through a parser of its own, into series with room for every sample the document
 // can hold, backed by memory only where written. Series, markers, notes and periods are taken
 // only inside a Measurement.
@@ -156,7 +158,11 @@ private:
     void pushPeriod();
     void stopIfRequested();
     void countWork(std::size_t work);
-    [[noreturn]] void refuseSeriesValue(std::u16string_view text) const;
+    void takeSamplesAsEightBit();
+    void checkAccelerationSettings() const;
+    [[noreturn]] void refuseSeriesValue(std::u16string_view text,
+                                        const char* textId = "form_hvx_reader_text29",
+                                        const char* why = "does not read") const;
 
     const xercesc::Locator* locator_ = nullptr;
     XmlNameBounds nameBounds_;

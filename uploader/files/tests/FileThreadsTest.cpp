@@ -1,10 +1,10 @@
 // The HVX reader thread over every fixture, its hold and release, and the threaded SDF export,
 // with the notifications running on the user-interface thread.
-#include "testsupport/HvxCatalogue.h"
-#include "testsupport/HvxFixtures.h"
 #include "files/HvxReader.h"
 #include "files/ThreadedSdfExporter.h"
 #include "platform/vcl/UiThread.h"
+#include "testsupport/HvxCatalogue.h"
+#include "testsupport/HvxFixtures.h"
 #include "testsupport/Waiting.h"
 
 #include <QDir>
@@ -62,9 +62,7 @@ TEST(HvxReaderThread, EveryFixture) {
         reader.unzipLimits = fixture.limits;
         if (fixture.forceLatin1) {
             // The forced reading runs over the extracted file, as the window's retry does.
-            ASSERT_EQ(unzipArchive(archive.toStdString(),
-                                   reader.extractDir.toStdString()),
-                      1);
+            ASSERT_EQ(unzipArchive(archive.toStdString(), reader.extractDir.toStdString()), 1);
             reader.archivePath.clear();
             reader.xmlPath = reader.extractDir + "/data.xml";
             reader.forceLatin1 = true;
@@ -77,6 +75,9 @@ TEST(HvxReaderThread, EveryFixture) {
         EXPECT_EQ(reader.errorKind(), fixture.errorKind);
         EXPECT_EQ(reader.errorText().isEmpty(), fixture.errorKind == 0) << reader.errorText().toStdString();
         EXPECT_EQ(reader.archiveRefusal(), fixture.refusal);
+        EXPECT_EQ(reader.errorTextId().toStdString(), fixture.errorTextId)
+            << reader.errorText().toStdString();
+        EXPECT_EQ(reader.errorLine(), fixture.errorLine);
         EXPECT_EQ(log.lines, fixture.notifications);
         for (const std::string& name : testsupport::listTree(work.path()))
             EXPECT_TRUE(name == "file.hvx" || name.rfind("extract/", 0) == 0) << name;

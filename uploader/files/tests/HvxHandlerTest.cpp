@@ -131,7 +131,7 @@ TEST(HvxHandler, MeasurementContent) {
         "<Measurement><PersonBackgroundInfo><Firstname>In</Firstname><Lastname>Measurement</Lastname>"
         "</PersonBackgroundInfo>"
         "<MeasurementInfo><StartTime>07:05:30</StartTime><StartDate>11.09.2015</StartDate></MeasurementInfo>"
-        "<RR>800</RR><RR>0</RR><RR>-5</RR><RR>70000</RR><RR></RR><RR>8&#48;0</RR>"
+        "<RR>800</RR><RR>0</RR><RR>70000</RR><RR></RR><RR>8&#48;0</RR>"
         "<Speed>1,5</Speed><Speed>2.5</Speed><Altitude>100</Altitude><Cadence>80.5</"
         "Cadence>"
         "<DataSampleRate>5</DataSampleRate>"
@@ -153,7 +153,7 @@ TEST(HvxHandler, MeasurementContent) {
     EXPECT_EQ(m.person.getFullName(), "In Measurement");
     EXPECT_TRUE(sameMillisecond(m.start, TDateTime::encode(2015, 9, 11, 7, 5, 30)));
     EXPECT_EQ(m.rr, (std::vector<std::uint16_t>{800, 65535, 4465, 800}));
-    EXPECT_EQ(m.rrSum, 800 + 0 - 5 + 70000 + 800);
+    EXPECT_EQ(m.rrSum, 800 + 0 + 70000 + 800);
     EXPECT_EQ(m.speed, (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(m.altitude, (std::vector<double>{100}));
     EXPECT_EQ(m.cadence, (std::vector<double>{80.5}));
@@ -173,16 +173,20 @@ TEST(HvxHandler, MeasurementContent) {
     EXPECT_EQ(m.periods[0].sleepQuality, "good");
 }
 
-TEST(HvxHandler, StartWithTimeOnlyAndSamplesWithoutWidth) {
+TEST(HvxHandler, StartWithTimeOnlyAndSampleTails) {
     HandlerRun run;
+    const std::string settings =
+        "<ValueRangeBits>16</ValueRangeBits><Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
     run.parse(document(
         person("", "<Measurement><MeasurementInfo><StartTime>07:05:30</StartTime></MeasurementInfo>"
-                   "<AccelerationData><Acceleration>1,2,3;</Acceleration></AccelerationData>"
+                   "<AccelerationData></AccelerationData>"
                    "</Measurement>"
-                   "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
-                   "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData></Measurement>"
-                   "<Measurement><AccelerationData><ValueRangeBits>16</ValueRangeBits>"
-                   "<Acceleration>7,8,9;-1,70000,2;</Acceleration></AccelerationData></Measurement>")));
+                   "<Measurement><AccelerationData>" +
+                       settings +
+                       "<Acceleration>1,2,3;4,5,6</Acceleration></AccelerationData></Measurement>"
+                       "<Measurement><AccelerationData>" +
+                       settings +
+                       "<Acceleration>7,8,9;-1,70000,2;</Acceleration></AccelerationData></Measurement>")));
     ASSERT_EQ(run.measurements.size(), 3u);
     EXPECT_TRUE(sameMillisecond(run.measurements[0].start, TDateTime::encode(1899, 12, 30, 7, 5, 30)));
     EXPECT_TRUE(run.measurements[0].acc8.empty() && run.measurements[0].acc16.empty());
@@ -362,7 +366,7 @@ TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
              "</AccelerationData>",
          1},
         {"a width changed before any sample",
-         block("<ValueRangeBits>8</ValueRangeBits>", "") +
+         block("<ValueRangeBits>8</ValueRangeBits><Gscale>2</Gscale><SampleRate>0.04</SampleRate>", "") +
              block("<ValueRangeBits>16</ValueRangeBits>", "1,2,3;"),
          0, 1},
         {"8-bit, then 16-bit samples",
@@ -387,6 +391,29 @@ TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
             EXPECT_EQ(error.line(), c.refusedAt) << error.what();
             EXPECT_TRUE(run.measurements.empty());
         }
+    }
+}
+
+// Samples read before their size keep the same low bits as samples read after it.
+TEST(HvxHandler, SamplesBeforeTheirSizeReadAsAfterIt) {
+    const std::string samples = "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>";
+    const std::string others = "<Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
+    for (const int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
+        MeasurementSnapshot read[2];
+        for (const bool sizeFirst : {true, false}) {
+            HandlerRun run;
+            const std::string data = sizeFirst ? size + others + samples : others + samples + size;
+            run.parse(document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
+                                                                      "</AccelerationData></Measurement>")));
+            ASSERT_EQ(run.measurements.size(), 1u);
+            read[sizeFirst] = run.measurements[0];
+        }
+        EXPECT_EQ(read[false].acc8, read[true].acc8);
+        EXPECT_EQ(read[false].acc16, read[true].acc16);
+        EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), 2u);
+        EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
     }
 }
 

@@ -423,8 +423,8 @@ TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
     const std::string rows = testsupport::repeatedText("1,2,3;", int(samples));
     const auto acceleration = [&](int bits, std::size_t count) {
         return "<Measurement><AccelerationData><ValueRangeBits>" + std::to_string(bits) +
-               "</ValueRangeBits><Acceleration>" + rows.substr(0, 6 * count) +
-               "</Acceleration></AccelerationData></Measurement>";
+               "</ValueRangeBits><Gscale>4</Gscale><SampleRate>0.04</SampleRate><Acceleration>" +
+               rows.substr(0, 6 * count) + "</Acceleration></AccelerationData></Measurement>";
     };
     const auto beats = [](int count) {
         return "<Measurement>" + testsupport::repeatedText("<RR>1</RR>", count) + "</Measurement>";

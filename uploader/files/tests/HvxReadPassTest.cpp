@@ -221,9 +221,7 @@ TEST_F(HvxReading, ArchivesBeyondTheHvxBoundAreRefusedUnread) {
     EXPECT_EQ(pass_.archiveRefusal(), ArchiveRefusal::TooLarge);
     EXPECT_EQ(pass_.errorText().toStdString(), archiveRefusalText(ArchiveRefusal::TooLarge, "data.xml"));
     EXPECT_EQ(outside(), (std::vector<std::string>{"file.hvx", "work/"}));
-    EXPECT_NE(extractArchive(archive().toStdString(),
-                             pass_.extractDir.toStdString())
-                  .refusal,
+    EXPECT_NE(extractArchive(archive().toStdString(), pass_.extractDir.toStdString()).refusal,
               ArchiveRefusal::TooLarge);
 }
 
@@ -295,7 +293,7 @@ TEST_F(HvxReading, TerminateRequestStopsALongSeriesPart) {
     for (int i = 0; i < 200000; ++i)
         samples += "1,2,3;\n";
     const std::string acceleration = "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16"
-                                     "</ValueRangeBits><Acceleration>" +
+                                     "</ValueRangeBits><Gscale>4</Gscale><Acceleration>" +
                                      samples + "</Acceleration></AccelerationData>";
     struct Case {
         const char* name;

@@ -101,7 +101,7 @@ TEST_F(SdfFiles, ReaderRules) {
          ""},
         {"variants",
          "ignored before any header\n[HEADER]\r\nNOTES=a=b\n[POINTS]\nSTARTTIME=11/09/2015 07:05:30\r\n"
-         "[CUSTOM1]\n70000\r\n131070\n812\tx\n-5\n0\n\n+7\n",
+         "[CUSTOM1]\n70000\r\n131070\n812\tx\n0\n\n+7\n",
          {65535, 4465, 65535, 65535, 812, 7},
          true,
          "a=b"},
@@ -146,11 +146,16 @@ TEST_F(SdfFiles, ReaderRules) {
 // caller can tell the file is not whole.
 TEST_F(SdfFiles, LinesThatDoNotReadStopTheReadingThere) {
     const QByteArray head = "[HEADER]\r\nSTARTTIME=11.09.2015 07:05.30\r\n[CUSTOM1]\r\n800\r\n";
+    using Fault = SdfReader::LineFault;
     struct Case {
         const char* what;
         QByteArray lines;
         std::size_t line;
+        Fault fault = Fault::Unreadable;
+        Rr kept = {800};
     } cases[] = {
+        {"a stray minus", "-1293\r\n810\r\n", 5, Fault::Negative},
+        {"minus one", "810\r\n-1\r\n", 6, Fault::Negative, {800, 810}},
         {"a letter in a beat", "8O0\r\n810\r\n", 5},
         {"letters", "\r\nabc\r\n", 6},
         {"a blank before the number", " 9\r\n", 5},
@@ -168,9 +173,9 @@ TEST_F(SdfFiles, LinesThatDoNotReadStopTheReadingThere) {
         parsed.result =
             SdfReader::parseSdfFile(path("in.sdf"), parsed.start, parsed.rr, parsed.notes, {}, &problem);
         EXPECT_EQ(parsed.result, SdfReader::lineRefused);
-        EXPECT_EQ(problem.fault, SdfReader::LineFault::Unreadable);
+        EXPECT_EQ(problem.fault, c.fault);
         EXPECT_EQ(problem.line, c.line);
-        EXPECT_EQ(parsed.rr, Rr{800});
+        EXPECT_EQ(parsed.rr, c.kept);
     }
 }
 
@@ -374,11 +379,23 @@ TEST_F(CsvFiles, ReaderRules) {
         {"comma rate, 14bit, clamped", "GSCALE;8G\nSAMPLING;50,00Hz\nSAMPLESIZE;14bit\n0;40000;-40000;1\n",
          true, true, 0, 1, 0.02, 8},
         {"whole rate", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;16bit\n0;1;2;3\n", true, true, 0, 1, 0.02, 2},
-        {"microseconds", "GSCALE;2G\nSAMPLING;20000us\nSAMPLESIZE;8BIT\n0;1;2;3\n", true, true, 0, 1, 0.02,
-         2},
+        {"microseconds, size in capitals", "GSCALE;2G\nSAMPLING;20000us\nSAMPLESIZE;8BIT\n0;1;2;3\n", true,
+         false, 1, 0, 0.02, 2},
+        {"blanks around the size", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;8bit \n0;1;2;3\n", true, false, 1, 0,
+         0.02, 2},
+        {"blanks around 14bit", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;\t14bit  \n0;1;2;3\n", true, true, 0, 1,
+         0.02, 2},
+        {"a size no recorder writes", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;12bit\n0;1;2;3\n", false, false,
+         0, 0, 0.02, 2, Fault::Unreadable, 3},
+        {"a size with a word after it", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;8bit x\n0;1;2;3\n", false,
+         false, 0, 0, 0.02, 2, Fault::Unreadable, 3},
         {"zero microseconds count", "GSCALE;2G\nSAMPLING;0us\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
          0.0, 2},
-        {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1},
+        {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1,
+         Fault::SettingMissing, 3},
+        {"no sampling", "GSCALE;4G\nSAMPLESIZE;8bit\n0;1;2;3\n0;1;2;3\n", false, false, 2, 0, -1.0, 4,
+         Fault::SettingMissing, 4},
+        {"no gscale nor rows", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n", false, false, 0, 0, 0.04, -1},
         {"no rows", keys + "Cumulative time (ms);X;Y;Z\n", false, false, 0, 0, 0.04, 4},
         {"zero rate", "GSCALE;4G\nSAMPLING;0Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0, -1.0, 4,
          Fault::Unreadable, 2},
@@ -398,7 +415,8 @@ TEST_F(CsvFiles, ReaderRules) {
          false, 1, 0, 0.04, 4, Fault::TooLong, 5},
         {"long line before any row", keys + QByteArray(1000, 'x') + "\n0;4;5;6\n", false, false, 0, 0, 0.04,
          4, Fault::TooLong, 4},
-        {"no sample size", "GSCALE;4G\nSAMPLING;25.00Hz\n0;1;2;3\n", false, false, 1, 0, 0.04, 4},
+        {"no sample size", "GSCALE;4G\nSAMPLING;25.00Hz\n0;1;2;3\n", false, false, 1, 0, 0.04, 4,
+         Fault::SettingMissing, 3},
         {"sixteen g", "GSCALE;16G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0, 0.04,
          16},
         {"g without its unit", "GSCALE;2\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,

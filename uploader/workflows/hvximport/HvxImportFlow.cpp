@@ -144,10 +144,11 @@ void HvxImportFlow::personInfoRead(bool& accept) {
         importPerson(accept);
 }
 
+// The scan reads every person whole, so that a file the readers refuse anywhere is refused before
+// the import sends anything of it.
 void HvxImportFlow::scanPerson(bool& accept) {
     ++personIndex_;
-    // Nothing but the background information is read in the scan.
-    accept = false;
+    accept = true;
     reader_->hold();
     view_.setRemainingCount(personIndex_ + 1);
     auto call = std::make_shared<SearchCall>();
@@ -369,8 +370,9 @@ void HvxImportFlow::readerDone() {
 void HvxImportFlow::readerFailed() {
     const int kind = reader_->errorKind();
     // A document that is not valid in its declared encoding may be valid as ISO-8859-1: scanned
-    // once more with that encoding, without a word.
-    if (kind == HvxReadPass::DocumentError && mode_ == ImportMode::Scan && !scanLatin1_) {
+    // once more with that encoding, without a word. A value refused at its line reads the same.
+    if (kind == HvxReadPass::DocumentError && mode_ == ImportMode::Scan && !scanLatin1_ &&
+        reader_->errorTextId().isEmpty()) {
         items_.clear();
         view_.setRemainingCount(0);
         startReader(hvxPath_, true, {});

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "files/JournalCollector.h"
+#include "shell/controls/DialogChoices.h"
 #include "workflows/hvximport/HvxImportServices.h"
 #include "workflows/hvximport/ImportItems.h"
-#include "shell/controls/DialogChoices.h"
 
 #include <QString>
 #include <functional>
@@ -12,8 +12,9 @@
 
 class HvxReader;
 
-// The HVX import: a scan of the file that lists its persons and looks each up on the service,
-// the user's choices per person, and an import that creates the new persons with their details,
+// The HVX import: a scan of the file that reads and checks it whole, lists its persons and looks
+// each up on the service, so that a file the readers refuse is refused before anything of it is
+// sent; the user's choices per person; and an import that creates the new persons with their details,
 // uploads the measurements that pass the checks, lists the others and sends each person's
 // journal. The file is read on a worker thread; inside each of its notifications the reading is
 // held while one service call runs and goes on from that call's success, so the calls follow the

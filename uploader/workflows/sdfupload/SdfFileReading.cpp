@@ -32,18 +32,27 @@ FileReadingResult sdfLineResult(::SdfReader::LineFault fault) {
     using Fault = ::SdfReader::LineFault;
     return fault == Fault::TooLong         ? FileReadingResult::LineTooLong
            : fault == Fault::TooManyValues ? FileReadingResult::TooManyRrValues
+           : fault == Fault::Negative      ? FileReadingResult::NegativeRrValue
                                            : FileReadingResult::LineUnreadable;
 }
 
 FileReadingResult companionLineResult(::SdfReader::LineFault fault) {
     using Fault = ::SdfReader::LineFault;
-    return fault == Fault::TooLong        ? FileReadingResult::CompanionLineTooLong
-           : fault == Fault::SecondSeries ? FileReadingResult::CompanionSecondSeries
-                                          : FileReadingResult::CompanionLineUnreadable;
+    return fault == Fault::TooLong          ? FileReadingResult::CompanionLineTooLong
+           : fault == Fault::SecondSeries   ? FileReadingResult::CompanionSecondSeries
+           : fault == Fault::SettingMissing ? FileReadingResult::CompanionSettingMissing
+           : fault == Fault::CannotOpen     ? FileReadingResult::CompanionCannotOpen
+                                            : FileReadingResult::CompanionLineUnreadable;
 }
 
-// Attaches the companion's samples when its reading succeeds; a companion whose reading stopped
-// at a line refuses the file.
+// Whether the folder has an entry of that name, of any kind (a link that leads nowhere too).
+bool hasEntry(const QString& path) {
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
+}
+
+// Attaches the companion's samples when its reading succeeds; a companion that cannot be opened,
+// whose reading stopped at a line or whose samples lack a setting refuses the file.
 void attachAcceleration(const QString& csvPath, IbiDataElement& record, SdfFileReading& reading,
                         const ::SdfReader::TerminateCheck& terminated) {
     bool is16Bit = false;
@@ -89,9 +98,9 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
         return false;
     }
     const QString csvName = QFileInfo(csvPath).fileName();
-    const UnzipResult unzipped = extractWantedEntry(
-        zipPath.toStdString(), folder.path().toStdString(),
-        {csvName.toStdString(), false}, companionUnzipLimits(), terminated);
+    const UnzipResult unzipped =
+        extractWantedEntry(zipPath.toStdString(), folder.path().toStdString(), {csvName.toStdString(), false},
+                           companionUnzipLimits(), terminated);
     if (!unzipped.ok()) {
         reading.companionRefusal = unzipped.refusal;
         reading.companionEntry = unzipped.entryName;
@@ -100,7 +109,7 @@ bool readZippedCompanion(const QString& zipPath, const QString& csvPath, const Q
     const QString extracted = folder.filePath(csvName);
     if (QFileInfo(extracted).isFile())
         attachAcceleration(extracted, record, reading, terminated);
-    else if (QFileInfo(csvPath).isFile())
+    else if (hasEntry(csvPath))
         attachAcceleration(csvPath, record, reading, terminated);
     return true;
 }
@@ -135,6 +144,12 @@ QString reasonTextId(FileReadingResult result) {
         return QStringLiteral("form_sdf_upload_text21");
     case FileReadingResult::CompanionSecondSeries:
         return QStringLiteral("form_sdf_upload_text22");
+    case FileReadingResult::NegativeRrValue:
+        return QStringLiteral("form_sdf_upload_text23");
+    case FileReadingResult::CompanionSettingMissing:
+        return QStringLiteral("form_sdf_upload_text24");
+    case FileReadingResult::CompanionCannotOpen:
+        return QStringLiteral("form_sdf_upload_text25");
     }
     return {};
 }
@@ -190,7 +205,7 @@ SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
             reading.result =
                 localFault ? FileReadingResult::CompanionNotExtracted : FileReadingResult::CompanionRefused;
         }
-    } else if (QFileInfo(csvPath).isFile()) {
+    } else if (hasEntry(csvPath)) {
         attachAcceleration(csvPath, record, reading, terminated);
     }
     if (reading.result != FileReadingResult::Uploaded)

@@ -35,6 +35,14 @@ enum class FileReadingResult : int {
     CompanionLineTooLong = 10,
     CompanionLineUnreadable = 11,
     CompanionSecondSeries = 12,
+    // An RR value below 0 in the SDF file: the beat would be left out and the file called whole.
+    NegativeRrValue = 13,
+    // Samples in the acceleration companion without a GSCALE, SAMPLING or SAMPLESIZE line; the
+    // line is the companion's last.
+    CompanionSettingMissing = 14,
+    // The plain acceleration companion is there but cannot be opened (no permission, not a
+    // regular file).
+    CompanionCannotOpen = 15,
 };
 
 // The text identifier of the reason shown for a file that was not sent; empty for Uploaded.
@@ -61,8 +69,9 @@ QString companionCsvPath(const QString& sdfPath);
 // Reads the SDF file and its acceleration companion. A zipped companion is extracted into a
 // private temporary folder under tempRoot and read from there; nothing is written beside the SDF
 // file and a plain CSV there is left as it is. Without a zipped companion a plain one is read.
-// A companion whose reading fails at a line refuses the file; one that fails otherwise (a setting
-// missing, no sample) leaves the measurement without acceleration.
+// A companion that is there (any entry of its name) but cannot be opened, whose reading fails at
+// a line, or whose samples lack a setting refuses the file; one without samples leaves the
+// measurement without acceleration.
 SdfFileReading readSdfFile(const QString& path, const QString& tempRoot,
                            const ::SdfReader::TerminateCheck& terminated = {});
 

@@ -195,9 +195,10 @@ TEST_F(HvxImportFlowTest, MorePersonsThanTheScanFoundEndWithTheUnexpectedErrorMe
     EXPECT_TRUE(view.closed);
 }
 
-// A measurement of 8-bit and 16-bit samples is not sent as one of them: the import ends at the line
-// that starts the second series and says so. The person before it was sent.
-TEST_F(HvxImportFlowTest, SecondAccelerationSeriesEndsTheImportNamingItsLine) {
+// A measurement of 8-bit and 16-bit samples is not sent as one of them: the scan reads the whole
+// file, ends at the line that starts the second series and says so, before anything is sent (the
+// person before it included), and without a second scan as ISO-8859-1.
+TEST_F(HvxImportFlowTest, SecondAccelerationSeriesEndsTheScanNamingItsLine) {
     const std::string twoSeries =
         "<AccelerationData><ValueRangeBits>8</ValueRangeBits><Gscale>2</Gscale><SampleRate>0.04</SampleRate>"
         "<Acceleration>1,2,3;4,5,6;</Acceleration></AccelerationData>\n"
@@ -206,16 +207,12 @@ TEST_F(HvxImportFlowTest, SecondAccelerationSeriesEndsTheImportNamingItsLine) {
     flow.start(write(person("A", marked("11.09.2015")) +
                      person("B", hvxMeasurement("12.09.2015", "08:00:00", 200, 800, twoSeries))));
     runPass();
-    ASSERT_EQ(flow.items().size(), 2u);
-    services.calls.clear();
-    flow.confirm();
-    runPass();
-    EXPECT_EQ(services.calls, QStringList({"updateUser A", "setPersonalInfo 500", "upload 500 160000",
-                                           "journal 500 1/0", "updateUser B", "setPersonalInfo 501"}));
+    EXPECT_EQ(services.calls, QStringList({"getUsers A L", "getUsers B L"}));
     const QString cause = textWithValue(localizedText(QStringLiteral("form_hvx_reader_text30")), "4");
     EXPECT_TRUE(cause.contains(u'4') && !cause.contains(QStringLiteral("%s")));
     EXPECT_EQ(view.log.back(), QStringLiteral("form_hvx_reader_text5 ") + cause);
     EXPECT_TRUE(view.closed);
+    EXPECT_NE(flow.mode(), ImportMode::PersonList);
 }
 
 // A pipe picked as the file is refused at once as a file that cannot be opened; opening it would

@@ -219,6 +219,12 @@ TEST_F(HvxImportJourney, EveryRefusedFileEndsInAClearMessage) {
         case 3:
             EXPECT_TRUE(shown.startsWith(leadOf("form_hvx_reader_text5"))) << shown.toStdString();
             EXPECT_GT(shown.size(), english("form_hvx_reader_text5").size() - 2) << "names the cause";
+            if (!fixture.errorTextId.empty()) {
+                EXPECT_TRUE(
+                    shown.contains(english(fixture.errorTextId.c_str())
+                                       .replace(QStringLiteral("%s"), QString::number(fixture.errorLine))))
+                    << shown.toStdString();
+            }
             break;
         default:
             EXPECT_TRUE(shown.startsWith(leadOf("form_hvx_reader_text6"))) << shown.toStdString();
@@ -227,6 +233,38 @@ TEST_F(HvxImportJourney, EveryRefusedFileEndsInAClearMessage) {
             EXPECT_EQ(operation, QStringLiteral("getUsers"));
         EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
+}
+
+// The scan reads the whole file: one refused at a person's second measurement is refused before
+// anything is sent, naming its line; the same file put right imports each measurement once.
+TEST_F(HvxImportJourney, AFileRefusedAtItsSecondMeasurementSendsNothing) {
+    using testsupport::hvxMeasurement;
+    auto file = [](const std::string& secondBeat) {
+        return testsupport::hvxDocument(testsupport::hvxPerson(
+            annaBackground(),
+            hvxMeasurement("11.09.2015", "07:05:30", 200, 800) + "\n" +
+                hvxMeasurement("12.09.2015", "07:05:30", 200, 800, "<RR>" + secondBeat + "</RR>")));
+    };
+    openAndScan(writeHvx(file("x800")));
+    ASSERT_NE(window.flow().mode(), ImportMode::PersonList) << "the scan passed the refused measurement";
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !window.isVisible(); }));
+    ASSERT_EQ(prompts.messages().size(), 1);
+    EXPECT_TRUE(prompts.messages().front().contains(english("form_hvx_reader_text29").replace("%s", "4")))
+        << prompts.messages().front().toStdString();
+    EXPECT_EQ(loop.operations(), QStringList({"getUsers"}));
+
+    loop.service.clearRequests();
+    prompts = MessageBoxScript();
+    openAndScan(writeHvx(file("800"), QStringLiteral("put-right.hvx")));
+    ASSERT_EQ(window.flow().mode(), ImportMode::PersonList);
+    importAll();
+    EXPECT_EQ(loop.operations(), QStringList({"getUsers", "createMeasurements", "createMeasurements"}));
+    loop.service.withData([](analysis::ServiceData& data) {
+        ASSERT_EQ(data.measurements.size(), 2u);
+        EXPECT_EQ(data.measurements[0].rr.size(), 200u);
+        EXPECT_EQ(data.measurements[1].rr.size(), 201u);
+        EXPECT_NE(data.measurements[0].startTimeTz, data.measurements[1].startTimeTz);
+    });
 }
 
 TEST_F(HvxImportJourney, AFileValidOnlyAsLatin1IsScannedWithoutAWord) {

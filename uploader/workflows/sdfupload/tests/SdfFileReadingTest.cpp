@@ -29,6 +29,16 @@ protected:
         return readSdfFile(sdfPath, tempRoot.path());
     }
 
+    // m.sdf of 160 beats, read with csv as its companion m.csv, plain or zipped.
+    sdfupload::SdfFileReading readWithCompanion(const QByteArray& csv, bool zipped) {
+        QFile::remove(path("m.csv"));
+        QFile::remove(path("m.csv.zip"));
+        const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+        EXPECT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", csv)
+                           : testsupport::writeFile(path("m.csv"), csv));
+        return read(sdf);
+    }
+
     QTemporaryDir tempRoot;
 };
 
@@ -73,6 +83,8 @@ TEST_F(SdfFileReading, ContentDecidesTheResult) {
          FileReadingResult::LineUnreadable, 3},
         {"a long line and nothing of an SDF file", "junk.sdf", QByteArray(4096, '\xff'),
          FileReadingResult::FormatError},
+        {"a beat with a stray minus", "minus.sdf", start + "[CUSTOM1]\r\n1000\r\n-1293\r\n" + rrSection(1000),
+         FileReadingResult::NegativeRrValue, 5},
         {"a line of 999 characters", "line-at-the-bound.sdf",
          start + rrSection(1000).chopped(2) + "\t" + QByteArray(994, 'x') + "\r\n",
          FileReadingResult::Uploaded},
@@ -116,6 +128,9 @@ TEST_F(SdfFileReading, ReasonsAreTheWindowsTexts) {
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionLineTooLong), "form_sdf_upload_text20");
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionLineUnreadable), "form_sdf_upload_text21");
     EXPECT_EQ(reasonTextId(FileReadingResult::CompanionSecondSeries), "form_sdf_upload_text22");
+    EXPECT_EQ(reasonTextId(FileReadingResult::NegativeRrValue), "form_sdf_upload_text23");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionSettingMissing), "form_sdf_upload_text24");
+    EXPECT_EQ(reasonTextId(FileReadingResult::CompanionCannotOpen), "form_sdf_upload_text25");
 }
 
 TEST_F(SdfFileReading, CompanionPathReplacesTheLastExtension) {
@@ -186,12 +201,7 @@ TEST_F(SdfFileReading, CompanionStoppedAtALineRefusesTheFile) {
     for (const auto& c : cases) {
         for (const bool zipped : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", plain"));
-            QFile::remove(path("m.csv"));
-            QFile::remove(path("m.csv.zip"));
-            const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
-            ASSERT_TRUE(zipped ? testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv)
-                               : testsupport::writeFile(path("m.csv"), c.csv));
-            const auto reading = read(sdf);
+            const auto reading = readWithCompanion(c.csv, zipped);
             EXPECT_EQ(reading.result, c.expected);
             EXPECT_EQ(reading.line, c.line);
             EXPECT_TRUE(reading.record.rr->empty());
@@ -202,24 +212,64 @@ TEST_F(SdfFileReading, CompanionStoppedAtALineRefusesTheFile) {
     }
 }
 
-TEST_F(SdfFileReading, IncompleteCompanionLeavesTheMeasurementWithoutAcceleration) {
+// The companion's samples are sent as their settings say, or the file is refused naming the cause
+// and the line (for a setting that is missing, the companion's last): never sent with another
+// sample size, nor without them. A companion without any sample leaves nothing out.
+TEST_F(SdfFileReading, CompanionIsReadAsWrittenOrRefused) {
+    QByteArray rows;
+    for (int i = 0; i < 1000; ++i)
+        rows += QByteArray::number(i * 40) + ";1;2;3\r\n";
+    const QByteArray scale = "GSCALE;4G\r\n";
+    const QByteArray rate = "SAMPLING;25.00Hz\r\n";
+    const QByteArray size8 = "SAMPLESIZE;8bit\r\n";
     const struct {
         const char* name;
         QByteArray csv;
+        FileReadingResult expected;
+        std::size_t line = 0;
+        std::size_t acc8 = 0, acc16 = 0;
     } cases[] = {
-        {"no SAMPLESIZE", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\n0;1;2;3\r\n"},
-        {"no sample row", "GSCALE;4G\r\nSAMPLING;25.00Hz\r\nSAMPLESIZE;8bit\r\n"},
+        {"8bit with a blank after it", scale + rate + "SAMPLESIZE;8bit \r\n" + rows,
+         FileReadingResult::Uploaded, 0, 1000},
+        {"14bit with blanks around it", scale + rate + "SAMPLESIZE; 14bit\t\r\n" + rows,
+         FileReadingResult::Uploaded, 0, 0, 1000},
+        {"a sample size no recorder writes", scale + rate + "SAMPLESIZE;12bit\r\n" + rows,
+         FileReadingResult::CompanionLineUnreadable, 3},
+        {"no GSCALE line", rate + size8 + rows, FileReadingResult::CompanionSettingMissing, 1002},
+        {"no SAMPLING line", scale + size8 + rows, FileReadingResult::CompanionSettingMissing, 1002},
+        {"no SAMPLESIZE line", scale + rate + rows, FileReadingResult::CompanionSettingMissing, 1002},
+        {"no sample row", scale + rate + size8, FileReadingResult::Uploaded},
+        {"no GSCALE line nor sample row", rate + size8, FileReadingResult::Uploaded},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
-        ASSERT_TRUE(testsupport::writeZip(path("m.csv.zip"), "m.csv", c.csv));
-        const auto reading = read(sdf);
-        EXPECT_EQ(reading.result, FileReadingResult::Uploaded);
-        EXPECT_TRUE(reading.record.acc8Samples->empty());
-        EXPECT_TRUE(reading.record.acc16Samples->empty());
-        EXPECT_EQ(reading.record.gScale, 0);
+        for (const bool zipped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (zipped ? ", zipped" : ", plain"));
+            const auto reading = readWithCompanion(c.csv, zipped);
+            EXPECT_EQ(reading.result, c.expected);
+            EXPECT_EQ(reading.line, c.line);
+            EXPECT_EQ(reading.record.acc8Samples->size(), c.acc8);
+            EXPECT_EQ(reading.record.acc16Samples->size(), c.acc16);
+            if (c.expected == FileReadingResult::Uploaded) {
+                EXPECT_EQ(reading.record.acc16bit, c.acc16 > 0);
+                EXPECT_EQ(reading.record.rr->size(), 160u);
+            } else {
+                EXPECT_TRUE(reading.record.rr->empty());
+            }
+            EXPECT_TRUE(QDir(tempRoot.path()).isEmpty());
+        }
     }
+}
+
+// A plain companion that is there but cannot be opened is refused as a zipped one that cannot be
+// read is: the measurement never goes without its acceleration. An entry that is no regular file
+// opens for no user, root included.
+TEST_F(SdfFileReading, PlainCompanionThatCannotBeOpenedRefusesTheFile) {
+    const QString sdf = writeSdf("m.sdf", exampleStart(), beats(160));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("m.csv")));
+    const auto reading = read(sdf);
+    EXPECT_EQ(reading.result, FileReadingResult::CompanionCannotOpen);
+    EXPECT_EQ(reading.line, 0u);
+    EXPECT_TRUE(reading.record.rr->empty());
 }
 
 TEST_F(SdfFileReading, RefusedCompanionArchiveSendsNothing) {
