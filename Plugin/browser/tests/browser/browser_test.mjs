@@ -38,8 +38,10 @@ const host = spawn(${JSON.stringify(hostPath)}, process.argv.slice(2), { stdio: 
 const record = ${JSON.stringify(hostRecords)} + "/" + host.pid;
 fs.writeFileSync(record + ".started", "");
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => host.kill(signal));
+// The end is noted under a name of its own first, then renamed: a reader sees it whole or not at all.
 host.on("exit", (code, signal) => {
-  fs.writeFileSync(record + ".ended", JSON.stringify({ code, signal }));
+  fs.writeFileSync(record + ".ending", JSON.stringify({ code, signal }));
+  fs.renameSync(record + ".ending", record + ".ended");
   process.exit(code ?? 1);
 });
 `, { mode: 0o755 });
