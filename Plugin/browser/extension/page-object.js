@@ -21,22 +21,18 @@
 
   // What the object calls between a call and its answer, kept as the browser made it before any
   // script of the page runs: a script that replaces a built-in later sees neither the object's
-  // end of the channel nor a caller's callbacks, and cannot answer in the host's place.
+  // end of the channel nor a caller's arguments or callbacks, and cannot answer in the host's
+  // place nor twice. What runs only while this script starts (building the object, taking the
+  // relay's end) uses the built-ins as they are: no script of the page has run yet, not even in an
+  // empty frame or a window the page opens.
   const uncurry = (method) => Function.prototype.call.bind(method);
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
-  const listen = uncurry(EventTarget.prototype.addEventListener);
-  const unlisten = uncurry(EventTarget.prototype.removeEventListener);
-  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
-  const preventDefault = uncurry(Event.prototype.preventDefault);
   const post = uncurry(MessagePort.prototype.postMessage);
-  const start = uncurry(MessagePort.prototype.start);
-  const portsOf = getter(MessageEvent.prototype, "ports");
   const dataOf = getter(MessageEvent.prototype, "data");
   const relatedTargetOf = getter(FocusEvent.prototype, "relatedTarget");
   const textOf = getter(CharacterData.prototype, "data");
   const { parse, stringify } = JSON;
   const { apply } = Reflect;
-  const { defineProperty, freeze } = Object;
   const queueTask = queueMicrotask;
 
   // The kinds of value the plug-in converts, as it converts them once the call has crossed into
@@ -171,20 +167,20 @@
       send({ id, member, args: crossing });
     };
   }
-  freeze(api);
+  Object.freeze(api);
 
   // The object is there once the relay's end is taken, which happens before any script of the page
   // runs, whichever of this script and the relay runs first. It takes that one end and no other.
   const take = (event) => {
-    relay = portsOf(event)[0];
-    preventDefault(event);
-    unlisten(window, PORT, take);
-    listen(relay, "message", (event) => receive(dataOf(event)));
+    relay = event.ports[0];
+    event.preventDefault();
+    window.removeEventListener(PORT, take);
+    relay.addEventListener("message", (event) => receive(dataOf(event)));
     // A message too large for one native message comes as its JSON text in a node (see relay.js).
-    listen(relay, TEXT, (event) => receive(parse(textOf(relatedTargetOf(event)))));
-    start(relay);
-    defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
+    relay.addEventListener(TEXT, (event) => receive(parse(textOf(relatedTargetOf(event)))));
+    relay.start();
+    Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
   };
-  listen(window, PORT, take);
-  dispatch(window, new CustomEvent(HELLO));
+  window.addEventListener(PORT, take);
+  window.dispatchEvent(new CustomEvent(HELLO));
 })();
