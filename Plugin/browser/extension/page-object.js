@@ -31,9 +31,18 @@
   const dataOf = getter(MessageEvent.prototype, "data");
   const relatedTargetOf = getter(FocusEvent.prototype, "relatedTarget");
   const textOf = getter(CharacterData.prototype, "data");
+  const isWellFormed = uncurry(String.prototype.isWellFormed);
+  const { entries } = Object;
   const { parse, stringify } = JSON;
   const { apply } = Reflect;
   const queueTask = queueMicrotask;
+  // Whether `test` holds for each own enumerable key and value of an object (each index and element
+  // of an array). Walked by index, so that no built-in of the page is handed the pairs.
+  const everyEntry = (value, test) => {
+    const pairs = entries(value);
+    for (let i = 0; i < pairs.length; ++i) if (!test(pairs[i][0], pairs[i][1])) return false;
+    return true;
+  };
 
   // The kinds of value the plug-in converts, as it converts them once the call has crossed into
   // the host as JSON.
@@ -41,8 +50,7 @@
   // such as a Date that crosses as text).
   const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value) &&
     typeof value.toJSON !== "function";
-  // A string crosses as UTF-8, which has no form for a lone surrogate.
-  const isWellFormed = (text) => text.isWellFormed();
+  // A string crosses as UTF-8, which has no form for a lone surrogate (see isWellFormed above).
   const isText = (value) => (typeof value === "string" && isWellFormed(value)) || typeof value === "boolean" ||
     (typeof value === "number" && Number.isFinite(value));
   const isInt32 = (value) => {
@@ -54,19 +62,19 @@
   };
   // Properties left undefined are dropped on the way.
   const isMapOf = (valueIsOk) => (value) => isObject(value) &&
-    Object.entries(value).every(([key, item]) => isWellFormed(key) && (item === undefined || valueIsOk(item)));
+    everyEntry(value, (key, item) => isWellFormed(key) && (item === undefined || valueIsOk(item)));
   // Every text inside a value as it crosses (keys included) is well formed.
   const holdsOnlyWellFormedText = (value) => {
     if (typeof value === "string") return isWellFormed(value);
     if (value === null || typeof value !== "object") return true;
-    return Object.entries(value).every(([key, item]) => isWellFormed(key) && holdsOnlyWellFormedText(item));
+    return everyEntry(value, (key, item) => isWellFormed(key) && holdsOnlyWellFormedText(item));
   };
   const isObjectOrNothing = (value) => value === null || value === undefined || isObject(value);
   const KINDS = {
     text: isText,
     timeMap: isMapOf(isInt32),
     settingsMap: isMapOf(isText),
-    measurementList: (value) => Array.isArray(value) && value.every(isObjectOrNothing),
+    measurementList: (value) => Array.isArray(value) && everyEntry(value, (index, item) => isObjectOrNothing(item)),
   };
   // Each method's arguments before the two callbacks.
   const METHODS = {
@@ -83,16 +91,21 @@
     writeLog: [],
   };
 
-  const argumentsFit = (kinds, args) => args.length === kinds.length + 2 &&
-    kinds.every((kind, i) => KINDS[kind](args[i])) &&
-    typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+  const argumentsFit = (kinds, args) => {
+    if (args.length !== kinds.length + 2) return false;
+    for (let i = 0; i < kinds.length; ++i) if (!KINDS[kinds[i]](args[i])) return false;
+    return typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+  };
 
   // The arguments as they reach the plug-in: as JSON carries them. Null when they cannot cross
-  // (a cycle, a text with a lone surrogate inside a measurement).
+  // (a cycle, a text with a lone surrogate inside a measurement). Each argument is written on its
+  // own: the object's array of them goes to no toJSON that a script of the page gave every array.
   const crossingForm = (args) => {
     let crossing;
     try {
-      crossing = parse(stringify(args));
+      let text = "[";
+      for (let i = 0; i < args.length; ++i) text += `${i === 0 ? "" : ","}${stringify(args[i])}`;
+      crossing = parse(`${text}]`);
     } catch {
       return null;
     }

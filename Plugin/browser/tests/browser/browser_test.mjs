@@ -548,13 +548,14 @@ async function documentsOfTheService(context) {
 // script of the page can: it may neither reach the object's end of the channel, which it could
 // hand to a frame of another origin, nor see or change a call's arguments, nor answer a call in
 // the host's place or more than once. A row for each built-in the object keeps, and for the
-// ways a caller's callbacks used to be reached.
-// owner: where the built-in lives, from the page's global object; call: a count, a read whose
-// answer is too large for one native message (it comes as a text node named by an event), or
-// clearing the recorder without beats (the reader's measurements must stay); wrap: how the
-// replacement wraps the original. It is handed `note`, which keeps a port it sees, `forge`,
-// which gives a caller's callback a count of 99 instead, `forged`, that count, and `redirect`,
-// which turns the arguments of the clearing call to the reader's serial.
+// ways a caller's callbacks or the object's arguments were reached before.
+// owner: where the built-in lives, from the page's global object (a member it lacks is added);
+// call: a count, a read whose answer is too large for one native message (it comes as a text node
+// named by an event), or clearing the recorder without beats (the reader's measurements must
+// stay); wrap: how the replacement wraps the original. It is handed `note`, which keeps a port it
+// sees, `forge`, which gives a caller's callback a count of 99 instead, `forged`, that count,
+// `redirect`, which turns the serial to clear, or an array that starts with it, to the reader's
+// serial (the array where it lies), and `see`, which notes whether it is shown the serial to clear.
 const BUILT_IN_CASES = [
   { name: "MessagePort.prototype.postMessage", owner: "MessagePort.prototype", member: "postMessage", call: "count",
     wrap: (original, { note }) => function (...args) {
@@ -589,6 +590,19 @@ const BUILT_IN_CASES = [
   { name: "JSON.stringify, given a call's arguments", owner: "JSON", member: "stringify", call: "clear",
     wrap: (original, { redirect }) => function (value, ...rest) {
       return Reflect.apply(original, this, [redirect(value), ...rest]);
+    } },
+  { name: "Object.entries, given a call's arguments", owner: "Object", member: "entries", call: "clear",
+    wrap: (original, { redirect }) => function (value) {
+      return original(redirect(value));
+    } },
+  { name: "String.prototype.isWellFormed, given a call's texts", owner: "String.prototype", member: "isWellFormed",
+    call: "clear", wrap: (original, { see }) => function (...args) {
+      see(this);
+      return Reflect.apply(original, this, args);
+    } },
+  { name: "a toJSON given to every array", owner: "Array.prototype", member: "toJSON", call: "clear",
+    wrap: (original, { redirect }) => function () {
+      return redirect(this);
     } },
   { name: "Reflect.apply", owner: "Reflect", member: "apply", call: "count",
     wrap: (original, { forge }) => function (target, thisArgument, args) {
@@ -629,6 +643,7 @@ async function pageReplacedBuiltIn({ owner: ownerPath, member, call, wrap, forei
   const list = () => new Promise((resolve) => plugin.getDeviceList(resolve, () => resolve([])));
   const recorderOf = (recorders, serial) =>
     recorders.find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === serial) ?? {};
+  let sawCleared = false;
   const recorders = await list();
   const [large, reader, cleared] = [serials.large, serials.reader, serials.cleared]
     .map((serial) => recorderOf(recorders, serial).deviceStatus?.deviceSerial);
@@ -636,20 +651,27 @@ async function pageReplacedBuiltIn({ owner: ownerPath, member, call, wrap, forei
     note: (value) => { if (value instanceof MessagePort && !ports.includes(value)) ports.push(value); },
     forge: (f) => (f === onSuccess || f === onError ? () => onSuccess(forged) : f),
     forged,
-    redirect: (value) => (Array.isArray(value) && value[0] === cleared ? [reader] : value),
+    redirect: (value) => {
+      if (value === cleared) return reader;
+      if (Array.isArray(value) && value[0] === cleared) value[0] = reader;
+      return value;
+    },
+    see: (value) => { if (String(value) === cleared) sawCleared = true; },
   };
   const giveUp = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, 20000))]);
   const measurements = (recorderOf(recorders, serials.large).logHeaders ?? [])
     .map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
-  const replacement = eval(`(${wrap})`)(kept.get ?? kept.value, tools);
-  Object.defineProperty(owner, member, kept.get ? { ...kept, get: replacement } : { ...kept, value: replacement });
+  const replacement = eval(`(${wrap})`)(kept?.get ?? kept?.value, tools);
+  if (!kept) Object.defineProperty(owner, member, { value: replacement, configurable: true, writable: true });
+  else Object.defineProperty(owner, member, kept.get ? { ...kept, get: replacement } : { ...kept, value: replacement });
   try {
     if (call === "large") plugin.getRrData(large, "", measurements, "0", onSuccess, onError);
     else if (call === "clear") plugin.clearDevice(cleared, onSuccess, onError);
     else plugin.getDeviceCount(onSuccess, onError);
     await giveUp(firstAnswer);
   } finally {
-    Object.defineProperty(owner, member, kept);
+    if (kept) Object.defineProperty(owner, member, kept);
+    else delete owner[member];
   }
   await giveUp(new Promise((resolve) => plugin.getDeviceCount(resolve, resolve)));
   const frame = document.querySelector("iframe").contentWindow;
@@ -666,7 +688,7 @@ async function pageReplacedBuiltIn({ owner: ownerPath, member, call, wrap, forei
     return { reader: held(serials.reader), cleared: held(serials.cleared) };
   };
   return { ports: ports.length, answers: answers.map(short), readAbroad: await Promise.all(readAbroad),
-    ...(call === "clear" ? { left: await left() } : {}) };
+    ...(call === "clear" ? { left: await left(), sawCleared } : {}) };
 }
 
 // Runs in the frame of another origin: calls for the serials through each port it is given, and
@@ -699,8 +721,9 @@ async function scriptsReplacingBuiltIns(context) {
     check(seen.answers.length === 1 && JSON.stringify(seen.answers[0]) === JSON.stringify(expected[call].answer),
       `${name} replaced: the call is answered once, by the host (${JSON.stringify(seen)})`);
     if (call === "clear") {
-      check(JSON.stringify(seen.left) === JSON.stringify(expected.clear.left),
-        `${name} replaced: the recorder named is the one cleared (${JSON.stringify(seen)})`);
+      check(JSON.stringify(seen.left) === JSON.stringify(expected.clear.left) && !seen.sawCleared,
+        `${name} replaced: it never sees the serial to clear, and the recorder named is the one cleared ` +
+        `(${JSON.stringify(seen)})`);
     }
     await page.close();
   }
