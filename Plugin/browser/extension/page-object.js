@@ -21,23 +21,28 @@
 
   // What the object calls between a call and its answer, kept as the browser made it before any
   // script of the page runs: a script that replaces a built-in later sees neither the object's
-  // end of the channel nor a caller's callbacks, and cannot answer in the host's place.
+  // end of the channel nor a caller's arguments or callbacks, and cannot answer in the host's
+  // place nor twice. What runs only while this script starts (building the object, taking the
+  // relay's end) uses the built-ins as they are: no script of the page has run yet, not even in an
+  // empty frame or a window the page opens.
   const uncurry = (method) => Function.prototype.call.bind(method);
   const getter = (prototype, name) => uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
-  const listen = uncurry(EventTarget.prototype.addEventListener);
-  const unlisten = uncurry(EventTarget.prototype.removeEventListener);
-  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
-  const preventDefault = uncurry(Event.prototype.preventDefault);
   const post = uncurry(MessagePort.prototype.postMessage);
-  const start = uncurry(MessagePort.prototype.start);
-  const portsOf = getter(MessageEvent.prototype, "ports");
   const dataOf = getter(MessageEvent.prototype, "data");
   const relatedTargetOf = getter(FocusEvent.prototype, "relatedTarget");
   const textOf = getter(CharacterData.prototype, "data");
+  const isWellFormed = uncurry(String.prototype.isWellFormed);
+  const { entries } = Object;
   const { parse, stringify } = JSON;
   const { apply } = Reflect;
-  const { defineProperty, freeze } = Object;
   const queueTask = queueMicrotask;
+  // Whether `test` holds for each own enumerable key and value of an object (each index and element
+  // of an array). Walked by index, so that no built-in of the page is handed the pairs.
+  const everyEntry = (value, test) => {
+    const pairs = entries(value);
+    for (let i = 0; i < pairs.length; ++i) if (!test(pairs[i][0], pairs[i][1])) return false;
+    return true;
+  };
 
   // The kinds of value the plug-in converts, as it converts them once the call has crossed into
   // the host as JSON.
@@ -45,8 +50,7 @@
   // such as a Date that crosses as text).
   const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value) &&
     typeof value.toJSON !== "function";
-  // A string crosses as UTF-8, which has no form for a lone surrogate.
-  const isWellFormed = (text) => text.isWellFormed();
+  // A string crosses as UTF-8, which has no form for a lone surrogate (see isWellFormed above).
   const isText = (value) => (typeof value === "string" && isWellFormed(value)) || typeof value === "boolean" ||
     (typeof value === "number" && Number.isFinite(value));
   const isInt32 = (value) => {
@@ -58,19 +62,19 @@
   };
   // Properties left undefined are dropped on the way.
   const isMapOf = (valueIsOk) => (value) => isObject(value) &&
-    Object.entries(value).every(([key, item]) => isWellFormed(key) && (item === undefined || valueIsOk(item)));
+    everyEntry(value, (key, item) => isWellFormed(key) && (item === undefined || valueIsOk(item)));
   // Every text inside a value as it crosses (keys included) is well formed.
   const holdsOnlyWellFormedText = (value) => {
     if (typeof value === "string") return isWellFormed(value);
     if (value === null || typeof value !== "object") return true;
-    return Object.entries(value).every(([key, item]) => isWellFormed(key) && holdsOnlyWellFormedText(item));
+    return everyEntry(value, (key, item) => isWellFormed(key) && holdsOnlyWellFormedText(item));
   };
   const isObjectOrNothing = (value) => value === null || value === undefined || isObject(value);
   const KINDS = {
     text: isText,
     timeMap: isMapOf(isInt32),
     settingsMap: isMapOf(isText),
-    measurementList: (value) => Array.isArray(value) && value.every(isObjectOrNothing),
+    measurementList: (value) => Array.isArray(value) && everyEntry(value, (index, item) => isObjectOrNothing(item)),
   };
   // Each method's arguments before the two callbacks.
   const METHODS = {
@@ -87,16 +91,21 @@
     writeLog: [],
   };
 
-  const argumentsFit = (kinds, args) => args.length === kinds.length + 2 &&
-    kinds.every((kind, i) => KINDS[kind](args[i])) &&
-    typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+  const argumentsFit = (kinds, args) => {
+    if (args.length !== kinds.length + 2) return false;
+    for (let i = 0; i < kinds.length; ++i) if (!KINDS[kinds[i]](args[i])) return false;
+    return typeof args[kinds.length] === "function" && typeof args[kinds.length + 1] === "function";
+  };
 
   // The arguments as they reach the plug-in: as JSON carries them. Null when they cannot cross
-  // (a cycle, a text with a lone surrogate inside a measurement).
+  // (a cycle, a text with a lone surrogate inside a measurement). Each argument is written on its
+  // own: the object's array of them goes to no toJSON that a script of the page gave every array.
   const crossingForm = (args) => {
     let crossing;
     try {
-      crossing = parse(stringify(args));
+      let text = "[";
+      for (let i = 0; i < args.length; ++i) text += `${i === 0 ? "" : ","}${stringify(args[i])}`;
+      crossing = parse(`${text}]`);
     } catch {
       return null;
     }
@@ -171,20 +180,20 @@
       send({ id, member, args: crossing });
     };
   }
-  freeze(api);
+  Object.freeze(api);
 
   // The object is there once the relay's end is taken, which happens before any script of the page
   // runs, whichever of this script and the relay runs first. It takes that one end and no other.
   const take = (event) => {
-    relay = portsOf(event)[0];
-    preventDefault(event);
-    unlisten(window, PORT, take);
-    listen(relay, "message", (event) => receive(dataOf(event)));
+    relay = event.ports[0];
+    event.preventDefault();
+    window.removeEventListener(PORT, take);
+    relay.addEventListener("message", (event) => receive(dataOf(event)));
     // A message too large for one native message comes as its JSON text in a node (see relay.js).
-    listen(relay, TEXT, (event) => receive(parse(textOf(relatedTargetOf(event)))));
-    start(relay);
-    defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
+    relay.addEventListener(TEXT, (event) => receive(parse(textOf(relatedTargetOf(event)))));
+    relay.start();
+    Object.defineProperty(window, "havelmoorUploaderPlugin", { value: api, enumerable: true });
   };
-  listen(window, PORT, take);
-  dispatch(window, new CustomEvent(HELLO));
+  window.addEventListener(PORT, take);
+  window.dispatchEvent(new CustomEvent(HELLO));
 })();

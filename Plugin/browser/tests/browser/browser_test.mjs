@@ -9,7 +9,8 @@
 // document.open() get a working object; documents of another origin (opaque ones included), framed
 // or not, get none; a host starts at a document's first call. A script of the page neither takes
 // the calls by offering a port of its own nor, by replacing a built-in, reaches the object's
-// channel or answers in the host's place. Answers too large for one native message come whole.
+// channel, changes a call's arguments or answers in the host's place or twice. Answers too large
+// for one native message come whole.
 // After the extension is reloaded under a page, each of the page's calls, in flight or later, is
 // answered once.
 // usage: node browser_test.mjs HOST EXTENSION_DIR SIMULATOR
@@ -38,8 +39,10 @@ const host = spawn(${JSON.stringify(hostPath)}, process.argv.slice(2), { stdio: 
 const record = ${JSON.stringify(hostRecords)} + "/" + host.pid;
 fs.writeFileSync(record + ".started", "");
 for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => host.kill(signal));
+// The end is noted under a name of its own first, then renamed: a reader sees it whole or not at all.
 host.on("exit", (code, signal) => {
-  fs.writeFileSync(record + ".ended", JSON.stringify({ code, signal }));
+  fs.writeFileSync(record + ".ending", JSON.stringify({ code, signal }));
+  fs.renameSync(record + ".ending", record + ".ended");
   process.exit(code ?? 1);
 });
 `, { mode: 0o755 });
@@ -543,47 +546,92 @@ async function documentsOfTheService(context) {
 
 // A script of the service's page that replaces a built-in the page's object would call, the way a
 // script of the page can: it may neither reach the object's end of the channel, which it could
-// hand to a frame of another origin, nor answer a call in the host's place.
-// (name, the built-in's owner and name, the call: a count, or a read whose answer is too large for
-// one native message, which comes as a text node named by an event; how the replacement wraps the
-// original: it is handed `note`, which keeps a port it sees, and `forge`, which gives a caller's
-// callback a count of 99 instead)
+// hand to a frame of another origin, nor see or change a call's arguments, nor answer a call in
+// the host's place or more than once. A row for each built-in the object keeps, and for the
+// ways a caller's callbacks or the object's arguments were reached before.
+// owner: where the built-in lives, from the page's global object (a member it lacks is added);
+// call: a count, a read whose answer is too large for one native message (it comes as a text node
+// named by an event), or clearing the recorder without beats (the reader's measurements must
+// stay); wrap: how the replacement wraps the original. It is handed `note`, which keeps a port it
+// sees, `forge`, which gives a caller's callback a count of 99 instead, `forged`, that count,
+// `redirect`, which turns the serial to clear, or an array that starts with it, to the reader's
+// serial (the array where it lies), and `see`, which notes whether it is shown the serial to clear.
 const BUILT_IN_CASES = [
-  ["MessagePort.prototype.postMessage", "MessagePort", "postMessage", "count", (original, { note }) => function (...args) {
-    note(this);
-    return Reflect.apply(original, this, args);
-  }],
-  ["the data of a MessageEvent", "MessageEvent", "data", "count", (original, { note }) => function () {
-    note(this.currentTarget);
-    return Reflect.apply(original, this, []);
-  }],
-  ["the related target of a FocusEvent", "FocusEvent", "relatedTarget", "large", (original, { note }) => function () {
-    note(this.currentTarget);
-    return Reflect.apply(original, this, []);
-  }],
-  ["the data of a text node", "CharacterData", "data", "large", (original, { forged }) => function () {
-    const text = Reflect.apply(original, this, []);
-    return text.startsWith('{"id"') ? JSON.stringify({ ...JSON.parse(text), value: forged }) : text;
-  }],
-  ["Function.prototype.call", "Function", "call", "count", (original, { forge }) => function (...args) {
-    return Reflect.apply(original, forge(this), args);
-  }],
-  ["Array.prototype.pop", "Array", "pop", "count", (original, { forge }) => function () {
-    return forge(Reflect.apply(original, this, []));
-  }],
-  ["Map.prototype.get", "Map", "get", "count", (original, { forge }) => function (...args) {
-    const found = Reflect.apply(original, this, args);
-    return found?.onSuccess ? { ...found, onSuccess: forge(found.onSuccess) } : found;
-  }],
+  { name: "MessagePort.prototype.postMessage", owner: "MessagePort.prototype", member: "postMessage", call: "count",
+    wrap: (original, { note }) => function (...args) {
+      note(this);
+      return Reflect.apply(original, this, args);
+    } },
+  { name: "the data of a MessageEvent", owner: "MessageEvent.prototype", member: "data", call: "count",
+    wrap: (original, { note }) => function () {
+      note(this.currentTarget);
+      return Reflect.apply(original, this, []);
+    } },
+  { name: "the related target of a FocusEvent", owner: "FocusEvent.prototype", member: "relatedTarget", call: "large",
+    wrap: (original, { note }) => function () {
+      note(this.currentTarget);
+      return Reflect.apply(original, this, []);
+    } },
+  { name: "the data of a text node", owner: "CharacterData.prototype", member: "data", call: "large",
+    wrap: (original, { forged }) => function () {
+      const text = Reflect.apply(original, this, []);
+      return text.startsWith('{"id"') ? JSON.stringify({ ...JSON.parse(text), value: forged }) : text;
+    } },
+  { name: "Function.prototype.call", owner: "Function.prototype", member: "call", call: "count",
+    wrap: (original, { note, forge }) => function (...args) {
+      note(args[0]);
+      return Reflect.apply(original, forge(this), args);
+    } },
+  { name: "JSON.parse, given a large read's answer", owner: "JSON", member: "parse", call: "large",
+    wrap: (original, { forged }) => function (...args) {
+      const parsed = Reflect.apply(original, this, args);
+      return parsed?.type === "answer" ? { ...parsed, value: forged } : parsed;
+    } },
+  { name: "JSON.stringify, given a call's arguments", owner: "JSON", member: "stringify", call: "clear",
+    wrap: (original, { redirect }) => function (value, ...rest) {
+      return Reflect.apply(original, this, [redirect(value), ...rest]);
+    } },
+  { name: "Object.entries, given a call's arguments", owner: "Object", member: "entries", call: "clear",
+    wrap: (original, { redirect }) => function (value) {
+      return original(redirect(value));
+    } },
+  { name: "String.prototype.isWellFormed, given a call's texts", owner: "String.prototype", member: "isWellFormed",
+    call: "clear", wrap: (original, { see }) => function (...args) {
+      see(this);
+      return Reflect.apply(original, this, args);
+    } },
+  { name: "a toJSON given to every array", owner: "Array.prototype", member: "toJSON", call: "clear",
+    wrap: (original, { redirect }) => function () {
+      return redirect(this);
+    } },
+  { name: "Reflect.apply", owner: "Reflect", member: "apply", call: "count",
+    wrap: (original, { forge }) => function (target, thisArgument, args) {
+      return original(forge(target), thisArgument, args);
+    } },
+  { name: "queueMicrotask", owner: "globalThis", member: "queueMicrotask", call: "count",
+    wrap: (original) => function (task) {
+      Reflect.apply(original, this, [task]);
+      return Reflect.apply(original, this, [task]);
+    } },
+  { name: "Array.prototype.pop", owner: "Array.prototype", member: "pop", call: "count",
+    wrap: (original, { forge }) => function () {
+      return forge(Reflect.apply(original, this, []));
+    } },
+  { name: "Map.prototype.get", owner: "Map.prototype", member: "get", call: "count",
+    wrap: (original, { forge }) => function (...args) {
+      const found = Reflect.apply(original, this, args);
+      return found?.onSuccess ? { ...found, onSuccess: forge(found.onSuccess) } : found;
+    } },
 ];
 
 // Runs in the page: the built-in replaced while a call is made and answered; what the
 // replacement saw of the object's channel, and the call's answers by the time a further call is
 // answered (or, so that a call never answered fails the test instead of hanging it, 20 s after the
-// call). A port it saw goes to the frame of another origin, which calls through it.
-async function pageReplacedBuiltIn({ owner: ownerName, member, call, wrap, foreignOrigin, largeSerial }) {
+// call), with, after a clearing call, how many measurements the reader and the cleared recorder
+// hold. A port it saw goes to the frame of another origin, which calls through it.
+async function pageReplacedBuiltIn({ owner: ownerPath, member, call, wrap, foreignOrigin, serials }) {
   const plugin = window.havelmoorUploaderPlugin;
-  const owner = window[ownerName].prototype;
+  const owner = ownerPath.split(".").reduce((object, key) => object[key], self);
   const kept = Object.getOwnPropertyDescriptor(owner, member);
   const ports = [];
   const answers = [];
@@ -592,23 +640,38 @@ async function pageReplacedBuiltIn({ owner: ownerName, member, call, wrap, forei
   const onSuccess = (value) => { answers.push({ ok: true, value }); answered(); };
   const onError = (value) => { answers.push({ ok: false, value }); answered(); };
   const forged = { deviceCount: 99 };
+  const list = () => new Promise((resolve) => plugin.getDeviceList(resolve, () => resolve([])));
+  const recorderOf = (recorders, serial) =>
+    recorders.find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === serial) ?? {};
+  let sawCleared = false;
+  const recorders = await list();
+  const [large, reader, cleared] = [serials.large, serials.reader, serials.cleared]
+    .map((serial) => recorderOf(recorders, serial).deviceStatus?.deviceSerial);
   const tools = {
     note: (value) => { if (value instanceof MessagePort && !ports.includes(value)) ports.push(value); },
     forge: (f) => (f === onSuccess || f === onError ? () => onSuccess(forged) : f),
     forged,
+    redirect: (value) => {
+      if (value === cleared) return reader;
+      if (Array.isArray(value) && value[0] === cleared) value[0] = reader;
+      return value;
+    },
+    see: (value) => { if (String(value) === cleared) sawCleared = true; },
   };
   const giveUp = (promise) => Promise.race([promise, new Promise((resolve) => setTimeout(resolve, 20000))]);
-  const list = await new Promise((resolve) => plugin.getDeviceList(resolve, () => resolve([])));
-  const recorder = list.find((r) => r.deviceStatus?.deviceSerial?.toLowerCase() === largeSerial) ?? {};
-  const measurements = (recorder.logHeaders ?? []).map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
-  const replacement = eval(`(${wrap})`)(kept.get ?? kept.value, tools);
-  Object.defineProperty(owner, member, kept.get ? { ...kept, get: replacement } : { ...kept, value: replacement });
+  const measurements = (recorderOf(recorders, serials.large).logHeaders ?? [])
+    .map((m) => ({ guid: m.guid, startTime: 1394010422000 }));
+  const replacement = eval(`(${wrap})`)(kept?.get ?? kept?.value, tools);
+  if (!kept) Object.defineProperty(owner, member, { value: replacement, configurable: true, writable: true });
+  else Object.defineProperty(owner, member, kept.get ? { ...kept, get: replacement } : { ...kept, value: replacement });
   try {
-    if (call === "large") plugin.getRrData(recorder.deviceStatus?.deviceSerial, "", measurements, "0", onSuccess, onError);
+    if (call === "large") plugin.getRrData(large, "", measurements, "0", onSuccess, onError);
+    else if (call === "clear") plugin.clearDevice(cleared, onSuccess, onError);
     else plugin.getDeviceCount(onSuccess, onError);
     await giveUp(firstAnswer);
   } finally {
-    Object.defineProperty(owner, member, kept);
+    if (kept) Object.defineProperty(owner, member, kept);
+    else delete owner[member];
   }
   await giveUp(new Promise((resolve) => plugin.getDeviceCount(resolve, resolve)));
   const frame = document.querySelector("iframe").contentWindow;
@@ -616,9 +679,16 @@ async function pageReplacedBuiltIn({ owner: ownerName, member, call, wrap, forei
     window.addEventListener("message", (event) => resolve(event.data), { once: true });
     frame.postMessage("a port", foreignOrigin, [port]);
   })));
-  // What the call got, short: a count, or how many measurements were read.
+  // What the call got, short: a count, how many measurements were read, or what is left on the
+  // recorders after clearing.
   const short = ({ ok, value }) => ({ ok, count: value?.deviceCount, read: value?.elements?.length });
-  return { ports: ports.length, answers: answers.map(short), readAbroad: await Promise.all(readAbroad) };
+  const left = async () => {
+    const after = await list();
+    const held = (serial) => recorderOf(after, serial).logHeaders?.length;
+    return { reader: held(serials.reader), cleared: held(serials.cleared) };
+  };
+  return { ports: ports.length, answers: answers.map(short), readAbroad: await Promise.all(readAbroad),
+    ...(call === "clear" ? { left: await left(), sawCleared } : {}) };
 }
 
 // Runs in the frame of another origin: calls for the serials through each port it is given, and
@@ -634,17 +704,27 @@ function frameReadsThroughAPort() {
 // Each case in a page of its own, which frames a page of another origin.
 async function scriptsReplacingBuiltIns(context) {
   const foreignOrigin = `http://localhost:${port}`;
-  for (const [name, owner, member, call, wrap] of BUILT_IN_CASES) {
+  const serials = { large: LARGE, reader: READER, cleared: EMPTY };
+  const expected = {
+    count: { answer: { ok: true, count: RECORDERS } },
+    large: { answer: { ok: true, read: 1 } },
+    clear: { answer: { ok: true }, left: { reader: 2, cleared: 0 } },
+  };
+  for (const { name, owner, member, call, wrap } of BUILT_IN_CASES) {
     const page = await openPage(context);
     const index = await page.evaluate(pageAddFrame, { src: `${foreignOrigin}/` });
     await (await (await page.$$("iframe"))[index].contentFrame()).evaluate(frameReadsThroughAPort);
     const seen = await page.evaluate(pageReplacedBuiltIn,
-      { owner, member, call, wrap: wrap.toString(), foreignOrigin, largeSerial: LARGE });
+      { owner, member, call, wrap: wrap.toString(), foreignOrigin, serials });
     check(seen.ports === 0 && seen.readAbroad.length === 0,
       `${name} replaced: it never sees the object's end of the channel (${JSON.stringify(seen)})`);
-    const expected = { count: { ok: true, count: RECORDERS }, large: { ok: true, read: 1 } }[call];
-    check(seen.answers.length === 1 && JSON.stringify(seen.answers[0]) === JSON.stringify(expected),
+    check(seen.answers.length === 1 && JSON.stringify(seen.answers[0]) === JSON.stringify(expected[call].answer),
       `${name} replaced: the call is answered once, by the host (${JSON.stringify(seen)})`);
+    if (call === "clear") {
+      check(JSON.stringify(seen.left) === JSON.stringify(expected.clear.left) && !seen.sawCleared,
+        `${name} replaced: it never sees the serial to clear, and the recorder named is the one cleared ` +
+        `(${JSON.stringify(seen)})`);
+    }
     await page.close();
   }
 }
