@@ -1,7 +1,7 @@
 # Helpers that every directory uses to declare its tests and benchmarks.
 #
-# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LONG] [SHARDS n] [LABELS ...] [TIMEOUT s]
-#                   [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
+# zeredira_add_test(<name> SOURCES ... [LIBS ...] [NO_MAIN] [LONG] [SHARDS n | SPLIT pattern ...]
+#                   [LABELS ...] [TIMEOUT s] [DEFINITIONS ...] [INCLUDES ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...]
 #                   [REQUIRES file ...])
 #   One test executable, registered with CTest as one test; the ASan + UBSan build runs them all.
 #   NO_MAIN: the test brings its own main() (Qt tests that need an application object).
@@ -10,6 +10,11 @@
 #   SHARDS n: CTest runs the executable as n tests, <name>_part<i>of<n>, each with a share of its
 #   cases (GoogleTest's sharding), so that a suite of slow cases ends well within the time-out on
 #   a busy machine and its parts run side by side.
+#   SPLIT pattern ...: CTest runs the executable as one test per GoogleTest filter pattern
+#   (`Suite.*`, several joined by ':'), <name>_<the pattern's names>, and one more, <name>_rest,
+#   with every case that no pattern takes. A pattern leaves out the cases of the patterns before
+#   it, so each case runs in exactly one of the tests, and a new case lands in one of them whatever
+#   its name. For suites whose slow cases sit in a few test suites of their own.
 #   LABELS tsan marks threaded tests that the ThreadSanitizer build runs; in that build the
 #   others are not built.
 #   DEFINITIONS, INCLUDES: compile definitions and include folders of the test alone.
@@ -40,7 +45,7 @@ set(ZEREDIRA_HW2_OVER_USB LD_PRELOAD=libumockdev-preload.so.0)
 
 function(zeredira_add_test name)
   cmake_parse_arguments(ARG "NO_MAIN;LONG" "TIMEOUT;SHARDS"
-    "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES" ${ARGN})
+    "SOURCES;LIBS;LABELS;DEFINITIONS;INCLUDES;DEPENDS;ENVIRONMENT;REQUIRES;SPLIT" ${ARGN})
   if(NOT ZEREDIRA_BUILD_TESTS AND NOT name IN_LIST ZEREDIRA_WINDOWS_LIBRARY_TESTS)
     return()
   endif()
@@ -79,10 +84,38 @@ function(zeredira_add_test name)
       zeredira_register_test(${name}_part${part}of${ARG_SHARDS} ${name}
         "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
     endforeach()
+  elseif(ARG_SPLIT)
+    zeredira_register_split_test(${name} "${environment}")
   else()
     zeredira_register_test(${name} ${name} "${environment}")
   endif()
 endfunction()
+
+# The CTest entries of zeredira_add_test's SPLIT: one per pattern, without the cases of the
+# patterns before it, and <name>_rest without the cases of any.
+macro(zeredira_register_split_test name environment)
+  if(ARG_SHARDS OR "${environment}" MATCHES "GTEST_FILTER=")
+    message(FATAL_ERROR "${name}: SPLIT takes neither SHARDS nor a GTEST_FILTER of its own")
+  endif()
+  set(taken "")
+  foreach(pattern ${ARG_SPLIT})
+    if(pattern MATCHES "-")
+      message(FATAL_ERROR "${name}: the SPLIT pattern ${pattern} holds a '-', GoogleTest's exclusion")
+    endif()
+    string(REGEX REPLACE "\\.?\\*" "" part "${pattern}")
+    string(REGEX REPLACE "[^A-Za-z0-9]+" "_" part "${part}")
+    string(REGEX REPLACE "^_|_$" "" part "${part}")
+    if(taken)
+      set(filter "${pattern}-${taken}")
+      string(APPEND taken ":${pattern}")
+    else()
+      set(filter "${pattern}")
+      set(taken "${pattern}")
+    endif()
+    zeredira_register_test(${name}_${part} ${name} "${environment};GTEST_FILTER=${filter}")
+  endforeach()
+  zeredira_register_test(${name}_rest ${name} "${environment};GTEST_FILTER=*-${taken}")
+endmacro()
 
 # One CTest entry of the test executable `target`, with the properties zeredira_add_test read
 # into its ARG_ variables.

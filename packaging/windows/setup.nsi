@@ -198,14 +198,15 @@ Section "Install"
 SectionEnd
 
 ; The program's own files in Data\ (its options and their journals, its lock) and its proxy
-; password in the Credential Manager; Data\ itself only when nothing else is left in it.
+; password in the Credential Manager; Data\ itself only when nothing else is left in it. The
+; start-up's probe of the folder (test.txt) is removed by the program itself: a file of that name
+; here is the user's.
 Function un.RemoveOptions
   Delete "$INSTDIR\Data\havelmoor.ib"
   Delete "$INSTDIR\Data\havelmoor.ib-journal"
   Delete "$INSTDIR\Data\havelmoor.ib-wal"
   Delete "$INSTDIR\Data\havelmoor.ib-shm"
   Delete "$INSTDIR\Data\uploader.lock"
-  Delete "$INSTDIR\Data\test.txt"
   RMDir "$INSTDIR\Data"
   ; CRED_TYPE_GENERIC; a credential that is not there is no error.
   System::Call 'advapi32::CredDeleteW(w "${PROXY_PASSWORD_CREDENTIAL}", i 1, i 0) i'

@@ -3,10 +3,12 @@ simulators. Every simulator listens on loopback only."""
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import tempfile
+import time
 
 WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
@@ -43,21 +45,57 @@ class WinePrefix:
             # No Mono or Gecko download prompts: the tests need neither.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
-        # The server holds the test's output open: a prefix that cannot be made ends it again.
-        subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
         try:
-            subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True,
+            # Made by a server of its own that ends with it: in a new prefix the loader's own
+            # start-up and wineboot -i each start a service manager, and programs then ask either
+            # one at random (a service runs for one of them, is stopped for the other, and a start
+            # is refused while the other is busy).
+            subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            subprocess.run([WINESERVER, "-w"], env=self.env, check=True, timeout=120)
+            # The server the test's programs share, and the prefix's one service manager. The server
+            # holds the test's output open: a prefix that cannot be made ends it again.
+            subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
+            subprocess.run([WINE, "wineboot"], env=self.env, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120)
             # A program that crashes ends at once, with no debugger holding it.
             subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "no_crash_debugger.sh"), WINE],
                            env=self.env, check=True, timeout=120)
-            # COM's service, started now: started on a program's first COM call once the new prefix
-            # has idled a moment, it fails after a ten-second wait, and every such program waits so.
-            subprocess.run([WINE, "sc", "start", "RpcSs"], env=self.env, check=False,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            # COM's service, running before any program of the test: a program whose COM call finds
+            # it stopped starts it itself, and fails ("Failed to start RpcSs service") while the
+            # service manager is busy.
+            self.start_service("RpcSs")
         except BaseException:
             self.close()
             raise
+
+    def service_state(self, name):
+        """(state, sc's answer) of a service of the prefix; the state as sc names it (STOPPED,
+        START_PENDING, RUNNING...), None when sc gives none."""
+        done = subprocess.run([WINE, "sc", "query", name], env=self.env, capture_output=True, text=True,
+                              errors="replace", timeout=120)
+        state = re.search(r"STATE\s*:\s*\d+\s+(\w+)", done.stdout)
+        return (state.group(1) if state else None), (done.stdout + done.stderr).strip()
+
+    def start_service(self, name, limit=120):
+        """Starts a service of the prefix and returns once it runs. Right after wineboot the service
+        manager refuses starts while it starts the prefix's automatic services (error 1055, its
+        database locked), and on a busy machine a service may miss the manager's start-up wait
+        (1053): the start is asked again until the service runs. A service that does not run
+        within limit seconds raises RuntimeError with sc's last answers."""
+        deadline = time.monotonic() + limit
+        while True:
+            state, answer = self.service_state(name)
+            if state == "RUNNING":
+                return
+            if state == "STOPPED":
+                done = subprocess.run([WINE, "sc", "start", name], env=self.env, capture_output=True, text=True,
+                                      errors="replace", timeout=120)
+                answer += "\n" + (done.stdout + done.stderr).strip()
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the Wine prefix's {name} service did not start within {limit} s:\n{answer}")
+            # A start under way, or one refused while the manager is busy: asked again shortly.
+            time.sleep(0.5)
 
     def run(self, program, *args, env=None, timeout=120):
         """Runs a Windows program; returns (exit code, standard output). A run that fails shows

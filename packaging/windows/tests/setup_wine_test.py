@@ -17,8 +17,8 @@ upgrade-into-another-folder  the same upgrade into another folder (/D=): the old
                              gone, its options moved into the new one, and the new one's uninstall
                              removes every key and the registration.
 folder-with-data-of-its-own  installed (/D=) into a folder whose Data holds a file of another
-                             program: the uninstall with /REMOVEDATA removes the program's options
-                             and keeps that file.
+                             program and the user's own test.txt: the uninstall with /REMOVEDATA
+                             removes the program's options and keeps both files.
 uninstall-while-running      while the installed program runs, the entry's quiet uninstall and the
                              setup refuse (exit code 3) and change nothing; once it has ended, the
                              uninstall runs.
@@ -51,6 +51,9 @@ EXIT_PROGRAM_RUNNING = 3
 MAIN_WINDOW = "ui-script: shown FormMain"
 # What the options probe stores as the proxy password.
 PASSWORD = "pä€ss 日本"
+# Files in a Data folder before the install that are not the program's: another program's, and
+# the user's own of the name the program's start-up probe writes and removes again.
+USERS_DATA_FILES = {"notes.txt": "another program's\n", "test.txt": "the user's own\n"}
 # A file of the older setup that this one no longer installs.
 RETIRED_FILE = "retired\\retired.txt"
 
@@ -346,10 +349,11 @@ def folder_with_data_of_its_own(checks, inst):
     version = setup_version()
     shared = "C:\\Shared"
     inst.folder = shared
-    others = os.path.join(inst.unix_folder, "Data", "notes.txt")
-    os.makedirs(os.path.dirname(others))
-    with open(others, "w", encoding="ascii") as file:
-        file.write("another program's\n")
+    data = os.path.join(inst.unix_folder, "Data")
+    os.makedirs(data)
+    for name, text in USERS_DATA_FILES.items():
+        with open(os.path.join(data, name), "w", encoding="ascii") as file:
+            file.write(text)
     checks.equal("install: exit code", inst.install(SETUP, shared), 0)
     check_installed(checks, inst, version, "installed", folder=shared)
     # The program does not start beside a Data folder without its options: they are made here.
@@ -357,7 +361,7 @@ def folder_with_data_of_its_own(checks, inst):
     checks.equal("options beside the program", inst.options() is not None, True)
     checks.equal("uninstall: exit code", inst.uninstall("/REMOVEDATA", left={"Data"}), 0)
     check_removed(checks, inst, {"Data"}, "uninstalled with /REMOVEDATA")
-    checks.equal("uninstalled: Data holds", data_files(inst), {"notes.txt"})
+    checks.equal("uninstalled: Data holds", data_files(inst), set(USERS_DATA_FILES))
     checks.equal("uninstalled: proxy password", inst.credential(), "")
 
 
