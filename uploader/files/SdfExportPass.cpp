@@ -91,10 +91,13 @@ int SdfExportPass::run(const WorkerHooks& hooks) {
 void SdfExportPass::exportRecord(const IbiDataElement& record) {
     const bool hasSamples = (record.acc8Samples && !record.acc8Samples->empty()) ||
                             (record.acc16Samples && !record.acc16Samples->empty());
-    std::optional<PreparedArchive> prepared;
-    if (hasSamples && preparedArchive)
-        prepared = preparedArchive(record);
-    QString base = prepared ? prepared->base : claimBasePath(folder, prefix, record.start);
+    // Without an archive written ahead its base stays empty.
+    PreparedArchive prepared;
+    if (hasSamples && preparedArchive) {
+        if (std::optional<PreparedArchive> ahead = preparedArchive(record))
+            prepared = std::move(*ahead);
+    }
+    QString base = prepared.base.isEmpty() ? claimBasePath(folder, prefix, record.start) : prepared.base;
     SDFExporter sdf;
     sdf.startTime = record.start;
     sdf.rr = record.rr;
@@ -106,10 +109,10 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
             break;
         // Another writer's file has the name, which stays taken here; an archive written ahead
         // holds its text under the old name and is written again under the new one.
-        prepared.reset();
+        prepared = PreparedArchive();
         base = claimBasePath(folder, prefix, record.start);
     }
-    if (!prepared)
+    if (prepared.base.isEmpty())
         claimedBases_.append(base);
     if (written == SDFExporter::Written::File)
         writtenFiles_.append(sdf.path);
@@ -118,7 +121,7 @@ void SdfExportPass::exportRecord(const IbiDataElement& record) {
 
     if (!hasSamples)
         return;
-    if (prepared && prepared->archive && prepared->archive->commit()) {
+    if (prepared.archive && prepared.archive->commit()) {
         writtenFiles_.append(base + zipExtension);
         return;
     }

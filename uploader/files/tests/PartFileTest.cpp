@@ -260,9 +260,10 @@ TEST(PartFiles, ANameAnotherWriterTookMeanwhileStaysAndTheRecordTakesTheNext) {
     testsupport::RecordedDiskSteps disk;
     disk.whenCreated = [&](const std::string& part) {
         for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"}) {
-            if (part.find(taken) != std::string::npos)
+            if (part.find(taken) != std::string::npos) {
                 EXPECT_TRUE(
                     testsupport::writeFile(root + u'/' + QLatin1String(taken), "the other program's"));
+            }
         }
     };
     SdfExportPass pass;
