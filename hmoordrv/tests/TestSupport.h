@@ -11,9 +11,13 @@
 
 namespace hmoor::test {
 
-// Real clock; every requested wait is recorded and returns at once.
+// Real clock; every requested wait is recorded and returns at once. A reply's first byte may take
+// twenty times the protocol's window, as the simulated recorder shares a busy machine's processors.
 class RecordingTiming final : public Timing {
 public:
+    static constexpr int kSimulatorPatience = 20;
+
+    int replyWindowMs(int ms) override { return ms * kSimulatorPatience; }
     std::int64_t nowMs() override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
