@@ -2,6 +2,7 @@
 (testsupport/uiscript/) driving its windows; what the plugin reports arrives on standard error."""
 import contextlib
 import os
+import signal
 import sqlite3
 import subprocess
 import tempfile
@@ -15,6 +16,53 @@ STEPS = "FormLogin/ButtonCancel;quit:FormMain"
 
 def windows_path(path):
     return "Z:" + path.replace("/", "\\")
+
+
+# The line cmd writes once the program has ended, with the program's own exit code.
+EXIT_CODE_LINE = "zeredira-exit-code="
+
+
+def program_command(exe, env):
+    """wine64 running the Windows program exe, in the prefix of env, through a batch file whose
+    cmd waits for it and then writes its exit code (EXIT_CODE_LINE): the wine process's own
+    status is not the program's, for wineserver kills a Unix process still there about half a
+    second after its Windows process ended (SIGKILL, status -9), as a loaded machine sees after a
+    normal end."""
+    if not exe.isascii():
+        raise ValueError(f"the batch file names programs in ASCII only: {exe}")
+    handle, batch = tempfile.mkstemp(prefix="zeredira-run-", suffix=".bat",
+                                     dir=os.path.join(env["WINEPREFIX"], "drive_c"))
+    with os.fdopen(handle, "w", encoding="ascii", newline="\r\n") as file:
+        file.write(f'@"{windows_path(exe)}"\n@echo {EXIT_CODE_LINE}%errorlevel%\n')
+    return [WINE, "cmd", "/c", "C:\\" + os.path.basename(batch)]
+
+
+def exit_code_in(output, unix_status):
+    """The program's exit code from cmd's line in output; without that line (cmd itself did not
+    finish), the wine process's own status."""
+    for line in reversed(output.splitlines()):
+        if line.startswith(EXIT_CODE_LINE):
+            return int(line[len(EXIT_CODE_LINE):].strip())
+    return unix_status
+
+
+def kill_windows_program(env, exe_name):
+    """SIGKILLs the Unix processes of the prefix in env that run exe_name; whether there was one."""
+    prefix = ("WINEPREFIX=" + env["WINEPREFIX"]).encode()
+    killed = False
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                arguments = file.read().split(b"\0")
+            with open(f"/proc/{pid}/environ", "rb") as file:
+                environment = file.read().split(b"\0")
+        except OSError:
+            continue
+        if prefix in environment and arguments and arguments[0].lower().endswith(exe_name.lower().encode()):
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(int(pid), signal.SIGKILL)
+                killed = True
+    return killed
 
 
 def program_env(prefix, plugins, home, steps, platform="offscreen"):
@@ -54,9 +102,11 @@ class Program:
     """The program started with the given environment; its standard error goes to a file."""
 
     def __init__(self, deploy, env):
+        self.env = env
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(program_command(os.path.join(deploy, "uploader.exe"), env), env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=self.errors)
 
     def text(self):
         self.errors.seek(0)
@@ -76,17 +126,23 @@ class Program:
 
     def finish(self, timeout=300):
         """The exit code once the program has ended."""
-        return self.process.wait(timeout=timeout)
+        status = self.process.wait(timeout=timeout)
+        self.output.seek(0)
+        return exit_code_in(self.output.read().decode("utf-8", "replace"), status)
 
     def kill(self):
-        """Ends the program with SIGKILL; its exit code."""
-        self.process.kill()
-        return self.process.wait()
+        """Ends the program with SIGKILL; -SIGKILL once it has gone."""
+        killed = kill_windows_program(self.env, "uploader.exe")
+        if not killed:
+            self.process.kill()
+        status = self.process.wait()
+        return -signal.SIGKILL if killed else status
 
     def close(self):
         if self.process.poll() is None:
             self.kill()
         self.errors.close()
+        self.output.close()
 
     def __enter__(self):
         return self

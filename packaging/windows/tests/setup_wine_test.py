@@ -37,8 +37,9 @@ import time
 ROW, SETUP, DEPLOY, PLUGINS, SOURCE, MAKENSIS, DEFINES, PROBE = sys.argv[1:9]
 sys.path.insert(0, os.path.join(SOURCE, "testsupport", "windows"))
 from plugin_registration import ROOTS, expected_keys, registration_keys, registry_under  # noqa: E402
-from program_run import LANGUAGE_BOX, STEPS, program_env  # noqa: E402
-from wine_harness import WINE, Checks, WinePrefix, key_values  # noqa: E402
+from program_run import (LANGUAGE_BOX, STEPS, exit_code_in, kill_windows_program, program_command,  # noqa: E402
+                         program_env)
+from wine_harness import Checks, WinePrefix, key_values  # noqa: E402
 
 PRODUCT = "Havelmoor Zeredira"
 INSTALL_KEY = r"HKEY_CURRENT_USER\Software\Havelmoor Technologies\Zeredira"
@@ -172,24 +173,27 @@ class Installation:
 
     def start_program(self):
         """Runs the installed program to its end; (exit code, standard error)."""
-        done = subprocess.run([WINE, os.path.join(self.unix_folder, "uploader.exe")],
-                              env=self.program_env(STEPS), capture_output=True, timeout=300)
-        return done.returncode, done.stderr.decode("utf-8", "replace")
+        env = self.program_env(STEPS)
+        done = subprocess.run(program_command(os.path.join(self.unix_folder, "uploader.exe"), env), env=env,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        return (exit_code_in(done.stdout.decode("utf-8", "replace"), done.returncode),
+                done.stderr.decode("utf-8", "replace"))
 
     @contextlib.contextmanager
     def running_program(self):
         """The installed program, from its main window on (its login dialog left open) until the
         block ends; then it is killed."""
         with tempfile.TemporaryFile() as errors:
-            program = subprocess.Popen([WINE, os.path.join(self.unix_folder, "uploader.exe")],
-                                       env=self.program_env(""), stdout=subprocess.DEVNULL, stderr=errors)
+            env = self.program_env("")
+            program = subprocess.Popen(program_command(os.path.join(self.unix_folder, "uploader.exe"), env),
+                                       env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
             try:
                 while program.poll() is None and MAIN_WINDOW not in read_all(errors):
                     with contextlib.suppress(subprocess.TimeoutExpired):
                         program.wait(timeout=0.2)
                 yield program
             finally:
-                if program.poll() is None:
+                if program.poll() is None and not kill_windows_program(env, "uploader.exe"):
                     program.kill()
                 program.wait()
 

@@ -61,7 +61,7 @@ def second_copies(prefix, deploy, plugins, home, checks):
             env.update({"LOCPATH": locales, "LC_ALL": name})
             with Program(deploy, env) as second:
                 code, errors = second.finish(), second.text()
-            checks.equal(f"second copy, {name}: exit code", code, 255)
+            checks.equal(f"second copy, {name}: exit code", code, -1)
             checks.equal(f"second copy, {name}: the warning", warning in errors, True)
             checks.equal(f"second copy, {name}: no main window", "ui-script: shown FormMain" in errors, False)
             if checks.failures:

@@ -22,8 +22,9 @@ import zipfile
 sys.path.insert(0, os.path.join(sys.argv[4], "testsupport", "windows"))
 from linux_peers import (AnalysisService, HmoorSimulator, Hw2Simulator, VirtualDisplay,  # noqa: E402
                          make_authority, requests_of)
-from program_run import program_env, stored_options, windows_path  # noqa: E402
-from wine_harness import WINE, Checks, WinePrefix  # noqa: E402
+from program_run import (exit_code_in, kill_windows_program, program_command, program_env,  # noqa: E402
+                         stored_options, windows_path)
+from wine_harness import Checks, WinePrefix  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Only a program that hangs meets this; every wait ends on the event it waits for.
@@ -74,10 +75,12 @@ class Program:
         env = program_env(prefix, plugins, home, steps, platform)
         env["ZEREDIRA_UI_SCRIPT_LOGIN"] = login
         env.update(extra_env or {})
+        self.env = env
         self.lines = []
         self.changed = threading.Condition()
-        self.process = subprocess.Popen([WINE, os.path.join(deploy, "uploader.exe")], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.exit_line = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(program_command(os.path.join(deploy, "uploader.exe"), env), env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.exit_line, stderr=subprocess.PIPE)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -112,11 +115,18 @@ class Program:
         with self.changed:
             return "\n".join(self.lines)
 
+    def exit_code(self):
+        """The program's exit code once it has ended."""
+        status = self.process.wait(timeout=PROGRAM_DEADLINE_S)
+        self.exit_line.seek(0)
+        return exit_code_in(self.exit_line.read().decode("utf-8", "replace"), status)
+
     def stop(self):
-        if self.process.poll() is None:
+        if self.process.poll() is None and not kill_windows_program(self.env, "uploader.exe"):
             self.process.kill()
         self.process.wait()
         self.reader.join()
+        self.exit_line.close()
 
 
 class Flow:
@@ -178,7 +188,7 @@ class Flow:
         """Starts the program without recorders, cancels the login and quits at the main window;
         (its exit code, whether the main window showed)."""
         program = Program(self.prefix, self.deploy, self.plugins, self.home, "FormLogin/ButtonCancel;quit:FormMain")
-        code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+        code = program.exit_code()
         program.stop()
         return code, "ui-script: took quit:FormMain" in program.output()
 
@@ -441,7 +451,7 @@ def ended_during_read(request):
         program = flow.program(login="cancel", steps=TO_THE_READER)
         shown = program.wait_for("ui-script: shown FormNewHartwatchReader")
         flow.prefix.run(*request.command)
-        code = program.process.wait(timeout=PROGRAM_DEADLINE_S)
+        code = program.exit_code()
         program.stop()
         print(f"{request.name}: the program exited with {code}")
         next_code, main_window = flow.start_to_the_main_window()
