@@ -20,6 +20,11 @@ LoopbackService::LoopbackService(bool https, const std::string& pem,
     api.setConnectHookForTests([](const std::string&, int) { return true; });
 }
 
+void LoopbackService::giveUpOnAnswersSoon() {
+    constexpr std::chrono::milliseconds soon(300);
+    api.setTimeoutsForTests(soon, soon, WSApi::defaultTimeout);
+}
+
 QStringList LoopbackService::operations() const {
     QStringList names;
     for (const analysis::RecordedRequest& request : service.requests())

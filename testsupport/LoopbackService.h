@@ -21,6 +21,10 @@ struct LoopbackService {
                              analysis::ServiceOptions::TlsVersions tlsVersions = {});
     // The operations of the recorded requests, in the order they came.
     QStringList operations() const;
+    // For the rows about a service that never answers: the facade gives up on an answer after
+    // 300 ms, while a connection and its handshake keep the facade's own time-out, which a loaded
+    // machine may need.
+    void giveUpOnAnswersSoon();
     analysis::AnalysisService service{sampleServiceData()};
     WSApi api;
 };

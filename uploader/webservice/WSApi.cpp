@@ -290,7 +290,7 @@ WSApi::CallScope::~CallScope() {
     *slot_->endpoint = nullptr;
     soap->proxy_host = nullptr;
     slot_->proxyAuthorization.clear();
-    applyTimeouts(soap, settings_.timeout, settings_.timeout);
+    applyTimeouts(soap, settings_.timeout, settings_.connectTimeout());
 }
 
 struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string& address) {
@@ -336,9 +336,9 @@ struct soap* WSApi::CallScope::prepareContext(ProxySlot& slot, const std::string
         useProxy ? basicProxyAuthorization(settings_.proxyUser, settings_.proxyPassword) : std::string();
     slot.tunnelled = endpoint_.scheme == ServiceEndpoint::Scheme::Https;
     if (timeouts_ == Timeouts::Upload)
-        applyTimeouts(soap, settings_.uploadTimeout, settings_.timeout);
+        applyTimeouts(soap, settings_.uploadTimeout, settings_.connectTimeout());
     else
-        applyTimeouts(soap, settings_.timeout, settings_.timeout);
+        applyTimeouts(soap, settings_.timeout, settings_.connectTimeout());
     // A response replaces the header: the token is written again before every call.
     soap_wsse_add_UsernameTokenText(soap, "Id", settings_.userName.c_str(), settings_.password.c_str());
     return soap;
@@ -487,10 +487,12 @@ void WSApi::setCaFileForTests(const QString& path) {
     core_->settings.caFile = path.toStdString();
 }
 
-void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload) {
+void WSApi::setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload,
+                                std::chrono::milliseconds connect) {
     std::lock_guard guard(core_->settingsMutex);
     core_->settings.timeout = call;
     core_->settings.uploadTimeout = upload;
+    core_->settings.connectTimeoutForTests = connect;
 }
 
 void WSApi::setCallHookForTests(std::function<void(const char*)> hook) {

@@ -121,7 +121,9 @@ public:
     // Test seams: the certificate authority to trust instead of the system store, shorter
     // time-outs, and a hook run inside the lock before each exchange (it may throw).
     void setCaFileForTests(const QString& path);
-    void setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload);
+    // A connection is made within the call's time-out unless `connect` is given.
+    void setTimeoutsForTests(std::chrono::milliseconds call, std::chrono::milliseconds upload,
+                             std::chrono::milliseconds connect = std::chrono::milliseconds::zero());
     void setCallHookForTests(std::function<void(const char* operation)> hook);
     // Sees the host and port of every connection a call is about to open (the proxy's when one
     // is set); false refuses the connection. While a hook is set, every connection to a host

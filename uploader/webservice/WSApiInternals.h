@@ -27,6 +27,11 @@ struct WSApi::Settings {
     std::string caFile;                                 // empty: the system's trust store
     std::chrono::milliseconds timeout = defaultTimeout; // negative: none
     std::chrono::milliseconds uploadTimeout = defaultUploadTimeout;
+    std::chrono::milliseconds connectTimeoutForTests{0}; // 0: the call's time-out
+
+    std::chrono::milliseconds connectTimeout() const {
+        return connectTimeoutForTests.count() > 0 ? connectTimeoutForTests : timeout;
+    }
 };
 
 // One service proxy with what the facade keeps beside it.

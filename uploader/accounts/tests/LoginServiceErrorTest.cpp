@@ -88,7 +88,7 @@ TEST(LoginServiceError, NamesTheCauseInEveryLanguage) {
             return host == "127.0.0.1" || host == "localhost";
         });
         if (row.outcome.delayMs > 0) // the row that tests the time-out
-            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+            loop.giveUpOnAnswersSoon();
         loop.service.script("checkVersion", row.outcome, 100);
         if (row.address)
             loop.api.setServerAddress(QString::fromLatin1(row.address));

@@ -260,7 +260,7 @@ TEST(FailureCause, EachWayAConnectionFailsHasItsOwnCause) {
             return host == "127.0.0.1" || host == "localhost";
         });
         if (row.shortTimeout)
-            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+            loop.giveUpOnAnswersSoon();
         loop.service.script("isAccountValid", row.outcome, 1);
         if (row.address)
             loop.api.setServerAddress(QString::fromLatin1(row.address));

@@ -413,7 +413,7 @@ TEST(WSApiFailures, eachKindFailsTheCallAndWritesNothing) {
     for (const Row& row : rows) {
         LoopbackService loop;
         if (row.outcome.delayMs > 0) // the row that tests the time-out
-            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+            loop.giveUpOnAnswersSoon();
         loop.service.script("getUserInfo", row.outcome);
         UserAccount account;
         account.userId = 77;

@@ -89,7 +89,7 @@ protected:
     // A short time-out for the failure that tests it, the facade's own for the others.
     void useTimeoutsFor(const FailingCall& failure) {
         if (failure.stalls())
-            loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+            loop.giveUpOnAnswersSoon();
         else
             loop.api.setTimeoutsForTests(WSApi::defaultTimeout, WSApi::defaultUploadTimeout);
     }

@@ -49,7 +49,7 @@ public:
     // The service answers the operation only after the facade has stopped waiting, on the short
     // time-out of this row alone.
     void neverAnswer(const char* operation) {
-        loop.api.setTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+        loop.giveUpOnAnswersSoon();
         loop.service.script(
             operation, analysis::Outcome(analysis::Outcome::Normal, analysis::Outcome::untilClientGivesUp),
             3);
