@@ -28,18 +28,17 @@ public:
     bool send(const std::string& text) {
         return ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
-    // Bytes that arrive before `quietMs` pass without any.
-    std::size_t receive(int quietMs, Clock::time_point& first, Clock::time_point& last) {
+    // Bytes that arrive until `expected` have come or `quietMs` pass without any; `last` is when
+    // the last of them came.
+    std::size_t receive(std::size_t expected, int quietMs, Clock::time_point& last) {
         std::size_t total = 0;
         char chunk[4096];
         pollfd readable{fd_, POLLIN, 0};
-        while (::poll(&readable, 1, quietMs) > 0) {
+        while (total < expected && ::poll(&readable, 1, quietMs) > 0) {
             const ssize_t count = ::read(fd_, chunk, sizeof chunk);
             if (count <= 0)
                 break;
             last = Clock::now();
-            if (total == 0)
-                first = last;
             total += static_cast<std::size_t>(count);
         }
         return total;
@@ -60,13 +59,15 @@ TEST(Pacing, RepliesTakeTheirLinkTime) {
     recorder.setFaults(faults);
 
     Terminal terminal(recorder.portPath());
+    const Clock::time_point sent = Clock::now();
     ASSERT_TRUE(terminal.send("\x88"
                               "CGD001\r"));
-    Clock::time_point first, last;
+    Clock::time_point last = sent;
     const std::size_t reply = 6 + 11 + 23040 + 3; // marker, header, data, end
-    EXPECT_EQ(terminal.receive(1000, first, last), reply);
-    // A loaded machine can only make the reply slower, never faster than the link.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(last - first).count(), 490);
+    EXPECT_EQ(terminal.receive(reply, 30000, last), reply);
+    // Timed from the request, which a loaded machine can only make slower; timed from the first
+    // byte read, a reader that wakes late would see a reply shorter than the link's time.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(last - sent).count(), 490);
 }
 
 } // namespace
