@@ -65,8 +65,18 @@ TEST(Framing, RepliesAtRealTimeouts) {
              f.replyDelayMs = 110;
          }),
          step::noFirstByte, "", kRealWindow},
-        {"one pause in the body", with([](Faults& f) { f.bodyPauses = 1; }), step::ok, "20"},
-        {"two pauses in the body", with([](Faults& f) { f.bodyPauses = 2; }), step::stalled, ""},
+        // Pauses of a second: far past one read's time-out even for a driver that wakes late, and
+        // well within the widened wait that follows the first empty read.
+        {"one pause in the body", with([](Faults& f) {
+             f.bodyPauses = 1;
+             f.pauseMs = 1000;
+         }),
+         step::ok, "20"},
+        {"two pauses in the body", with([](Faults& f) {
+             f.bodyPauses = 2;
+             f.pauseMs = 1000;
+         }),
+         step::stalled, ""},
         {"noise and a broken marker first", with([](Faults& f) { f.noise = "x\x01<A<<AB"; }), step::ok, "20"},
         {"marker after 110 ms", with([](Faults& f) { f.markerDelayMs = 110; }), step::ok, "20", kRealWindow},
         {"silence", with([](Faults& f) { f.silent = true; }), step::noFirstByte, "", kRealWindow},

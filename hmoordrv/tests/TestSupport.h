@@ -7,17 +7,23 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace hmoor::test {
 
-// Real clock; every requested wait is recorded and returns at once. A reply's first byte may take
-// twenty times the protocol's window, as the simulated recorder shares a busy machine's processors.
+// Real clock; every requested wait is recorded, and all but the waits for a reply return at once.
+// The simulated recorder shares a busy machine's processors: a reply may take twenty times the
+// protocol's window, as the other suites allow their simulated recorders.
 class RecordingTiming final : public Timing {
 public:
     static constexpr int kSimulatorPatience = 20;
 
     int replyWindowMs(int ms) override { return ms * kSimulatorPatience; }
+    void awaitReplyMs(int ms) override {
+        sleeps.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(replyWindowMs(ms)));
+    }
     std::int64_t nowMs() override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
