@@ -50,14 +50,12 @@ class WinePrefix:
             # start-up and wineboot -i each start a service manager, and programs then ask either
             # one at random (a service runs for one of them, is stopped for the other, and a start
             # is refused while the other is busy).
-            subprocess.run([WINE, "wineboot", "-i"], env=self.env, check=True, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            self._set_up(WINE, "wineboot", "-i")
             subprocess.run([WINESERVER, "-w"], env=self.env, check=True, timeout=120)
             # The server the test's programs share, and the prefix's one service manager. The server
             # holds the test's output open: a prefix that cannot be made ends it again.
             subprocess.run([WINESERVER, "-p"], env=self.env, check=True)
-            subprocess.run([WINE, "wineboot"], env=self.env, check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=120)
+            self._set_up(WINE, "wineboot")
             # A program that crashes ends at once, with no debugger holding it.
             subprocess.run(["bash", os.path.join(os.path.dirname(__file__), "no_crash_debugger.sh"), WINE],
                            env=self.env, check=True, timeout=120)
@@ -68,6 +66,19 @@ class WinePrefix:
         except BaseException:
             self.close()
             raise
+
+    def _set_up(self, *command):
+        """Runs a step of the prefix's making. Its output goes to a file, not a pipe: the services
+        it starts keep their inherited handles open past its end. A step that fails raises
+        RuntimeError with what it printed."""
+        with tempfile.TemporaryFile() as output:
+            done = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=output,
+                                  stderr=subprocess.STDOUT, timeout=120)
+            if done.returncode != 0:
+                output.seek(0)
+                printed = output.read().decode("utf-8", "replace")[-4000:]
+                raise RuntimeError(f"making the Wine prefix: {' '.join(command)} exited with "
+                                   f"{done.returncode}:\n{printed}")
 
     def service_state(self, name):
         """(state, sc's answer) of a service of the prefix; the state as sc names it (STOPPED,

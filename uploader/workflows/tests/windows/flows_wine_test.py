@@ -155,6 +155,8 @@ class Flow:
             prefix.reg_add(r"HKLM\HARDWARE\DEVICEMAP\SERIALCOMM", rf"\Device\Serial{HMOOR_COM}", f"COM{HMOOR_COM}")
             prefix.reg_add(r"HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_10C4&PID_EA60\HV_0001", "FriendlyName",
                            f"Recorder bridge (COM{HMOOR_COM})")
+        # The flow's latest program, whose output the run prints even when a check raises.
+        self.last_program = None
         self.files_root = os.path.join(folder, "files")
         os.makedirs(self.files_root)
         # A first start makes the state folder as an installation's first start does (its
@@ -201,7 +203,9 @@ class Flow:
         if self.hmoor:
             # The driver's fixed waits after a clock change and an erase, shortened for the simulator.
             env["HMOORDRV_WAIT_SCALE"] = "0.01"
-        return Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env, self.platform)
+        self.last_program = Program(self.prefix, self.deploy, self.plugins, self.home, steps, login, env,
+                                    self.platform)
+        return self.last_program
 
     def stop_peers(self):
         """Stops the simulators and the service; (the service's record, the HW2 recorders' state
@@ -222,7 +226,6 @@ def login_and_account(flow, checks):
     checks.equal("login: account asked as demo", [(r["userName"], r["authenticated"]) for r in user_info][:1],
                  [("demo", True)])
     checks.equal("login: the password never shown", "demo-password" in program.output(), False)
-    return program
 
 
 def hw2_upload_then_erase(flow, checks):
@@ -238,7 +241,6 @@ def hw2_upload_then_erase(flow, checks):
     checks.equal("hw2 upload: the beats stored as read", [m["rr"] for m in record["measurements"]] == flow.hw2.beats(),
                  True)
     checks.equal("hw2 upload: erased after the upload", state["recorders"][0]["measurements"], [])
-    return program
 
 
 def hw2_upload_refused(flow, checks):
@@ -250,7 +252,6 @@ def hw2_upload_refused(flow, checks):
     checks.equal("refused upload: the service's error shown", box is not None and SERVICE_ERROR in box, True)
     checks.equal("refused upload: sent once", len(requests_of(record, "createMeasurements")), 1)
     checks.equal("refused upload: nothing erased", state["recorders"][0]["measurements"], [1001, 1002])
-    return program
 
 
 def sdf_rr(path):
@@ -285,7 +286,7 @@ def offline_save_then_upload(flow, checks, folder_parts=(), prefix="group_a"):
     checks.equal("offline save: the files read back to the beats", read_back == flow.hw2.beats(), True)
     if checks.failures:
         flow.stop_peers()
-        return program
+        return
 
     later = flow.program(login="demo:demo-password",
                          steps="FormMain/ButtonUploadFile;file:" + "|".join(map(windows_path, sdf_files)) +
@@ -300,7 +301,6 @@ def offline_save_then_upload(flow, checks, folder_parts=(), prefix="group_a"):
     checks.equal("later upload: stored for the person", [m["userId"] for m in record["measurements"]], [10, 10])
     checks.equal("later upload: the beats of the files",
                  [m["rr"] for m in record["measurements"]] == flow.hw2.beats(), True)
-    return later
 
 
 def offline_save_named(folder_parts, prefix):
@@ -330,15 +330,14 @@ def backup_named(username, look_alike=None, folder=None):
         backups = sorted(os.listdir(own)) if os.path.isdir(own) else []
         checks.equal(f"{what}: two logs backed up in the user's folder",
                      len([name for name in backups if name.endswith(".sdf")]), 2)
-        checks.equal(f"{what}: the user folders", sorted(os.listdir(program_root)),
-                     sorted(filter(None, [folder or username, look_alike])))
+        users = sorted(os.listdir(program_root)) if os.path.isdir(program_root) else None
+        checks.equal(f"{what}: the user folders", users, sorted(filter(None, [folder or username, look_alike])))
         if look_alike:
             checks.equal(f"{what}: the look-alike's folder untouched",
                          os.listdir(os.path.join(program_root, look_alike, "Loaded RR files")), [])
         checks.equal(f"{what}: nothing beside the program's folder", os.listdir(flow.files_root),
                      ["Havelmoor Zeredira"])
         checks.equal(f"{what}: nothing outside the files root", flow.strays(), [])
-        return program
 
     return run
 
@@ -375,7 +374,6 @@ def hvx_import(flow, checks, folder_name=""):
                  ["createMeasurements", "updateJournalMarkers"])
     checks.equal("hvx import: stored for Anna", [(m["userId"], m["rr"]) for m in record["measurements"]],
                  [(10, [800] * 200)])
-    return program
 
 
 def hvx_import_from(folder_name):
@@ -404,7 +402,6 @@ def multi_device_load(flow, checks):
     checks.equal("multi-device load: the files read back to the beats",
                  read_back == [flow.hw2.beats(recorder)[0] for recorder in range(3)], True)
     checks.equal("multi-device load: nothing sent", record["requests"], [])
-    return program
 
 
 def first_generation_upload(flow, checks):
@@ -423,7 +420,6 @@ def first_generation_upload(flow, checks):
     checks.equal("first generation: the beats stored as read",
                  [m["rr"] for m in record["measurements"]] == [HMOOR_RR], True)
     checks.equal("first generation: erased", "CGERASE" in commands, True)
-    return program
 
 
 class EndRequest:
@@ -468,7 +464,6 @@ def ended_during_read(request):
         stored = stored_options(flow.database())
         checks.equal(f"{what}: the options kept", {key: stored.get(key) for key in flow.options}, flow.options)
         checks.equal(f"{what}: nothing left in the files root", os.listdir(flow.files_root), [])
-        return program
 
     return run
 
@@ -504,7 +499,6 @@ def project_preparation(flow, checks):
     reserved = requests_of(record, "setAssessmentDevice")
     checks.equal("preparation: the recorder reserved for the member's assessment",
                  [SERIAL in r["body"] and ">700<" in r["body"] for r in reserved], [True])
-    return program
 
 
 class Row:
@@ -568,10 +562,11 @@ def main():
         prefix = stack.enter_context(WinePrefix(wine_env, locale=row.locale, user=row.user))
         flow = Flow(folder, prefix, args, row)
         try:
-            program = row.run(flow, checks)
+            row.run(flow, checks)
         finally:
             flow.stop_peers()
-        print(program.output()[-8000:])
+            if flow.last_program:
+                print(flow.last_program.output()[-8000:])
     return checks.finish()
 
 
