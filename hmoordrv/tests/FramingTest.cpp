@@ -167,8 +167,17 @@ TEST(Framing, DataBlocksAtRealTimeouts) {
     // Measurement 1 holds four values, measurement 2 none.
     const DataCase cases[] = {
         {"whole block", "CGD001", {}, 64, step::ok, 8},
-        {"one pause inside", "CGD001", with([](Faults& f) { f.bodyPauses = 1; }), 64, step::ok, 8},
-        {"two pauses inside", "CGD001", with([](Faults& f) { f.bodyPauses = 2; }), 64, step::stalled, 0},
+        // Pauses of a second, as in the replies' cases.
+        {"one pause inside", "CGD001", with([](Faults& f) {
+             f.bodyPauses = 1;
+             f.pauseMs = 1000;
+         }),
+         64, step::ok, 8},
+        {"two pauses inside", "CGD001", with([](Faults& f) {
+             f.bodyPauses = 2;
+             f.pauseMs = 1000;
+         }),
+         64, step::stalled, 0},
         {"SIZE0000003", "CGD001", with([](Faults& f) { f.dataHeader = "SIZE0000003"; }), 64, step::oddLength,
          0},
         {"SIZE0000000", "CGD002", {}, 64, step::ok, 0},
