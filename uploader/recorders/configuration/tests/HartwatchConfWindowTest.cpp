@@ -98,11 +98,21 @@ TEST_F(HartwatchConfWindowTest, ShowsTheRecorder) {
 TEST_F(HartwatchConfWindowTest, AutomaticSyncAtShowWritesTheClock) {
     SimulatedHmoorRecorder sim(recorderState());
     autoSyncOption = true;
+    const auto started = std::chrono::steady_clock::now();
     connectAndShow(sim.recorder);
     EXPECT_THAT(sim.writes(), ElementsAre("CS8:17161514120226"));
     EXPECT_TRUE(writer.success);
     EXPECT_FALSE(writer.isVisible());
-    EXPECT_EQ(dialog.LabelTime->text(), TDateTime::encode(2026, 12, 14, 15, 16, 17).toDisplayText());
+    // The written clock, advanced by the dialog's one-second ticks since.
+    const QString shown = dialog.LabelTime->text();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    const TDateTime clock = TDateTime::encode(2026, 12, 14, 15, 16, 17);
+    QStringList written;
+    for (long long tick = 0; tick <= elapsed.count() + 1; ++tick)
+        written << TDateTime::fromMilliseconds(clock.toMilliseconds() + tick * 1000).toDisplayText();
+    EXPECT_TRUE(written.contains(shown))
+        << shown.toStdString() << " is not " << written.join(", ").toStdString();
     EXPECT_TRUE(dialog.TimerClock->enabled());
     dialog.close();
     EXPECT_FALSE(dialog.TimerClock->enabled());
