@@ -100,7 +100,10 @@ TEST(Framing, RepliesAtRealTimeouts) {
 }
 
 // Tests whose simulated recorder shares a busy machine widen the reply window; nothing else moves.
+// With the window widened tenfold a pause of 600 ms still leaves an empty 100 ms read, even for a
+// driver that wakes late, and would leave none if the read's own time-out widened too.
 TEST(Framing, ReplyPatienceWidensOnlyTheReplyWindow) {
+    constexpr int kPatience = 10;
     struct Case {
         const char* name;
         Faults faults;
@@ -112,13 +115,17 @@ TEST(Framing, ReplyPatienceWidensOnlyTheReplyWindow) {
              f.replyDelayMs = 160;
          }),
          step::ok},
-        {"two pauses in the body", with([](Faults& f) { f.bodyPauses = 2; }), step::stalled},
+        {"two pauses in the body", with([](Faults& f) {
+             f.bodyPauses = 2;
+             f.pauseMs = 600;
+         }),
+         step::stalled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int result = -1;
         for (int attempt = 0; attempt < kAttempts && result != c.result; ++attempt) {
-            Connection connection(c.faults, 3);
+            Connection connection(c.faults, kPatience);
             ASSERT_TRUE(connection.port);
             Link link = connection.link();
             ASSERT_EQ(sendCode(link, "CG3\r"), step::ok);
