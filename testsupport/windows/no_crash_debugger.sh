@@ -6,14 +6,5 @@
 # usage: no_crash_debugger.sh <wine64 command...>
 set -euo pipefail
 key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-# Now and then Wine fails to start a program at all ("failed to map the shared user data"):
-# each value is tried again then.
-add() {
-  local try
-  for try in 1 2 3; do
-    "$@" && return 0
-  done
-  return 1
-}
-add "$@" reg add "$key" /v Debugger /t REG_SZ /d "" /f >/dev/null
-add "$@" reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null
+"$@" reg add "$key" /v Debugger /t REG_SZ /d "" /f >/dev/null
+"$@" reg add "$key" /v Auto /t REG_SZ /d 1 /f >/dev/null

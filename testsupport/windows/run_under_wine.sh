@@ -22,4 +22,4 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # The cache's openssl.exe, which makes the test certificates, has no configuration file of its
 # own; an empty one serves it, and leaves the tests' TLS as on a machine without one.
 export OPENSSL_CONF=/dev/null
-exec env "${locale_env[@]}" "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"
+exec env "${locale_env[@]}" "$(dirname "$0")/wine64.sh" "$@"

@@ -10,7 +10,8 @@ import subprocess
 import tempfile
 import time
 
-WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
+# wine64 through wine64.sh: the address layout its programs need every time.
+WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine64.sh")
 WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
 
 

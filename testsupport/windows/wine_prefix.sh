@@ -12,7 +12,7 @@
 # usage: wine_prefix.sh make <folder> <locale> <user> | remove <folder>
 set -euo pipefail
 here=$(dirname "$0")
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wine=$here/wine64.sh
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 export WINEPREFIX=$2 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 case $1 in
