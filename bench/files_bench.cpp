@@ -405,7 +405,7 @@ double saveWeek(const QString& folder, bool flushed, qint64& bytes) {
     QDir().mkpath(folder);
     ::sync();
     UnflushedSteps unflushed;
-    usePartFileSteps(flushed ? nullptr : &unflushed);
+    PartFileSteps* const found = usePartFileSteps(flushed ? nullptr : &unflushed);
     SdfExportPass pass;
     pass.items = &weekOfLogs();
     pass.folder = folder;
@@ -413,7 +413,7 @@ double saveWeek(const QString& folder, bool flushed, qint64& bytes) {
     const auto start = std::chrono::steady_clock::now();
     const int status = pass.run(WorkerHooks{});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    usePartFileSteps(nullptr);
+    usePartFileSteps(found);
     if (status != SdfExportPass::Finished)
         throw std::runtime_error("the save failed");
     bytes = 0;

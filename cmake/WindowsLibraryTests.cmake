@@ -127,7 +127,7 @@ add_library(test_support_hvx STATIC EXCLUDE_FROM_ALL ${support}/HvxCatalogue.cpp
 target_link_libraries(test_support_hvx PUBLIC test_support_zip uploader_files)
 # A writer killed mid-write is this test program again, ended by TerminateProcess.
 add_library(test_support_parts STATIC EXCLUDE_FROM_ALL ${support}/AbandonedParts.cpp ${support}/FailingDiskWindows.cpp
-  ${support}/PartWriterKillWindows.cpp
+  ${support}/LackingFileSystemWindows.cpp ${support}/PartWriterKillWindows.cpp
   ${support}/RecordedDiskSteps.cpp)
 target_link_libraries(test_support_parts PUBLIC test_support uploader_files GTest::gtest)
 add_library(test_support_options STATIC EXCLUDE_FROM_ALL ${support}/OptionsEngines.cpp ${support}/OptionsEnginesWindows.cpp)

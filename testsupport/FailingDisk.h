@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 namespace testsupport {
 
 // While this lives, the system calls beneath lockedfiles that put something on the disk fail as a
 // failing disk's do (EIO; on Windows ERROR_IO_DEVICE): a file's data flush, or a folder's flush of
 // a new name (on Windows the write-through move, which moves the file and then fails). The other
-// calls are the system's. Made and ended while no file is being written.
+// calls stay as they were. Made and ended while no file is being written; its end puts back the
+// calls it found.
 class FailingDisk {
 public:
     enum class Failing { DataFlush, FolderFlush };
@@ -17,6 +20,11 @@ public:
 
     // The calls that failed so far.
     int failedCalls() const;
+
+private:
+    // The calls it replaced, as it found them.
+    struct Found;
+    std::unique_ptr<const Found> found_;
 };
 
 // An open descriptor whose data flush the system itself refuses: a pipe's read end on Linux

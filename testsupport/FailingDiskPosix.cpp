@@ -19,15 +19,21 @@ int failingSync(int) {
 
 } // namespace
 
+struct FailingDisk::Found {
+    int (*dataSync)(int);
+    int (*folderSync)(int);
+};
+
 FailingDisk::FailingDisk(Failing failing) {
     failed = 0;
     auto& calls = lockedfiles::diskCalls();
+    found_ = std::make_unique<const Found>(Found{calls.dataSync.load(), calls.folderSync.load()});
     (failing == Failing::DataFlush ? calls.dataSync : calls.folderSync).store(failingSync);
 }
 
 FailingDisk::~FailingDisk() {
-    lockedfiles::diskCalls().dataSync.store(::fdatasync);
-    lockedfiles::diskCalls().folderSync.store(::fsync);
+    lockedfiles::diskCalls().dataSync.store(found_->dataSync);
+    lockedfiles::diskCalls().folderSync.store(found_->folderSync);
 }
 
 int FailingDisk::failedCalls() const {

@@ -29,9 +29,15 @@ BOOL WINAPI failingWriteThrough(LPCWSTR from, LPCWSTR to, DWORD flags) {
 
 } // namespace
 
+struct FailingDisk::Found {
+    BOOL(WINAPI* flushFileBuffers)(HANDLE);
+    BOOL(WINAPI* moveFileEx)(LPCWSTR, LPCWSTR, DWORD);
+};
+
 FailingDisk::FailingDisk(Failing failing) {
     failed = 0;
     auto& calls = lockedfiles::diskCalls();
+    found_ = std::make_unique<const Found>(Found{calls.flushFileBuffers.load(), calls.moveFileEx.load()});
     if (failing == Failing::DataFlush)
         calls.flushFileBuffers.store(failingFlush);
     else
@@ -39,8 +45,8 @@ FailingDisk::FailingDisk(Failing failing) {
 }
 
 FailingDisk::~FailingDisk() {
-    lockedfiles::diskCalls().flushFileBuffers.store(FlushFileBuffers);
-    lockedfiles::diskCalls().moveFileEx.store(MoveFileExW);
+    lockedfiles::diskCalls().flushFileBuffers.store(found_->flushFileBuffers);
+    lockedfiles::diskCalls().moveFileEx.store(found_->moveFileEx);
 }
 
 int FailingDisk::failedCalls() const {

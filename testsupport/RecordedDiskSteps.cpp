@@ -21,12 +21,10 @@ std::string targetNameOf(const std::string& part) {
 
 } // namespace
 
-RecordedDiskSteps::RecordedDiskSteps() {
-    usePartFileSteps(this);
-}
+RecordedDiskSteps::RecordedDiskSteps() : found_(usePartFileSteps(this)) {}
 
 RecordedDiskSteps::~RecordedDiskSteps() {
-    usePartFileSteps(nullptr);
+    usePartFileSteps(found_);
 }
 
 void RecordedDiskSteps::note(const std::string& event) {

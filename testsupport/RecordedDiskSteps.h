@@ -11,8 +11,8 @@
 namespace testsupport {
 
 // The system's steps of every part file, recorded in order while this lives, with what a flow
-// does between them (note()). A step is named with the file name of the part's target, so a
-// line reads "renamed day.sdf"; the folder's flush names the folder's path.
+// does between them (note()); its end puts back the steps it found. A step is named with the file name of the
+// part's target, so a line reads "renamed day.sdf"; the folder's flush names the folder's path.
 class RecordedDiskSteps : public PartFileSteps {
 public:
     enum class Step { DataFlush, Rename, FolderFlush };
@@ -39,6 +39,7 @@ public:
 private:
     bool take(Step step, const std::string& line);
 
+    PartFileSteps* found_; // put back at the end
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::optional<Step> failing_;

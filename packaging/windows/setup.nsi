@@ -199,8 +199,8 @@ SectionEnd
 
 ; The program's own files in Data\ (its options and their journals, its lock) and its proxy
 ; password in the Credential Manager; Data\ itself only when nothing else is left in it. The
-; start-up's probe of the folder (test.txt) is removed by the program itself: a file of that name
-; here is the user's.
+; start-up's check of the folder writes a file of its own under a new name and removes it itself:
+; any other file here, a test.txt among them, is the user's.
 Function un.RemoveOptions
   Delete "$INSTDIR\Data\havelmoor.ib"
   Delete "$INSTDIR\Data\havelmoor.ib-journal"

@@ -11,8 +11,37 @@
 
 namespace lockedfiles {
 
+namespace {
+
+int renameWithoutReplacing(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+// How a file system answers a rename flag, or hard links, that it does not have (FAT-family
+// drivers and many FUSE mounts answer link() with EPERM).
+bool lacksTheCall(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+// Where the file system has neither call: the name is claimed by an exclusive create, which every
+// file system has, and the file is renamed over that placeholder of its own. The kernel answers
+// EEXIST for a name that is there before it asks the file system. A writer killed in between
+// leaves at most the empty placeholder under the name, never a file cut short.
+Move moveOverOwnPlaceholder(const std::string& from, const std::string& to) {
+    const int placeholder = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (placeholder < 0)
+        return errno == EEXIST ? Move::NameTaken : Move::Failed;
+    ::close(placeholder);
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return Move::Done;
+    ::unlink(to.c_str());
+    return Move::Failed;
+}
+
+} // namespace
+
 DiskCalls& diskCalls() {
-    static DiskCalls calls{{::fdatasync}, {::fsync}};
+    static DiskCalls calls{{::fdatasync}, {::fsync}, {renameWithoutReplacing}, {::link}};
     return calls;
 }
 
@@ -83,18 +112,22 @@ bool remove(const std::string& path) {
 }
 
 Move moveToNewName(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    const DiskCalls& calls = diskCalls();
+    if (calls.renameNoReplace.load()(from.c_str(), to.c_str()) == 0)
         return Move::Done;
     if (errno == EEXIST)
         return Move::NameTaken;
     if (errno != EINVAL && errno != ENOSYS)
         return Move::Failed;
     // A file system without that rename: link() never puts a name over a file either.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return errno == EEXIST ? Move::NameTaken : Move::Failed;
-    // A part name left behind is swept as an abandoned part.
-    ::unlink(from.c_str());
-    return Move::Done;
+    if (calls.hardLink.load()(from.c_str(), to.c_str()) == 0) {
+        // A part name left behind is swept as an abandoned part.
+        ::unlink(from.c_str());
+        return Move::Done;
+    }
+    if (errno == EEXIST)
+        return Move::NameTaken;
+    return lacksTheCall(errno) ? moveOverOwnPlaceholder(from, to) : Move::Failed;
 }
 
 bool flushFolder(const std::string& folder) {

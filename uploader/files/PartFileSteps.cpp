@@ -36,6 +36,6 @@ PartFileSteps& partFileSteps() {
     return steps ? *steps : systemSteps;
 }
 
-void usePartFileSteps(PartFileSteps* steps) {
-    installed.store(steps);
+PartFileSteps* usePartFileSteps(PartFileSteps* steps) {
+    return installed.exchange(steps);
 }

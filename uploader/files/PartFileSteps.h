@@ -30,5 +30,6 @@ public:
 // The steps every part file takes now: the system's, unless others were installed.
 PartFileSteps& partFileSteps();
 // Installs steps for every part file from now on; nullptr gives back the system's. The caller
-// keeps them alive until they are replaced.
-void usePartFileSteps(PartFileSteps* steps);
+// keeps them alive until they are replaced. Returns the steps installed before (nullptr: the
+// system's), for the caller to put back.
+PartFileSteps* usePartFileSteps(PartFileSteps* steps);

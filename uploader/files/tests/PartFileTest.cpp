@@ -6,11 +6,13 @@
 #include "files/AtomicFileWriter.h"
 #include "files/BackupPartSweep.h"
 #include "files/SdfExportPass.h"
+#include "files/SdfReader.h"
 #include "files/ZipEntryWriter.h"
 #include "platform/os/LockedFiles.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/AbandonedParts.h"
 #include "testsupport/FailingDisk.h"
+#include "testsupport/LackingFileSystem.h"
 #include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SkipOnWindows.h"
 #include "testsupport/TemporaryFolder.h"
@@ -252,47 +254,61 @@ std::vector<IbiDataElement> groupLogs() {
 
 // Another program saving into the folder takes a record's name after this save claimed it and
 // before its SDF file's move: the move leaves the other program's file, and the record's files,
-// the archive written ahead among them, take the next free name.
+// the archive written ahead among them, take the next free name. So on every file system the
+// moves can meet, those without the rename flag or hard links among them (FUSE mounts, FAT).
 TEST(PartFiles, ANameAnotherWriterTookMeanwhileStaysAndTheRecordTakesTheNext) {
-    const testsupport::TemporaryFolder folder;
-    const QString root = qt(folder.path());
-    const std::vector<IbiDataElement> logs = groupLogs();
-    testsupport::RecordedDiskSteps disk;
-    disk.whenCreated = [&](const std::string& part) {
-        for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"}) {
-            if (part.find(taken) != std::string::npos) {
-                EXPECT_TRUE(
-                    testsupport::writeFile(root + u'/' + QLatin1String(taken), "the other program's"));
+    using testsupport::LackingFileSystem;
+    for (const LackingFileSystem::Lacking lacking : LackingFileSystem::kinds()) {
+        SCOPED_TRACE(LackingFileSystem::nameOf(lacking));
+        const testsupport::TemporaryFolder folder;
+        const QString root = qt(folder.path());
+        const std::vector<IbiDataElement> logs = groupLogs();
+        testsupport::RecordedDiskSteps disk;
+        disk.whenCreated = [&](const std::string& part) {
+            for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"}) {
+                if (part.find(taken) != std::string::npos) {
+                    EXPECT_TRUE(
+                        testsupport::writeFile(root + u'/' + QLatin1String(taken), "the other program's"));
+                }
             }
+        };
+        SdfExportPass pass;
+        pass.items = &logs;
+        pass.folder = root;
+        pass.prefix = QStringLiteral("team");
+        pass.preparedArchive = [&](const IbiDataElement& log) {
+            PreparedArchive prepared;
+            prepared.base = SdfExportPass::claimBasePath(root, QStringLiteral("team"), log.start);
+            CSVExporter header;
+            header.path = prepared.base + ".csv";
+            header.is16Bit = true;
+            header.samplePeriod = log.accInterval;
+            prepared.archive = std::make_unique<CsvArchiveStream>(header);
+            prepared.archive->append(*log.acc16Samples);
+            return std::optional<PreparedArchive>(std::move(prepared));
+        };
+        {
+            const LackingFileSystem fileSystem(lacking);
+            ASSERT_EQ(pass.run(WorkerHooks{}), SdfExportPass::Finished);
+            EXPECT_EQ(fileSystem.refusedCalls() > 0, lacking != LackingFileSystem::Lacking::Nothing);
         }
-    };
-    SdfExportPass pass;
-    pass.items = &logs;
-    pass.folder = root;
-    pass.prefix = QStringLiteral("team");
-    pass.preparedArchive = [&](const IbiDataElement& log) {
-        PreparedArchive prepared;
-        prepared.base = SdfExportPass::claimBasePath(root, QStringLiteral("team"), log.start);
-        CSVExporter header;
-        header.path = prepared.base + ".csv";
-        header.is16Bit = true;
-        header.samplePeriod = log.accInterval;
-        prepared.archive = std::make_unique<CsvArchiveStream>(header);
-        prepared.archive->append(*log.acc16Samples);
-        return std::optional<PreparedArchive>(std::move(prepared));
-    };
-    ASSERT_EQ(pass.run(WorkerHooks{}), SdfExportPass::Finished);
 
-    EXPECT_EQ(listTree(root),
-              (std::vector<std::string>{"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_08_01_00_2.sdf",
-                                        "team_01_01_2024_11_01_00.sdf", "team_01_01_2024_11_01_00_2.csv.zip",
-                                        "team_01_01_2024_11_01_00_2.sdf"}));
-    for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"})
-        EXPECT_EQ(testsupport::readFile(root + u'/' + QLatin1String(taken)), "the other program's");
-    EXPECT_EQ(testsupport::listZip(root + "/team_01_01_2024_11_01_00_2.csv.zip").at(0).name,
-              "team_01_01_2024_11_01_00_2.csv");
-    const std::vector<std::string> events = disk.events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "name taken team_01_01_2024_08_01_00.sdf"), 1);
+        EXPECT_EQ(listTree(root), (std::vector<std::string>{
+                                      "team_01_01_2024_08_01_00.sdf", "team_01_01_2024_08_01_00_2.sdf",
+                                      "team_01_01_2024_11_01_00.sdf", "team_01_01_2024_11_01_00_2.csv.zip",
+                                      "team_01_01_2024_11_01_00_2.sdf"}));
+        for (const char* taken : {"team_01_01_2024_08_01_00.sdf", "team_01_01_2024_11_01_00.sdf"})
+            EXPECT_EQ(testsupport::readFile(root + u'/' + QLatin1String(taken)), "the other program's");
+        EXPECT_EQ(testsupport::listZip(root + "/team_01_01_2024_11_01_00_2.csv.zip").at(0).name,
+                  "team_01_01_2024_11_01_00_2.csv");
+        const std::vector<std::string> events = disk.events();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "name taken team_01_01_2024_08_01_00.sdf"), 1);
+        TDateTime start;
+        std::vector<std::uint16_t> rr;
+        QString notes;
+        ASSERT_EQ(SdfReader::parseSdfFile(root + "/team_01_01_2024_08_01_00_2.sdf", start, rr, notes), 0);
+        EXPECT_EQ(rr, *logs[0].rr);
+    }
 }
 
 // A save onto a disk that fails takes back only the names it created: the file the user keeps
@@ -300,6 +316,7 @@ TEST(PartFiles, ANameAnotherWriterTookMeanwhileStaysAndTheRecordTakesTheNext) {
 TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
     using Failing = testsupport::FailingDisk::Failing;
     using Step = testsupport::RecordedDiskSteps::Step;
+    using testsupport::LackingFileSystem;
     struct Case {
         const char* name;
         std::optional<Failing> disk;  // beneath the system's calls
@@ -309,30 +326,33 @@ TEST(PartFiles, AFailedSaveRemovesOnlyTheNamesItCreated) {
         {"the folder flush fails after the move", Failing::FolderFlush, std::nullopt},
         {"the folder flush is refused", std::nullopt, Step::FolderFlush},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const testsupport::TemporaryFolder folder;
-        const QString root = qt(folder.path());
-        ASSERT_TRUE(testsupport::writeFile(root + "/group_a_01_01_2024_08_01_00.sdf", "the user's own"));
-        const std::vector<IbiDataElement> logs = groupLogs();
-        SdfExportPass pass;
-        pass.items = &logs;
-        pass.folder = root;
-        pass.prefix = QStringLiteral("group_a");
-        {
-            testsupport::RecordedDiskSteps steps;
-            steps.fail(c.recorded);
-            std::optional<testsupport::FailingDisk> disk;
-            if (c.disk)
-                disk.emplace(*c.disk);
-            EXPECT_EQ(pass.run(WorkerHooks{}), SdfExportPass::SomeFilesFailed);
-            if (disk) {
-                EXPECT_GT(disk->failedCalls(), 0);
+    for (const LackingFileSystem::Lacking lacking : LackingFileSystem::kinds()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(LackingFileSystem::nameOf(lacking)) + ", " + c.name);
+            const testsupport::TemporaryFolder folder;
+            const QString root = qt(folder.path());
+            ASSERT_TRUE(testsupport::writeFile(root + "/group_a_01_01_2024_08_01_00.sdf", "the user's own"));
+            const std::vector<IbiDataElement> logs = groupLogs();
+            SdfExportPass pass;
+            pass.items = &logs;
+            pass.folder = root;
+            pass.prefix = QStringLiteral("group_a");
+            {
+                const LackingFileSystem fileSystem(lacking);
+                testsupport::RecordedDiskSteps steps;
+                steps.fail(c.recorded);
+                std::optional<testsupport::FailingDisk> disk;
+                if (c.disk)
+                    disk.emplace(*c.disk);
+                EXPECT_EQ(pass.run(WorkerHooks{}), SdfExportPass::SomeFilesFailed);
+                if (disk) {
+                    EXPECT_GT(disk->failedCalls(), 0);
+                }
             }
+            pass.removeWrittenFiles();
+            EXPECT_EQ(listTree(root), std::vector<std::string>{"group_a_01_01_2024_08_01_00.sdf"});
+            EXPECT_EQ(testsupport::readFile(root + "/group_a_01_01_2024_08_01_00.sdf"), "the user's own");
         }
-        pass.removeWrittenFiles();
-        EXPECT_EQ(listTree(root), std::vector<std::string>{"group_a_01_01_2024_08_01_00.sdf"});
-        EXPECT_EQ(testsupport::readFile(root + "/group_a_01_01_2024_08_01_00.sdf"), "the user's own");
     }
 }
 

@@ -19,9 +19,9 @@
 #include "shell/texts/TLocalizationHandler.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -181,15 +181,14 @@ bool checkRequiredFiles(const StartupSettings& settings) {
 }
 
 bool checkDataFolderWritable(const StartupSettings& settings) {
-    QFile probe(settings.dataDir + QStringLiteral("/test.txt"));
-    bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    written = written && probe.write("test\n") == 5 && probe.flush();
-    probe.close();
+    // A file of the check's own, made under a name no file has and removed at the end: a file of
+    // the user's in the folder is never opened.
+    QTemporaryFile probe(settings.dataDir + QStringLiteral("/write-check-XXXXXX.tmp"));
+    const bool written = probe.open() && probe.write("test\n") == 5 && probe.flush();
     if (!written) {
         showDataFolderNotWritable(settings.dataDir);
         return false;
     }
-    probe.remove();
     return true;
 }
 

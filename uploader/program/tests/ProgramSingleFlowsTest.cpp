@@ -19,6 +19,7 @@
 #include "testsupport/EraseRefusals.h"
 #include "testsupport/FailingDisk.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/LackingFileSystem.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
 #include "testsupport/RecordedDiskSteps.h"
@@ -499,47 +500,57 @@ TEST_F(ProgramSingleFlows, FirstGenerationLogLeftUntickedKeepsTheRecorderWhole) 
 // Recorders prepared together for a group are saved one after another under one name, the program
 // started again in between: the later save keeps the earlier one's files, for a typed prefix and
 // for the default one the user kept, and its own files take the next free names.
+// Also on file systems without the rename flag or hard links (FUSE mounts, FAT), where the
+// save claims each name by an exclusive create.
 TEST_F(ProgramSingleFlows, LaterSaveUnderTheSameNameKeepsTheEarlierFiles) {
-    for (const QString& prefix : {QStringLiteral("team"), QStringLiteral("firstname_lastname")}) {
-        SCOPED_TRACE(prefix.toStdString());
-        if (recorder->measurements().empty()) {
-            recorder->addMeasurement(measurement(1001, 8, true));
-            recorder->addMeasurement(measurement(1002, 11, false));
-        }
-        const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
-        const QString folder = files.filePath(QStringLiteral("group ") + prefix);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QStringList earlier{
-            prefix + "_01_01_2024_08_00_00.csv.zip", prefix + "_01_01_2024_08_00_00.sdf",
-            prefix + "_01_01_2024_11_00_00.csv.zip", prefix + "_01_01_2024_11_00_00.sdf"};
-        for (const QString& name : earlier) {
-            QFile file(folder + u'/' + name);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            ASSERT_EQ(file.write("the earlier save's"), 18);
-        }
-        user.savePath = folder + u'/' + prefix;
-        load();
+    using testsupport::LackingFileSystem;
+    for (const LackingFileSystem::Lacking lacking : LackingFileSystem::kinds()) {
+        for (const QString& prefix : {QStringLiteral("team"), QStringLiteral("firstname_lastname")}) {
+            SCOPED_TRACE(std::string(LackingFileSystem::nameOf(lacking)) + ", " + prefix.toStdString());
+            if (recorder->measurements().empty()) {
+                recorder->addMeasurement(measurement(1001, 8, true));
+                recorder->addMeasurement(measurement(1002, 11, false));
+            }
+            const std::vector<hw2sim::Measurement> onRecorder = recorder->measurements();
+            const QString folder =
+                files.filePath(QStringLiteral("%1/group %2").arg(int(lacking)).arg(prefix));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QStringList earlier{
+                prefix + "_01_01_2024_08_00_00.csv.zip", prefix + "_01_01_2024_08_00_00.sdf",
+                prefix + "_01_01_2024_11_00_00.csv.zip", prefix + "_01_01_2024_11_00_00.sdf"};
+            for (const QString& name : earlier) {
+                QFile file(folder + u'/' + name);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                ASSERT_EQ(file.write("the earlier save's"), 18);
+            }
+            user.savePath = folder + u'/' + prefix;
+            {
+                const LackingFileSystem fileSystem(lacking);
+                load();
+                EXPECT_EQ(fileSystem.refusedCalls() > 0, lacking != LackingFileSystem::Lacking::Nothing);
+            }
 
-        EXPECT_EQ(user.messages(u' ').last(),
-                  QStringLiteral("The measurements have been successfully written to files."));
-        EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
-        QStringList expected = earlier;
-        for (const QString& name : earlier)
-            expected << QString(name).replace(QStringLiteral("_00."), QStringLiteral("_00_2."));
-        expected.sort();
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
-        for (const QString& name : earlier) {
-            QFile file(folder + u'/' + name);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), QByteArray("the earlier save's")) << name.toStdString();
+            EXPECT_EQ(user.messages(u' ').last(),
+                      QStringLiteral("The measurements have been successfully written to files."));
+            EXPECT_TRUE(recorder->measurements().empty()) << "erased once every file was written";
+            QStringList expected = earlier;
+            for (const QString& name : earlier)
+                expected << QString(name).replace(QStringLiteral("_00."), QStringLiteral("_00_2."));
+            expected.sort();
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+            for (const QString& name : earlier) {
+                QFile file(folder + u'/' + name);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_EQ(file.readAll(), QByteArray("the earlier save's")) << name.toStdString();
+            }
+            TDateTime start;
+            std::vector<std::uint16_t> rr;
+            QString notes;
+            ASSERT_EQ(SdfReader::parseSdfFile(folder + u'/' + prefix + "_01_01_2024_08_00_00_2.sdf", start,
+                                              rr, notes),
+                      0);
+            EXPECT_EQ(rr, withoutZeros(onRecorder[0].expected.beats));
         }
-        TDateTime start;
-        std::vector<std::uint16_t> rr;
-        QString notes;
-        ASSERT_EQ(
-            SdfReader::parseSdfFile(folder + u'/' + prefix + "_01_01_2024_08_00_00_2.sdf", start, rr, notes),
-            0);
-        EXPECT_EQ(rr, withoutZeros(onRecorder[0].expected.beats));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "shell/options/DBApi.h"
 #include "shell/options/OptionsDatabase.h"
 #include "shell/texts/TLocalizationHandler.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/SecretStores.h"
 #include "testsupport/uiscript/MessageBoxes.h"
 
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -131,10 +133,8 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
          [](const StartupSettings&) { return QStringLiteral("File Data/havelmoor.ib not found"); },
          DialogIcon::Error},
         {"data folder not writable",
-         // A folder where the probe file goes fails the write even for root.
-         [](Installation& i, auto&) {
-             ASSERT_TRUE(QDir(i.settings.dataDir).mkdir(QStringLiteral("test.txt")));
-         },
+         // The kernel's process folder takes no file, not even root's.
+         [](Installation& i, auto&) { i.settings.dataDir = QStringLiteral("/proc"); },
          [](const StartupSettings& s) {
              return QStringLiteral("The system has no write access to database folder: ") + s.dataDir +
                     QStringLiteral(". Check write access.");
@@ -171,7 +171,47 @@ TEST_F(StartupTest, EachFailedCheckShowsItsBoxInEnglishAndStopsBeforeLaterSteps)
         EXPECT_EQ(box.icon, failure.icon);
         EXPECT_EQ(box.buttons, DialogButtons::Ok);
         EXPECT_TRUE(notRun.steps.isEmpty());
-        EXPECT_FALSE(QFileInfo(broken.settings.dataDir + QStringLiteral("/test.txt")).isFile());
+    }
+}
+
+// The check that the data folder takes files writes a file of its own and removes only that,
+// also when the write fails: the user's own test.txt there stays as it was.
+TEST_F(StartupTest, TheDataFolderCheckLeavesTheUsersFilesAndNoneOfItsOwn) {
+    const QByteArray usersOwn("the user's notes on the group's measurement day\n");
+    const struct {
+        const char* name;
+        bool fullDisk;
+    } cases[] = {{"a start", false}, {"a full disk", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation installed;
+        installed.store({{"ApplicationLanguage", "1"}, {"MeasurementUnits", "0"}});
+        const QString own = installed.settings.dataDir + QStringLiteral("/test.txt");
+        {
+            QFile file(own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(usersOwn), usersOwn.size());
+        }
+        const QDir data(installed.settings.dataDir);
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QStringList expected = data.entryList(all);
+        expected << QFileInfo(installed.settings.lockFile).fileName();
+        expected.removeDuplicates();
+        expected.sort();
+        MessageBoxScript boxes;
+        RecordingProgram run;
+        {
+            // A file cannot grow past four bytes: the check's write of five fails.
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.fullDisk)
+                full.emplace(4);
+            EXPECT_EQ(startWithAnswers(installed.settings, boxes, run), c.fullDisk ? -1 : 0);
+        }
+        EXPECT_EQ(boxes.shown().size(), c.fullDisk ? 1u : 0u);
+        QFile file(own);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), usersOwn);
+        EXPECT_EQ(data.entryList(all, QDir::Name), expected);
     }
 }
 

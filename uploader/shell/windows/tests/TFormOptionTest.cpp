@@ -304,8 +304,9 @@ TEST_F(OptionWindowSaveTest, ProxyPasswordFieldHoldsWhatTheSecretStoreKeeps) {
         EXPECT_EQ(storeFailures().size() - failuresBefore, c.closed ? 0 : 1);
         EXPECT_EQ(keyring->secrets.value(proxyPassword), c.kept);
         EXPECT_EQ(db.getString(proxyPassword, {}), c.kept);
-        if (!c.closed)
+        if (!c.closed) {
             EXPECT_EQ(rows(), before);
+        }
         EXPECT_EQ(rows().count("ProxyPassword"), 0u);
     }
 }
