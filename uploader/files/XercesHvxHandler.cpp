@@ -707,8 +707,8 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 
 // A setting may be given before or after the samples, and given again with its value; one that
 // changes once samples were read would start a second series, which the record cannot hold. A value
-// that does not read or cannot be used (a range other than 8 or 16 bits, a negative rate or scale)
-// ends the reading at its line.
+// that does not read or cannot be used (a range other than 8 or 16 bits, a rate not above 0, a
+// scale that is negative or not a whole number) ends the reading at its line.
 void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     const bool samplesRead = !acc8_->empty() || !acc16_->empty();
     const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
@@ -726,8 +726,9 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
                               "form_hvx_reader_text31", line);
     };
     if (field == Name::SampleRate) {
+        // The time between two samples: 0 would place every sample at the start.
         const auto value = parseFloat(text);
-        if (!value || *value < 0)
+        if (!value || *value <= 0)
             refuse();
         settle(sampleRate_, *value, -1.0);
     } else if (field == Name::ValueRangeBits) {
@@ -738,10 +739,11 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
         if (*value == eightBitRange)
             takeSamplesAsEightBit();
     } else if (field == Name::Gscale) {
-        const auto value = parseFloat(text);
-        if (!value || *value < 0 || *value >= 2147483648.0)
+        // A scale of 2.5 g read as 2 would change every sample's value in g.
+        const auto value = numberreading::readWholeNumber(text);
+        if (!value || *value < 0)
             refuse();
-        settle(gScale_, std::int32_t(*value), -1);
+        settle(gScale_, *value, -1);
     }
 }
 

@@ -54,7 +54,8 @@ public:
 // gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
 // longer than any recording or a file of more RR entries than the per-file bound, and so does a
 // series value (RR, speed, altitude, cadence) that does not read, a negative RR interval, an
-// acceleration sample size, g scale or rate that does not read or cannot be used, one other than
+// acceleration sample size, g scale or rate that does not read or cannot be used (a size other
+// than 8 or 16 bits, a rate not above 0, a g scale that is negative or not whole), one other than
 // the one the measurement's samples were read with (its samples are one series), or samples whose
 // measurement ends without all three: each names its line. The settings may come before or after
 // the samples; samples read before their size are held as 16-bit ones until it comes. Acceleration

@@ -135,6 +135,17 @@ TEST(NumberReading, IntegersAndDecimals) {
     for (const auto& c : decimals)
         EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
 
+    struct WholeCase {
+        V text;
+        std::optional<std::int32_t> value;
+    } wholes[] = {
+        {"2", 2},      {"2.0", 2},       {"-3,00", -3},        {"0.000", 0}, {"2.5", {}}, {"2,05", {}},
+        {"2.", {}},    {"2.000001", {}}, {"2147483648.0", {}}, {"+2", {}},   {"1e3", {}}, {" 2", {}},
+        {"2.0.0", {}}, {"", {}}};
+    for (const auto& c : wholes)
+        EXPECT_EQ(numberreading::readWholeNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(numberreading::readWholeNumber(std::u16string_view(u"16,0")), 16);
+
     EXPECT_TRUE(numberreading::isInteger(V("-12")));
     EXPECT_FALSE(numberreading::isInteger(V("+12")));
     EXPECT_FALSE(numberreading::isInteger(V("")));
