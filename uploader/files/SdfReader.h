@@ -11,8 +11,8 @@
 #include <vector>
 
 // Readers of SDF files and their acceleration companions. Both read 8-bit text whose lines end in
-// CR LF, LF or a lone CR, stop at a line of more than 999 characters and ask terminated() before
-// each line.
+// CR LF, LF or a lone CR, skip a UTF-8 byte order mark at the start of the file, stop at a line of
+// more than 999 characters and ask terminated() before each line.
 class SdfReader {
 public:
     using TerminateCheck = std::function<bool()>;

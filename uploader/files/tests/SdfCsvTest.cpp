@@ -142,6 +142,44 @@ TEST_F(SdfFiles, ReaderRules) {
     }
 }
 
+// A file saved by an editor as UTF-8 may begin with a byte order mark: it reads as the same file
+// without one. The bytes after it are read as ever (the 8-bit code page); one further on is text.
+TEST_F(SdfFiles, AByteOrderMarkAtTheStartIsSkipped) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"as written",
+         "[HEADER]\r\nNOTES=Hyv\xE4\r\nSTARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n"
+         "812\r\n798\r\n65535\r\n"},
+        {"line feeds", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\nNOTES=n\n[CUSTOM1]\n800\n"},
+        {"the start time first", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n"},
+        {"a mark further on",
+         "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\nNOTES=" + mark + "x\n[CUSTOM1]\n800\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SdfReader::LineProblem problems[2];
+        Parsed parsed[2];
+        for (const bool marked : {false, true}) {
+            EXPECT_TRUE(writeFile(path("in.sdf"), (marked ? mark : QByteArray()) + c.content));
+            Parsed& p = parsed[marked];
+            p.result = SdfReader::parseSdfFile(path("in.sdf"), p.start, p.rr, p.notes, {}, &problems[marked]);
+        }
+        EXPECT_EQ(parsed[true].result, SdfReader::fileRead);
+        EXPECT_EQ(parsed[true].result, parsed[false].result);
+        EXPECT_EQ(problems[true].fault, SdfReader::LineFault::None);
+        EXPECT_TRUE(sameMillisecond(parsed[true].start, TDateTime::encode(2015, 9, 11, 7, 5, 30)));
+        EXPECT_TRUE(sameMillisecond(parsed[true].start, parsed[false].start));
+        EXPECT_EQ(parsed[true].rr, parsed[false].rr);
+        EXPECT_EQ(parsed[true].notes, parsed[false].notes);
+    }
+    EXPECT_EQ(parse(mark + "[HEADER]\nNOTES=" + mark + "\n").notes,
+              QString::fromUtf16(u"\u00EF\u00BB\u00BF"));
+    EXPECT_EQ(parse(mark).result, SdfReader::fileRead);
+}
+
 // A line that does not read stops the reading there and names it: what came before is kept, so a
 // caller can tell the file is not whole.
 TEST_F(SdfFiles, LinesThatDoNotReadStopTheReadingThere) {
@@ -376,6 +414,7 @@ TEST_F(CsvFiles, ReaderRules) {
         std::size_t line = 0;
     } cases[] = {
         {"example", exampleCsv, true, false, 2, 0, 0.04, 4},
+        {"a byte order mark first", "\xEF\xBB\xBF" + keys + "0;1;2;3\r\n", true, false, 1, 0, 0.04, 4},
         {"comma rate, 14bit, clamped", "GSCALE;8G\nSAMPLING;50,00Hz\nSAMPLESIZE;14bit\n0;40000;-40000;1\n",
          true, true, 0, 1, 0.02, 8},
         {"whole rate", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;16bit\n0;1;2;3\n", true, true, 0, 1, 0.02, 2},
