@@ -394,26 +394,42 @@ TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
     }
 }
 
-// Samples read before their size keep the same low bits as samples read after it.
+// Samples read before their size keep the same low bits as samples read after it, whether their
+// values fit 8 bits, and from which sample on they do not.
 TEST(HvxHandler, SamplesBeforeTheirSizeReadAsAfterIt) {
-    const std::string samples = "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>";
+    const struct {
+        const char* what;
+        std::string samples;
+        std::size_t count;
+    } cases[] = {
+        {"values of 8 bits", "<Acceleration>1,-2,3;-128,127,0;</Acceleration>", 2},
+        {"wider values", "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>", 2},
+        {"wider values after some of 8 bits", "<Acceleration>1,2,3;-4,5,6;300,-129,7;8,9,10;</Acceleration>",
+         4},
+        {"wider values in a later text",
+         "<Acceleration>1,2,3;-4,5,6;</Acceleration><Acceleration>7,128,9;</Acceleration>", 3},
+        {"a wider value after the last separator", "<Acceleration>1,2,3;4,5,6;300,1,1</Acceleration>", 2},
+    };
     const std::string others = "<Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
-    for (const int bits : {8, 16}) {
-        SCOPED_TRACE(bits);
-        const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
-        MeasurementSnapshot read[2];
-        for (const bool sizeFirst : {true, false}) {
-            HandlerRun run;
-            const std::string data = sizeFirst ? size + others + samples : others + samples + size;
-            run.parse(document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
-                                                                      "</AccelerationData></Measurement>")));
-            ASSERT_EQ(run.measurements.size(), 1u);
-            read[sizeFirst] = run.measurements[0];
+    for (const auto& c : cases) {
+        for (const int bits : {8, 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bits) + " bits");
+            const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
+            MeasurementSnapshot read[2];
+            for (const bool sizeFirst : {true, false}) {
+                HandlerRun run;
+                const std::string data = sizeFirst ? size + others + c.samples : others + c.samples + size;
+                run.parse(
+                    document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
+                                                                    "</AccelerationData></Measurement>")));
+                ASSERT_EQ(run.measurements.size(), 1u);
+                read[sizeFirst] = run.measurements[0];
+            }
+            EXPECT_EQ(read[false].acc8, read[true].acc8);
+            EXPECT_EQ(read[false].acc16, read[true].acc16);
+            EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), c.count);
+            EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
         }
-        EXPECT_EQ(read[false].acc8, read[true].acc8);
-        EXPECT_EQ(read[false].acc16, read[true].acc16);
-        EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), 2u);
-        EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
     }
 }
 
