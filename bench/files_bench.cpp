@@ -1,7 +1,8 @@
 // Measurement files: the HVX import of six shapes of data.xml (a day of RR, one element per beat;
 // a day and a week of RR with 16-bit accelerometer samples at 50 Hz; each with beats that cover the
-// samples' time and with beats 7 % short of it), set beside a bare SAX2 pass of the same parser over
-// the same file in the same run: CPU time and peak memory, as ratios. Also the bounded input against
+// samples' time and with beats 7 % short of it), and of a week of 8-bit samples and of 16-bit ones
+// with their settings before or after the samples, set beside a bare SAX2 pass of the same parser
+// over the same file in the same run: CPU time and peak memory, as ratios. Also the bounded input against
 // the library's file source, writing a day of acceleration CSV with its archive, and an offline
 // save of a week with the flushes to the disk against the same save without them.
 #include "counting_handler.h"
@@ -56,17 +57,26 @@ const char* xmlTail = "</Measurement></Person></Hvx>\n";
 // Whether the beats add up to the samples' time, or to 22.2 h of each 24 h of samples.
 enum class Beats { Matching, Short };
 
-// One data.xml: days of RR (800 ms on average), with 16-bit samples at 50 Hz over the same days or
-// without samples.
+// Where the samples' size, rate and g scale stand: before the samples, or after them, so that the
+// samples are held until their size comes.
+enum class Settings { Before, After };
+
+// One data.xml: days of RR (800 ms on average), with 16-bit (or 8-bit) samples at 50 Hz over the
+// same days or without samples.
 struct Shape {
     int days;
     bool acceleration;
     Beats beats;
+    int bits = 16;
+    Settings settings = Settings::Before;
 
     std::string name() const {
         const std::string span = days == 1 ? "a day" : days == 7 ? "a week" : std::to_string(days) + " days";
-        return span + (acceleration ? " of 50 Hz acceleration" : " of RR") +
-               (beats == Beats::Short ? ", beats 7 % short" : ", matching beats");
+        return span +
+               (acceleration ? bits == 8 ? " of 50 Hz 8-bit acceleration" : " of 50 Hz acceleration"
+                             : " of RR") +
+               (beats == Beats::Short ? ", beats 7 % short" : ", matching beats") +
+               (settings == Settings::After ? ", settings after the samples" : "");
     }
 };
 
@@ -76,20 +86,30 @@ int beatsOf(const Shape& shape) {
 }
 
 QString writeShape(const Shape& shape) {
-    const QString path = workFolder().filePath(QStringLiteral("%1d-%2-%3.xml")
-                                                   .arg(shape.days)
-                                                   .arg(shape.acceleration ? "acc" : "rr")
-                                                   .arg(shape.beats == Beats::Short ? "short" : "matching"));
+    const QString path =
+        workFolder().filePath(QStringLiteral("%1d-%2-%3-%4bit-%5.xml")
+                                  .arg(shape.days)
+                                  .arg(shape.acceleration ? "acc" : "rr")
+                                  .arg(shape.beats == Beats::Short ? "short" : "matching")
+                                  .arg(shape.bits)
+                                  .arg(shape.settings == Settings::After ? "after" : "before"));
     std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
     out << xmlHead;
     for (int i = 0; i < beatsOf(shape); ++i)
         out << "<RR>" << 650 + i % 301 << "</RR>\n";
     if (shape.acceleration) {
-        out << "<AccelerationData><SampleRate>0.02</SampleRate><ValueRangeBits>16</ValueRangeBits>"
-            << "<Gscale>4</Gscale><Acceleration>";
-        for (int i = 0; i < samplesPerDay * shape.days; ++i)
-            out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
-        out << "</Acceleration></AccelerationData>";
+        const std::string settings = "<SampleRate>0.02</SampleRate><ValueRangeBits>" +
+                                     std::to_string(shape.bits) + "</ValueRangeBits><Gscale>4</Gscale>";
+        out << "<AccelerationData>" << (shape.settings == Settings::Before ? settings : "")
+            << "<Acceleration>";
+        for (int i = 0; i < samplesPerDay * shape.days; ++i) {
+            if (shape.bits == 8)
+                out << (i % 201) - 100 << ',' << (i * 7 % 151) - 75 << ',' << 60 + i % 9 << ";\n";
+            else
+                out << (i % 4001) - 2000 << ',' << (i * 7 % 3001) - 1500 << ',' << 1000 + i % 97 << ";\n";
+        }
+        out << "</Acceleration>" << (shape.settings == Settings::After ? settings : "")
+            << "</AccelerationData>";
     }
     out << xmlTail;
     return path;
@@ -325,21 +345,57 @@ BENCHMARK(BM_BoundedInputDayOfAcceleration)->Unit(benchmark::kMillisecond)->MinT
 void BM_ImportDayOfRr(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {1, false, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportDayOfRr, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_ImportDayOfRr, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, matching, Beats::Matching)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfRr, short, Beats::Short)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 void BM_ImportDayOfAcceleration(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {1, true, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
-BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, matching, Beats::Matching)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
+BENCHMARK_CAPTURE(BM_ImportDayOfAcceleration, short, Beats::Short)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 // A series of 180 MB: its pages are new to every import.
 void BM_ImportWeekOfAcceleration(benchmark::State& state, Beats beats) {
     importAgainstBare(state, {7, true, beats});
 }
-BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, matching, Beats::Matching)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, short, Beats::Short)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, matching, Beats::Matching)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAcceleration, short, Beats::Short)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// A week of 8-bit samples, and of 16-bit ones, with their settings before or after them: held until
+// their size comes, the samples cost what they cost in the other order.
+void BM_ImportWeekOfAccelerationBySettings(benchmark::State& state, int bits, Settings settings) {
+    importAgainstBare(state, {7, true, Beats::Matching, bits, settings});
+}
+BENCHMARK_CAPTURE(BM_ImportWeekOfAccelerationBySettings, eight_bits_before, 8, Settings::Before)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAccelerationBySettings, eight_bits_after, 8, Settings::After)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_ImportWeekOfAccelerationBySettings, sixteen_bits_after, 16, Settings::After)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_ScanDayOfAccelerationRefused(benchmark::State& state) {
     importAgainstBare(state, {1, true, Beats::Matching}, false);
@@ -456,6 +512,9 @@ void BM_OfflineSaveOfAWeekFlushedAgainstUnflushed(benchmark::State& state) {
                 median(unflushedSeconds) * 1e3);
     std::fflush(stdout);
 }
-BENCHMARK(BM_OfflineSaveOfAWeekFlushedAgainstUnflushed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OfflineSaveOfAWeekFlushedAgainstUnflushed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

@@ -83,30 +83,41 @@ void addAccelerationSettingShapes(std::vector<HvxFixture>& fixtures) {
         fixture.notifications = {"person A ", line, "end"};
         fixtures.push_back(fixture);
     };
-    read("sample size after the samples, 8 bits", rate + scale, range8,
-         "measurement rr=0 acc=1000/0 markers=0 notes=0 periods=0");
+    const std::string eightBitSamples = "measurement rr=0 acc=1000/0 markers=0 notes=0 periods=0";
+    read("sample size after the samples, 8 bits", rate + scale, range8, eightBitSamples);
     read("sample size after the samples, 16 bits", rate + scale, "<ValueRangeBits>16</ValueRangeBits>\n",
          "measurement rr=0 acc=0/1000 markers=0 notes=0 periods=0");
+    const std::string wholeScale = "<Gscale>2.0</Gscale>\n";
+    read("g scale 2.0", range8 + rate + wholeScale, "", eightBitSamples);
+    read("g scale 2.0 after the samples", range8, rate + wholeScale, eightBitSamples);
     const std::string unusable = "form_hvx_reader_text31";
     const std::string missing = "form_hvx_reader_text32";
+    const std::string halfScale = "<Gscale>2.5</Gscale>\n";
+    const std::string noInterval = "<SampleRate>0</SampleRate>\n";
     struct Refused {
         const char* name;
         std::string before;
+        std::string after;
         std::string textId;
         std::uint64_t line;
     } refused[] = {
-        {"sample size of 14 bits", "<ValueRangeBits>14</ValueRangeBits>\n" + rate + scale, unusable, 4},
-        {"sample size unreadable", rate + scale + "<ValueRangeBits>8 bits</ValueRangeBits>\n", unusable, 6},
-        {"sample size missing", rate + scale, missing, 8},
-        {"sample rate unreadable", range8 + "<SampleRate>0.04s</SampleRate>\n" + scale, unusable, 5},
-        {"sample rate missing", range8 + scale, missing, 8},
-        {"sample rate negative", range8 + "<SampleRate>-0.04</SampleRate>\n" + scale, unusable, 5},
-        {"g scale unreadable", range8 + rate + "<Gscale>2G</Gscale>\n", unusable, 6},
-        {"g scale missing", range8 + rate, missing, 8},
-        {"g scale negative", range8 + rate + "<Gscale>-2</Gscale>\n", unusable, 6},
+        {"sample size of 14 bits", "<ValueRangeBits>14</ValueRangeBits>\n" + rate + scale, "", unusable, 4},
+        {"sample size unreadable", rate + scale + "<ValueRangeBits>8 bits</ValueRangeBits>\n", "", unusable,
+         6},
+        {"sample size missing", rate + scale, "", missing, 8},
+        {"sample rate unreadable", range8 + "<SampleRate>0.04s</SampleRate>\n" + scale, "", unusable, 5},
+        {"sample rate missing", range8 + scale, "", missing, 8},
+        {"sample rate negative", range8 + "<SampleRate>-0.04</SampleRate>\n" + scale, "", unusable, 5},
+        {"sample rate 0", range8 + noInterval + scale, "", unusable, 5},
+        {"sample rate 0 after the samples", range8, noInterval + scale, unusable, 6},
+        {"g scale unreadable", range8 + rate + "<Gscale>2G</Gscale>\n", "", unusable, 6},
+        {"g scale missing", range8 + rate, "", missing, 8},
+        {"g scale negative", range8 + rate + "<Gscale>-2</Gscale>\n", "", unusable, 6},
+        {"g scale 2.5", range8 + rate + halfScale, "", unusable, 6},
+        {"g scale 2.5 after the samples", range8, rate + halfScale, unusable, 7},
     };
     for (const Refused& r : refused)
-        fixtures.push_back(refusedAtLine(r.name, shape(r.before, ""), r.textId, r.line));
+        fixtures.push_back(refusedAtLine(r.name, shape(r.before, r.after), r.textId, r.line));
 }
 
 } // namespace
@@ -123,7 +134,7 @@ std::vector<HvxFixture> hvxCatalogue(const QString& folder) {
                     "MeasurementInfo>" +
                     rrElements(151, "800") + "<Speed>1,5</Speed><Speed>2.5</Speed>" +
                     "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</"
-                    "ValueRangeBits><Gscale>2.9</Gscale>"
+                    "ValueRangeBits><Gscale>2.0</Gscale>"
                     "<Acceleration>1,2,3;4,5,6;</Acceleration></AccelerationData>"
                     "<Marker><Name>Sleep time</Name><Position>0</Position></Marker>"
                     "<Marker><Name>Nap</Name><Position>0</Position></Marker>"

@@ -95,4 +95,21 @@ template <class Char> std::optional<double> readDecimal(std::basic_string_view<C
     return value;
 }
 
+// A whole number as readDecimal reads it, whose decimal mark, if any, has only zeros after it:
+// "2", "2.0" and "-3,00" read; "2.5", "2.000001", "5." and "+2" do not, nor a number past 32 bits.
+template <class Char> std::optional<std::int32_t> readWholeNumber(std::basic_string_view<Char> text) {
+    std::size_t mark = 0;
+    while (mark < text.size() && text[mark] != Char('.') && text[mark] != Char(','))
+        ++mark;
+    if (mark < text.size()) {
+        const std::basic_string_view<Char> fraction = text.substr(mark + 1);
+        if (fraction.empty() || fraction.find_first_not_of(Char('0')) != fraction.npos)
+            return std::nullopt;
+    }
+    const std::basic_string_view<Char> whole = text.substr(0, mark);
+    if (!whole.empty() && whole[0] == Char('+'))
+        return std::nullopt;
+    return readInt32(whole);
+}
+
 } // namespace numberreading

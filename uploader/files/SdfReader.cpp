@@ -41,11 +41,14 @@ std::size_t splitAtSemicolons(std::string_view line, std::array<std::string_view
     return count;
 }
 
-// All leading digits of the value ("4G" is 4, "16G" is 16).
+// The number before the unit ("4G" is 4, "16G" is 16, "2.0G" is 2); a g scale that is not a whole
+// number ("2.5G") does not read.
 std::optional<std::int32_t> readGScale(std::string_view value) {
-    const std::size_t digits = std::size_t(
-        std::find_if(value.begin(), value.end(), [](char c) { return c < '0' || c > '9'; }) - value.begin());
-    return numberreading::readInt32(value.substr(0, digits));
+    const std::size_t number =
+        std::size_t(std::find_if(value.begin(), value.end(),
+                                 [](char c) { return (c < '0' || c > '9') && c != '.' && c != ','; }) -
+                    value.begin());
+    return numberreading::readWholeNumber(value.substr(0, number));
 }
 
 // The notes as text. NUL bytes, which only a damaged file holds, are left out: a text with them
@@ -56,8 +59,8 @@ QString withoutNul(std::string_view value) {
     return cp1252::decode(kept);
 }
 
-// "25.00Hz", "25,00Hz" or "25Hz": 1 / rate, the rate above 0; otherwise a count of microseconds,
-// not negative, followed by two characters ("40000us").
+// "25.00Hz", "25,00Hz" or "25Hz": 1 / rate, the rate above 0; otherwise a count of microseconds
+// above 0 followed by two characters ("40000us"): a sample period of 0 does not read.
 std::optional<double> readSamplePeriod(std::string_view value) {
     const bool hertz = value.find("Hz") != std::string_view::npos;
     if (value.size() < 2)
@@ -70,7 +73,7 @@ std::optional<double> readSamplePeriod(std::string_view value) {
         return 1.0 / *rate;
     }
     const auto microseconds = numberreading::readInt32(value);
-    if (!microseconds || *microseconds < 0)
+    if (!microseconds || *microseconds <= 0)
         return std::nullopt;
     return *microseconds * 0.001 * 0.001;
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 // Readers of SDF files and their acceleration companions. Both read 8-bit text whose lines end in
-// CR LF, LF or a lone CR, stop at a line of more than 999 characters and ask terminated() before
-// each line.
+// CR LF, LF or a lone CR, skip a UTF-8 byte order mark at the start of the file, stop at a line of
+// more than 999 characters and ask terminated() before each line.
 class SdfReader {
 public:
     using TerminateCheck = std::function<bool()>;
@@ -67,7 +67,8 @@ public:
     // were read and reading did not stop at a line; false also when the file cannot be opened
     // (CannotOpen) and when sample rows came without all three settings (SettingMissing).
     // Reading stops at a line of more than 999 characters; at a GSCALE or SAMPLING line whose
-    // value does not read; at a SAMPLESIZE other than 8bit, 14bit or 16bit (blanks around it
+    // value does not read or cannot be used (a g scale that is not a whole number, a sample
+    // period of 0); at a SAMPLESIZE other than 8bit, 14bit or 16bit (blanks around it
     // left out); at a GSCALE, SAMPLING or SAMPLESIZE line that changes a value the
     // samples already read were taken with (all samples of a file are one series); at a row of
     // four fields whose last three are not all numbers (the column titles before the first row

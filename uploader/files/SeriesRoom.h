@@ -2,6 +2,7 @@
 
 #include "platform/os/MemoryAdvice.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -40,6 +41,27 @@ template <typename T> void reserve(std::vector<T>& series, std::size_t capacity,
 template <typename T> void releaseUnwritten(std::vector<T>& series) {
     adviseRoom(series, memoryadvice::Use::SmallPages);
     adviseRoom(series, memoryadvice::Use::Unused);
+}
+
+// Appends every value of from to to, converted, and leaves from empty without its room. The memory
+// of from's pages is given back as they are copied, so that the two series together hold about the
+// larger of them at any time, not both whole; to gets room for them first when it has too little.
+template <typename From, typename To, typename Convert>
+void moveConverted(std::vector<From>& from, std::vector<To>& to, Convert convert) {
+    if (to.capacity() - to.size() < from.size())
+        to.reserve(to.size() + from.size());
+    // A large page of values at a time; each piece given back reaches into the one before it, so
+    // that the small page two pieces share is given back too.
+    constexpr std::size_t piece = (std::size_t(2) << 20) / sizeof(From);
+    constexpr std::size_t overlap = (std::size_t(64) << 10) / sizeof(From);
+    for (std::size_t begin = 0; begin < from.size(); begin += piece) {
+        const std::size_t end = std::min(from.size(), begin + piece);
+        for (std::size_t i = begin; i < end; ++i)
+            to.push_back(convert(from[i]));
+        const std::size_t given = begin > overlap ? begin - overlap : 0;
+        memoryadvice::advise(from.data() + given, (end - given) * sizeof(From), memoryadvice::Use::Unused);
+    }
+    std::vector<From>().swap(from);
 }
 
 } // namespace seriesroom

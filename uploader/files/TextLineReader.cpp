@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t chunkSize = 64 * 1024;
+constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
@@ -20,6 +21,10 @@ bool TextLineReader::fill() {
     begin_ = 0;
     end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
     atEnd_ = end_ == 0;
+    // An editor that saves as UTF-8 may put a byte order mark first; it is no text of the line.
+    if (atStart_ && std::string_view(buffer_.data(), end_).starts_with(utf8ByteOrderMark))
+        begin_ = utf8ByteOrderMark.size();
+    atStart_ = false;
     return !atEnd_;
 }
 

@@ -8,7 +8,8 @@
 
 // Reads an 8-bit text file line by line the way the measurement files are read: CR LF, LF and a
 // lone CR each end a line, so a file of mixed line ends keeps every line, and a line of more than
-// maxLineLength characters ends the reading.
+// maxLineLength characters ends the reading. A UTF-8 byte order mark at the start of the file is
+// skipped; the bytes are handed out as they are, in whatever encoding the caller reads them.
 class TextLineReader {
 public:
     static constexpr std::size_t maxLineLength = 999;
@@ -40,6 +41,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::string line_;
+    bool atStart_ = true; // nothing read yet: a byte order mark may come
     bool atEnd_ = false;
     bool afterCr_ = false; // the last line ended at a CR: an LF that follows belongs to it
     bool stoppedAtLongLine_ = false;

@@ -542,6 +542,7 @@ void XercesHvxHandler::resetMeasurement() {
     rrSum_ = 0;
     dataSampleRate_ = 0;
     valueRangeBits_ = -1;
+    heldWide_ = false;
     gScale_ = -1;
     sampleRate_ = -1.0;
     currentMarker_ = HvxMarker();
@@ -707,8 +708,8 @@ void XercesHvxHandler::setNoteField(Name field, std::u16string_view text) {
 
 // A setting may be given before or after the samples, and given again with its value; one that
 // changes once samples were read would start a second series, which the record cannot hold. A value
-// that does not read or cannot be used (a range other than 8 or 16 bits, a negative rate or scale)
-// ends the reading at its line.
+// that does not read or cannot be used (a range other than 8 or 16 bits, a rate not above 0, a
+// scale that is negative or not a whole number) ends the reading at its line.
 void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
     const bool samplesRead = !acc8_->empty() || !acc16_->empty();
     const std::uint64_t line = locator_ ? locator_->getLineNumber() : 0;
@@ -726,8 +727,9 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
                               "form_hvx_reader_text31", line);
     };
     if (field == Name::SampleRate) {
+        // The time between two samples: 0 would place every sample at the start.
         const auto value = parseFloat(text);
-        if (!value || *value < 0)
+        if (!value || *value <= 0)
             refuse();
         settle(sampleRate_, *value, -1.0);
     } else if (field == Name::ValueRangeBits) {
@@ -736,24 +738,50 @@ void XercesHvxHandler::addAcceleration(Name field, std::u16string_view text) {
             refuse();
         settle(valueRangeBits_, *value, -1);
         if (*value == eightBitRange)
-            takeSamplesAsEightBit();
+            narrowHeldSamples();
+        else
+            widenHeldSamples();
     } else if (field == Name::Gscale) {
-        const auto value = parseFloat(text);
-        if (!value || *value < 0 || *value >= 2147483648.0)
+        // A scale of 2.5 g read as 2 would change every sample's value in g.
+        const auto value = numberreading::readWholeNumber(text);
+        if (!value || *value < 0)
             refuse();
-        settle(gScale_, std::int32_t(*value), -1);
+        settle(gScale_, *value, -1);
     }
 }
 
-// Samples read before their range are held with 16-bit axes; the low 8 bits of those are the low
-// 8 bits of the values read.
-void XercesHvxHandler::takeSamplesAsEightBit() {
+bool XercesHvxHandler::storesEightBits() const {
+    return valueRangeBits_ == eightBitRange || (valueRangeBits_ == -1 && !heldWide_);
+}
+
+// Room for every sample the document can hold, and at least for those stored, in the series the
+// samples go to.
+template <typename Series> void XercesHvxHandler::reserveSampleRoom(Series& series) const {
+    if (!personAccepted_ || documentBytes_ == 0)
+        return;
+    seriesroom::reserve(series, std::max(series.size(), std::size_t(documentBytes_ / shortestSampleText)),
+                        seriesroom::Pages::Large);
+}
+
+// The samples held with 8-bit axes before their range, all of whose values fit 8 bits, are the same
+// values with 16-bit axes; while a text is being read, its room moves along with them.
+void XercesHvxHandler::widenHeldSamples() {
+    if (acc8_->empty() && !accelerationOpen_)
+        return;
+    reserveSampleRoom(*acc16_);
+    seriesroom::moveConverted(*acc8_, *acc16_, [](const AccData8bit& s) {
+        return AccData16bit{s.x, s.y, s.z};
+    });
+}
+
+// Samples held with 16-bit axes keep the low 8 bits of the values read.
+void XercesHvxHandler::narrowHeldSamples() {
     if (acc16_->empty())
         return;
-    acc8_->reserve(acc16_->size());
-    for (const AccData16bit& sample : *acc16_)
-        acc8_->push_back({std::int8_t(sample.x), std::int8_t(sample.y), std::int8_t(sample.z)});
-    acc16_ = std::make_shared<std::vector<AccData16bit>>();
+    reserveSampleRoom(*acc8_);
+    seriesroom::moveConverted(*acc16_, *acc8_, [](const AccData16bit& s) {
+        return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
+    });
 }
 
 // Samples need all three settings, given before or after them; the measurement's end is the last
@@ -790,15 +818,13 @@ void XercesHvxHandler::refuseSeriesValue(std::u16string_view text, const char* t
 void XercesHvxHandler::beginAcceleration() {
     accelerationOpen_ = true;
     accelerationParser_.begin();
-    const std::size_t stored = valueRangeBits_ == eightBitRange ? acc8_->size() : acc16_->size();
-    samplesBeforeText_ = stored;
-    if (!personAccepted_ || documentBytes_ == 0)
-        return;
-    const std::size_t capacity = std::max(stored, std::size_t(documentBytes_ / shortestSampleText));
-    if (valueRangeBits_ == eightBitRange)
-        seriesroom::reserve(*acc8_, capacity, seriesroom::Pages::Large);
-    else
-        seriesroom::reserve(*acc16_, capacity, seriesroom::Pages::Large);
+    if (storesEightBits()) {
+        samplesBeforeText_ = acc8_->size();
+        reserveSampleRoom(*acc8_);
+    } else {
+        samplesBeforeText_ = acc16_->size();
+        reserveSampleRoom(*acc16_);
+    }
 }
 
 // Samples after the text's last ";" or line feed do not count.
@@ -808,31 +834,49 @@ void XercesHvxHandler::endAcceleration() {
     auto takeBack = [&](auto& samples) {
         samples.resize(std::max(samplesBeforeText_, samples.size() - std::min(notCounted, samples.size())));
     };
-    if (valueRangeBits_ == eightBitRange)
+    if (storesEightBits())
         takeBack(*acc8_);
     else
         takeBack(*acc16_);
 }
 
-// Each axis keeps the low 8 or 16 bits of its value; before the range is known, the low 16 bits.
-// Each sample goes straight into the series,
-// which is reserved ahead: a copy through a buffer of its own cost more than the appends.
+// Each axis keeps the low 8 or 16 bits of its value. Before the range is known the samples are
+// held with 8-bit axes while every value fits them, so that an 8-bit series costs no more whichever
+// comes first, and with 16-bit axes from the first value that does not. Each sample goes straight
+// into the series, which is reserved ahead: a copy through a buffer of its own cost more than the
+// appends.
 void XercesHvxHandler::addSamples(const AccelerationTextParser::Sample* samples, std::size_t count) {
     // Xerces may hand over a long text at once; its samples come out here in batches.
     countWork(workPerStopCheck);
-    auto append = [&](auto& series, auto convert) {
+    auto append = [](auto& series, const AccelerationTextParser::Sample* from, std::size_t added,
+                     auto convert) {
         const std::size_t stored = series.size();
-        series.resize(stored + count);
-        auto* const added = series.data() + stored;
-        for (std::size_t i = 0; i < count; ++i)
-            added[i] = convert(samples[i]);
+        series.resize(stored + added);
+        auto* const to = series.data() + stored;
+        for (std::size_t i = 0; i < added; ++i)
+            to[i] = convert(from[i]);
     };
-    if (valueRangeBits_ == eightBitRange)
-        append(*acc8_, [](const AccelerationTextParser::Sample& s) {
-            return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
-        });
+    auto eightBits = [](const AccelerationTextParser::Sample& s) {
+        return AccData8bit{std::int8_t(s.x), std::int8_t(s.y), std::int8_t(s.z)};
+    };
+    if (valueRangeBits_ == -1 && !heldWide_) {
+        const auto* const wide =
+            std::find_if(samples, samples + count, [](const AccelerationTextParser::Sample& s) {
+                return s.x != std::int8_t(s.x) || s.y != std::int8_t(s.y) || s.z != std::int8_t(s.z);
+            });
+        const std::size_t fitting = std::size_t(wide - samples);
+        append(*acc8_, samples, fitting, eightBits);
+        if (fitting == count)
+            return;
+        heldWide_ = true;
+        widenHeldSamples();
+        samples += fitting;
+        count -= fitting;
+    }
+    if (storesEightBits())
+        append(*acc8_, samples, count, eightBits);
     else
-        append(*acc16_, [](const AccelerationTextParser::Sample& s) {
+        append(*acc16_, samples, count, [](const AccelerationTextParser::Sample& s) {
             return AccData16bit{std::int16_t(s.x), std::int16_t(s.y), std::int16_t(s.z)};
         });
 }

@@ -54,10 +54,12 @@ public:
 // gathered. A text past its bound ends the parse with HvxContentError, and so does an RR interval
 // longer than any recording or a file of more RR entries than the per-file bound, and so does a
 // series value (RR, speed, altitude, cadence) that does not read, a negative RR interval, an
-// acceleration sample size, g scale or rate that does not read or cannot be used, one other than
+// acceleration sample size, g scale or rate that does not read or cannot be used (a size other
+// than 8 or 16 bits, a rate not above 0, a g scale that is negative or not whole), one other than
 // the one the measurement's samples were read with (its samples are one series), or samples whose
 // measurement ends without all three: each names its line. The settings may come before or after
-// the samples; samples read before their size are held as 16-bit ones until it comes. Acceleration
+// the samples; samples read before their size are held with 8-bit axes while their values fit
+// them (and with 16-bit axes from the first that does not) until it comes. Acceleration
 // text streams through a parser of its own, into series with room for every sample the document
 // can hold, backed by memory only where written. Series, markers, notes and periods are taken
 // only inside a Measurement.
@@ -158,7 +160,10 @@ private:
     void pushPeriod();
     void stopIfRequested();
     void countWork(std::size_t work);
-    void takeSamplesAsEightBit();
+    bool storesEightBits() const;
+    template <typename Series> void reserveSampleRoom(Series& series) const;
+    void widenHeldSamples();
+    void narrowHeldSamples();
     void checkAccelerationSettings() const;
     [[noreturn]] void refuseSeriesValue(std::u16string_view text,
                                         const char* textId = "form_hvx_reader_text29",
@@ -195,6 +200,9 @@ private:
     MISC_VECTOR altitude_;
     MISC_VECTOR cadence_;
     std::int32_t valueRangeBits_ = -1;
+    // Whether a sample read before the range had a value wider than 8 bits: the samples go to the
+    // 16-bit series from there on.
+    bool heldWide_ = false;
     std::int32_t gScale_ = -1;
     double sampleRate_ = -1.0;
     ACC_8BIT_VECTOR acc8_;

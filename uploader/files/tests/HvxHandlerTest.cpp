@@ -135,7 +135,7 @@ TEST(HvxHandler, MeasurementContent) {
         "<Speed>1,5</Speed><Speed>2.5</Speed><Altitude>100</Altitude><Cadence>80.5</"
         "Cadence>"
         "<DataSampleRate>5</DataSampleRate>"
-        "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</ValueRangeBits><Gscale>2.9</"
+        "<AccelerationData><SampleRate>0.04</SampleRate><ValueRangeBits>8</ValueRangeBits><Gscale>2.0</"
         "Gscale>"
         "<Acceleration>1,2,3;4,5&#44;6;300,-129,7;</Acceleration></AccelerationData>"
         "<Marker><Name>Sleep time</Name><Position>0</Position></Marker>"
@@ -394,26 +394,98 @@ TEST(HvxHandler, SecondAccelerationSeriesEndsTheParseAtItsLine) {
     }
 }
 
-// Samples read before their size keep the same low bits as samples read after it.
+// Samples read before their size keep the same low bits as samples read after it, whether their
+// values fit 8 bits, and from which sample on they do not.
 TEST(HvxHandler, SamplesBeforeTheirSizeReadAsAfterIt) {
-    const std::string samples = "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>";
+    const struct {
+        const char* what;
+        std::string samples;
+        std::size_t count;
+    } cases[] = {
+        {"values of 8 bits", "<Acceleration>1,-2,3;-128,127,0;</Acceleration>", 2},
+        {"wider values", "<Acceleration>300,-129,7;-40000,70000,-1;</Acceleration>", 2},
+        {"wider values after some of 8 bits", "<Acceleration>1,2,3;-4,5,6;300,-129,7;8,9,10;</Acceleration>",
+         4},
+        {"wider values in a later text",
+         "<Acceleration>1,2,3;-4,5,6;</Acceleration><Acceleration>7,128,9;</Acceleration>", 3},
+        {"a wider value after the last separator", "<Acceleration>1,2,3;4,5,6;300,1,1</Acceleration>", 2},
+    };
     const std::string others = "<Gscale>2</Gscale><SampleRate>0.04</SampleRate>";
-    for (const int bits : {8, 16}) {
-        SCOPED_TRACE(bits);
-        const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
-        MeasurementSnapshot read[2];
-        for (const bool sizeFirst : {true, false}) {
-            HandlerRun run;
-            const std::string data = sizeFirst ? size + others + samples : others + samples + size;
-            run.parse(document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
-                                                                      "</AccelerationData></Measurement>")));
-            ASSERT_EQ(run.measurements.size(), 1u);
-            read[sizeFirst] = run.measurements[0];
+    for (const auto& c : cases) {
+        for (const int bits : {8, 16}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(bits) + " bits");
+            const std::string size = "<ValueRangeBits>" + std::to_string(bits) + "</ValueRangeBits>";
+            MeasurementSnapshot read[2];
+            for (const bool sizeFirst : {true, false}) {
+                HandlerRun run;
+                const std::string data = sizeFirst ? size + others + c.samples : others + c.samples + size;
+                run.parse(
+                    document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>" + data +
+                                                                    "</AccelerationData></Measurement>")));
+                ASSERT_EQ(run.measurements.size(), 1u);
+                read[sizeFirst] = run.measurements[0];
+            }
+            EXPECT_EQ(read[false].acc8, read[true].acc8);
+            EXPECT_EQ(read[false].acc16, read[true].acc16);
+            EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), c.count);
+            EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
         }
-        EXPECT_EQ(read[false].acc8, read[true].acc8);
-        EXPECT_EQ(read[false].acc16, read[true].acc16);
-        EXPECT_EQ(read[false].acc8.size() + read[false].acc16.size(), 2u);
-        EXPECT_EQ(bits == 8 ? read[false].acc16.size() : read[false].acc8.size(), 0u);
+    }
+}
+
+// A g scale that is not a whole number, and a sample rate (the time between two samples) of 0,
+// end the parse at their line whether they come before or after the samples: read as 2 g, or as
+// samples all at the start, the measurement would be sent changed. A whole g scale written with
+// a decimal mark reads.
+TEST(HvxHandler, UnusableAccelerationSettingsEndTheParseAtTheirLine) {
+    const std::string samples = "<Acceleration>1,2,3;4,5,6;</Acceleration>\n";
+    const std::string range = "<ValueRangeBits>8</ValueRangeBits>\n";
+    const std::string rate = "<SampleRate>0.04</SampleRate>\n";
+    const std::string scale = "<Gscale>2</Gscale>\n";
+    // From line 4, one a line: the sample size, the rate and the g scale, then the samples; or the
+    // sample size, the samples, the rate and the g scale.
+    enum class Refused { None, Rate, Scale };
+    const struct {
+        const char* what;
+        std::string rate, scale;
+        Refused refused;
+        std::int32_t gScale = -1;
+        double sampleRate = -1.0;
+    } cases[] = {
+        {"g scale 2.5", rate, "<Gscale>2.5</Gscale>\n", Refused::Scale},
+        {"g scale 2,5", rate, "<Gscale>2,5</Gscale>\n", Refused::Scale},
+        {"g scale 4.000001", rate, "<Gscale>4.000001</Gscale>\n", Refused::Scale},
+        {"sample rate 0", "<SampleRate>0</SampleRate>\n", scale, Refused::Rate},
+        {"sample rate 0.00", "<SampleRate>0.00</SampleRate>\n", scale, Refused::Rate},
+        {"g scale 2.0", rate, "<Gscale>2.0</Gscale>\n", Refused::None, 2, 0.04},
+        {"g scale 8,00", "<SampleRate>0.02</SampleRate>\n", "<Gscale>8,00</Gscale>\n", Refused::None, 8,
+         0.02},
+    };
+    for (const auto& c : cases) {
+        for (const bool settingsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (settingsFirst ? ", before the samples" : ", after them"));
+            const std::string data =
+                settingsFirst ? range + c.rate + c.scale + samples : range + samples + c.rate + c.scale;
+            const std::uint64_t line = (settingsFirst ? 5u : 6u) + (c.refused == Refused::Scale ? 1u : 0u);
+            HandlerRun run;
+            try {
+                run.parse(
+                    document(person("<Firstname>A</Firstname>", "<Measurement><AccelerationData>\n" + data +
+                                                                    "</AccelerationData></Measurement>")));
+                EXPECT_EQ(c.refused, Refused::None) << "no error";
+                ASSERT_EQ(run.measurements.size(), 1u);
+                EXPECT_EQ(run.measurements[0].gScale, c.gScale);
+                EXPECT_EQ(run.measurements[0].sampleRate, c.sampleRate);
+                EXPECT_EQ(run.measurements[0].acc8, (std::vector<AccData8bit>{{1, 2, 3}, {4, 5, 6}}));
+            } catch (const HvxContentError& error) {
+                EXPECT_NE(c.refused, Refused::None) << error.what();
+                EXPECT_EQ(error.textId(), "form_hvx_reader_text31");
+                EXPECT_EQ(error.line(), line) << error.what();
+                EXPECT_EQ(std::string(error.what()).rfind("Line " + std::to_string(line) + ": the ", 0), 0u)
+                    << error.what();
+                EXPECT_TRUE(run.measurements.empty());
+            }
+        }
     }
 }
 

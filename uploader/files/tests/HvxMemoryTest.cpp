@@ -420,11 +420,20 @@ TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
     // Rows and beats of the shortest text there is: the room reserved is about the series. The kept
     // acceleration series are more than a large page each.
     const std::size_t samples = 2'000'000;
-    const std::string rows = testsupport::repeatedText("1,2,3;", int(samples));
-    const auto acceleration = [&](int bits, std::size_t count) {
-        return "<Measurement><AccelerationData><ValueRangeBits>" + std::to_string(bits) +
-               "</ValueRangeBits><Gscale>4</Gscale><SampleRate>0.04</SampleRate><Acceleration>" +
-               rows.substr(0, 6 * count) + "</Acceleration></AccelerationData></Measurement>";
+    // Samples whose size comes after them, so many that holding them twice over, or as 16-bit ones,
+    // would pass the bound.
+    const std::size_t heldSamples = 4'000'000;
+    const std::string rows = testsupport::repeatedText("1,2,3;", int(heldSamples));
+    enum class Settings { Before, After };
+    // first: a sample before the rows.
+    const auto acceleration = [&](int bits, std::size_t count, Settings order = Settings::Before,
+                                  const std::string& first = "") {
+        const std::string settings = "<ValueRangeBits>" + std::to_string(bits) +
+                                     "</ValueRangeBits><Gscale>4</Gscale><SampleRate>0.04</SampleRate>";
+        const std::string text = "<Acceleration>" + first + rows.substr(0, 6 * count) + "</Acceleration>";
+        return "<Measurement><AccelerationData>" +
+               (order == Settings::Before ? settings + text : text + settings) +
+               "</AccelerationData></Measurement>";
     };
     const auto beats = [](int count) {
         return "<Measurement>" + testsupport::repeatedText("<RR>1</RR>", count) + "</Measurement>";
@@ -439,11 +448,19 @@ TEST(HvxSeries, WrittenOnceAndKeptWithoutTheirRoom) {
     } cases[] = {
         {"one long measurement, 16 bits", person(acceleration(16, samples))},
         {"one long measurement, 8 bits", person(acceleration(8, samples))},
+        {"one long measurement, 16 bits, size after", person(acceleration(16, heldSamples, Settings::After))},
+        {"one long measurement, 8 bits, size after", person(acceleration(8, heldSamples, Settings::After))},
+        // Read with 16-bit axes from the first sample on, whose value does not fit 8 bits.
+        {"one long measurement, 16 bits, size after a wide sample",
+         person(acceleration(16, samples, Settings::After, "300,2,3;"))},
         {"one long series of beats", person(beats(1'000'000))},
         {"measurements kept, 16 bits",
          person(acceleration(16, 400'000) + acceleration(16, 400'000) + acceleration(16, 400'000))},
         {"measurements kept, 8 bits",
          person(acceleration(8, 800'000) + acceleration(8, 800'000) + acceleration(8, 800'000))},
+        {"measurements kept, 8 bits, size after",
+         person(acceleration(8, 800'000, Settings::After) + acceleration(8, 800'000, Settings::After) +
+                acceleration(8, 800'000, Settings::After))},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

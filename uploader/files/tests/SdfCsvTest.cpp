@@ -142,6 +142,44 @@ TEST_F(SdfFiles, ReaderRules) {
     }
 }
 
+// A file saved by an editor as UTF-8 may begin with a byte order mark: it reads as the same file
+// without one. The bytes after it are read as ever (the 8-bit code page); one further on is text.
+TEST_F(SdfFiles, AByteOrderMarkAtTheStartIsSkipped) {
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"as written",
+         "[HEADER]\r\nNOTES=Hyv\xE4\r\nSTARTTIME=11.09.2015 07:05.30\r\n[POINTS]\r\n[CUSTOM1]\r\n"
+         "812\r\n798\r\n65535\r\n"},
+        {"line feeds", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\nNOTES=n\n[CUSTOM1]\n800\n"},
+        {"the start time first", "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\n"},
+        {"a mark further on",
+         "[HEADER]\nSTARTTIME=11.09.2015 07:05.30\nNOTES=" + mark + "x\n[CUSTOM1]\n800\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SdfReader::LineProblem problems[2];
+        Parsed parsed[2];
+        for (const bool marked : {false, true}) {
+            EXPECT_TRUE(writeFile(path("in.sdf"), (marked ? mark : QByteArray()) + c.content));
+            Parsed& p = parsed[marked];
+            p.result = SdfReader::parseSdfFile(path("in.sdf"), p.start, p.rr, p.notes, {}, &problems[marked]);
+        }
+        EXPECT_EQ(parsed[true].result, SdfReader::fileRead);
+        EXPECT_EQ(parsed[true].result, parsed[false].result);
+        EXPECT_EQ(problems[true].fault, SdfReader::LineFault::None);
+        EXPECT_TRUE(sameMillisecond(parsed[true].start, TDateTime::encode(2015, 9, 11, 7, 5, 30)));
+        EXPECT_TRUE(sameMillisecond(parsed[true].start, parsed[false].start));
+        EXPECT_EQ(parsed[true].rr, parsed[false].rr);
+        EXPECT_EQ(parsed[true].notes, parsed[false].notes);
+    }
+    EXPECT_EQ(parse(mark + "[HEADER]\nNOTES=" + mark + "\n").notes,
+              QString::fromUtf16(u"\u00EF\u00BB\u00BF"));
+    EXPECT_EQ(parse(mark).result, SdfReader::fileRead);
+}
+
 // A line that does not read stops the reading there and names it: what came before is kept, so a
 // caller can tell the file is not whole.
 TEST_F(SdfFiles, LinesThatDoNotReadStopTheReadingThere) {
@@ -376,6 +414,7 @@ TEST_F(CsvFiles, ReaderRules) {
         std::size_t line = 0;
     } cases[] = {
         {"example", exampleCsv, true, false, 2, 0, 0.04, 4},
+        {"a byte order mark first", "\xEF\xBB\xBF" + keys + "0;1;2;3\r\n", true, false, 1, 0, 0.04, 4},
         {"comma rate, 14bit, clamped", "GSCALE;8G\nSAMPLING;50,00Hz\nSAMPLESIZE;14bit\n0;40000;-40000;1\n",
          true, true, 0, 1, 0.02, 8},
         {"whole rate", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;16bit\n0;1;2;3\n", true, true, 0, 1, 0.02, 2},
@@ -389,8 +428,10 @@ TEST_F(CsvFiles, ReaderRules) {
          0, 0, 0.02, 2, Fault::Unreadable, 3},
         {"a size with a word after it", "GSCALE;2G\nSAMPLING;50Hz\nSAMPLESIZE;8bit x\n0;1;2;3\n", false,
          false, 0, 0, 0.02, 2, Fault::Unreadable, 3},
-        {"zero microseconds count", "GSCALE;2G\nSAMPLING;0us\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
-         0.0, 2},
+        {"zero microseconds", "GSCALE;2G\nSAMPLING;0us\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0, -1.0,
+         2, Fault::Unreadable, 2},
+        {"zero microseconds after the rows", "0;1;2;3\nSAMPLESIZE;8bit\nGSCALE;2G\nSAMPLING;0us\n", false,
+         false, 1, 0, -1.0, 2, Fault::Unreadable, 4},
         {"no gscale", "SAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 1, 0, 0.04, -1,
          Fault::SettingMissing, 3},
         {"no sampling", "GSCALE;4G\nSAMPLESIZE;8bit\n0;1;2;3\n0;1;2;3\n", false, false, 2, 0, -1.0, 4,
@@ -421,6 +462,18 @@ TEST_F(CsvFiles, ReaderRules) {
          16},
         {"g without its unit", "GSCALE;2\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
          0.04, 2},
+        {"whole g with a decimal mark", "GSCALE;2.0G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true,
+         false, 1, 0, 0.04, 2},
+        {"whole g with a comma, after the rows", "0;1;2;3\nSAMPLESIZE;8bit\nGSCALE;8,00G\nSAMPLING;25Hz\n",
+         true, false, 1, 0, 0.04, 8},
+        {"g with a fraction", "GSCALE;2.5G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0,
+         -1.0, -1, Fault::Unreadable, 1},
+        {"g with a fraction, after the rows", "0;1;2;3\nSAMPLESIZE;8bit\nGSCALE;2,5G\nSAMPLING;25Hz\n", false,
+         false, 1, 0, -1.0, -1, Fault::Unreadable, 3},
+        {"g with a fraction past a whole", "GSCALE;4.000001G\nSAMPLING;25.00Hz\n", false, false, 0, 0, -1.0,
+         -1, Fault::Unreadable, 1},
+        {"g with a mark and no digits after it", "GSCALE;4.G\nSAMPLING;25.00Hz\n", false, false, 0, 0, -1.0,
+         -1, Fault::Unreadable, 1},
         {"lower-case unit", "GSCALE;8g\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", true, false, 1, 0,
          0.04, 8},
         {"g without digits", "GSCALE;G\nSAMPLING;25.00Hz\nSAMPLESIZE;8bit\n0;1;2;3\n", false, false, 0, 0,

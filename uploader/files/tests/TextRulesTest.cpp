@@ -76,6 +76,36 @@ TEST(TextLineReader, LineEndsAreCrLfLfOrALoneCr) {
     EXPECT_FALSE(TextLineReader("/nonexistent/file").isOpen());
 }
 
+// A UTF-8 byte order mark at the start of the file is no part of its first line; anywhere else it
+// is text, as are other bytes that begin like it.
+TEST(TextLineReader, AByteOrderMarkAtTheStartIsSkipped) {
+    using Lines = std::vector<std::string>;
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        QByteArray content;
+        Lines lines;
+    } cases[] = {
+        {"first", mark + "[HEADER]\r\nx", {"[HEADER]", "x"}},
+        {"alone", mark, {}},
+        {"before an empty line", mark + "\r\nx", {"", "x"}},
+        {"twice", mark + mark + "a", {mark.toStdString() + "a"}},
+        {"on the second line", "a\n" + mark + "b", {"a", mark.toStdString() + "b"}},
+        {"cut short",
+         "\xEF\xBB" + QByteArray("a"),
+         {"\xEF\xBB"
+          "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readLines(c.content), c.lines);
+    }
+    // The mark does not count against the line's length.
+    bool stopped = false;
+    EXPECT_EQ(readLines(mark + QByteArray(999, 'x'), &stopped), Lines{std::string(999, 'x')});
+    EXPECT_FALSE(stopped);
+}
+
 TEST(TextLineReader, LinesOfMoreThan999CharactersEndTheReading) {
     const QByteArray ok(999, 'x');
     const QByteArray tooLong(1000, 'y');
@@ -134,6 +164,17 @@ TEST(NumberReading, IntegersAndDecimals) {
                     {"1,-5", {}}, {"", {}},     {"+1", {}}};
     for (const auto& c : decimals)
         EXPECT_EQ(readDecimal(c.text), c.value) << c.text;
+
+    struct WholeCase {
+        V text;
+        std::optional<std::int32_t> value;
+    } wholes[] = {
+        {"2", 2},      {"2.0", 2},       {"-3,00", -3},        {"0.000", 0}, {"2.5", {}}, {"2,05", {}},
+        {"2.", {}},    {"2.000001", {}}, {"2147483648.0", {}}, {"+2", {}},   {"1e3", {}}, {" 2", {}},
+        {"2.0.0", {}}, {"", {}}};
+    for (const auto& c : wholes)
+        EXPECT_EQ(numberreading::readWholeNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(numberreading::readWholeNumber(std::u16string_view(u"16,0")), 16);
 
     EXPECT_TRUE(numberreading::isInteger(V("-12")));
     EXPECT_FALSE(numberreading::isInteger(V("+12")));

@@ -30,8 +30,9 @@ enum class FileReadingResult : int {
     LineTooLong = 7,
     LineUnreadable = 8,
     TooManyRrValues = 9,
-    // In the acceleration companion a line too long, one that does not read, or one that starts a
-    // second series (8-bit and 16-bit samples, or two g scales or rates): the record holds one.
+    // In the acceleration companion a line too long, one that does not read (a g scale that is not
+    // a whole number and a sample period of 0 among them), or one that starts a second series
+    // (8-bit and 16-bit samples, or two g scales or rates): the record holds one.
     CompanionLineTooLong = 10,
     CompanionLineUnreadable = 11,
     CompanionSecondSeries = 12,
