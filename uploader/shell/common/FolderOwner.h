@@ -8,9 +8,12 @@
 // by number; the single-recorder flow's own account (number 0) by its name alone.
 namespace folderowner {
 
-// True when the folder is this person's: its record names them, or it had none (a folder made
-// before records were kept, or a new one) and now names them. A folder that cannot be made is
-// the person's too: nothing can be written there, so the caller's own write fails.
+// True when the folder is this person's: its record names them, or it had none and now names
+// them. A folder made by this call goes to whoever asks first. A folder found without a record
+// (made before records were kept) goes only to the person whose name is exactly the folder's name
+// as the file system lists it: others whose names trim or cut to it cannot be told from its
+// owner. A folder listed under another spelling ("Aho" asked for as "aho" where names compare
+// without case) is another person's; a folder that cannot be made is no one's.
 bool claim(const QString& folder, const QString& name, std::int64_t personId);
 
 } // namespace folderowner

@@ -7,8 +7,6 @@
 #include "shell/common/FolderOwner.h"
 #include "shell/common/NumberText.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -70,15 +68,6 @@ bool isUsableUserFolder(const QString& name) {
     static const QRegularExpression fallbackForm(QStringLiteral("^user [0-9]+( [0-9a-f]{16})?$"),
                                                  QRegularExpression::CaseInsensitiveOption);
     return filenames::faultOf(name) == filenames::NameFault::None && !fallbackForm.match(name).hasMatch();
-}
-
-// A folder that the file system finds under this name but lists under another spelling ("Aho"
-// asked for as "aho" where names compare without case) is another person's.
-bool heldByAnotherSpelling(const QString& parent, const QString& name) {
-    if (!QFileInfo::exists(parent + u'/' + name))
-        return false;
-    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    return !QDir(parent).entryList(all).contains(name, Qt::CaseSensitive);
 }
 
 } // namespace
@@ -205,8 +194,8 @@ QString TCommon::getUserBackupDir(const QString& displayName, std::int64_t perso
     const QString people = getFilesRootDir() + u'/' + applicationName;
     QString userFolder = shortenText(trimBlanksAndControls(displayName), userFolderNameLength);
     // Names that trim or cut to the same folder belong to different people: the folder is its
-    // first owner's.
-    if (!isUsableUserFolder(userFolder) || heldByAnotherSpelling(people, userFolder) ||
+    // owner's, and a folder that cannot be made is no one's.
+    if (!isUsableUserFolder(userFolder) ||
         !folderowner::claim(people + u'/' + userFolder, displayName, personId))
         userFolder = fallbackUserFolder(displayName, personId);
     const QString folder = people + u'/' + userFolder + u'/' + backupFolderName;

@@ -167,27 +167,62 @@ TEST_F(TCommonFolders, PeopleWhoseNamesTrimOrCutToOneFolderGetFoldersOfTheirOwn)
     }
 }
 
-// Folders made before they recorded whose they are: the person whose name gives the folder keeps
-// it, with the backups in it; another whose name trims or cuts to it gets a folder of their own.
-TEST_F(TCommonFolders, AFolderWithoutARecordStaysWithThePersonWhoseNameGivesIt) {
-    const QString people = under("Havelmoor Files/Havelmoor Zeredira/");
+// Folders made before they recorded whose they are ("Aho" and the cut folder of two long e-mail
+// names, each with an older backup), asked for in this order: only the person whose name is exactly
+// the folder's as the file system lists it takes one, with the backups in it, whoever asks first.
+// Another whose name trims, cuts or (where names compare without case) folds to it, or whose
+// folder cannot be made ("Anna" is a file), gets a folder of their own.
+TEST_F(TCommonFolders, AFolderWithoutARecordGoesOnlyToThePersonOfExactlyItsName) {
     const QStringList olderFolders{QStringLiteral("Aho"), mikkosCut};
-    for (const QString& older : olderFolders) {
-        ASSERT_TRUE(QDir().mkpath(people + older + "/Loaded RR files"));
-        makeFile(people + older + "/Loaded RR files/older.sdf");
-    }
-    common_.setFilesRootOption([this] { return under("Havelmoor Files"); });
-    const Person cases[] = {
-        {"Aho", 1, "Aho"},
-        {"Aho ", 2, "User 2"},
-        {firstMikko, 0, mikkosCut},
-        {secondMikko, 0, "User 0 ac70758c5a7764d3"},
+    const auto prepare = [&](const QString& people) {
+        for (const QString& older : olderFolders) {
+            ASSERT_TRUE(QDir().mkpath(people + older + "/Loaded RR files"));
+            makeFile(people + older + "/Loaded RR files/older.sdf");
+        }
+        makeFile(people + "Anna");
     };
-    for (const Person& person : cases) {
-        SCOPED_TRACE(person.name.toStdString());
-        const QString folder = common_.getUserBackupDir(person.name, person.id);
-        EXPECT_EQ(folder.toStdString(), (people + person.folder + "/Loaded RR files").toStdString());
-        EXPECT_EQ(QFileInfo::exists(folder + "/older.sdf"), olderFolders.contains(person.folder));
+    // Where names compare without case (Windows, a FAT volume) "aho" finds the folder of "Aho".
+    prepare(under("probe/"));
+    const bool namesFoldCase = QFileInfo::exists(under("probe/AHO"));
+    const struct {
+        QString what;
+        std::vector<Person> people;
+    } groups[] = {
+        {"the exact names",
+         {{"Aho", 1, "Aho"}, {"Aho ", 2, "User 2"}, {"Aho", 3, "User 3"}, {mikkosCut, 5, mikkosCut}}},
+        {"a trailing blank first", {{"Aho ", 2, "User 2"}, {"Aho", 1, "Aho"}}},
+        {"another letter case first", {{"aho", 7, namesFoldCase ? "User 7" : "aho"}, {"Aho", 1, "Aho"}}},
+        {"names cut alike first",
+         {{secondMikko, 4, "User 4"}, {firstMikko, 3, "User 3"}, {mikkosCut, 5, mikkosCut}}},
+        {"accounts known by name, cut alike",
+         {{secondMikko, 0, "User 0 ac70758c5a7764d3"}, {firstMikko, 0, "User 0 650628bf97602326"}}},
+        {"a file holds the folder's name", {{"Anna", 1, "User 1"}}},
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.what.toStdString());
+        const QString root = under(group.what);
+        const QString people = root + "/Havelmoor Zeredira/";
+        prepare(people);
+        common_.setFilesRootOption([root] { return root; });
+        const auto backupsOf = [&](std::size_t place) {
+            const QString own = QString::number(place) + ".sdf";
+            return olderFolders.contains(group.people[place].folder) ? own + "|older.sdf" : own;
+        };
+        for (std::size_t place = 0; place < group.people.size(); ++place) {
+            const Person& person = group.people[place];
+            SCOPED_TRACE(person.name.toStdString());
+            const QString folder = common_.getUserBackupDir(person.name, person.id);
+            EXPECT_EQ(folder.toStdString(), (people + person.folder + "/Loaded RR files").toStdString());
+            makeFile(folder + "/" + QString::number(place) + ".sdf");
+        }
+        // Each keeps their folder: their own backup, and the older ones only in the exact name's.
+        for (std::size_t place = group.people.size(); place-- > 0;) {
+            const Person& person = group.people[place];
+            const QDir folder(common_.getUserBackupDir(person.name, person.id));
+            EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name).join(u'|').toStdString(),
+                      backupsOf(place).toStdString())
+                << qPrintable(folder.path());
+        }
     }
 }
 
@@ -203,7 +238,9 @@ TEST_F(TCommonFolders, AFileWhereAFolderBelongsIsAClearFailure) {
     makeFile(under("blocked"));
     common_.setFilesRootOption([this] { return under("blocked"); });
     EXPECT_EQ(common_.getFilesRootDir(), under("blocked"));
-    EXPECT_EQ(common_.getUserBackupDir("Anna", 1), under("blocked/Havelmoor Zeredira/Anna/Loaded RR files"));
+    // The person's folder cannot be made, nor the fallback.
+    EXPECT_EQ(common_.getUserBackupDir("Anna", 1),
+              under("blocked/Havelmoor Zeredira/User 1/Loaded RR files"));
     EXPECT_TRUE(QFileInfo(under("blocked")).isFile());
 }
 
