@@ -22,6 +22,7 @@
 #include "testsupport/LackingFileSystem.h"
 #include "testsupport/Languages.h"
 #include "testsupport/OptionsDatabaseFixture.h"
+#include "testsupport/QStringPrinting.h"
 #include "testsupport/RecordedDiskSteps.h"
 #include "testsupport/SampleAccounts.h"
 #include "testsupport/SimulatedRecorders.h"
@@ -140,10 +141,11 @@ protected:
         dbApi().close();
     }
 
-    // About 200 beats from the hour given on 2024-01-01, with acceleration.
-    static hw2sim::Measurement measurement(std::uint32_t id, int hour, bool fourteenBit) {
+    // About 200 beats of 800 ms (or as many as given) from the hour given on 2024-01-01, listed
+    // for an hour, with acceleration.
+    static hw2sim::Measurement measurement(std::uint32_t id, int hour, bool fourteenBit, int beats = 200) {
         hw2sim::RecordingPlan plan;
-        plan.beats = 200;
+        plan.beats = beats;
         plan.fourteenBit = fourteenBit;
         hw2sim::Measurement m = hw2sim::makeMeasurement(id, plan);
         m.start = {24, 1, 1, std::uint8_t(hour), 1, 0, 0};
@@ -414,19 +416,26 @@ TEST_F(ProgramSingleFlows, LoggedOutSaveThatCannotWriteErasesNothing) {
     }
 }
 
-// The recorder can only be erased whole. With a log left unticked, or one listed without a tick
-// box, only the other log is saved or sent, and the recorder keeps both: the box names the log
-// that was not stored. Logged out and in.
+// The recorder can only be erased whole. With a log left unticked, one listed without a tick box,
+// or one dropped once read as too short, only the other log is saved or sent, and the recorder
+// keeps both: the box names the log that was not stored. Logged out and in.
 TEST_F(ProgramSingleFlows, ALogNotStoredKeepsTheRecorderWhole) {
+    enum class Eleven {
+        Unticked,
+        ListedTooShort, // listed for a minute: no tick box; read in the automatic mode
+        ReadTooShort,   // listed for an hour, its beats sum to about 80 s
+    };
     struct Case {
         const char* name;
         bool loggedIn;
-        bool tooShort; // the 11:00 log is listed without a tick box, in the automatic mode
+        Eleven eleven;
     } cases[] = {
-        {"logged out, 11:00 unticked", false, false},
-        {"logged out, 11:00 too short for a tick box", false, true},
-        {"logged in, 11:00 unticked", true, false},
-        {"logged in, 11:00 too short for a tick box", true, true},
+        {"logged out, 11:00 unticked", false, Eleven::Unticked},
+        {"logged out, 11:00 too short for a tick box", false, Eleven::ListedTooShort},
+        {"logged out, 11:00 too short once read", false, Eleven::ReadTooShort},
+        {"logged in, 11:00 unticked", true, Eleven::Unticked},
+        {"logged in, 11:00 too short for a tick box", true, Eleven::ListedTooShort},
+        {"logged in, 11:00 too short once read", true, Eleven::ReadTooShort},
     };
     const QString folder = files.filePath(QStringLiteral("saved"));
     for (const Case& c : cases) {
@@ -434,39 +443,47 @@ TEST_F(ProgramSingleFlows, ALogNotStoredKeepsTheRecorderWhole) {
         hw2.simulator.removeRecorder(serial.toStdString());
         recorder = hw2.simulator.addRecorder(serial.toStdString());
         const hw2sim::Measurement chosen = measurement(1001, 8, true);
-        hw2sim::Measurement other = measurement(1002, 11, false);
-        if (c.tooShort)
+        hw2sim::Measurement other =
+            measurement(1002, 11, false, c.eleven == Eleven::ReadTooShort ? 100 : 200);
+        if (c.eleven == Eleven::ListedTooShort)
             other.end = {24, 1, 1, 11, 1, 0, 1};
         recorder->addMeasurement(chosen);
         recorder->addMeasurement(other);
         if (c.loggedIn && !FormMain->loggedIn) {
             ASSERT_NO_FATAL_FAILURE(logIn("plain:word"));
         }
-        dbApi().setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), c.tooShort);
+        const bool automatic = c.eleven == Eleven::ListedTooShort;
+        dbApi().setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), automatic);
         user = User();
-        user.scriptReader = !c.tooShort;
-        if (!c.tooShort)
+        user.scriptReader = !automatic;
+        if (c.eleven == Eleven::Unticked)
             user.untickedRows = {2};
         user.savePath = folder + QStringLiteral("/") + QString::number(&c - cases);
         const std::size_t storedBefore = stored().size();
         service.clearRequests();
         load();
 
-        const QString kept = testsupport::logsNotStoredText({TDateTime::encode(2024, 1, 1, 11, 0, 0)});
+        QStringList shown;
+        if (c.eleven == Eleven::ReadTooShort)
+            shown << testsupport::englishText("form_dezuriv_reader_text24");
+        if (!c.loggedIn)
+            shown << QStringLiteral("The measurements have been successfully written to files.");
+        shown << testsupport::logsNotStoredText({TDateTime::encode(2024, 1, 1, 11, 0, 0)});
+        if (c.loggedIn)
+            shown << uploaded;
+        EXPECT_EQ(user.messages(u' '), shown);
         if (c.loggedIn) {
-            EXPECT_EQ(user.messages(u' '), (QStringList{kept, uploaded}));
             EXPECT_EQ(service.requests("createMeasurements").size(), 1u);
             const std::vector<analysis::Measurement> measurements = stored();
             ASSERT_EQ(measurements.size(), storedBefore + 1);
             EXPECT_EQ(measurements.back().rr, withoutZeros(chosen.expected.beats));
         } else {
-            EXPECT_EQ(user.messages(u' '),
-                      (QStringList{"The measurements have been successfully written to files.", kept}));
             const QString prefix = QString::number(&c - cases);
             EXPECT_EQ(
                 QDir(folder).entryList({prefix + QStringLiteral("_*")}, QDir::Files | QDir::Hidden),
                 (QStringList{prefix + "_01_01_2024_08_00_00.csv.zip", prefix + "_01_01_2024_08_00_00.sdf"}));
         }
+        EXPECT_FALSE(hasReceived(*recorder, hw2command::erase)) << "the recorder was told to erase";
         EXPECT_EQ(recorder->measurements().size(), 2u) << "a log not stored was erased";
     }
 }

@@ -42,15 +42,12 @@ DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedM
     std::vector<IbiDataElement> kept;
     kept.reserve(results.size());
     for (IbiDataElement& result : results) {
-        if (loaded.hasDuration(result.duration)) {
-            ++dropped.loaded;
-            dropped.starts.push_back(result.start);
-        } else if (TCommon::isLongEnoughMs(result.duration)) {
+        if (loaded.hasDuration(result.duration))
+            dropped.loaded.push_back(result.start);
+        else if (TCommon::isLongEnoughMs(result.duration))
             kept.push_back(std::move(result));
-        } else {
-            ++dropped.tooShort;
-            dropped.starts.push_back(result.start);
-        }
+        else
+            dropped.tooShort.push_back(result.start);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const IbiDataElement& a, const IbiDataElement& b) {
         return a.start.toMilliseconds() < b.start.toMilliseconds();
@@ -60,8 +57,8 @@ DroppedResults filterResults(std::vector<IbiDataElement>& results, const LoadedM
 }
 
 QString droppedResultsMessageId(std::size_t resultsLeft, const DroppedResults& dropped) {
-    const bool tooShort = dropped.tooShort > 0;
-    const bool loaded = dropped.loaded > 0;
+    const bool tooShort = !dropped.tooShort.empty();
+    const bool loaded = !dropped.loaded.empty();
     if (resultsLeft > 0) {
         if (tooShort && loaded)
             return QStringLiteral("form_dezuriv_reader_text26");

@@ -23,11 +23,11 @@ IbiDataElement elementFromReadLog(const NewHartwatchLog& log, const LogList& lis
 std::vector<IbiDataElement> elementsFromReadLogs(const std::vector<std::unique_ptr<NewHartwatchLog>>& read,
                                                  const LogList& list);
 
-// How many results the filter dropped, and why, and where each dropped one starts.
+// The results the filter dropped, by where each starts: those shorter than a loadable
+// measurement, and those the service already holds.
 struct DroppedResults {
-    int tooShort = 0;
-    int loaded = 0;
-    std::vector<TDateTime> starts;
+    std::vector<TDateTime> tooShort;
+    std::vector<TDateTime> loaded;
 };
 
 // Drops what the service already holds (same duration to the millisecond) and what is shorter

@@ -19,6 +19,17 @@ bool showInformation(QWidget* owner, const QString& messageId, const QString& ch
     return box.isChecked();
 }
 
+// A paragraph of its own: the looked-up text with its "%s" replaced by the starts, one a line;
+// nothing without starts.
+QString startsParagraph(const char* textId, const std::vector<TDateTime>& starts) {
+    if (starts.empty())
+        return {};
+    QString list;
+    for (const TDateTime& start : starts)
+        list += u'\n' + start.toDisplayText();
+    return QStringLiteral("\n\n") + localizedText(textId).replace(QStringLiteral("%s"), list);
+}
+
 } // namespace
 
 void informationBox(QWidget* owner, const QString& messageId) {
@@ -29,14 +40,12 @@ bool warningWithOption(QWidget* owner, const QString& messageId) {
     return showInformation(owner, messageId, QStringLiteral("form_dezuriv_reader_text14"));
 }
 
-void logsKeptBox(QWidget* owner, const std::vector<TDateTime>& starts) {
-    QString list;
-    for (const TDateTime& start : starts)
-        list += u'\n' + start.toDisplayText();
+void logsKeptBox(QWidget* owner, const KeptLogs& kept) {
     TFormHVMDialog box(owner);
     box.setTitle(owner->windowTitle());
-    box.setMessage(localizedText(QStringLiteral("form_hartwatch_reader_erase_kept"))
-                       .replace(QStringLiteral("%s"), list));
+    box.setMessage(localizedText(QStringLiteral("form_hartwatch_reader_erase_kept")) +
+                   startsParagraph("form_hartwatch_reader_erase_kept_not_saved", kept.notSaved) +
+                   startsParagraph("form_hartwatch_reader_erase_kept_on_service", kept.onService));
     box.setButtons(DialogButtons::Ok);
     box.setIcon(DialogIcon::Information);
     box.showModal();

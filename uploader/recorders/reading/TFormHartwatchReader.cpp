@@ -149,7 +149,7 @@ bool TFormHartwatchReader::deleteLogs() {
     // The recorder goes whole: not while it holds a log this read did not store. This read drops
     // no result: one the service holds sends the user back to the list instead.
     if (readDone_) {
-        const std::vector<TDateTime> kept = reading::logsNotStored(list_, {});
+        const reading::KeptLogs kept = reading::logsNotStored(list_, {});
         if (!kept.empty()) {
             reading::logsKeptBox(this, kept);
             return false;

@@ -144,7 +144,7 @@ bool TFormNewHartwatchReader::deleteLogs() {
         return true;
     // The recorder goes whole: not while it holds a log this read did not store.
     if (readFinished_) {
-        const std::vector<TDateTime> kept = reading::logsNotStored(list_, droppedStarts_);
+        const reading::KeptLogs kept = reading::logsNotStored(list_, dropped_);
         if (!kept.empty()) {
             reading::logsKeptBox(this, kept);
             return false;
@@ -180,7 +180,7 @@ void TFormNewHartwatchReader::FormShow() {
     errorFlag_ = false;
     automatic_ = false;
     readFinished_ = false;
-    droppedStarts_.clear();
+    dropped_ = {};
     stage_ = Stage::Listing;
     builder_.reset();
     exporter_.reset();
@@ -372,10 +372,9 @@ void TFormNewHartwatchReader::resultsBuilt() {
         return;
     }
     results_ = std::move(builder_->results);
-    const DroppedResults dropped = builder_->dropped;
-    droppedStarts_ = dropped.starts;
+    dropped_ = std::move(builder_->dropped);
     builder_.reset();
-    const QString message = droppedResultsMessageId(results_.size(), dropped);
+    const QString message = droppedResultsMessageId(results_.size(), dropped_);
     if (!message.isEmpty())
         informationBox(message);
     if (!results_.empty() && request_.checkLoaded && reading::backupsWanted(*environment_.options)) {

@@ -131,8 +131,8 @@ private:
     reading::ReadRequest request_;
     reading::RecorderFacts facts_;
     std::vector<IbiDataElement> results_;
-    // Where the results the read dropped (too short, already loaded) start.
-    std::vector<TDateTime> droppedStarts_;
+    // The results the read dropped (too short, already loaded), by their starts.
+    DroppedResults dropped_;
     Stage stage_ = Stage::Idle;
     int result_ = 11;
     bool errorFlag_ = false;

@@ -1,19 +1,34 @@
 #include "recorders/reading/WholeErase.h"
 
 #include "recorders/reading/LogList.h"
+#include "recorders/reading/ReadResults.h"
 
 #include <algorithm>
 
 namespace reading {
 
-std::vector<TDateTime> logsNotStored(const LogList& list, const std::vector<TDateTime>& droppedStarts) {
-    std::vector<TDateTime> starts = droppedStarts;
-    for (const LogRow& row : list.rows())
-        if (!row.ticked)
-            starts.push_back(row.start());
+namespace {
+
+void sortByStart(std::vector<TDateTime>& starts) {
     std::sort(starts.begin(), starts.end(),
               [](TDateTime a, TDateTime b) { return a.toMilliseconds() < b.toMilliseconds(); });
-    return starts;
+}
+
+} // namespace
+
+KeptLogs logsNotStored(const LogList& list, const DroppedResults& dropped) {
+    KeptLogs kept{dropped.tooShort, dropped.loaded};
+    for (const LogRow& row : list.rows()) {
+        if (row.ticked)
+            continue;
+        if (row.loaded)
+            kept.onService.push_back(row.start());
+        else
+            kept.notSaved.push_back(row.start());
+    }
+    sortByStart(kept.notSaved);
+    sortByStart(kept.onService);
+    return kept;
 }
 
 } // namespace reading

@@ -147,6 +147,6 @@ TEST(FirstGenerationResultsTest, BuilderKeepsLoadedResultsForTheRefusal) {
         builder.waitFor();
         ASSERT_EQ(builder.results.size(), c.results);
         EXPECT_EQ(anyResultLoaded(builder.results, loaded), c.loaded);
-        EXPECT_EQ(builder.dropped.loaded, 0);
+        EXPECT_TRUE(builder.dropped.loaded.empty());
     }
 }

@@ -414,6 +414,46 @@ TEST_F(HartwatchReaderWindowTest, AlreadyUploadedMergeIsRefusedAndNothingErased)
     EXPECT_TRUE(sim->writes().empty());
 }
 
+// 09:00 is of a length the service holds, so it is listed without a tick box; 08:00 is read and
+// stored. The recorder, which can only go whole, keeps every log, and the box names 09:00 as on
+// the service, not as unsaved; a log left unticked is named apart from it.
+TEST_F(HartwatchReaderWindowTest, ALogOnTheServiceKeepsTheRecorderWhole) {
+    struct Case {
+        const char* name;
+        bool untickTen;
+    };
+    const Case cases[] = {{"10:00 stored too", false}, {"10:00 left unticked", true}};
+    const std::vector<std::uint16_t> held = beats(300, 900);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes = MessageBoxScript();
+        connect(recorderWith(
+            {recording(8, 0, beats(200, 800)), recording(9, 0, held), recording(10, 0, beats(250, 700))}));
+        testsupport::ServerHeaders headers;
+        headers.add(at(1, 0), sum(held));
+        db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), !c.untickTen);
+        if (c.untickTen)
+            whenAt(Stage::List, [&] {
+                window.AdvStringGridLogs->clickCheckBox(0, 3);
+                window.HVMCheckBoxDeleteLogs->setChecked(true);
+                window.HVMButtonOK->click();
+            });
+        const reading::ReadOutcome outcome = readOnline(headers);
+        ASSERT_EQ(outcome.results.size(), c.untickTen ? 1u : 2u);
+        ASSERT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+
+        EXPECT_FALSE(window.deleteLogs());
+        EXPECT_TRUE(sim->writes().empty()) << "the recorder was told to erase";
+        EXPECT_EQ(sim->recorder.state().measurements.size(), 3u);
+        const vcl::StringGrid& grid = *window.AdvStringGridLogs;
+        const QStringList notSaved = c.untickTen ? QStringList{grid.cell(1, 3)} : QStringList{};
+        EXPECT_THAT(shownMessages(), ElementsAre(testsupport::logsKeptText(notSaved, {grid.cell(1, 2)})));
+        if (!c.untickTen) {
+            EXPECT_FALSE(shownMessages().join(u' ').contains(testsupport::notSavedSentence()));
+        }
+    }
+}
+
 TEST_F(HartwatchReaderWindowTest, OfflineReadWithNothingTicked) {
     connect(recorderWith({recording(8, 0, beats(200, 800)), recording(10, 0, beats(200, 800))}));
     testsupport::ServerHeaders none;

@@ -1,5 +1,7 @@
 #include "recorders/reading/LogList.h"
 
+#include "recorders/reading/ReadResults.h"
+#include "recorders/reading/WholeErase.h"
 #include "shell/common/TCommon.h"
 #include "testsupport/ListedLogs.h"
 #include "webservice/ServerRecords.h"
@@ -38,6 +40,13 @@ TCommon& clockAt(TDateTime reference) {
     static TCommon common([] { return TDateTime(45000.0); });
     common.setReferenceTime(reference);
     return common;
+}
+
+std::vector<std::int64_t> milliseconds(const std::vector<TDateTime>& times) {
+    std::vector<std::int64_t> ms;
+    for (const TDateTime& time : times)
+        ms.push_back(time.toMilliseconds());
+    return ms;
 }
 
 LogList::StartCheck validity() {
@@ -81,6 +90,35 @@ TEST(LogListTest, RowsGetTickBoxesWhenLongEnoughAndNotLoaded) {
         EXPECT_EQ(list.row(0).endsBeforeStart, c.durationMs < 0);
         EXPECT_EQ(list.hasTooShort(), c.durationMs >= 0 && c.durationMs < 120000);
     }
+}
+
+// A recorder can only be erased whole: every listed log but those this read stored keeps it
+// whole, under the reason the box gives for it.
+TEST(LogListTest, LogsNotStoredByTheirReason) {
+    const auto hour = [](int h) { return at(2024, 3, 5, h, 0); };
+    Headers headers;
+    headers.add(hour(10));
+    LogList list = LogList::forReading({listedLog(1, hour(8), 600000), listedLog(2, hour(9), 60000),
+                                        listedLog(3, hour(10), 600000), listedLog(4, hour(11), 600000),
+                                        listedLog(5, hour(12), -600000)},
+                                       LoadedMeasurements(&headers.list));
+    list.setTicked(3, false); // 11:00
+    DroppedResults dropped;
+    dropped.tooShort = {hour(14), hour(13)};
+    dropped.loaded = {hour(7)};
+
+    const reading::KeptLogs kept = reading::logsNotStored(list, dropped);
+    EXPECT_THAT(milliseconds(kept.notSaved),
+                ElementsAre(hour(9).toMilliseconds(), hour(11).toMilliseconds(), hour(12).toMilliseconds(),
+                            hour(13).toMilliseconds(), hour(14).toMilliseconds()));
+    EXPECT_THAT(milliseconds(kept.onService),
+                ElementsAre(hour(7).toMilliseconds(), hour(10).toMilliseconds()));
+    EXPECT_FALSE(kept.empty());
+
+    const LogList stored = LogList::forReading({listedLog(1, hour(8), 600000)}, {});
+    EXPECT_TRUE(reading::logsNotStored(stored, {}).empty());
+    dropped.tooShort.clear();
+    EXPECT_FALSE(reading::logsNotStored(stored, dropped).empty()) << "a result dropped as loaded";
 }
 
 TEST(LogListTest, ReadingListIsSortedByStartAndTicksOnlyTickableRows) {

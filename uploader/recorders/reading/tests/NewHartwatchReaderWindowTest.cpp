@@ -1,4 +1,8 @@
 #include "NewHartwatchReaderWindowFixture.h"
+#include "shell/controls/TFormHVMDialog.h"
+#include "shell/texts/TLocalizationHandler.h"
+
+#include <QTest>
 
 using testing::ElementsAre;
 
@@ -211,24 +215,80 @@ TEST_F(NewHartwatchReaderWindowTest, LoadedDurationsAreDroppedOnlineAndKeptOffli
     EXPECT_TRUE(backupFiles().isEmpty()); // offline: no backups
 }
 
-// The 08:00 log is read and then dropped, the service holding a measurement of its length: the
-// recorder, which can only go whole, keeps both logs, and the box names the one not stored.
-TEST_F(NewHartwatchReaderWindowTest, ALogDroppedAfterTheReadKeepsTheRecorderWhole) {
-    auto source =
-        recorder({measurement(1, clock(8, 0), clock(9, 0), 300), measurement(2, clock(11, 0), clock(12, 0))});
-    Headers headers;
-    headers.add(at(1, 0), rrSum(withoutZeros(source->measurements()[0].expected.beats)));
+// A log the read did not store keeps the recorder, which can only go whole: the automatic mode
+// ticks the erase box, yet nothing is erased, and the box names each log kept under its reason.
+// 11:00 is read and stored in every case.
+TEST_F(NewHartwatchReaderWindowTest, ALogNotStoredByTheReadKeepsTheRecorderWhole) {
+    enum class Early {
+        ReadTooShort,    // listed for an hour, its beats sum to about 80 s: dropped after the read
+        ReadAsOnService, // the service holds a measurement of its length: dropped after the read
+        ListedOnService, // the service holds a measurement of its start: listed without a tick box
+    };
+    struct Case {
+        const char* name;
+        std::vector<Early> early; // 08:00, then 10:00
+        QString droppedMessage;
+        std::vector<int> notSavedRows; // grid rows, from 1: 08:00, then 10:00
+        std::vector<int> onServiceRows;
+    };
+    const Case cases[] = {
+        {"08:00 too short once read", {Early::ReadTooShort}, english("form_dezuriv_reader_text24"), {1}, {}},
+        {"08:00 of a length the service holds",
+         {Early::ReadAsOnService},
+         english("form_dezuriv_reader_text25"),
+         {},
+         {1}},
+        {"08:00 listed as on the service", {Early::ListedOnService}, {}, {}, {1}},
+        {"08:00 too short once read, 10:00 listed as on the service",
+         {Early::ReadTooShort, Early::ListedOnService},
+         english("form_dezuriv_reader_text24"),
+         {1},
+         {2}},
+    };
     db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
-    const reading::ReadOutcome outcome = readOnline(headers);
-    ASSERT_EQ(outcome.results.size(), 1u);
-    ASSERT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.simulator.removeRecorder("HW1234ABCDEF");
+        boxes = MessageBoxScript();
+        Headers headers;
+        std::vector<hw2sim::Measurement> logs;
+        for (std::size_t i = 0; i < c.early.size(); ++i) {
+            const int hour = i == 0 ? 8 : 10;
+            // 11:00 has 200 beats: the one the service holds has a length of its own.
+            const int beats = c.early[i] == Early::ReadTooShort ? 100 : 300;
+            logs.push_back(measurement(std::uint32_t(i + 1), clock(hour, 0), clock(hour + 1, 0), beats));
+            if (c.early[i] == Early::ReadAsOnService)
+                headers.add(at(1, 0), rrSum(withoutZeros(logs.back().expected.beats)));
+            if (c.early[i] == Early::ListedOnService)
+                headers.add(at(hour, 0), 1);
+        }
+        logs.push_back(measurement(9, clock(11, 0), clock(12, 0)));
+        auto source = recorder(logs);
 
-    EXPECT_FALSE(window.deleteLogs());
-    EXPECT_FALSE(hasReceived(*source, hw2command::erase));
-    EXPECT_EQ(source->measurements().size(), 2u);
-    EXPECT_THAT(shownMessages(),
-                ElementsAre(english("form_dezuriv_reader_text25"),
-                            testsupport::logsNotStoredText({window.AdvStringGridLogs->cell(1, 1)})));
+        const reading::ReadOutcome outcome = readOnline(headers);
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_EQ(outcome.results[0].start.toMilliseconds(), at(11, 0).toMilliseconds());
+        ASSERT_TRUE(window.HVMCheckBoxDeleteLogs->isChecked());
+
+        EXPECT_FALSE(window.deleteLogs());
+        EXPECT_FALSE(hasReceived(*source, hw2command::erase));
+        EXPECT_EQ(source->measurements().size(), logs.size());
+        // The rows' starts as the list showed them.
+        const auto shown = [this](const std::vector<int>& rows) {
+            QStringList starts;
+            for (int row : rows)
+                starts << window.AdvStringGridLogs->cell(1, row);
+            return starts;
+        };
+        QStringList expected;
+        if (!c.droppedMessage.isEmpty())
+            expected << c.droppedMessage;
+        expected << testsupport::logsKeptText(shown(c.notSavedRows), shown(c.onServiceRows));
+        EXPECT_EQ(shownMessages(), expected);
+        if (c.notSavedRows.empty()) {
+            EXPECT_FALSE(shownMessages().join(u' ').contains(testsupport::notSavedSentence()));
+        }
+    }
 }
 
 TEST_F(NewHartwatchReaderWindowTest, MergeQuestionRemembersNo) {
@@ -496,6 +556,49 @@ TEST_F(NewHartwatchReaderWindowTest, ScreenshotsInEachLanguage) {
         });
         boxes.push({1, false});
         readOffline();
+    }
+    testsupport::useEnglishTexts();
+}
+
+// The box of a refused erase with logs of both kinds, shown as the program shows it, in every
+// language: its whole text fits, each kind under its own sentence.
+TEST_F(NewHartwatchReaderWindowTest, LogsKeptBoxInEachLanguage) {
+    // 08:00 is too short once read, 10:00 is on the service, 11:00 is stored.
+    recorder({measurement(1, clock(8, 0), clock(9, 0), 100), measurement(2, clock(10, 0), clock(11, 0)),
+              measurement(3, clock(11, 0), clock(12, 0))});
+    Headers headers;
+    headers.add(at(10, 0), 1);
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), true);
+    struct Photographing : vcl::Prompts {
+        explicit Photographing(MessageBoxScript& script) : script(script) {}
+        bool answerModal(vcl::Form& form) override {
+            if (auto* box = qobject_cast<TFormHVMDialog*>(&form); box && language) {
+                // Shown and painted, as the user sees it: a paint fits the window to the lines
+                // its message wraps into at its final width.
+                box->show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                box->repaint();
+                testsupport::saveScreenshot(*box, QStringLiteral("reading-logs-kept-box"), language->code);
+                testsupport::expectNoClippedText(*box, QString::fromLatin1(language->code));
+                box->hide();
+            }
+            return script.answerModal(form);
+        }
+        MessageBoxScript& script;
+        const testsupport::Language* language = nullptr; // while the erase is asked for
+    } photographing(boxes);
+    vcl::ScopedPrompts showing(photographing);
+    for (const testsupport::Language& language : testsupport::languages()) {
+        SCOPED_TRACE(language.code);
+        testsupport::useLanguage(language.slot);
+        ASSERT_EQ(readOnline(headers).results.size(), 1u);
+        photographing.language = &language;
+        EXPECT_FALSE(window.deleteLogs());
+        photographing.language = nullptr;
+        const QString shown = boxes.messages().last();
+        for (const char* sentence :
+             {"form_hartwatch_reader_erase_kept_not_saved", "form_hartwatch_reader_erase_kept_on_service"})
+            EXPECT_TRUE(shown.contains(localizedText(sentence).remove(QStringLiteral("%s")))) << sentence;
     }
     testsupport::useEnglishTexts();
 }

@@ -93,10 +93,30 @@ TEST(ReadResultsTest, FilterDropsLoadedAndTooShortAndTellsWhich) {
         const DroppedResults dropped =
             filterResults(results, LoadedMeasurements(c.online ? &headers : nullptr));
         EXPECT_EQ(durations(results), c.kept);
-        EXPECT_EQ(dropped.tooShort, c.tooShort);
-        EXPECT_EQ(dropped.loaded, c.loaded);
+        EXPECT_EQ(dropped.tooShort.size(), std::size_t(c.tooShort));
+        EXPECT_EQ(dropped.loaded.size(), std::size_t(c.loaded));
         EXPECT_EQ(droppedResultsMessageId(results.size(), dropped), QString::fromLatin1(c.message));
     }
+}
+
+// The erase after a read names the dropped results by their starts, each under its reason.
+TEST(ReadResultsTest, FilterTellsWhereEachDroppedResultStarts) {
+    RriHeader held;
+    held.dataSum = 300000;
+    const std::vector<RriHeader*> headers{&held};
+    std::vector<IbiDataElement> results = {element(at(12, 0), 1000), element(at(9, 0), 300000),
+                                           element(at(10, 0), 200000), element(at(8, 0), 119999)};
+    const DroppedResults dropped = filterResults(results, LoadedMeasurements(&headers));
+    EXPECT_THAT(durations(results), ElementsAre(200000));
+    const auto milliseconds = [](const std::vector<TDateTime>& starts) {
+        std::vector<std::int64_t> ms;
+        for (const TDateTime& start : starts)
+            ms.push_back(start.toMilliseconds());
+        return ms;
+    };
+    EXPECT_THAT(milliseconds(dropped.tooShort),
+                ElementsAre(at(12, 0).toMilliseconds(), at(8, 0).toMilliseconds()));
+    EXPECT_THAT(milliseconds(dropped.loaded), ElementsAre(at(9, 0).toMilliseconds()));
 }
 
 TEST(ReadResultsTest, FilterSortsTheKeptResultsByStart) {
@@ -165,6 +185,6 @@ TEST(ReadResultsTest, BuilderMergesOrKeepsApartThenFilters) {
         builder.waitFor();
         EXPECT_EQ(builder.state(), vcl::Thread::Done);
         EXPECT_EQ(durations(builder.results), c.kept);
-        EXPECT_EQ(builder.dropped.tooShort, c.tooShort);
+        EXPECT_EQ(builder.dropped.tooShort.size(), std::size_t(c.tooShort));
     }
 }

@@ -186,6 +186,43 @@ TEST_F(MultiLoadWindowTest, OfflineWindowSavesEveryRecorderAndMarksBothSteps) {
         << "titled as the run's own window";
 }
 
+// A chosen log listed for an hour whose beats sum to less than two minutes: online it is dropped
+// once read and only the other log is sent, offline both are saved. Neither run erases the
+// recorder, which keeps both logs.
+TEST_F(MultiLoadWindowTest, ALogTooShortOnceReadLeavesTheRecorderWhole) {
+    auto recorder = sim.simulator.recorder("HWAAAA000001");
+    recorder->addMeasurement(measurement(2, 13, 0, 0, 100));
+    const auto chosen = item("HWAAAA000001", {{1, at(9, 0)}, {2, at(13, 0)}}, 10);
+    for (const LoadMode mode : {LoadMode::Online, LoadMode::Offline}) {
+        SCOPED_TRACE(mode == LoadMode::Online ? "online" : "offline");
+        QTemporaryDir folder;
+        if (mode == LoadMode::Online) {
+            TFormMultiLoad window;
+            useTestEnvironment(window);
+            window.items = {chosen};
+            window.showModal();
+            EXPECT_TRUE(window.succeeded);
+            std::vector<analysis::Measurement> uploaded;
+            for (const analysis::Measurement& m : stored())
+                if (m.deviceName)
+                    uploaded.push_back(m);
+            ASSERT_EQ(uploaded.size(), 1u);
+            EXPECT_EQ(uploaded[0].rr, beatsOf(measurement(1, 9)));
+        } else {
+            TFormMultiLoadOfflineProgress window;
+            useTestEnvironment(window);
+            window.items = {chosen};
+            window.items[0].path = folder.filePath("group");
+            window.showModal();
+            EXPECT_TRUE(window.succeeded);
+            EXPECT_EQ(QDir(folder.path()).entryList({"*.sdf"}, QDir::Files),
+                      (QStringList{"group_05_03_2024_09_00_00.sdf", "group_05_03_2024_13_00_00.sdf"}));
+        }
+        EXPECT_FALSE(hasReceived(*recorder, hw2command::erase)) << "the recorder was told to erase";
+        EXPECT_EQ(recorder->measurements().size(), 2u);
+    }
+}
+
 TEST_F(MultiLoadWindowTest, ScreenshotsInEveryLanguageWithoutClippedTexts) {
     // A recorder that is not connected: the run stops at its message, with the window filled in.
     auto missing = item("HWZZZZ000009", {{1, at(9, 0)}}, 10);

@@ -37,12 +37,15 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     EXPECT_EQ(first[0].rr, measurement(9, 11, 250).expected.beats);
 
     // Listed, and the window waits for the user. Log 7, shown without a tick box as already on
-    // the service, was not stored by this read: the recorder, erased only whole, keeps both.
+    // the service, was not stored by this read: the recorder, erased only whole, keeps both, and
+    // the box names log 7 as on the service, not as unsaved.
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(listedNames(), QStringList{"AA-1"});
     EXPECT_EQ(firstRecorder->measurements().size(), 2u);
+    EXPECT_FALSE(hasReceived(*firstRecorder, hw2command::erase));
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(8)})});
+    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsOnServiceText({at(8)})});
+    EXPECT_FALSE(prompts.messages(u' ').join(u' ').contains(testsupport::notSavedSentence()));
     EXPECT_EQ(finished, 0);
 
     // The second recorder, not reserved, for a person without assessments.
@@ -54,7 +57,7 @@ TEST_F(UploadJourney, TwoRecordersForTwoPeople) {
     QTest::mouseClick(window.ButtonLoadMore, Qt::LeftButton);
     waitUntilCycleEnds();
 
-    EXPECT_EQ(prompts.messages(u' '), (QStringList{testsupport::logsNotStoredText({at(8)}),
+    EXPECT_EQ(prompts.messages(u' '), (QStringList{testsupport::logsOnServiceText({at(8)}),
                                                    english("form_multi_user_upload_text8")}));
     // The person list searches when shown and again for the typed name.
     EXPECT_EQ(loop.operations(),
@@ -92,7 +95,8 @@ TEST_F(UploadJourney, FirstGenerationRecordersForTwoPeople) {
     EXPECT_EQ(recorder->recorder.state().measurements.size(), 2u);
     EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
     EXPECT_EQ(prompts.messages(u' '),
-              QStringList{testsupport::logsNotStoredText({TDateTime::encode(2014, 3, 5, 9, 2, 0)})});
+              QStringList{testsupport::logsOnServiceText({TDateTime::encode(2014, 3, 5, 9, 2, 0)})});
+    EXPECT_FALSE(prompts.messages(u' ').join(u' ').contains(testsupport::notSavedSentence()));
     EXPECT_EQ(finished, 0);
 
     // Another first-generation recorder, not reserved, for a person without assessments.
@@ -236,29 +240,56 @@ TEST_F(UploadJourney, FirstGenerationEraseOnlyTheRecorderThatWasRead) {
     }
 }
 
-// The user leaves the 14:00 log unticked and asks for the erase: only 11:00 is sent, and the
-// recorder, which can only be erased whole, keeps both; the box names the log not sent.
-TEST_F(UploadJourney, AnUntickedLogKeepsTheRecorderWhole) {
-    plugReservedRecorder(false);
-    firstRecorder->addMeasurement(measurement(10, 14, 220));
-    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), false);
-    prompts.onReader = [](TFormNewHartwatchReader& reader) {
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return reader.isVisible() && reader.stage() == TFormNewHartwatchReader::Stage::List; }));
-        reader.AdvStringGridLogs->clickCheckBox(0, 2);
-        reader.HVMCheckBoxDeleteLogs->setChecked(true);
-        reader.HVMButtonOK->click();
+// The user asks for the erase, and 11:00 is sent; the recorder, which can only be erased whole,
+// keeps every log while one was not stored: 14:00 left unticked, or dropped once read as too
+// short, also beside log 7 already on the service. The box names each kept log under its reason.
+TEST_F(UploadJourney, ALogNotStoredKeepsTheRecorderWhole) {
+    struct Case {
+        const char* name;
+        bool withLogOnService; // log 7, 08:00
+        bool untickFourteen;   // else 14:00 is ticked but holds only about 80 s of beats
+        QStringList shown;
     };
-    startSequence();
+    const Case cases[] = {
+        {"14:00 left unticked", false, true, {testsupport::logsNotStoredText({at(14)})}},
+        {"14:00 too short once read",
+         false,
+         false,
+         {english("form_dezuriv_reader_text24"), testsupport::logsNotStoredText({at(14)})}},
+        {"14:00 too short once read, 08:00 on the service",
+         true,
+         false,
+         {english("form_dezuriv_reader_text24"), testsupport::logsKeptText({at(14)}, {at(8)})}},
+    };
+    db.setBool(QStringLiteral("LoadAndDeleteMeasurementsAutomatically"), false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seedService(); // without the 11:00 log an earlier case sent
+        plugReservedRecorder(c.withLogOnService);
+        firstRecorder->addMeasurement(measurement(10, 14, c.untickFourteen ? 220 : 100));
+        prompts.onReader = [untick = c.untickFourteen](TFormNewHartwatchReader& reader) {
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                return reader.isVisible() && reader.stage() == TFormNewHartwatchReader::Stage::List;
+            }));
+            if (untick)
+                reader.AdvStringGridLogs->clickCheckBox(0, reader.AdvStringGridLogs->rowCount() - 1);
+            reader.HVMCheckBoxDeleteLogs->setChecked(true);
+            reader.HVMButtonOK->click();
+        };
+        mainWindowMessages.clear();
+        const qsizetype shownBefore = prompts.messages().size();
+        startSequence();
 
-    const std::vector<analysis::Measurement> sent = storedMeasurements(10);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].startTimeTz, dateTimeToEpochMs(at(11)));
-    EXPECT_EQ(firstRecorder->measurements().size(), 2u);
-    EXPECT_FALSE(hasReceived(*firstRecorder, hw2command::erase));
-    EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
-    EXPECT_EQ(prompts.messages(u' '), QStringList{testsupport::logsNotStoredText({at(14)})});
-    closeAfterUploads();
+        const std::vector<analysis::Measurement> sent = storedMeasurements(10);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].startTimeTz, dateTimeToEpochMs(at(11)));
+        EXPECT_EQ(firstRecorder->measurements().size(), c.withLogOnService ? 3u : 2u);
+        EXPECT_FALSE(hasReceived(*firstRecorder, hw2command::erase));
+        EXPECT_EQ(mainWindowMessages, QStringList{"upload completed"});
+        EXPECT_EQ(prompts.messages(u' ').mid(shownBefore), c.shown);
+        closeAfterUploads();
+        finished = 0;
+    }
 }
 
 // The close box during the sequence acts as Close; while a cycle runs it is refused.
